@@ -1,0 +1,29 @@
+#include "core/ActionRegistry.h"
+
+ActionRegistry::ActionRegistry(View* view)
+    : m_View(view)
+{}
+
+Node* ActionRegistry::findAction(const QString&) const
+{
+    return nullptr;
+}
+
+Node* ActionRegistry::findByAccelerator(const QString&) const
+{
+    return nullptr;
+}
+
+Node* ActionRegistry::findByAcceleratorChar(const QString&) const
+{
+    return nullptr;
+}
+
+void ActionRegistry::updateDefaultViews()
+{}
+
+void ActionRegistry::updateActiveStates()
+{}
+
+void ActionRegistry::buildActionPopup(QMenu*) const
+{}

@@ -1,0 +1,142 @@
+#pragma once
+// The roles in which the View and the event queue meet node classes of the
+// window and field layers. A node class takes a role by deriving from it;
+// the core finds it with dynamic_cast and knows no concrete class.
+
+#include <QString>
+
+class Node;
+class QWidget;
+class View;
+
+// The status bar of a main window.
+class StatusBarRole
+{
+public:
+    virtual ~StatusBarRole();
+    virtual void setComment(const QString& text) = 0;
+    virtual void setMessage(const QString& text) = 0;
+    virtual void setError(const QString& text) = 0;
+    virtual void setInsertMode(bool insert) = 0;
+};
+
+// A top-level main window widget.
+class MainWindowRole
+{
+public:
+    virtual ~MainWindowRole();
+    virtual bool mustBeMaximized() const = 0;
+    virtual Node* ownerNode() const = 0;
+};
+
+// The application root (UserInterface).
+class RootRole
+{
+public:
+    virtual ~RootRole();
+    // 0 container, 1 child, 2 normal.
+    virtual int uiType() const = 0;
+    virtual View* containerView() const = 0;
+    virtual void scheduleEnsureVisible() = 0;
+    virtual void attachStartMenu() = 0;
+    virtual void detachStartMenu() = 0;
+};
+
+// A Window node.
+class WindowRole
+{
+public:
+    virtual ~WindowRole();
+    virtual StatusBarRole* statusBar() const = 0;
+    virtual bool isBeingDestroyed() const = 0;
+    virtual bool isExplicitlyHidden() const = 0;
+    virtual void setInsertMode(bool insert) = 0;
+    // The ring menu and action panel lay out their buttons again.
+    virtual void relayoutActionFrames() = 0;
+    virtual QString startMenuAccelerator() const = 0;
+    virtual void attachStartMenu() = 0;
+    virtual void detachStartMenu() = 0;
+};
+
+// The start menu.
+class StartMenuRole
+{
+public:
+    virtual ~StartMenuRole();
+    virtual bool hasFocus() const = 0;
+    virtual void activate() = 0;
+    virtual void addWindow(Node* window) = 0;
+    virtual void showAsMenu(Node* window) = 0;
+    virtual void showAsTree(Node* window) = 0;
+    virtual void hideFrom(Node* window, const QString& position) = 0;
+};
+
+// A form, which keeps its focused node in view.
+class FormRole
+{
+public:
+    virtual ~FormRole();
+    virtual void ensureVisible(Node* node) = 0;
+};
+
+// A field whose widget has an inner edit widget.
+class FieldRole
+{
+public:
+    virtual ~FieldRole();
+    virtual QWidget* editWidget() const = 0;
+};
+
+// The widget wrapper of a field, for its context menu.
+class FieldWidgetRole
+{
+public:
+    virtual ~FieldWidgetRole();
+    virtual QWidget* innerEditWidget() const = 0;
+    virtual bool isPassword() const = 0;
+    virtual void copyToClipboard() = 0;
+};
+
+// A record list (Matrix or Table) as the focus logic sees it.
+class RecordListRole
+{
+public:
+    virtual ~RecordListRole();
+    virtual bool positionChanged() const = 0;
+    // The value node of the current cell, or null.
+    virtual Node* currentValueNode() const = 0;
+    // Whether a value node stands at the given visible row (and, for a
+    // table, in the current column).
+    virtual bool isValueAtRow(const Node* value, int row) const = 0;
+    virtual bool isStepped() const = 0;
+    // The cursor of the current column (tables), or of the list itself.
+    virtual int currentCursor() const = 0;
+    virtual void syncPosition() = 0;
+    // The editor widget of the current cell, or null.
+    virtual QWidget* currentEditorWidget() const = 0;
+};
+
+// An action that can be performed (the action nodes).
+class ActionRole
+{
+public:
+    virtual ~ActionRole();
+    virtual void perform() = 0;
+};
+
+// A menu action with a button in its window's action frame.
+class MenuActionRole
+{
+public:
+    virtual ~MenuActionRole();
+    virtual QWidget* frameButton() const = 0;
+};
+
+// Global tool bars and top menus are shown in every window that takes them.
+class WindowDecorationRole
+{
+public:
+    virtual ~WindowDecorationRole();
+    virtual void addToWindow(Node* window) = 0;
+    virtual void removeFromWindow(Node* window) = 0;
+};

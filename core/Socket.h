@@ -1,0 +1,31 @@
+#pragma once
+// The TCP socket of one ZRE connection.
+
+#include <QObject>
+#include <QTcpSocket>
+
+class Controller;
+
+class Socket : public QObject
+{
+    Q_OBJECT
+public:
+    // A descriptor of -1 makes a socket without connection (log replay).
+    explicit Socket(qintptr descriptor);
+    ~Socket() override;
+
+    void setController(Controller* controller);
+    QString peerAddressText() const;
+    void sendUrgentByte();
+    QTcpSocket& socket() { return m_Socket; }
+    qint64 write(const char* data, qint64 length);
+    void closeConnection();
+
+public Q_SLOTS:
+    void readyRead();
+    void endOfConnection();
+
+private:
+    QTcpSocket m_Socket;
+    Controller* m_Controller = nullptr;
+};

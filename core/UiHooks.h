@@ -1,0 +1,39 @@
+#pragma once
+// Parts of an application's state that the window layer and the shell
+// provide: the core asks for them here and works without them.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Controller;
+class QWidget;
+class View;
+class ViewServices;
+
+// The debug viewer of an application's node tree.
+class NodeTreeViewer
+{
+public:
+    virtual ~NodeTreeViewer();
+    virtual bool isVisible() const = 0;
+    virtual void refresh() = 0;
+    virtual void showNode(const QString& id) = 0;
+};
+
+// The debug viewer of the widget tree.
+class WidgetTreeViewer
+{
+public:
+    virtual ~WidgetTreeViewer();
+    virtual void showWidget(QWidget* widget) = 0;
+};
+
+struct UiHooks
+{
+    std::function<std::unique_ptr<ViewServices>(View*)> viewServices;
+    std::function<std::unique_ptr<NodeTreeViewer>(Controller*)> nodeTreeViewer;
+    std::function<std::unique_ptr<WidgetTreeViewer>(View*)> widgetTreeViewer;
+
+    static UiHooks& instance();
+};

@@ -1,0 +1,4 @@
+#include "fields/FieldNodes.h"
+
+void registerFieldNodeClasses()
+{}

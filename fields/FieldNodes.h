@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the node classes of fields, decorations and record lists with the node factory.
+void registerFieldNodeClasses();

@@ -1,0 +1,43 @@
+#include "tests/support/ClientHarness.h"
+
+#include <QTest>
+
+#include "core/ControllerVM.h"
+
+ClientHarness::ClientHarness()
+    : m_Monitor(std::make_unique<Monitor>(-1, &m_View, false, false))
+{
+    m_Server.listen(QHostAddress::LocalHost, 0);
+}
+
+ClientHarness::~ClientHarness()
+{
+    // Controllers go before the Monitor they report to.
+    if (TestRegistry* registry = m_View.registry())
+        registry->deleteAll();
+}
+
+ControllerVM* ClientHarness::connect(FakeZre& zre)
+{
+    if (!zre.connectTo(m_Server.serverPort()))
+        return nullptr;
+    const qintptr descriptor = m_Server.takeDescriptor();
+    if (descriptor < 0)
+        return nullptr;
+    return static_cast<ControllerVM*>(m_Monitor->newConnection(descriptor, false));
+}
+
+ControllerVM* ClientHarness::connectWithHandshake(FakeZre& zre, const FakeZre::Meta& meta)
+{
+    ControllerVM* controller = connect(zre);
+    if (controller && zre.handshake(meta).isEmpty())
+        return nullptr;
+    return controller;
+}
+
+qintptr DescriptorServer::takeDescriptor()
+{
+    if (!QTest::qWaitFor([this] { return !m_Descriptors.isEmpty(); }, FakeZre::defaultTimeout))
+        return -1;
+    return m_Descriptors.takeFirst();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A client without its window: a Monitor that does not listen, a monitor
+// view that records the log, and a loopback server whose connections become
+// Controllers through the Monitor.
+
+#include <QTcpServer>
+#include <memory>
+
+#include "core/Monitor.h"
+#include "tests/support/FakeZre.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestMonitorView.h"
+
+class ControllerVM;
+
+// Hands out the descriptors of accepted connections, as the listening socket does.
+class DescriptorServer : public QTcpServer
+{
+public:
+    qintptr takeDescriptor();
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_Descriptors.append(descriptor); }
+
+private:
+    QList<qintptr> m_Descriptors;
+};
+
+class ClientHarness
+{
+public:
+    ClientHarness();
+    ~ClientHarness();
+
+    // Connects the peer and returns the Controller made for it, or null.
+    ControllerVM* connect(FakeZre& zre);
+    // Connects and completes the handshake with the given options.
+    ControllerVM* connectWithHandshake(FakeZre& zre, const FakeZre::Meta& meta);
+
+    TestMonitorView& view() { return m_View; }
+    Monitor& monitor() { return *m_Monitor; }
+    ScriptedPrompter& prompter() { return m_Prompter; }
+
+private:
+    ScriptedPrompter m_Prompter;
+    TestMonitorView m_View;
+    std::unique_ptr<Monitor> m_Monitor;
+    DescriptorServer m_Server;
+};

@@ -1,0 +1,182 @@
+#include "tests/support/FakeZre.h"
+
+#include <QTest>
+#include <QtEndian>
+#include <poll.h>
+#include <sys/socket.h>
+
+FakeZre::FakeZre()
+{
+    deflateInit(&m_Deflate, 3);
+    inflateInit(&m_Inflate);
+    connect(&m_Socket, &QTcpSocket::readyRead, this, [this] { m_Received += m_Socket.readAll(); });
+}
+
+FakeZre::~FakeZre()
+{
+    deflateEnd(&m_Deflate);
+    inflateEnd(&m_Inflate);
+}
+
+bool FakeZre::connectTo(quint16 port, int timeout)
+{
+    m_Socket.connectToHost(QHostAddress::LocalHost, port);
+    return QTest::qWaitFor([this] { return isConnected(); }, timeout);
+}
+
+bool FakeZre::waitForDisconnected(int timeout)
+{
+    return QTest::qWaitFor([this] { return m_Socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
+}
+
+void FakeZre::setFraming(bool encapsulated, bool compressed)
+{
+    m_Encapsulated = encapsulated || compressed;
+    m_Compressed = compressed;
+}
+
+QString FakeZre::metaCommand(const Meta& meta)
+{
+    QString text = QStringLiteral("meta Connection {{frontEndID \"%1\"} {encoding \"%2\"} {version \"%3\"}")
+                       .arg(meta.frontEndID, meta.encoding, meta.version);
+    if (meta.encapsulation)
+        text += QStringLiteral(" {encapsulation \"1\"}");
+    if (!meta.compression.isEmpty())
+        text += QStringLiteral(" {compression \"%1\"}").arg(meta.compression);
+    if (meta.fileTransfer)
+        text += QStringLiteral(" {filetransfer \"1\"}");
+    return text + QStringLiteral("}\n");
+}
+
+QByteArray FakeZre::handshake(const Meta& meta, int timeout)
+{
+    sendCommand(metaCommand(meta));
+    QByteArray line = readLine(timeout);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    setFraming(line.contains(" encapsulation: 1"), line.contains(" compression: zlib"));
+    return line;
+}
+
+void FakeZre::sendRaw(const QByteArray& bytes)
+{
+    m_Socket.write(bytes);
+    m_Socket.flush();
+}
+
+void FakeZre::sendCommand(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (m_Encapsulated)
+        sendPacket(1, bytes);
+    else
+        sendRaw(bytes);
+}
+
+QByteArray FakeZre::packetBytes(quint8 type, const QByteArray& payload)
+{
+    QByteArray body = payload;
+    if (m_Compressed && !payload.isEmpty() && (type == 1 || type == 5)) {
+        body.resize(payload.size() + 64);
+        m_Deflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.constData()));
+        m_Deflate.avail_in = uInt(payload.size());
+        m_Deflate.next_out = reinterpret_cast<Bytef*>(body.data());
+        m_Deflate.avail_out = uInt(body.size());
+        deflate(&m_Deflate, Z_SYNC_FLUSH);
+        body.resize(body.size() - m_Deflate.avail_out);
+    }
+    QByteArray packet(9, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(body.size()), packet.data());
+    qToBigEndian<quint32>(quint32(payload.size()), packet.data() + 4);
+    packet[8] = char(type);
+    return packet + body;
+}
+
+void FakeZre::sendPacket(quint8 type, const QByteArray& payload)
+{
+    sendRaw(packetBytes(type, payload));
+}
+
+bool FakeZre::waitForBytes(qsizetype count, int timeout)
+{
+    return QTest::qWaitFor([this, count] { return m_Received.size() >= count; }, timeout);
+}
+
+QByteArray FakeZre::take(qsizetype count)
+{
+    const QByteArray bytes = m_Received.left(count);
+    m_Received.remove(0, count);
+    return bytes;
+}
+
+QByteArray FakeZre::readLine(int timeout)
+{
+    const bool complete = QTest::qWaitFor([this] { return m_Received.contains('\n'); }, timeout);
+    if (!complete)
+        return QByteArray();
+    return take(m_Received.indexOf('\n') + 1);
+}
+
+FakeZre::Packet FakeZre::readPacket(int timeout)
+{
+    Packet packet;
+    if (!waitForBytes(9, timeout))
+        return packet;
+    packet.sentLength = qFromBigEndian<quint32>(m_Received.constData());
+    packet.uncompressedLength = qFromBigEndian<quint32>(m_Received.constData() + 4);
+    packet.type = quint8(m_Received.at(8));
+    if (!waitForBytes(9 + qsizetype(packet.sentLength), timeout))
+        return packet;
+    take(9);
+    QByteArray body = take(packet.sentLength);
+    if (m_Compressed && !body.isEmpty() && (packet.type == 1 || packet.type == 5)) {
+        packet.payload.resize(packet.uncompressedLength);
+        m_Inflate.next_in = reinterpret_cast<Bytef*>(body.data());
+        m_Inflate.avail_in = uInt(body.size());
+        m_Inflate.next_out = reinterpret_cast<Bytef*>(packet.payload.data());
+        m_Inflate.avail_out = uInt(packet.payload.size());
+        if (inflate(&m_Inflate, Z_SYNC_FLUSH) != Z_OK || m_Inflate.avail_out != 0)
+            return packet;
+    } else {
+        packet.payload = body;
+    }
+    packet.valid = true;
+    return packet;
+}
+
+QString FakeZre::readEvent(int timeout)
+{
+    if (!m_Encapsulated)
+        return QString::fromLatin1(readLine(timeout));
+    for (;;) {
+        const Packet packet = readPacket(timeout);
+        if (!packet.valid)
+            return QString();
+        if (packet.type == 1)
+            return QString::fromLatin1(packet.payload);
+    }
+}
+
+QByteArray FakeZre::readAvailable(int timeout)
+{
+    QTest::qWait(timeout);
+    return take(m_Received.size());
+}
+
+int FakeZre::readUrgentByte(int timeout)
+{
+    int result = -1;
+    (void)QTest::qWaitFor(
+        [this, &result] {
+            pollfd descriptor{int(m_Socket.socketDescriptor()), POLLPRI, 0};
+            if (::poll(&descriptor, 1, 0) <= 0 || !(descriptor.revents & POLLPRI))
+                return false;
+            char byte = 0;
+            if (::recv(int(m_Socket.socketDescriptor()), &byte, 1, MSG_OOB) != 1)
+                return false;
+            result = quint8(byte);
+            return true;
+        },
+        timeout);
+    return result;
+}

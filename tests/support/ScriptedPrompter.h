@@ -1,0 +1,37 @@
+#pragma once
+// Answers the client's boxes from a script and remembers what was asked.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "core/Prompter.h"
+
+struct AskedBox
+{
+    Prompter::Icon icon;
+    QString caption;
+    QString text;
+    QStringList buttons;
+};
+
+class ScriptedPrompter : public Prompter
+{
+public:
+    // Installs itself as the process-wide prompter for its lifetime.
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;
+
+    // The next box is answered with the button of this text (such as "&Yes").
+    void answer(const QString& buttonText) { m_Answers.append(buttonText); }
+
+    int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+            int defaultButton, int escapeButton) override;
+
+    const QList<AskedBox>& asked() const { return m_Asked; }
+    void clear() { m_Asked.clear(); }
+
+private:
+    QStringList m_Answers;
+    QList<AskedBox> m_Asked;
+};

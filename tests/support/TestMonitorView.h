@@ -1,0 +1,58 @@
+#pragma once
+// A monitor window for tests: records the log and the application names,
+// and keeps a registry of running applications.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "core/MonitorViewBase.h"
+
+struct LogLine
+{
+    QString id;
+    QString text;
+    TvlMessageType type;
+};
+
+class TestRegistry : public ApplicationRegistry
+{
+public:
+    ~TestRegistry() override;
+    void deleteAll();
+    void addApplication(Controller* controller) override;
+    bool remApplication(Controller* controller) override;
+    Controller* findApplication(const QString& id) const override;
+    int count() const { return int(m_Applications.size()); }
+
+private:
+    QHash<QString, Controller*> m_Applications;
+};
+
+class TestMonitorView : public MonitorViewBase
+{
+public:
+    void writeLog(const Controller* controller, const QString& text, TvlMessageType type) override;
+    void setApplicationName(const QString& id, const QString& name) override;
+    void endMonitor() override { ++m_EndCount; }
+    QWidget* windowWidget() override { return &m_Window; }
+    bool isAdmin() const override { return false; }
+    void fontChoice(QWidget*, bool) override {}
+    ApplicationRegistry* createRegistry(Monitor*) override;
+
+    // Lines of one kind, oldest first.
+    QStringList lines(TvlMessageType type) const;
+    const QList<LogLine>& log() const { return m_Log; }
+    QString applicationName(const QString& id) const { return m_Names.value(id); }
+    int endCount() const { return m_EndCount; }
+    TestRegistry* registry() const { return m_Registry.get(); }
+
+private:
+    QWidget m_Window;
+    QList<LogLine> m_Log;
+    QHash<QString, QString> m_Names;
+    std::unique_ptr<TestRegistry> m_Registry;
+    int m_EndCount = 0;
+};

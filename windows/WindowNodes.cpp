@@ -1,0 +1,4 @@
+#include "windows/WindowNodes.h"
+
+void registerWindowNodeClasses()
+{}
