@@ -1,0 +1,3 @@
+#include "core/CoreNodeClasses.h"
+
+void registerCoreNodeClasses() {}
