@@ -21,7 +21,12 @@ FakeZre::~FakeZre()
 bool FakeZre::connectTo(quint16 port, int timeout)
 {
     m_Socket.connectToHost(QHostAddress::LocalHost, port);
-    return QTest::qWaitFor([this] { return isConnected(); }, timeout);
+    if (!QTest::qWaitFor([this] { return isConnected(); }, timeout))
+        return false;
+    // Qt reads urgent data inline; the interrupt is checked as urgent data.
+    const int inline_ = 0;
+    ::setsockopt(int(m_Socket.socketDescriptor()), SOL_SOCKET, SO_OOBINLINE, &inline_, sizeof inline_);
+    return true;
 }
 
 bool FakeZre::waitForDisconnected(int timeout)
