@@ -89,12 +89,17 @@ bool CommandParser::fail(const QString& reason)
     return false;
 }
 
-bool CommandParser::parse(const QString& command)
+void CommandParser::start(const QString& command)
 {
     m_Command = command;
     m_Length = command.size();
     m_Position = 0;
     m_Error.clear();
+}
+
+bool CommandParser::parse(const QString& command)
+{
+    start(command);
     if (command.startsWith(QLatin1String("FT")))
         return true;
     while (m_Position < m_Length) {
@@ -142,17 +147,20 @@ bool CommandParser::parseOrder()
     if (order == QLatin1String("appendNode") || order == QLatin1String("an")) {
         if (nextToken() != Number)
             return fail(QStringLiteral("appendNode: parent id expected"));
-        if (appendNode(m_Token, 0) < 0)
+        const QString parentId = m_Token;
+        if (appendNode(parentId, 0) < 0)
             return false;
     } else if (order == QLatin1String("updateNode") || order == QLatin1String("un")) {
         if (nextToken() != Number)
             return fail(QStringLiteral("updateNode: id expected"));
-        if (!updateNode(m_Token))
+        const QString id = m_Token;
+        if (!updateNode(id))
             return false;
     } else if (order == QLatin1String("removeNode") || order == QLatin1String("rn")) {
         if (nextToken() != Number)
             return fail(QStringLiteral("removeNode: id expected"));
-        if (!removeNode(m_Token))
+        const QString id = m_Token;
+        if (!removeNode(id))
             return false;
     }
     if (nextToken() != CloseBrace)

@@ -19,6 +19,8 @@ public:
     CommandParser(Controller* controller, View* view);
 
     bool parse(const QString& command);
+    // Starts reading a text token by token, without applying anything.
+    void start(const QString& command);
     Token nextToken();
     QString tokenText() const { return m_Token; }
     // Why the last parse failed, for the log.

@@ -27,6 +27,11 @@ ControllerVM* ClientHarness::connect(FakeZre& zre)
     return static_cast<ControllerVM*>(m_Monitor->newConnection(descriptor, false));
 }
 
+ControllerVM* ClientHarness::replayConnection()
+{
+    return static_cast<ControllerVM*>(m_Monitor->newConnection(-1, true));
+}
+
 ControllerVM* ClientHarness::connectWithHandshake(FakeZre& zre, const FakeZre::Meta& meta)
 {
     ControllerVM* controller = connect(zre);

@@ -34,6 +34,8 @@ public:
 
     // Connects the peer and returns the Controller made for it, or null.
     ControllerVM* connect(FakeZre& zre);
+    // A connection without a peer (as the log replay makes), fed by runCommand.
+    ControllerVM* replayConnection();
     // Connects and completes the handshake with the given options.
     ControllerVM* connectWithHandshake(FakeZre& zre, const FakeZre::Meta& meta);
 

@@ -1,0 +1,76 @@
+#include "tests/support/TestNodes.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include "core/Names.h"
+#include "core/NodeFactory.h"
+
+namespace {
+struct TagClass
+{
+    int kind = 0;
+    bool withWidget = false;
+};
+
+QHash<QString, TagClass>& tagClasses()
+{
+    static QHash<QString, TagClass> classes;
+    return classes;
+}
+} // namespace
+
+TestNode::TestNode(Node* parent, const AttributeMap& attributes, View* view)
+    : Node(parent, attributes, view)
+{
+    const TagClass tagClass = tagClasses().value(nodeName());
+    m_Kind = tagClass.kind;
+    m_WithWidget = tagClass.withWidget;
+}
+
+TestNode::~TestNode()
+{
+    journal().append(QStringLiteral("delete ") + idRef());
+}
+
+void TestNode::createWidget()
+{
+    if (!m_WithWidget) {
+        Node::createWidget();
+        return;
+    }
+    QWidget* parentWidget = nullptr;
+    for (Node* node = parent(); node && !parentWidget; node = node->parent())
+        parentWidget = node->widget();
+    auto* widget = new QWidget(parentWidget);
+    widget->setObjectName(widgetName());
+    setWidget(widget);
+}
+
+void TestNode::attributeChanged(const QString& name, const QString& value)
+{
+    journal().append(QStringLiteral("changed %1 %2 %3->%4").arg(idRef(), name, attribute(name), value));
+    Node::attributeChanged(name, value);
+}
+
+void TestNode::applyFontAndBackground()
+{
+    journal().append(QStringLiteral("look %1 style=%2").arg(idRef(), attribute(attrs::style)));
+}
+
+void TestNode::endUpdate()
+{
+    journal().append(QStringLiteral("endUpdate ") + idRef());
+}
+
+void TestNode::registerTag(const QString& tag, int kind, bool withWidget)
+{
+    tagClasses().insert(tag, {kind, withWidget});
+    NodeFactory::registerClass(tag, &NodeFactory::construct<TestNode>);
+}
+
+QStringList& TestNode::journal()
+{
+    static QStringList lines;
+    return lines;
+}
