@@ -28,10 +28,7 @@ TestNode::TestNode(Node* parent, const AttributeMap& attributes, View* view)
     m_WithWidget = tagClass.withWidget;
 }
 
-TestNode::~TestNode()
-{
-    journal().append(QStringLiteral("delete ") + idRef());
-}
+TestNode::~TestNode() = default;
 
 void TestNode::createWidget()
 {
@@ -44,6 +41,8 @@ void TestNode::createWidget()
         parentWidget = node->widget();
     auto* widget = new QWidget(parentWidget);
     widget->setObjectName(widgetName());
+    // The node base deletes its widget after the subtree: this tells the order.
+    QObject::connect(widget, &QObject::destroyed, [id = idRef()] { journal().append(QStringLiteral("delete ") + id); });
     setWidget(widget);
 }
 
