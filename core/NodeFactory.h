@@ -15,6 +15,8 @@ namespace NodeFactory {
 // under a Dialog; elsewhere it stays a plain node.
 void registerClass(const QString& tag, NodeConstructor constructor);
 bool isRegistered(const QString& tag);
+// The kind of the class that a tag makes; 0 for tags without a class.
+int kindOfTag(const QString& tag);
 
 template <class T>
 Node* construct(Node* parent, const AttributeMap& attributes, View* view)

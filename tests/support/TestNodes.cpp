@@ -23,7 +23,8 @@ QHash<QString, TagClass>& tagClasses()
 TestNode::TestNode(Node* parent, const AttributeMap& attributes, View* view)
     : Node(parent, attributes, view)
 {
-    const TagClass tagClass = tagClasses().value(nodeName());
+    // A tag made by another tag's class ("Screen" as "Grid") answers its own kind.
+    const TagClass tagClass = tagClasses().value(nodeName(), {NodeFactory::kindOfTag(nodeName()), false});
     m_Kind = tagClass.kind;
     m_WithWidget = tagClass.withWidget;
 }
