@@ -113,12 +113,10 @@ Node* constructPlain(Node* parent, const AttributeMap& attributes, View* view)
 // The class made for a tag under its parent; plain nodes for everything else.
 NodeConstructor constructorFor(const QString& tag, const Node* parent)
 {
-    const auto entry = tagTable().constFind(tag);
-    if (entry == tagTable().constEnd())
-        return constructPlain;
     if (tag == tags::Action && !(parent && parent->kind() == NodeKind::Dialog))
         return constructPlain;
-    return classes().value(entry->classTag, constructPlain);
+    const auto entry = tagTable().constFind(tag);
+    return classes().value(entry == tagTable().constEnd() ? tag : entry->classTag, constructPlain);
 }
 } // namespace
 

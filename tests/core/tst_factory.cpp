@@ -32,9 +32,10 @@ void TestFactory::kinds_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<int>("kind");
     const QStringList alphabetical = {
-        "Action", "ActionDefault", "ActionDefaultList", "Button", "ButtonEdit", "Canvas", "CanvasArc",
-        "CanvasCircle", "CanvasLine", "CanvasOval", "CanvasPolygon", "CanvasRectangle", "CanvasText", "CheckBox",
-        "ComboBox", "DateEdit", "Dialog", "DialogEvent", "DialogInfo", "Edit", "FieldInfo", "Form", "FormField"};
+        "Action",     "ActionDefault", "ActionDefaultList", "Button",     "ButtonEdit",    "Canvas",
+        "CanvasArc",  "CanvasCircle",  "CanvasLine",        "CanvasOval", "CanvasPolygon", "CanvasRectangle",
+        "CanvasText", "CheckBox",      "ComboBox",          "DateEdit",   "Dialog",        "DialogEvent",
+        "DialogInfo", "Edit",          "FieldInfo",         "Form",       "FormField"};
     for (int i = 0; i < alphabetical.size(); ++i)
         QTest::newRow(qPrintable(alphabetical.at(i))) << alphabetical.at(i) << i + 1;
     const QStringList fromGrid = {"Grid", "Group", "HBox", "HLine", "IdleAction", "Image", "Item", "Label"};
@@ -43,16 +44,29 @@ void TestFactory::kinds_data()
     const QStringList fromMatrix = {"Matrix", "Menu", "MenuAction", "Message", "Page"};
     for (int i = 0; i < fromMatrix.size(); ++i)
         QTest::newRow(qPrintable(fromMatrix.at(i))) << fromMatrix.at(i) << i + 34;
-    const QStringList fromProgress = {"ProgressBar", "RadioGroup", "RipBMP", "RipBUTTON", "RipCHECK", "RipCOMBO",
-                                      "RipFIELD_BMP", "RipLABEL", "RipRADIO", "ScrollGrid", "SpacerItem",
-                                      "StartMenu", "StartMenuCommand", "StartMenuGroup", "StartMenuSeparator",
-                                      "Style"};
+    const QStringList fromProgress = {
+        "ProgressBar", "RadioGroup",   "RipBMP",           "RipBUTTON",      "RipCHECK",
+        "RipCOMBO",    "RipFIELD_BMP", "RipLABEL",         "RipRADIO",       "ScrollGrid",
+        "SpacerItem",  "StartMenu",    "StartMenuCommand", "StartMenuGroup", "StartMenuSeparator",
+        "Style"};
     for (int i = 0; i < fromProgress.size(); ++i)
         QTest::newRow(qPrintable(fromProgress.at(i))) << fromProgress.at(i) << i + 40;
-    const QStringList fromStyleAttribute = {"StyleAttribute", "Table", "TableColumn", "TextEdit", "ToolBar",
-                                            "ToolBarItem", "ToolBarSeparator", "TopMenu", "TopMenuCommand",
-                                            "TopMenuGroup", "TopMenuSeparator", "UserInterface", "Value",
-                                            "ValueList", "VBox", "Window"};
+    const QStringList fromStyleAttribute = {"StyleAttribute",
+                                            "Table",
+                                            "TableColumn",
+                                            "TextEdit",
+                                            "ToolBar",
+                                            "ToolBarItem",
+                                            "ToolBarSeparator",
+                                            "TopMenu",
+                                            "TopMenuCommand",
+                                            "TopMenuGroup",
+                                            "TopMenuSeparator",
+                                            "UserInterface",
+                                            "Value",
+                                            "ValueList",
+                                            "VBox",
+                                            "Window"};
     for (int i = 0; i < fromStyleAttribute.size(); ++i)
         QTest::newRow(qPrintable(fromStyleAttribute.at(i))) << fromStyleAttribute.at(i) << i + 57;
     QTest::newRow("Screen shares Grid") << QStringLiteral("Screen") << 25;
@@ -87,10 +101,10 @@ void TestFactory::madeByRegisteredClass_data()
     QTest::addColumn<int>("kind");
     QTest::newRow("registered tag") << QStringLiteral("{Grid 1 {} {}}") << int(NodeKind::Grid);
     QTest::newRow("Screen makes the Grid class") << QStringLiteral("{Screen 1 {} {}}") << int(NodeKind::Grid);
-    QTest::newRow("PageControl makes the Folder class") << QStringLiteral("{PageControl 1 {} {}}")
-                                                        << int(NodeKind::Folder);
-    QTest::newRow("Action under a Dialog") << QStringLiteral("{Dialog 2 {} {{Action 1 {} {}}}}")
-                                           << int(NodeKind::DialogAction);
+    QTest::newRow("PageControl makes the Folder class")
+        << QStringLiteral("{PageControl 1 {} {}}") << int(NodeKind::Folder);
+    QTest::newRow("Action under a Dialog")
+        << QStringLiteral("{Dialog 2 {} {{Action 1 {} {}}}}") << int(NodeKind::DialogAction);
     QTest::newRow("Action elsewhere") << QStringLiteral("{Grid 2 {} {{Action 1 {} {}}}}") << 0;
     QTest::newRow("tag without class") << QStringLiteral("{Gadget 1 {} {}}") << 0;
     QTest::newRow("wrong case") << QStringLiteral("{grid 1 {} {}}") << 0;
@@ -100,8 +114,8 @@ void TestFactory::madeByRegisteredClass()
 {
     QFETCH(QString, children);
     QFETCH(int, kind);
-    for (const QString& tag : {QStringLiteral("Grid"), QStringLiteral("Folder"), QStringLiteral("Dialog"),
-                               QStringLiteral("Action")})
+    for (const QString& tag :
+         {QStringLiteral("Grid"), QStringLiteral("Folder"), QStringLiteral("Dialog"), QStringLiteral("Action")})
         TestNode::registerTag(tag, NodeFactory::kindOfTag(tag), false);
     const Node* node = make(children);
     QVERIFY(node);
