@@ -762,6 +762,13 @@ Node* View::findActionDefault(Node* windowList, const QString& name) const
     return nullptr;
 }
 
+View* viewOfMainWindow(QObject* object)
+{
+    const MainWindowRole* window = dynamic_cast<MainWindowRole*>(object);
+    const Node* owner = window ? window->ownerNode() : nullptr;
+    return owner ? owner->view() : nullptr;
+}
+
 // Colours of the widgets
 
 QColor backgroundColorFor(const QString& name)

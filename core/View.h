@@ -218,6 +218,8 @@ private:
     bool m_ToolBarToggle = true;
 };
 
+// The View of an object that is an application's main window, else null.
+View* viewOfMainWindow(QObject* object);
 // Colours of the widgets for colour names.
 QColor backgroundColorFor(const QString& name);
 QColor foregroundColorFor(const QString& name);
