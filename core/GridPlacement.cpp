@@ -9,7 +9,7 @@
 #include "core/NodeKind.h"
 
 namespace {
-// The grid layouts of the containers tell their viewers through this property.
+// The core knows no FGridLayout class: it sets the grid's "spacers" property by name.
 const char* const spacersProperty = "spacers";
 
 bool takesStretch(const Node* container)
