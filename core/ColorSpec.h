@@ -8,10 +8,10 @@ class ColorSpec
 {
 public:
     ColorSpec() = default;
-    explicit ColorSpec(const QColor& color)
-        : m_Color(color)
-        , m_Valid(color.isValid())
-    {}
+    // Qt's colour names and #rgb forms first, then the program's own names;
+    // an empty or unknown name gives an invalid spec.
+    explicit ColorSpec(const QString& name);
+    static ColorSpec fromColor(const QColor& color);
 
     bool isValid() const { return m_Valid; }
     const QColor& color() const { return m_Color; }
@@ -20,3 +20,7 @@ private:
     QColor m_Color;
     bool m_Valid = false;
 };
+
+// Fills the program's own colour names from the application palette; once at
+// start-up, after the application object exists.
+void initNamedColors();

@@ -1,3 +1,11 @@
 #include "core/CoreNodeClasses.h"
 
-void registerCoreNodeClasses() {}
+#include "core/Names.h"
+#include "core/NodeFactory.h"
+#include "core/StyleNode.h"
+
+void registerCoreNodeClasses()
+{
+    NodeFactory::registerClass(tags::Style, &NodeFactory::construct<StyleNode>);
+    NodeFactory::registerClass(tags::StyleAttribute, &NodeFactory::construct<StyleAttributeNode>);
+}

@@ -3,11 +3,14 @@
 // connection numbers, trusted hosts, the module table and the front-end
 // identifiers.
 
-#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include "core/ModuleTable.h"
 
 class ApplicationRegistry;
 class Controller;
@@ -22,28 +25,42 @@ public:
     static constexpr int defaultPort = 6400;
     static constexpr int listenBacklog = 100;
 
+    // A port of -1 listens nowhere (connections are then handed in by the
+    // caller); usage only (the command line asked for help) listens nowhere.
     Monitor(int port, MonitorViewBase* view, bool strictPort, bool usageOnly);
     ~Monitor() override;
 
+    // Connections
     Controller* newConnection(qintptr descriptor, bool replay);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
     bool authorizeConnection(const QString& peer, bool wrongKey);
+    // The registered connections that still run, oldest first.
+    QList<Controller*> connections() const;
+
+    // Trusted hosts
     void loadTrustedHosts();
     void saveTrustedHosts();
     const QStringList& trustedHosts() const { return m_TrustedHosts; }
+    static QString trustedHostsFileName() { return QStringLiteral("hosts.xml"); }
 
-    QLibrary* loadModule(const QString& name);
-    bool unloadModule(const QString& name);
-    bool isModuleLoaded(const QString& name) const;
-    void unloadAllModules();
+    // Extension modules
+    QLibrary* loadModule(const QString& name) { return m_Modules.load(name); }
+    bool unloadModule(const QString& name) { return m_Modules.unload(name); }
+    bool isModuleLoaded(const QString& name) const { return m_Modules.isLoaded(name); }
+    void unloadAllModules() { m_Modules.unloadAll(); }
 
     void setApplicationName(Controller* controller, const QString& name);
+    // "version-build", as the handshake and the launchers give it.
     static QString version();
+    static QString versionText();
+    static QString buildText();
     QPixmap icon() const { return m_Icon; }
+    // A null pixmap selects the built-in icon.
     void setIcon(const QPixmap& pixmap);
     static QString mainFontKey();
 
+    // The port taken (after the search for a free one).
     int port() const { return m_Port; }
     bool isListening() const;
     int connectionCount() const { return m_ConnectionCounter; }
@@ -59,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void listen();
+    Controller* acceptAuthorized(qintptr descriptor);
 
     int m_Port;
     bool m_StrictPort;
@@ -67,9 +85,12 @@ private:
     MonitorViewBase* m_View;
     int m_ConnectionCounter = 0;
     QPixmap m_Icon;
-    QHash<QString, QLibrary*> m_Modules;
+    ModuleTable m_Modules;
     QStringList m_TrustedHosts;
+    // False when hosts.xml exists but could not be read: it is then kept.
+    bool m_TrustedHostsWritable = true;
     qint16 m_AuthenticationMode = 0;
     QString m_FrontEndID;
     QString m_FrontEndID2;
+    QList<QPointer<Controller>> m_Connections;
 };

@@ -346,6 +346,14 @@ inline const QString bold = QStringLiteral("bold");
 inline const QString demiBold = QStringLiteral("demi-bold");
 inline const QString black = QStringLiteral("black");
 inline const QString courierNew = QStringLiteral("Courier New");
+inline const QString underline = QStringLiteral("underline");
+// Font sizes
+inline const QString xxSmall = QStringLiteral("xx-small");
+inline const QString xSmall = QStringLiteral("x-small");
+inline const QString xLarge = QStringLiteral("x-large");
+inline const QString xxLarge = QStringLiteral("xx-large");
+inline const QString em = QStringLiteral("em");
+inline const QString pt = QStringLiteral("pt");
 } // namespace values
 
 // Key and local-action words
@@ -391,6 +399,29 @@ inline const QString appWorkSpace = QStringLiteral("appWorkSpace");
 inline const QString infoText = QStringLiteral("infoText");
 inline const QString infoBackground = QStringLiteral("infoBackground");
 } // namespace paletteColors
+
+// The program's own colour names with fixed values
+namespace fixedColors {
+inline const QString lightRed = QStringLiteral("lightRed");
+inline const QString teal = QStringLiteral("teal");
+inline const QString olive = QStringLiteral("olive");
+inline const QString lightMagenta = QStringLiteral("lightMagenta");
+inline const QString lightOlive = QStringLiteral("lightOlive");
+inline const QString lightTeal = QStringLiteral("lightTeal");
+inline const QString lightOrange = QStringLiteral("lightOrange");
+inline const QString darkOlive = QStringLiteral("darkOlive");
+inline const QString darkTeal = QStringLiteral("darkTeal");
+inline const QString darkYellow = QStringLiteral("darkYellow");
+} // namespace fixedColors
+
+// Keys of the settings store
+namespace settingsKeys {
+// Put before every key; stays empty, so keys stand as their callers give them.
+inline const QString root = QString();
+inline const QString ignoreSettings = QStringLiteral("/ignoreSettings");
+inline const QString application = QStringLiteral("/Application");
+inline const QString forms = QStringLiteral("/Forms");
+} // namespace settingsKeys
 
 namespace frontCalls {
 inline const QString cbadd = QStringLiteral("cbadd");

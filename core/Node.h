@@ -114,6 +114,8 @@ public:
     void hideTree();
     void applyLook();
     void scheduleLook();
+    void applyColors();
+    void applyFontAndBackgroundTo(QWidget* widget);
     bool handleDebugClick(QWidget* widget, QMouseEvent* event);
 
     // The debug switch of the command line (right-button clicks open the viewers).

@@ -50,7 +50,7 @@ View::View(Controller* owner)
     , m_EventQueue(owner, this)
     , m_ActionRegistry(this)
     , m_Services(UiHooks::instance().viewServices ? UiHooks::instance().viewServices(this) : nullptr)
-    , m_StyleResolver(std::make_unique<StyleResolver>(this))
+    , m_StyleResolver(std::make_unique<StyleResolver>())
     , m_ImageLoader(this)
     , m_WidgetTreeViewer(UiHooks::instance().widgetTreeViewer ? UiHooks::instance().widgetTreeViewer(this) : nullptr)
 {

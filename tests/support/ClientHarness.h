@@ -9,6 +9,7 @@
 #include "core/Monitor.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporaryEtc.h"
 #include "tests/support/TestMonitorView.h"
 
 class ControllerVM;
@@ -46,6 +47,7 @@ public:
 private:
     ScriptedPrompter m_Prompter;
     TestMonitorView m_View;
+    TemporaryEtc m_Etc;
     std::unique_ptr<Monitor> m_Monitor;
     DescriptorServer m_Server;
 };

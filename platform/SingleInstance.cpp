@@ -1,0 +1,151 @@
+#include "platform/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+constexpr int headerSize = 4;
+// Connecting to a local socket either works at once or not at all.
+constexpr int probeTimeout = 1000;
+
+// The directory holding the socket: created user-only, and used only when
+// it is a real directory of this user that nobody else can enter.
+QString privateDirectory()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        return QString();
+    const QString path = base + QStringLiteral("/kestrel");
+    const QByteArray native = QFile::encodeName(path);
+    ::mkdir(native.constData(), S_IRWXU);
+    struct stat info
+    {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        qWarning("%s is not a private directory: single-instance detection is off", native.constData());
+        return QString();
+    }
+    return path;
+}
+
+bool peerIsThisUser(const QLocalSocket* socket)
+{
+    struct ucred credentials
+    {};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+           && credentials.uid == ::geteuid();
+}
+
+bool connectSocket(QLocalSocket& socket, const QString& path, int timeout)
+{
+    if (path.isEmpty())
+        return false;
+    socket.connectToServer(path);
+    return socket.waitForConnected(timeout);
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString& identifier, QObject* parent)
+    : QObject(parent)
+{
+    const QString directory = privateDirectory();
+    if (!directory.isEmpty()) {
+        const QByteArray hash = QCryptographicHash::hash(identifier.toUtf8(), QCryptographicHash::Sha1).toHex();
+        m_SocketPath = directory + QStringLiteral("/instance-") + QString::fromLatin1(hash.left(16));
+    }
+    // No socket options: with them Qt binds elsewhere and renames the socket
+    // into place, which would replace the socket of a live instance. The
+    // directory already keeps other users out.
+    connect(&m_Server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::isRunning() const
+{
+    QLocalSocket socket;
+    return connectSocket(socket, m_SocketPath, probeTimeout);
+}
+
+bool SingleInstance::sendMessage(const QString& text, int timeout)
+{
+    const QByteArray payload = text.toUtf8();
+    if (quint32(payload.size()) > maxMessageLength)
+        return false;
+    const QDeadlineTimer deadline(timeout);
+    QLocalSocket socket;
+    if (!connectSocket(socket, m_SocketPath, timeout))
+        return false;
+    QByteArray frame(headerSize, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
+    socket.write(frame + payload);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    char answer = 0;
+    return socket.getChar(&answer) && answer == acknowledgement;
+}
+
+bool SingleInstance::initialize()
+{
+    if (m_SocketPath.isEmpty())
+        return false;
+    if (m_Server.listen(m_SocketPath))
+        return true;
+    if (m_Server.serverError() != QAbstractSocket::AddressInUseError || isRunning())
+        return false;
+    QLocalServer::removeServer(m_SocketPath);
+    return m_Server.listen(m_SocketPath);
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_Server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        QTimer::singleShot(receiveTimeout, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+        readMessage(socket);
+    }
+}
+
+void SingleInstance::readMessage(QLocalSocket* socket)
+{
+    if (socket->bytesAvailable() < headerSize)
+        return;
+    char header[headerSize];
+    socket->peek(header, headerSize);
+    const quint32 length = qFromBigEndian<quint32>(header);
+    if (length > maxMessageLength) {
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < headerSize + qint64(length))
+        return;
+    socket->skip(headerSize);
+    const QString text = QString::fromUtf8(socket->read(length));
+    // Acknowledge first: what the text starts may take its time.
+    socket->putChar(acknowledgement);
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT messageReceived(text);
+}
+
+} // namespace platform

@@ -1,0 +1,229 @@
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/SingleInstance.h"
+
+using platform::SingleInstance;
+
+namespace {
+const QString identifier = QStringLiteral("Kestrel test instance");
+
+// The receiving instance, in a thread of its own: a sender blocks while it
+// waits for the acknowledgement.
+class Receiver : public QThread
+{
+    Q_OBJECT
+public:
+    explicit Receiver(const QString& id)
+        : m_Id(id)
+    {
+        start();
+        m_Ready.acquire();
+    }
+    ~Receiver() override
+    {
+        quit();
+        wait();
+    }
+    bool initialized = false;
+    // The texts received, filled in this object's (the test's) thread.
+    QStringList texts;
+
+protected:
+    void run() override
+    {
+        SingleInstance instance(m_Id);
+        initialized = instance.initialize();
+        connect(&instance, &SingleInstance::messageReceived, this, [this](const QString& text) { texts.append(text); });
+        m_Ready.release();
+        exec();
+    }
+
+private:
+    QString m_Id;
+    QSemaphore m_Ready;
+};
+
+// A socket file that nobody listens on, as an instance leaves it when it is killed.
+void leaveStaleSocket(const QString& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    qstrncpy(address.sun_path, native.constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(descriptor);
+    QVERIFY(QFile::exists(path));
+}
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void privateSocket();
+    void noInstance();
+    void handOver_data();
+    void handOver();
+    void otherIdentifier();
+    void liveInstanceKept();
+    void staleSocketReplaced();
+    void unacknowledged();
+    void oversizedRefused();
+    void looseDirectoryRefused();
+    void otherUserShutOut();
+
+private:
+    QTemporaryDir m_Runtime;
+};
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(m_Runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime.path()));
+}
+
+void TestSingleInstance::privateSocket()
+{
+    SingleInstance instance(identifier);
+    const QString directory = m_Runtime.path() + QStringLiteral("/kestrel");
+    QVERIFY(instance.socketPath().startsWith(directory + QLatin1Char('/')));
+    struct stat info
+    {};
+    QCOMPARE(::lstat(QFile::encodeName(directory).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(info.st_uid, ::geteuid());
+}
+
+void TestSingleInstance::noInstance()
+{
+    SingleInstance instance(identifier);
+    QVERIFY(!instance.isRunning());
+    QVERIFY(!instance.sendMessage(QStringLiteral("show"), 1000));
+}
+
+void TestSingleInstance::handOver_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("show") << "show";
+    QTest::newRow("empty lines") << "shortcut\nmain\n\n\n\n";
+    QTest::newRow("beyond Latin-1") << QStringLiteral("direct\nj\u00fcrgen\nh\u00f6st\n\u2603\n\nSSH");
+}
+
+void TestSingleInstance::handOver()
+{
+    QFETCH(QString, text);
+    Receiver receiver(identifier);
+    QVERIFY(receiver.initialized);
+    SingleInstance sender(identifier);
+    QVERIFY(sender.isRunning());
+    QVERIFY(sender.sendMessage(text, 5000));
+    QVERIFY(QTest::qWaitFor([&receiver] { return !receiver.texts.isEmpty(); }));
+    QCOMPARE(receiver.texts, QStringList{text});
+}
+
+void TestSingleInstance::otherIdentifier()
+{
+    Receiver receiver(identifier);
+    SingleInstance other(identifier + QStringLiteral(" 2"));
+    QVERIFY(!other.isRunning());
+}
+
+void TestSingleInstance::liveInstanceKept()
+{
+    Receiver receiver(identifier);
+    SingleInstance second(identifier);
+    QVERIFY(!second.initialize());
+    QVERIFY(SingleInstance(identifier).sendMessage(QStringLiteral("show"), 5000));
+    QVERIFY(QTest::qWaitFor([&receiver] { return receiver.texts == QStringList{"show"}; }));
+}
+
+void TestSingleInstance::staleSocketReplaced()
+{
+    const QString path = SingleInstance(identifier).socketPath();
+    leaveStaleSocket(path);
+    SingleInstance instance(identifier);
+    QVERIFY(!instance.isRunning());
+    QVERIFY(instance.initialize());
+    QVERIFY(SingleInstance(identifier).isRunning());
+}
+
+void TestSingleInstance::unacknowledged()
+{
+    // A running instance that hangs: its socket takes connections, nothing answers.
+    QLocalServer silent;
+    QVERIFY(silent.listen(SingleInstance(identifier).socketPath()));
+    SingleInstance sender(identifier);
+    QVERIFY(sender.isRunning());
+    QVERIFY(!sender.sendMessage(QStringLiteral("show"), 300));
+}
+
+void TestSingleInstance::oversizedRefused()
+{
+    Receiver receiver(identifier);
+    SingleInstance sender(identifier);
+    QVERIFY(!sender.sendMessage(QString(SingleInstance::maxMessageLength + 1, QLatin1Char('x')), 5000));
+    // A sender that announces more is dropped before anything is read.
+    QLocalSocket socket;
+    socket.connectToServer(sender.socketPath());
+    QVERIFY(socket.waitForConnected(5000));
+    char header[4];
+    qToBigEndian<quint32>(0xffffffffu, header);
+    socket.write(header, sizeof header);
+    QVERIFY(socket.waitForDisconnected(5000));
+    QVERIFY(receiver.texts.isEmpty());
+}
+
+void TestSingleInstance::looseDirectoryRefused()
+{
+    const QByteArray directory = QFile::encodeName(m_Runtime.path() + QStringLiteral("/kestrel"));
+    const SingleInstance maker(identifier); // makes the directory
+    QCOMPARE(::chmod(directory.constData(), 0777), 0);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(directory + " is not a private directory: single-instance detection is off"));
+    SingleInstance instance(identifier);
+    QCOMPARE(::chmod(directory.constData(), 0700), 0);
+    QVERIFY(instance.socketPath().isEmpty());
+    QVERIFY(!instance.isRunning());
+    QVERIFY(!instance.initialize());
+}
+
+void TestSingleInstance::otherUserShutOut()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    Receiver receiver(identifier);
+    const QByteArray path = QFile::encodeName(SingleInstance(identifier).socketPath());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As nobody: the socket must stay out of reach.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        const bool connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::_exit(connected ? 1 : 0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

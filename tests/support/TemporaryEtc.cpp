@@ -1,0 +1,13 @@
+#include "tests/support/TemporaryEtc.h"
+
+#include "core/EtcFiles.h"
+
+TemporaryEtc::TemporaryEtc()
+{
+    EtcFiles::setDirectory(m_Directory.path());
+}
+
+TemporaryEtc::~TemporaryEtc()
+{
+    EtcFiles::setDirectory(QString());
+}
