@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "core/Node.h"
 #include "core/NodeKind.h"
 #include "core/NodeRoles.h"
+#include "core/PrototypeWidgets.h"
 #include "core/StyleResolver.h"
 #include "core/UiHooks.h"
 #include "core/ViewServices.h"
@@ -791,4 +793,15 @@ QColor foregroundColorFor(const QString& name)
     if (name == QLatin1String("yellow") || name == QLatin1String("cyan"))
         return color.darker(150);
     return color;
+}
+
+int pushButtonHeight()
+{
+    return PrototypeWidgets::instance().pixmapButton()->sizeHint().height();
+}
+
+int pushButtonTextMargin()
+{
+    const QPushButton* button = PrototypeWidgets::instance().longTextButton();
+    return button->sizeHint().width() - button->fontMetrics().horizontalAdvance(button->text());
 }

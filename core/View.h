@@ -223,5 +223,9 @@ View* viewOfMainWindow(QObject* object);
 // Colours of the widgets for colour names.
 QColor backgroundColorFor(const QString& name);
 QColor foregroundColorFor(const QString& name);
+// The height of a push button with a small picture.
+int pushButtonHeight();
+// The room a push button takes around its text.
+int pushButtonTextMargin();
 // The number of window-system objects the process holds.
 int countGuiResources();
