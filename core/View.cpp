@@ -106,10 +106,8 @@ void View::forgetNode(Node* node)
     m_PendingFunctionCalls.removeAll(node);
     m_NormalMessages.removeAll(node);
     m_ErrorMessages.removeAll(node);
-    m_ToolBarWindows.removeAll(node);
-    m_GlobalToolBars.removeAll(node);
-    m_TopMenuWindows.removeAll(node);
-    m_GlobalTopMenus.removeAll(node);
+    m_ToolBars.forget(node);
+    m_TopMenus.forget(node);
 }
 
 bool View::isTreeEmpty() const
@@ -609,81 +607,6 @@ void View::slotPrint()
 }
 
 // Global tool bars, top menus and the start menu
-
-void View::addToolBar(Node* toolBar)
-{
-    if (!m_GlobalToolBars.contains(toolBar))
-        m_GlobalToolBars.append(toolBar);
-    if (WindowDecorationRole* decoration = role<WindowDecorationRole>(toolBar))
-        for (Node* window : std::as_const(m_ToolBarWindows))
-            decoration->addToWindow(window);
-}
-
-void View::removeToolBar(Node* toolBar)
-{
-    if (!m_GlobalToolBars.removeOne(toolBar))
-        return;
-    if (WindowDecorationRole* decoration = role<WindowDecorationRole>(toolBar))
-        for (Node* window : std::as_const(m_ToolBarWindows))
-            decoration->removeFromWindow(window);
-}
-
-void View::registerToolBarWindow(Node* window)
-{
-    if (!m_ToolBarWindows.contains(window))
-        m_ToolBarWindows.append(window);
-    for (Node* toolBar : std::as_const(m_GlobalToolBars))
-        if (WindowDecorationRole* decoration = role<WindowDecorationRole>(toolBar))
-            decoration->addToWindow(window);
-}
-
-void View::unregisterToolBarWindow(Node* window)
-{
-    m_ToolBarWindows.removeAll(window);
-    for (Node* toolBar : std::as_const(m_GlobalToolBars))
-        if (WindowDecorationRole* decoration = role<WindowDecorationRole>(toolBar))
-            decoration->removeFromWindow(window);
-}
-
-bool View::isToolBarWindow(Node* window) const
-{
-    return m_ToolBarWindows.contains(window);
-}
-
-void View::addTopMenu(Node* topMenu)
-{
-    if (!m_GlobalTopMenus.contains(topMenu))
-        m_GlobalTopMenus.append(topMenu);
-    if (WindowDecorationRole* decoration = role<WindowDecorationRole>(topMenu))
-        for (Node* window : std::as_const(m_TopMenuWindows))
-            decoration->addToWindow(window);
-}
-
-void View::removeTopMenu(Node* topMenu)
-{
-    if (!m_GlobalTopMenus.removeOne(topMenu))
-        return;
-    if (WindowDecorationRole* decoration = role<WindowDecorationRole>(topMenu))
-        for (Node* window : std::as_const(m_TopMenuWindows))
-            decoration->removeFromWindow(window);
-}
-
-void View::registerTopMenuWindow(Node* window)
-{
-    if (!m_TopMenuWindows.contains(window))
-        m_TopMenuWindows.append(window);
-    for (Node* topMenu : std::as_const(m_GlobalTopMenus))
-        if (WindowDecorationRole* decoration = role<WindowDecorationRole>(topMenu))
-            decoration->addToWindow(window);
-}
-
-void View::unregisterTopMenuWindow(Node* window)
-{
-    m_TopMenuWindows.removeAll(window);
-    for (Node* topMenu : std::as_const(m_GlobalTopMenus))
-        if (WindowDecorationRole* decoration = role<WindowDecorationRole>(topMenu))
-            decoration->removeFromWindow(window);
-}
 
 void View::setStartMenu(Node* startMenu)
 {

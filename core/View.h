@@ -14,6 +14,7 @@
 #include "core/ActionRegistry.h"
 #include "core/ControllerUI.h"
 #include "core/ImageLoader.h"
+#include "core/WindowDecorations.h"
 
 class Controller;
 class Node;
@@ -131,15 +132,15 @@ public:
     void print();
 
     // Global tool bars, top menus and start menu
-    void addToolBar(Node* toolBar);
-    void removeToolBar(Node* toolBar);
-    void registerToolBarWindow(Node* window);
-    void unregisterToolBarWindow(Node* window);
-    bool isToolBarWindow(Node* window) const;
-    void addTopMenu(Node* topMenu);
-    void removeTopMenu(Node* topMenu);
-    void registerTopMenuWindow(Node* window);
-    void unregisterTopMenuWindow(Node* window);
+    void addToolBar(Node* toolBar) { m_ToolBars.add(toolBar); }
+    void removeToolBar(Node* toolBar) { m_ToolBars.remove(toolBar); }
+    void registerToolBarWindow(Node* window) { m_ToolBars.registerWindow(window); }
+    void unregisterToolBarWindow(Node* window) { m_ToolBars.unregisterWindow(window); }
+    bool isToolBarWindow(Node* window) const { return m_ToolBars.hasWindow(window); }
+    void addTopMenu(Node* topMenu) { m_TopMenus.add(topMenu); }
+    void removeTopMenu(Node* topMenu) { m_TopMenus.remove(topMenu); }
+    void registerTopMenuWindow(Node* window) { m_TopMenus.registerWindow(window); }
+    void unregisterTopMenuWindow(Node* window) { m_TopMenus.unregisterWindow(window); }
     void setStartMenu(Node* startMenu);
     Node* startMenu() const { return m_StartMenu; }
     void attachStartMenu();
@@ -197,10 +198,8 @@ private:
     std::unique_ptr<StyleResolver> m_StyleResolver;
     ImageLoader m_ImageLoader;
     QHash<const QWidget*, Node*> m_WidgetMap;
-    QList<Node*> m_ToolBarWindows;
-    QList<Node*> m_GlobalToolBars;
-    QList<Node*> m_TopMenuWindows;
-    QList<Node*> m_GlobalTopMenus;
+    WindowDecorations m_ToolBars;
+    WindowDecorations m_TopMenus;
     Node* m_StartMenu = nullptr;
     Node* m_GlobalActionDefaults = nullptr;
     Node* m_EditedNode = nullptr;

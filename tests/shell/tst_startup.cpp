@@ -16,6 +16,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Startup.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
 
 namespace {
@@ -38,22 +39,6 @@ bool isListening(quint16 port)
         }
     }
     return false;
-}
-
-quint16 freePorts(int count)
-{
-    for (;;) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0) || probe.serverPort() > 65535 - count)
-            continue;
-        const quint16 first = probe.serverPort();
-        probe.close();
-        bool free = true;
-        for (int i = 0; i < count && free; ++i)
-            free = !isListening(quint16(first + i));
-        if (free)
-            return first;
-    }
 }
 
 // One started program; killed when it is still running at the end.
