@@ -1,0 +1,229 @@
+// Feeds arbitrary bytes through a connection's receive path: framing,
+// inflate, command parser and node tree.
+//
+// Input: byte 0 picks the framing: '0' plain lines, '1' packets, '2' zlib
+// packets, '3' raw packets, '4' raw zlib packets (other values wrap round).
+// Byte 1 says how the stream is cut into reads (1 to 4) and, with its top
+// bit, whether the version prompt is answered "Continue". The rest is the
+// stream. Framings 1 and 2 cut it at '|' into payloads and write the packet
+// headers and the zlib stream themselves, so that the fuzzer reaches the
+// parser without forging them; a payload that starts with '~' takes the next
+// byte minus '0' as its packet type. Framings 3 and 4 take it as it is.
+
+#include <QApplication>
+#include <QByteArrayView>
+#include <QEvent>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
+#include <zlib.h>
+
+#include "core/Controller.h"
+#include "core/CoreNodeClasses.h"
+#include "core/Monitor.h"
+#include "fields/FieldNodes.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestMonitorView.h"
+#include "windows/WindowNodes.h"
+
+namespace {
+
+enum class Framing : std::uint8_t { Plain, WrappedPackets, WrappedZlib, RawPackets, RawZlib, Count };
+
+constexpr int headerSize = 9;
+constexpr char payloadSeparator = '|';
+constexpr char typePrefix = '~';
+constexpr std::uint8_t continueFlag = 0x80;
+
+// With KESTREL_FUZZ_TRACE set, the log and Qt's messages are printed, to
+// see what a reproducer does.
+bool tracing()
+{
+    static const bool trace = qEnvironmentVariableIsSet("KESTREL_FUZZ_TRACE");
+    return trace;
+}
+
+// Keeps nothing, so that millions of inputs do not grow a log.
+class FuzzMonitorView : public TestMonitorView
+{
+public:
+    void writeLog(const Controller*, const QString& text, TvlMessageType type) override
+    {
+        if (tracing())
+            std::fprintf(stderr, "[%d] %s\n", int(type), qPrintable(text));
+    }
+    void setApplicationName(const QString&, const QString&) override {}
+};
+
+struct Client
+{
+    FuzzMonitorView view;
+    Monitor monitor{-1, &view, false, false};
+};
+
+Client* g_Client = nullptr;
+
+// Packets as the runtime system writes them: one continuous zlib stream.
+class PacketWriter
+{
+public:
+    explicit PacketWriter(bool compress)
+        : m_Compress(compress)
+    {
+        deflateInit(&m_Deflate, Z_DEFAULT_COMPRESSION);
+    }
+    ~PacketWriter() { deflateEnd(&m_Deflate); }
+    PacketWriter(const PacketWriter&) = delete;
+    PacketWriter& operator=(const PacketWriter&) = delete;
+
+    void add(QByteArrayView payload, quint8 type)
+    {
+        const QByteArray body = m_Compress && !payload.isEmpty() ? deflated(payload) : payload.toByteArray();
+        char header[headerSize];
+        qToBigEndian<quint32>(quint32(body.size()), header);
+        qToBigEndian<quint32>(quint32(payload.size()), header + 4);
+        header[8] = char(type);
+        m_Bytes.append(header, headerSize).append(body);
+    }
+    const QByteArray& bytes() const { return m_Bytes; }
+
+private:
+    QByteArray deflated(QByteArrayView payload)
+    {
+        QByteArray out(payload.size() + 64, Qt::Uninitialized);
+        m_Deflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+        m_Deflate.avail_in = uInt(payload.size());
+        qsizetype produced = 0;
+        for (;;) {
+            m_Deflate.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+            m_Deflate.avail_out = uInt(out.size() - produced);
+            deflate(&m_Deflate, Z_SYNC_FLUSH);
+            produced = out.size() - m_Deflate.avail_out;
+            if (m_Deflate.avail_out != 0)
+                break;
+            out.resize(out.size() * 2);
+        }
+        out.resize(produced);
+        return out;
+    }
+
+    bool m_Compress;
+    z_stream m_Deflate{};
+    QByteArray m_Bytes;
+};
+
+QByteArray wrapped(QByteArrayView text, bool compress)
+{
+    PacketWriter writer(compress);
+    for (;;) {
+        const qsizetype end = text.indexOf(payloadSeparator);
+        QByteArrayView payload = end < 0 ? text : text.first(end);
+        quint8 type = Controller::Data;
+        if (payload.size() >= 2 && payload.front() == typePrefix) {
+            type = quint8(payload.at(1) - '0');
+            payload = payload.sliced(2);
+        }
+        writer.add(payload, type);
+        if (end < 0)
+            return writer.bytes();
+        text = text.sliced(end + 1);
+    }
+}
+
+QByteArray streamFor(Framing framing, QByteArrayView text)
+{
+    switch (framing) {
+    case Framing::WrappedPackets:
+        return wrapped(text, false);
+    case Framing::WrappedZlib:
+        return wrapped(text, true);
+    default:
+        return text.toByteArray();
+    }
+}
+
+void setFraming(Controller* controller, Framing framing)
+{
+    if (framing == Framing::WrappedPackets || framing == Framing::RawPackets)
+        controller->enableEncapsulation();
+    else if (framing == Framing::WrappedZlib || framing == Framing::RawZlib)
+        controller->setCompression(QStringLiteral("zlib"));
+}
+
+// Cuts the stream at up to three points that the input decides.
+void feed(Controller* controller, const QByteArray& stream, std::uint8_t cutting)
+{
+    std::minstd_rand random(cutting + 1u);
+    std::vector<qsizetype> cuts{0, stream.size()};
+    for (int i = 0; i < (cutting & 3); ++i)
+        cuts.push_back(qsizetype(random() % std::uint64_t(stream.size() + 1)));
+    std::sort(cuts.begin(), cuts.end());
+    for (std::size_t i = 1; i < cuts.size(); ++i)
+        controller->receiveData(stream.constData() + cuts[i - 1], cuts[i] - cuts[i - 1]);
+}
+
+void processPendingEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Removes the connection unless, closed by the input, it removed itself.
+void removeConnection(const QString& id)
+{
+    processPendingEvents();
+    ApplicationRegistry* registry = g_Client->monitor.registry();
+    if (Controller* controller = registry->findApplication(id))
+        registry->remApplication(controller);
+    processPendingEvents();
+}
+
+} // namespace
+
+// fontconfig keeps what it sets up at its first use where LeakSanitizer
+// cannot see it: that is none of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("KESTRELNOBEEP", "1");
+    // Qt keeps its own copy of the arguments: libFuzzer's flags are not Qt's.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {(*argv)[0], nullptr};
+    new QApplication(qtArgc, qtArgv);
+    // Warnings (the offscreen platform cannot raise windows, ...) would drown
+    // libFuzzer's output; a fatal message still aborts.
+    if (!tracing())
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    registerCoreNodeClasses();
+    registerWindowNodeClasses();
+    registerFieldNodeClasses();
+    g_Client = new Client;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const auto framing = Framing(std::uint8_t(data[0] - '0') % std::uint8_t(Framing::Count));
+    const std::uint8_t cutting = data[1];
+    const QByteArray stream = streamFor(framing, QByteArrayView(data + 2, qsizetype(size - 2)));
+
+    ScriptedPrompter prompter;
+    if (cutting & continueFlag)
+        prompter.answer(QStringLiteral("&Continue"));
+    Controller* controller = g_Client->monitor.newConnection(-1, true);
+    const QString id = controller->id();
+    setFraming(controller, framing);
+    feed(controller, stream, cutting);
+    removeConnection(id);
+    return 0;
+}
