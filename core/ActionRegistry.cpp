@@ -1,7 +1,6 @@
 #include "core/ActionRegistry.h"
 
-ActionRegistry::ActionRegistry(View* view)
-    : m_View(view)
+ActionRegistry::ActionRegistry(View*)
 {}
 
 Node* ActionRegistry::findAction(const QString&) const

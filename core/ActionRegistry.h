@@ -19,7 +19,4 @@ public:
     void updateActiveStates();
     // Fills a pop-up menu with the active, visible actions.
     void buildActionPopup(QMenu* menu) const;
-
-private:
-    View* m_View;
 };

@@ -147,8 +147,10 @@ bool CommandParser::parseOrder()
     if (order == QLatin1String("appendNode") || order == QLatin1String("an")) {
         if (nextToken() != Number)
             return fail(QStringLiteral("appendNode: parent id expected"));
-        const QString parentId = m_Token;
-        if (appendNode(parentId, 0) < 0)
+        // An unknown parent gives a node without parent: that is how the root arrives.
+        int parentId = 0;
+        Node* parent = toId(m_Token, parentId) ? m_View->nodeById(parentId) : nullptr;
+        if (appendNode(parent, parent ? depthOf(parent) + 1 : 0, true) < 0)
             return false;
     } else if (order == QLatin1String("updateNode") || order == QLatin1String("un")) {
         if (nextToken() != Number)
@@ -168,8 +170,17 @@ bool CommandParser::parseOrder()
     return true;
 }
 
-int CommandParser::appendNode(const QString& parentId, int depth)
+int CommandParser::depthOf(const Node* node)
 {
+    int depth = 0;
+    for (const Node* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
+        ++depth;
+    return depth;
+}
+
+int CommandParser::appendNode(Node* parent, int depth, bool top)
+{
+    // Deeper trees would exhaust the stack when they are built or torn down.
     if (depth > maxNesting) {
         fail(QStringLiteral("nodes nested deeper than %1").arg(maxNesting));
         return -1;
@@ -199,13 +210,12 @@ int CommandParser::appendNode(const QString& parentId, int depth)
         fail(QStringLiteral("appendNode: node %1 exists already").arg(id));
         return -1;
     }
-    int parentNumber = 0;
-    Node* parent = toId(parentId, parentNumber) ? m_View->nodeById(parentNumber) : nullptr;
-    if (!createNode(parent, attributes, m_View, tag)) {
+    Node* node = createNode(parent, attributes, m_View, tag);
+    if (!node) {
         fail(QStringLiteral("appendNode: node %1 could not be made").arg(id));
         return -1;
     }
-    if (depth == 0)
+    if (top)
         m_View->addNewNode(id);
     if (nextToken() != OpenBrace) {
         fail(QStringLiteral("appendNode: children expected"));
@@ -220,7 +230,7 @@ int CommandParser::appendNode(const QString& parentId, int depth)
             }
             return id;
         }
-        if (appendNode(idText, depth + 1) < 0)
+        if (appendNode(node, depth + 1, false) < 0)
             return -1;
         if (nextToken() != CloseBrace) {
             fail(QStringLiteral("appendNode: \"}\" expected after child"));

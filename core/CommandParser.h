@@ -13,7 +13,8 @@ class CommandParser
 public:
     enum Token { End, OpenBrace, CloseBrace, String, Number, Word };
 
-    // Limits that keep a hostile stream from exhausting the stack or memory.
+    // The deepest a node may stand in a tree (the root stands at 0), so that a
+    // hostile stream cannot exhaust the stack.
     static constexpr int maxNesting = 512;
 
     CommandParser(Controller* controller, View* view);
@@ -30,7 +31,9 @@ private:
     bool parseOm();
     bool parseMeta();
     bool parseOrder();
-    int appendNode(const QString& parentId, int depth);
+    // Makes a node and its subtree at the given depth; the id, or -1 on failure.
+    int appendNode(Node* parent, int depth, bool top);
+    static int depthOf(const Node* node);
     bool updateNode(const QString& id);
     bool removeNode(const QString& id);
     Token parseAttributes(AttributeMap& attributes);

@@ -1,7 +1,6 @@
 #include "core/FileTransfer.h"
 
-FileTransfer::FileTransfer(Controller* controller)
-    : m_Controller(controller)
+FileTransfer::FileTransfer(Controller*)
 {}
 
 void FileTransfer::handlePacket(const QByteArray&)

@@ -11,7 +11,4 @@ public:
     explicit FileTransfer(Controller* controller);
     // One complete message of a file-transfer packet.
     void handlePacket(const QByteArray& message);
-
-private:
-    Controller* m_Controller;
 };

@@ -1,7 +1,6 @@
 #include "core/ImageLoader.h"
 
-ImageLoader::ImageLoader(View* view)
-    : m_View(view)
+ImageLoader::ImageLoader(View*)
 {}
 
 void ImageLoader::requestImage(Node*, const QString&, bool, bool, bool, bool)

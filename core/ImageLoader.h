@@ -12,7 +12,4 @@ public:
     explicit ImageLoader(View* view);
     void requestImage(Node* node, const QString& name, bool useCache, bool placeholder, bool iconSet, bool background);
     void cancelRequests(Node* node);
-
-private:
-    View* m_View;
 };

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void nestingLimit();
+    void depthLimitAcrossCommands();
     void orphanIsOwnedByView();
     void removedRootLeavesEmptyTree();
     void endUpdateOnlyForBuiltNodes();
@@ -167,10 +168,26 @@ void TestParser::nestingLimit()
 {
     ControllerVM* controller = m_Client.replayConnection();
     QVERIFY(controller->commandProcessor().process(root));
-    QVERIFY(controller->commandProcessor().process(nested(CommandParser::maxNesting + 1)));
-    QVERIFY(controller->view().nodeById(100 + CommandParser::maxNesting));
+    // The form stands at depth 1: its nested groups may reach depth 512 and no further.
+    QVERIFY(controller->commandProcessor().process(nested(CommandParser::maxNesting - 1)));
+    QVERIFY(controller->view().nodeById(100 + CommandParser::maxNesting - 2));
     QVERIFY(controller->commandProcessor().process(QStringLiteral("om 2 {{rn 100}}\n")));
-    QVERIFY(!controller->commandProcessor().process(nested(CommandParser::maxNesting + 2)));
+    QVERIFY(!controller->commandProcessor().process(nested(CommandParser::maxNesting)));
+    controller->closeConnection();
+}
+
+void TestParser::depthLimitAcrossCommands()
+{
+    ControllerVM* controller = m_Client.replayConnection();
+    QVERIFY(controller->commandProcessor().process(root));
+    // One node per command, each under the last one.
+    for (int depth = 2; depth <= CommandParser::maxNesting; ++depth)
+        QVERIFY(controller->commandProcessor().process(
+            QStringLiteral("om %1 {{an %2 Group %1 {} {}}}\n").arg(depth).arg(depth - 1)));
+    QVERIFY(!controller->commandProcessor().process(
+        QStringLiteral("om 1 {{an %1 Group 9999 {} {}}}\n").arg(CommandParser::maxNesting)));
+    controller->view().destroyTree();
+    QCOMPARE(controller->view().nodeCount(), 0);
     controller->closeConnection();
 }
 
