@@ -32,6 +32,7 @@ private Q_SLOTS:
     void handshakeAnswer();
     void versionPrompt_data();
     void versionPrompt();
+    void bytesArrivingDuringABoxAreRead();
     void commandSplitOverReads();
     void incompleteCommands_data();
     void incompleteCommands();
@@ -132,6 +133,34 @@ void TestConnection::versionPrompt()
                                   "interface version sent by the runtime system\"} } } }\n"));
         QVERIFY(zre.readAvailable(100).isEmpty());
     }
+}
+
+void TestConnection::bytesArrivingDuringABoxAreRead()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connect(zre);
+    QVERIFY(controller);
+    // While the version prompt is open the runtime system sends its tree; no
+    // further bytes come after it, so nothing signals them again.
+    class SendingPrompter : public ScriptedPrompter
+    {
+    public:
+        FakeZre* peer = nullptr;
+        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override
+        {
+            peer->sendCommand(tree);
+            QTest::qWait(100);
+            answer(QStringLiteral("&Continue"));
+            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    } prompter;
+    prompter.peer = &zre;
+    FakeZre::Meta meta;
+    meta.version = QStringLiteral("106");
+    zre.sendCommand(FakeZre::metaCommand(meta));
+    QTRY_VERIFY(controller->view().rootNode());
 }
 
 void TestConnection::commandSplitOverReads()
