@@ -27,10 +27,10 @@ ColorSpec::ColorSpec(const QString& name)
 
 ColorSpec ColorSpec::fromColor(const QColor& color)
 {
-    ColorSpec spec;
-    spec.m_Color = color;
-    spec.m_Valid = color.isValid();
-    return spec;
+    ColorSpec given;
+    given.m_Color = color;
+    given.m_Valid = color.isValid();
+    return given;
 }
 
 void initNamedColors()

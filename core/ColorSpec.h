@@ -9,7 +9,7 @@ class ColorSpec
 public:
     ColorSpec() = default;
     // Qt's colour names and #rgb forms first, then the program's own names;
-    // an empty or unknown name gives an invalid spec.
+    // an empty or unknown name gives no colour.
     explicit ColorSpec(const QString& name);
     static ColorSpec fromColor(const QColor& color);
 

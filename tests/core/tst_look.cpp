@@ -203,10 +203,10 @@ void TestLook::colorNames()
 {
     QFETCH(QString, name);
     QFETCH(QColor, color);
-    const ColorSpec spec(name);
-    QCOMPARE(spec.isValid(), color.isValid());
+    const ColorSpec named(name);
+    QCOMPARE(named.isValid(), color.isValid());
     if (color.isValid())
-        QCOMPARE(spec.color(), color);
+        QCOMPARE(named.color(), color);
 }
 
 void TestLook::colorFromValue()
