@@ -99,23 +99,22 @@ void Node::placeChild(Node*)
 
 void Node::setFocus()
 {
-    if (ViewServices* services = m_View->services())
-        services->updateEditActions(this, false);
-    if (hasWidget()) {
-        m_Widget->setEnabled(true);
-        m_Widget->setFocus();
-        for (Node* ancestor = m_Parent; ancestor; ancestor = ancestor->m_Parent) {
-            if (ancestor->kind() == NodeKind::Page)
-                ancestor->setFocus();
-        }
-    } else if (Node* window = windowNode()) {
-        window->setFocus();
-    } else if (Node* root = m_View->rootNode(); root && root->hasWidget()) {
-        root->widget()->setFocus();
+    takeFocus();
+    if (!hasWidget())
+        return;
+    // Bring the folder pages that hold the node forward.
+    for (Node* ancestor = m_Parent; ancestor; ancestor = ancestor->m_Parent) {
+        if (ancestor->kind() == NodeKind::Page)
+            ancestor->setFocus();
     }
 }
 
 void Node::setFocusInPlace()
+{
+    takeFocus();
+}
+
+void Node::takeFocus()
 {
     if (ViewServices* services = m_View->services())
         services->updateEditActions(this, false);

@@ -133,6 +133,8 @@ protected:
     virtual QWidget* outerWidget(const Node* container) const;
 
 private:
+    // What setFocus and setFocusInPlace share: the widget, else the window, else the root.
+    void takeFocus();
     void deleteWidget();
 
     enum class WidgetState { NotBuilt, None, Built };

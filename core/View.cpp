@@ -104,8 +104,7 @@ void View::forgetNode(Node* node)
     forget(m_StartMenu);
     forget(m_GlobalActionDefaults);
     m_PendingFunctionCalls.removeAll(node);
-    m_NormalMessages.removeAll(node);
-    m_ErrorMessages.removeAll(node);
+    removeMessage(node);
     m_ToolBars.forget(node);
     m_TopMenus.forget(node);
 }
@@ -524,8 +523,9 @@ void View::addMessage(Node* message)
 
 void View::removeMessage(Node* message)
 {
-    QList<Node*>& queue = message->attribute(attrs::type) == values::error ? m_ErrorMessages : m_NormalMessages;
-    queue.removeAll(message);
+    // Its type may have changed since it was queued.
+    m_NormalMessages.removeAll(message);
+    m_ErrorMessages.removeAll(message);
 }
 
 void View::showMessages()

@@ -20,7 +20,6 @@
 #include "core/LocalPaths.h"
 #include "core/Names.h"
 #include "core/Prompter.h"
-#include "platform/FatalSignalReport.h"
 #include "shell/CommandLine.h"
 #include "shell/ShortcutRegistry.h"
 
@@ -69,8 +68,6 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     connect(&m_EndTimer, &QTimer::timeout, this, &MonitorView::endTimeOut);
     buildForm();
     translateMenuTexts();
-    if (args.preventWin32ErrorBox)
-        platform::installFatalSignalReport();
     setWindowTitle(tr("Corvane Desktop Client"));
     setWindowIcon(m_Monitor.icon());
     m_Registry = static_cast<ShortcutRegistry*>(m_Monitor.registry());

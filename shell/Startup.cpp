@@ -12,6 +12,7 @@
 #include "core/Monitor.h"
 #include "core/Node.h"
 #include "fields/FieldNodes.h"
+#include "platform/FatalSignalReport.h"
 #include "platform/SingleInstance.h"
 #include "shell/CommandLine.h"
 #include "shell/MonitorView.h"
@@ -101,6 +102,9 @@ int runNormalStart(QApplication& application, platform::SingleInstance& instance
 {
     instance.initialize();
     Node::setDebugMode(request.args.debug);
+    // Before anything listens, so that a fault during start-up is reported too.
+    if (request.args.preventWin32ErrorBox)
+        platform::installFatalSignalReport();
     auto* view = new MonitorView(nullptr, QString(), request.args);
     QObject::connect(&instance, &platform::SingleInstance::messageReceived, view, [view](const QString& text) {
         activate(view);

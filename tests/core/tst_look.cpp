@@ -165,15 +165,13 @@ void TestLook::initTestCase()
 
 void TestLook::init()
 {
-    m_Controller = m_Client.replayConnection();
+    m_Controller = m_Client.replayApplication(root);
     QVERIFY(m_Controller);
-    m_Controller->runCommand(root);
-    QVERIFY(node(0));
 }
 
 void TestLook::cleanup()
 {
-    QVERIFY(m_Client.view().registry()->remApplication(m_Controller));
+    m_Client.remove(m_Controller);
 }
 
 void TestLook::colorNames_data()

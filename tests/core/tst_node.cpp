@@ -60,8 +60,7 @@ void TestNodeBase::init()
 
 void TestNodeBase::cleanup()
 {
-    m_Controller->closeConnection();
-    QTest::qWait(0);
+    m_Client.remove(m_Controller);
 }
 
 void TestNodeBase::geometry_data()

@@ -84,7 +84,7 @@ void TestParser::tokens()
             seen << QStringLiteral("W:") + parser.tokenText();
         }
     }
-    controller->closeConnection();
+    m_Client.remove(controller);
     QCOMPARE(seen, tokens);
 }
 
@@ -161,7 +161,7 @@ void TestParser::commands()
     QVERIFY(controller->commandProcessor().process(root));
     QCOMPARE(controller->commandProcessor().process(command), ok);
     QCOMPARE(dumpTree(controller->view().rootNode()), tree);
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 void TestParser::nestingLimit()
@@ -173,7 +173,7 @@ void TestParser::nestingLimit()
     QVERIFY(controller->view().nodeById(100 + CommandParser::maxNesting - 2));
     QVERIFY(controller->commandProcessor().process(QStringLiteral("om 2 {{rn 100}}\n")));
     QVERIFY(!controller->commandProcessor().process(nested(CommandParser::maxNesting)));
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 void TestParser::depthLimitAcrossCommands()
@@ -188,7 +188,7 @@ void TestParser::depthLimitAcrossCommands()
         QStringLiteral("om 1 {{an %1 Group 9999 {} {}}}\n").arg(CommandParser::maxNesting)));
     controller->view().destroyTree();
     QCOMPARE(controller->view().nodeCount(), 0);
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 void TestParser::orphanIsOwnedByView()
@@ -202,7 +202,7 @@ void TestParser::orphanIsOwnedByView()
     QCOMPARE(controller->view().nodeCount(), 4);
     controller->view().destroyTree();
     QCOMPARE(controller->view().nodeCount(), 0);
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 void TestParser::removedRootLeavesEmptyTree()
@@ -214,7 +214,7 @@ void TestParser::removedRootLeavesEmptyTree()
     QCOMPARE(controller->view().nodeCount(), 0);
     // An update while the tree is empty fails.
     QVERIFY(!controller->commandProcessor().process(QStringLiteral("om 2 {{un 0 {}}}\n")));
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 void TestParser::endUpdateOnlyForBuiltNodes()
@@ -226,7 +226,7 @@ void TestParser::endUpdateOnlyForBuiltNodes()
     QVERIFY(
         controller->commandProcessor().process(QStringLiteral("om 1 {{an 1 Label 2 {} {}} {un 2 {{text \"x\"}}}}\n")));
     QVERIFY(controller->view().nodeById(2)->hasNoWidget());
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 void TestParser::functionCallsRunInOrder()
@@ -237,7 +237,7 @@ void TestParser::functionCallsRunInOrder()
         QStringLiteral("om 1 {{an 0 FunctionCall 10 {{name \"a\"}} {}} {an 0 FunctionCall 11 {{name \"b\"}} {}}}\n")));
     // Both calls were answered; neither answer replaced the other.
     QCOMPARE(controller->view().eventQueue().functionCallEventCount(), 2);
-    controller->closeConnection();
+    m_Client.remove(controller);
 }
 
 QTEST_MAIN(TestParser)

@@ -81,16 +81,14 @@ void TestStyles::initTestCase()
 
 void TestStyles::init()
 {
-    m_Controller = m_Client.replayConnection();
+    m_Controller = m_Client.replayApplication(root);
     QVERIFY(m_Controller);
-    m_Controller->runCommand(root);
-    QVERIFY(node(0));
 }
 
 void TestStyles::cleanup()
 {
     // Deleting the application deletes its tree, Styles included.
-    QVERIFY(m_Client.view().registry()->remApplication(m_Controller));
+    m_Client.remove(m_Controller);
 }
 
 void TestStyles::lookupOrder_data()

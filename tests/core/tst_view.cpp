@@ -116,8 +116,7 @@ void TestView::init()
 
 void TestView::cleanup()
 {
-    m_Controller->closeConnection();
-    QTest::qWait(0);
+    m_Client.remove(m_Controller);
 }
 
 void TestView::windowShownOnNextTurn()
@@ -233,9 +232,9 @@ void TestView::procIdOfNewerViewSurvives()
     older->view().setProcId(QStringLiteral("p1"));
     newer->view().setProcId(QStringLiteral("p1"));
     QCOMPARE(View::findByProcId(QStringLiteral("p1")), &newer->view());
-    m_Client.view().registry()->remApplication(older);
+    m_Client.remove(older);
     QCOMPARE(View::findByProcId(QStringLiteral("p1")), &newer->view());
-    m_Client.view().registry()->remApplication(newer);
+    m_Client.remove(newer);
     QVERIFY(!View::findByProcId(QStringLiteral("p1")));
 }
 

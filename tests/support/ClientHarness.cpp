@@ -32,6 +32,21 @@ ControllerVM* ClientHarness::replayConnection()
     return static_cast<ControllerVM*>(m_Monitor->newConnection(-1, true));
 }
 
+ControllerVM* ClientHarness::replayApplication(const QString& command)
+{
+    ControllerVM* controller = replayConnection();
+    controller->runCommand(command);
+    if (controller->view().rootNode())
+        return controller;
+    remove(controller);
+    return nullptr;
+}
+
+void ClientHarness::remove(Controller* controller)
+{
+    m_View.registry()->remApplication(controller);
+}
+
 ControllerVM* ClientHarness::connectWithHandshake(FakeZre& zre, const FakeZre::Meta& meta)
 {
     ControllerVM* controller = connect(zre);

@@ -37,6 +37,10 @@ public:
     ControllerVM* connect(FakeZre& zre);
     // A connection without a peer (as the log replay makes), fed by runCommand.
     ControllerVM* replayConnection();
+    // A replay connection that has run the command; null when it left no root.
+    ControllerVM* replayApplication(const QString& command);
+    // Ends a connection at once: the controller and its tree are deleted.
+    void remove(Controller* controller);
     // Connects and completes the handshake with the given options.
     ControllerVM* connectWithHandshake(FakeZre& zre, const FakeZre::Meta& meta);
 
