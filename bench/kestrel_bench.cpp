@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "bench/OmStream.h"
-#include "core/CommandParser.h"
-#include "core/ControllerVM.h"
-#include "core/CoreNodeClasses.h"
-#include "core/Monitor.h"
-#include "core/MonitorViewBase.h"
-#include "core/View.h"
+#include "core/protocol/CommandParser.h"
+#include "core/net/ControllerVM.h"
+#include "core/tree/CoreNodeClasses.h"
+#include "core/monitor/Monitor.h"
+#include "core/monitor/MonitorViewBase.h"
+#include "core/tree/View.h"
 #include "fields/FieldNodes.h"
 #include "windows/WindowNodes.h"
 

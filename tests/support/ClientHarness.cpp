@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "core/ControllerVM.h"
+#include "core/net/ControllerVM.h"
 
 ClientHarness::ClientHarness()
     : m_Monitor(std::make_unique<Monitor>(-1, &m_View, false, false))

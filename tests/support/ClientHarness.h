@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <memory>
 
-#include "core/Monitor.h"
+#include "core/monitor/Monitor.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"

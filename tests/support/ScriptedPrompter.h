@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/Prompter.h"
+#include "core/monitor/Prompter.h"
 
 struct AskedBox
 {

@@ -1,6 +1,6 @@
 #include "tests/support/TemporaryEtc.h"
 
-#include "core/EtcFiles.h"
+#include "core/settings/EtcFiles.h"
 
 TemporaryEtc::TemporaryEtc()
 {

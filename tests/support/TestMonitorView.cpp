@@ -1,6 +1,6 @@
 #include "tests/support/TestMonitorView.h"
 
-#include "core/Controller.h"
+#include "core/net/Controller.h"
 
 TestRegistry::~TestRegistry()
 {

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "core/MonitorViewBase.h"
+#include "core/monitor/MonitorViewBase.h"
 
 struct LogLine
 {

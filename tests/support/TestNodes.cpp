@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QWidget>
 
-#include "core/Names.h"
-#include "core/NodeFactory.h"
+#include "core/protocol/Names.h"
+#include "core/tree/NodeFactory.h"
 
 namespace {
 struct TagClass

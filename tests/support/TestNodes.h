@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "core/Node.h"
+#include "core/tree/Node.h"
 
 class TestNode : public Node
 {

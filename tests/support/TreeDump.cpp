@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/Node.h"
+#include "core/tree/Node.h"
 
 QString dumpTree(const Node* node)
 {

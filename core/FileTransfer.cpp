@@ -1,7 +1,0 @@
-#include "core/FileTransfer.h"
-
-FileTransfer::FileTransfer(Controller*)
-{}
-
-void FileTransfer::handlePacket(const QByteArray&)
-{}

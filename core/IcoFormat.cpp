@@ -1,6 +1,0 @@
-#include "core/IcoFormat.h"
-
-void registerIcoFormat()
-{
-    // Qt's own ico plug-in reads icon files until the client's codec is in.
-}

@@ -1,8 +1,0 @@
-#include "core/MonitorServerSocket.h"
-
-#include "core/Monitor.h"
-
-void MonitorServerSocket::incomingConnection(qintptr descriptor)
-{
-    m_Monitor->newConnection(descriptor, false);
-}

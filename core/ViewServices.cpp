@@ -1,6 +1,0 @@
-#include "core/ViewServices.h"
-
-ViewServices::~ViewServices() = default;
-
-void ViewServices::updateEditActions(Node*, bool)
-{}

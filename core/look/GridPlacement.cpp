@@ -1,0 +1,61 @@
+#include "core/look/GridPlacement.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QSpacerItem>
+
+#include "core/protocol/Names.h"
+#include "core/tree/Node.h"
+#include "core/tree/NodeKind.h"
+
+namespace {
+// The core knows no FGridLayout class: it sets the grid's "spacers" property by name.
+const char* const spacersProperty = "spacers";
+
+bool takesStretch(const Node* container)
+{
+    const int kind = container->kind();
+    return kind == NodeKind::Grid || kind == NodeKind::ScrollGrid || (kind == NodeKind::Group && container->isInGrid());
+}
+
+// A single Group or Table fills its cell by itself.
+bool fillsItself(const Node* container)
+{
+    if (container->children().size() != 1)
+        return false;
+    const int kind = container->children().first()->kind();
+    return kind == NodeKind::Group || kind == NodeKind::Table;
+}
+
+QSizePolicy::Policy policy(bool expanding)
+{
+    return expanding ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+}
+} // namespace
+
+Qt::ToolBarArea dockFromPosition(const QString& position)
+{
+    if (position == values::left)
+        return Qt::LeftToolBarArea;
+    if (position == values::bottom)
+        return Qt::BottomToolBarArea;
+    if (position == values::top)
+        return Qt::TopToolBarArea;
+    if (position == values::none)
+        return Qt::NoToolBarArea;
+    return QGuiApplication::isRightToLeft() ? Qt::LeftToolBarArea : Qt::RightToolBarArea;
+}
+
+void addGridStretch(Node* container, bool horizontal, bool vertical)
+{
+    if ((!horizontal && !vertical) || !takesStretch(container) || fillsItself(container))
+        return;
+    QGridLayout* grid = container->gridLayout();
+    if (!grid)
+        return;
+    // The container's span comes from the peer; the layout's counts are allocated already.
+    const int row = qMax(grid->rowCount(), qMin(container->gridHeight(), maxGridExtent));
+    const int column = qMax(grid->columnCount(), qMin(container->gridWidth(), maxGridExtent));
+    grid->addItem(new QSpacerItem(0, 0, policy(horizontal), policy(vertical)), row, column);
+    grid->setProperty(spacersProperty, true);
+}

@@ -1,0 +1,143 @@
+// Colours, fonts and background pictures of nodes.
+
+#include "core/look/NodeLook.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPixmap>
+
+#include "core/look/ColorSpec.h"
+#include "core/protocol/Names.h"
+#include "core/tree/Node.h"
+#include "core/look/StyledFont.h"
+#include "core/tree/View.h"
+
+namespace {
+// Holds back a hidden widget's colours until it is first shown, when the
+// parent's palette it inherits from is final.
+class ColorApplier : public QObject
+{
+public:
+    ColorApplier(Node* node, QWidget* widget)
+        : QObject(widget)
+        , m_Node(node)
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            m_Node->applyColors();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Node* m_Node;
+};
+
+bool isExplicitlyHidden(const QWidget* widget)
+{
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+} // namespace
+
+void initLookTables()
+{
+    initNamedColors();
+    loadFontFamilies();
+}
+
+void Node::applyLook()
+{
+    applyColors();
+    applyFontAndBackground();
+}
+
+void Node::scheduleLook()
+{
+    QWidget* target = widget();
+    if (!target || target->isVisible() || !styleAttribute(styleAttrs::backgroundColor).isNull()
+        || !styleAttribute(styleAttrs::backgroundImage).isNull()) {
+        applyLook();
+        return;
+    }
+    new ColorApplier(this, target);
+    applyFontAndBackground();
+}
+
+void Node::applyColors()
+{
+    // An image replaces the background colour.
+    const QString background =
+        styleAttribute(styleAttrs::backgroundImage).isNull() ? styleAttribute(styleAttrs::backgroundColor) : QString();
+    setColors(ColorSpec(styleAttribute(styleAttrs::textColor)), ColorSpec(background));
+}
+
+void Node::setColors(const ColorSpec& text, const ColorSpec& background)
+{
+    if (!hasWidget())
+        return;
+    QWidget* target = widget();
+    target->setPalette(QPalette());
+    QPalette palette = target->palette();
+    if (background.isValid()) {
+        palette.setColor(target->backgroundRole(), background.color());
+        target->setAutoFillBackground(true);
+    }
+    QColor foreground = text.color();
+    if (!text.isValid() && target->parentWidget())
+        foreground = target->parentWidget()->palette().color(QPalette::Active, QPalette::WindowText);
+    if (foreground.isValid())
+        palette.setColor(target->foregroundRole(), foreground);
+    target->setPalette(palette);
+}
+
+void Node::applyFontAndBackground()
+{
+    if (hasWidget())
+        applyFontAndBackgroundTo(widget());
+}
+
+void Node::applyFontAndBackgroundTo(QWidget* target)
+{
+    applyFont(target);
+    const QString image = styleAttribute(styleAttrs::backgroundImage);
+    if (!image.isNull())
+        view()->loadImage(this, image, true, false, false, true);
+}
+
+void Node::applyFont(QWidget* target)
+{
+    const QFont base = parent() ? parent()->font() : QApplication::font();
+    target->setFont(styledFont(base, this));
+}
+
+QFont Node::font() const
+{
+    return hasWidget() ? widget()->font() : QApplication::font();
+}
+
+void Node::setBackgroundPixmap(const QPixmap& pixmap, bool inherited)
+{
+    if (!hasWidget())
+        return;
+    QWidget* target = widget();
+    QPalette palette = target->palette();
+    palette.setBrush(target->backgroundRole(), QBrush(pixmap));
+    target->setPalette(palette);
+    // An inherited image is the ancestor's showing through, so it lines up
+    // with the ancestor's; only the widget that owns the image paints it.
+    if (!inherited)
+        target->setAutoFillBackground(true);
+    if (isExplicitlyHidden(target))
+        return;
+    for (Node* child : children()) {
+        if (child->hasWidget() && child->styleAttribute(styleAttrs::backgroundImage).isNull()
+            && child->styleAttribute(styleAttrs::backgroundColor).isNull())
+            child->setBackgroundPixmap(pixmap, true);
+    }
+}

@@ -1,0 +1,212 @@
+#include "core/monitor/Monitor.h"
+#include "core/Version.h"
+
+#include <QLibrary>
+#include <QTimer>
+#include <QUuid>
+
+#include "core/images/BuiltinIcon.h"
+#include "core/net/ControllerVM.h"
+#include "core/settings/EtcFiles.h"
+#include "core/images/IcoFormat.h"
+#include "core/monitor/MonitorKeyFilter.h"
+#include "core/monitor/MonitorServerSocket.h"
+#include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/Prompter.h"
+#include "core/look/PrototypeWidgets.h"
+#include "core/monitor/TrustedHostsFile.h"
+
+namespace {
+QString createUuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+constexpr int highestPort = 65535;
+} // namespace
+
+Monitor::Monitor(int port, MonitorViewBase* view, bool strictPort, bool usageOnly)
+    : m_Port(port)
+    , m_StrictPort(strictPort)
+    , m_View(view)
+    , m_FrontEndID(createUuidString())
+    , m_FrontEndID2(createUuidString())
+{
+    PrototypeWidgets::instance();
+    MonitorKeyFilter::instance().setMonitor(this);
+    registerIcoFormat();
+    setIcon(QPixmap());
+    EtcFiles::createDirectory();
+    loadTrustedHosts();
+    m_Registry = m_View ? m_View->createRegistry(this) : nullptr;
+    if (m_Port != -1 && !usageOnly)
+        listen();
+}
+
+Monitor::~Monitor()
+{
+    delete m_Server;
+    unloadAllModules();
+    saveTrustedHosts();
+    if (MonitorKeyFilter::instance().monitor() == this)
+        MonitorKeyFilter::instance().setMonitor(nullptr);
+}
+
+// Listening
+
+void Monitor::listen()
+{
+    while (m_Port >= 0 && m_Port <= highestPort) {
+        m_Server = new MonitorServerSocket(this);
+        m_Server->setListenBacklogSize(listenBacklog);
+        if (m_Server->listen(QHostAddress::Any, quint16(m_Port))) {
+            m_Port = m_Server->serverPort();
+            return;
+        }
+        delete m_Server;
+        m_Server = nullptr;
+        // The search ends at the last port: past it the client cannot listen.
+        if (m_StrictPort || m_Port == highestPort)
+            break;
+        ++m_Port;
+    }
+    qWarning("Cannot listen on port %d", m_Port);
+    QTimer::singleShot(0, this, [this] {
+        if (m_View)
+            m_View->endMonitor();
+    });
+}
+
+bool Monitor::isListening() const
+{
+    return m_Server && m_Server->isListening();
+}
+
+// Connections
+
+Controller* Monitor::newConnection(qintptr descriptor, bool replay)
+{
+    Controller* controller = nullptr;
+    if (replay)
+        controller = new ControllerVM(descriptor, this, true, false);
+    else if (m_AuthenticationMode == 1)
+        controller = acceptAuthorized(descriptor);
+    else
+        controller = new ControllerVM(descriptor, this, false, m_AuthenticationMode == 2 || m_AuthenticationMode == 3);
+    if (controller)
+        registerConnection(controller);
+    return controller;
+}
+
+Controller* Monitor::acceptAuthorized(qintptr descriptor)
+{
+    auto* socket = new Socket(descriptor);
+    if (!authorizeConnection(socket->peerAddressText(), false)) {
+        socket->closeConnection();
+        delete socket;
+        return nullptr;
+    }
+    auto* controller = new ControllerVM(socket, this, false, false);
+    socket->setController(controller);
+    // The peer may have gone while the prompt was open.
+    if (socket->socket().state() == QAbstractSocket::UnconnectedState)
+        controller->closeConnection();
+    return controller;
+}
+
+void Monitor::registerConnection(Controller* controller)
+{
+    ++m_ConnectionCounter;
+    controller->setId(QString::number(m_ConnectionCounter));
+    m_Connections.append(controller);
+    if (m_Registry)
+        m_Registry->addApplication(controller);
+}
+
+void Monitor::removeConnection(Controller* controller)
+{
+    Q_EMIT connectionRemoved(controller->id());
+    m_Connections.removeAll(controller);
+    if (!m_Registry || !m_Registry->remApplication(controller))
+        controller->deleteLater();
+}
+
+QList<Controller*> Monitor::connections() const
+{
+    QList<Controller*> result;
+    for (const QPointer<Controller>& controller : m_Connections)
+        if (controller)
+            result.append(controller);
+    return result;
+}
+
+bool Monitor::authorizeConnection(const QString& peer, bool wrongKey)
+{
+    if (m_TrustedHosts.contains(peer))
+        return true;
+    enum { Yes, Always, No };
+    const QString text =
+        peer
+        + (wrongKey ? tr(" tries to establish a connection, but has not the correct key.\nWould you like to "
+                         "authorize it anyway ?")
+                    : tr(" tries to establish a connection.\nWould you like to authorize it ?"));
+    const int answer =
+        Prompter::instance()->ask(m_View ? m_View->windowWidget() : nullptr, Prompter::Warning, tr("New connection"),
+                                  text, {tr("&Yes"), tr("&Always"), tr("&No")}, Yes, -1);
+    if (answer == Always)
+        m_TrustedHosts.append(peer);
+    return answer == Yes || answer == Always;
+}
+
+// Trusted hosts
+
+void Monitor::loadTrustedHosts()
+{
+    const QString path = EtcFiles::readPath(trustedHostsFileName());
+    const auto status = TrustedHostsFile::read(path, m_TrustedHosts);
+    m_TrustedHostsWritable = status != TrustedHostsFile::Refused;
+    if (!m_TrustedHostsWritable)
+        qWarning("%s could not be read: it stays as it is and no peer is trusted", qPrintable(path));
+}
+
+void Monitor::saveTrustedHosts()
+{
+    if (!m_TrustedHostsWritable)
+        return;
+    const QString path = EtcFiles::writePath(trustedHostsFileName());
+    if (!TrustedHostsFile::write(path, m_TrustedHosts))
+        qWarning("%s could not be written", qPrintable(path));
+}
+
+// Identity
+
+void Monitor::setApplicationName(Controller* controller, const QString& name)
+{
+    if (m_View)
+        m_View->setApplicationName(controller->id(), name);
+}
+
+QString Monitor::version()
+{
+    return QStringLiteral("%1-%2").arg(versionText(), buildText());
+}
+
+QString Monitor::versionText()
+{
+    return QStringLiteral(KESTREL_VERSION_TEXT);
+}
+
+QString Monitor::buildText()
+{
+    return QStringLiteral(KESTREL_BUILD_TEXT);
+}
+
+void Monitor::setIcon(const QPixmap& pixmap)
+{
+    m_Icon = pixmap.isNull() ? builtinIcon() : pixmap;
+}
+
+QString Monitor::mainFontKey()
+{
+    return QStringLiteral("/Fonts/MainFont/");
+}

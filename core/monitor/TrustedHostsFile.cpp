@@ -1,0 +1,73 @@
+#include "core/monitor/TrustedHostsFile.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace {
+const QString rootTag = QStringLiteral("tvl");
+const QString hostsTag = QStringLiteral("hosts");
+const QString hostTag = QStringLiteral("host");
+const QString ipAttribute = QStringLiteral("IP");
+} // namespace
+
+TrustedHostsFile::Status TrustedHostsFile::read(const QString& path, QStringList& hosts)
+{
+    hosts.clear();
+    QFile file(path);
+    if (!file.exists())
+        return Missing;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
+        return Refused;
+    const QByteArray bytes = file.read(maxFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileSize)
+        return Refused;
+    return parse(bytes, hosts);
+}
+
+TrustedHostsFile::Status TrustedHostsFile::parse(const QByteArray& bytes, QStringList& hosts)
+{
+    QDomDocument document;
+    if (!document.setContent(bytes))
+        return Refused;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != rootTag)
+        return Refused;
+    // Any element inside "hosts" names a peer, whatever its tag; one without
+    // an address gives an empty entry, which matches no peer.
+    for (QDomElement list = root.firstChildElement(hostsTag); !list.isNull(); list = list.nextSiblingElement(hostsTag))
+        for (QDomElement host = list.firstChildElement(); !host.isNull(); host = host.nextSiblingElement())
+            hosts.append(host.attribute(ipAttribute));
+    return Read;
+}
+
+QByteArray TrustedHostsFile::text(const QStringList& hosts)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(1);
+    writer.writeStartElement(rootTag);
+    writer.writeStartElement(hostsTag);
+    for (const QString& host : hosts) {
+        writer.writeEmptyElement(hostTag);
+        writer.writeAttribute(ipAttribute, host);
+    }
+    writer.writeEndElement();
+    writer.writeEndElement();
+    // The writer starts its formatting with a line break; the file does not.
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1);
+    bytes.append('\n');
+    return bytes;
+}
+
+bool TrustedHostsFile::write(const QString& path, const QStringList& hosts)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text(hosts));
+    return file.commit();
+}

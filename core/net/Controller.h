@@ -1,0 +1,159 @@
+#pragma once
+// One connection to one ZRE, that is one running application.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <zlib.h>
+
+#include "core/protocol/CommandProcessor.h"
+#include "core/net/FileTransfer.h"
+#include "core/protocol/FrontCallRegistry.h"
+#include "core/tree/View.h"
+#include "core/net/WriteBuffer.h"
+
+class Monitor;
+class QTextCodec;
+class QTextDecoder;
+
+class Controller : public QObject
+{
+    Q_OBJECT
+public:
+    // Payloads and uncompressed lengths announced by a peer above this size
+    // are refused before anything is allocated for them.
+    static constexpr quint32 maxPacketLength = 256u * 1024u * 1024u;
+    static constexpr int pingInterval = 300000;
+    static constexpr int waitCursorDelay = 1500;
+    static constexpr int terminateDelay = 3000;
+
+    enum PacketType : quint8 { Data = 1, Ping = 2, Interrupt = 3, Terminate = 4, Transfer = 5 };
+
+    Controller(Monitor* monitor, int proxyType, const QString& proxyUrl);
+    ~Controller() override;
+
+    // Virtual operations, in the order the variants know them.
+    virtual void closeConnection();
+    virtual void sendEvent(const QString& events, bool force);
+    virtual QString connectionType() const = 0;
+    virtual void interrupt(const QString& actionName) = 0;
+    virtual void sendPacket(const QByteArray& payload, quint8 type);
+    virtual void setEncoding(const QString& codecName);
+    virtual bool authorize(const QString& frontEndID) = 0;
+    virtual bool supportsEncapsulation() const = 0;
+    virtual void writeData(const char* data, qint64 length) = 0;
+
+    // Identity
+    void setId(const QString& id);
+    QString id() const { return m_Id; }
+    QString encodingName() const;
+    Monitor* monitor() const { return m_Monitor; }
+    QString proxyFor(const QString& url) const;
+    int proxyType() const { return m_ProxyType; }
+    QString proxyUrl() const { return m_ProxyUrl; }
+
+    // Receiving
+    void receiveData(const char* data, qint64 length);
+    void runCommand(const QString& command);
+
+    // Handshake
+    void enableEncapsulation();
+    void setCompression(const QString& name);
+    void enableFileTransfer();
+    void sendHandshake();
+
+    // Ending
+    void closeApplication();
+    bool isClosed() const { return m_Closed; }
+
+    // State
+    View& view() { return m_View; }
+    CommandProcessor& commandProcessor() { return m_CommandProcessor; }
+    FileTransfer& fileTransfer() { return m_FileTransfer; }
+    FrontCallRegistry& frontCallRegistry() { return m_FrontCallRegistry; }
+    bool hasToken() const { return m_Token; }
+    bool isEncapsulated() const { return m_Encapsulation; }
+    bool isFileTransferOn() const { return m_FileTransferOn; }
+    QString compression() const { return m_Compression; }
+    int eventNumber() const { return m_EventNumber; }
+    bool isExecuteBusy() const { return m_ExecuteBusy; }
+    void setExecuteBusy(bool busy);
+    bool isInterfaceBusy() const;
+    QTextCodec* codec() const { return m_Codec; }
+    virtual bool isReplay() const { return false; }
+
+    // Logs a comment line for this connection.
+    void logComment(const QString& text) const;
+
+    // Keeps the controller alive while one of its own boxes or callbacks
+    // runs: a removal asked for meanwhile waits until the last guard ends.
+    class DeleteGuard
+    {
+    public:
+        explicit DeleteGuard(Controller* controller);
+        ~DeleteGuard();
+        DeleteGuard(const DeleteGuard&) = delete;
+        DeleteGuard& operator=(const DeleteGuard&) = delete;
+
+    private:
+        Controller* m_Controller;
+    };
+    bool isGuarded() const { return m_GuardDepth > 0; }
+
+public Q_SLOTS:
+    // The not-responding prompt.
+    virtual void terminate();
+    void endConnectionMonitor();
+    void setCursor();
+    void ping();
+
+Q_SIGNALS:
+    void sentCommand2VM(const QString& text, int number);
+
+protected:
+    void restartPingTimer();
+    void takeToken() { m_Token = true; }
+    void writeText(const QByteArray& bytes);
+    virtual bool restartsPingOnReplay() const { return false; }
+
+private:
+    void receivePackets(const char* data, qint64 length);
+    void completePacket();
+    void processLineBuffer();
+    bool deflatePayload(const QByteArray& in, QByteArray& out);
+    bool inflatePayload(const QByteArray& in, QByteArray& out);
+    void showZlibError(const QString& text, const char* message);
+    void processPendingUiEvents();
+
+    Monitor* m_Monitor;
+    qint32 m_EventNumber = 0;
+    QString m_Id;
+    QTimer m_WaitCursorTimer;
+    bool m_Token = true;
+    bool m_Encapsulation = false;
+    bool m_FileTransferOn = false;
+    FileTransfer m_FileTransfer;
+    CommandProcessor m_CommandProcessor;
+    View m_View;
+    FrontCallRegistry m_FrontCallRegistry;
+    QTextCodec* m_Codec;
+    std::unique_ptr<QTextDecoder> m_Decoder;
+    WriteBuffer m_LineBuffer;
+    WriteBuffer m_PayloadBuffer;
+    QString m_Compression;
+    bool m_ApplicationNamePending = true;
+    bool m_ExecuteBusy = false;
+    WriteBuffer m_HeaderRemainder;
+    z_stream m_Deflate{};
+    z_stream m_Inflate{};
+    quint32 m_RemainingLength = 0;
+    quint32 m_UncompressedLength = 0;
+    quint8 m_PacketType = 0;
+    bool m_Closed = false;
+    QTimer m_PingTimer;
+    int m_ProxyType;
+    QString m_ProxyUrl;
+    int m_GuardDepth = 0;
+    bool m_RemovalPending = false;
+};

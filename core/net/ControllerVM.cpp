@@ -1,0 +1,75 @@
+#include "core/net/ControllerVM.h"
+
+#include "core/monitor/Monitor.h"
+#include "core/monitor/MonitorViewBase.h"
+#include "core/protocol/Names.h"
+#include "core/monitor/Prompter.h"
+
+ControllerVM::ControllerVM(qintptr descriptor, Monitor* monitor, bool replay, bool checkKey)
+    : ControllerVM(new Socket(descriptor), monitor, replay, checkKey)
+{
+    m_Socket->setController(this);
+}
+
+ControllerVM::ControllerVM(Socket* socket, Monitor* monitor, bool replay, bool checkKey)
+    : Controller(monitor, 0, QString())
+    , m_Socket(socket)
+    , m_Replay(replay)
+    , m_CheckKey(checkKey)
+{}
+
+ControllerVM::~ControllerVM()
+{
+    m_Socket.reset();
+}
+
+void ControllerVM::sendEvent(const QString& events, bool force)
+{
+    if (m_Replay) {
+        // A replayed log has no peer: the next recorded command answers.
+        takeToken();
+        return;
+    }
+    Controller::sendEvent(events, force);
+}
+
+QString ControllerVM::connectionType() const
+{
+    return QStringLiteral("VM");
+}
+
+void ControllerVM::interrupt(const QString& actionName)
+{
+    if (actionName != keyWords::interrupt)
+        return;
+    logComment(actionName);
+    if (isEncapsulated())
+        sendPacket(QByteArray(), Interrupt);
+    else if (!m_Replay)
+        m_Socket->sendUrgentByte();
+}
+
+bool ControllerVM::authorize(const QString& frontEndID)
+{
+    if (!m_CheckKey || frontEndID == monitor()->frontEndID())
+        return true;
+    if (monitor()->authenticationMode() == 2)
+        return monitor()->authorizeConnection(m_Socket->peerAddressText(), true);
+    return false;
+}
+
+bool ControllerVM::supportsEncapsulation() const
+{
+    return true;
+}
+
+void ControllerVM::writeData(const char* data, qint64 length)
+{
+    if (m_Replay)
+        return;
+    if (m_Socket->write(data, length) < length) {
+        DeleteGuard guard(this);
+        QWidget* parent = monitor()->monitorView() ? monitor()->monitorView()->windowWidget() : nullptr;
+        Prompter::instance()->inform(parent, Prompter::Warning, menuTexts::networkError, menuTexts::networkErrorText);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A connection to a ZRE over one TCP socket.
+
+#include <memory>
+
+#include "core/net/Controller.h"
+#include "core/net/Socket.h"
+
+class ControllerVM : public Controller
+{
+public:
+    ControllerVM(qintptr descriptor, Monitor* monitor, bool replay, bool checkKey);
+    ControllerVM(Socket* socket, Monitor* monitor, bool replay, bool checkKey);
+    ~ControllerVM() override;
+
+    void sendEvent(const QString& events, bool force) override;
+    QString connectionType() const override;
+    void interrupt(const QString& actionName) override;
+    bool authorize(const QString& frontEndID) override;
+    bool supportsEncapsulation() const override;
+    void writeData(const char* data, qint64 length) override;
+    bool isReplay() const override { return m_Replay; }
+
+    Socket* socket() const { return m_Socket.get(); }
+
+private:
+    std::unique_ptr<Socket> m_Socket;
+    bool m_Replay;
+    bool m_CheckKey;
+};

@@ -1,0 +1,70 @@
+#include "core/net/Socket.h"
+
+#include "core/net/Controller.h"
+#include "platform/UrgentData.h"
+
+Socket::Socket(qintptr descriptor)
+{
+    if (descriptor != -1)
+        m_Socket.setSocketDescriptor(descriptor);
+}
+
+Socket::~Socket()
+{
+    m_Socket.disconnect(this);
+    m_Socket.abort();
+}
+
+void Socket::setController(Controller* controller)
+{
+    m_Controller = controller;
+    connect(&m_Socket, &QTcpSocket::readyRead, this, &Socket::readyRead, Qt::UniqueConnection);
+    connect(&m_Socket, &QTcpSocket::disconnected, this, &Socket::endOfConnection, Qt::UniqueConnection);
+    if (m_Socket.bytesAvailable() > 0)
+        readyRead();
+}
+
+QString Socket::peerAddressText() const
+{
+    QHostAddress address = m_Socket.peerAddress();
+    // An IPv4 peer on a dual-stack socket is shown in its IPv4 form.
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    return address.toString();
+}
+
+void Socket::sendUrgentByte()
+{
+    m_Socket.flush();
+    platform::sendUrgentByte(m_Socket.socketDescriptor(), 0);
+}
+
+qint64 Socket::write(const char* data, qint64 length)
+{
+    const qint64 written = m_Socket.write(data, length);
+    if (written == length)
+        m_Socket.flush();
+    return written;
+}
+
+void Socket::closeConnection()
+{
+    m_Socket.close();
+}
+
+void Socket::readyRead()
+{
+    // Bytes that arrive while the controller works raise no second signal.
+    while (m_Controller && !m_Controller->isClosed() && m_Socket.bytesAvailable() > 0) {
+        const QByteArray bytes = m_Socket.readAll();
+        m_Controller->receiveData(bytes.constData(), bytes.size());
+    }
+}
+
+void Socket::endOfConnection()
+{
+    if (m_Controller && !m_Controller->isClosed())
+        m_Controller->closeConnection();
+}

@@ -1,0 +1,40 @@
+#include "core/protocol/CommandProcessor.h"
+
+#include "core/net/Controller.h"
+#include "core/tree/UiHooks.h"
+#include "core/tree/View.h"
+
+CommandProcessor::CommandProcessor(Controller* owner, View* view)
+    : m_Owner(owner)
+    , m_View(view)
+    , m_TreeViewer(UiHooks::instance().nodeTreeViewer ? UiHooks::instance().nodeTreeViewer(owner) : nullptr)
+    , m_Parser(owner, view)
+{}
+
+CommandProcessor::~CommandProcessor() = default;
+
+bool CommandProcessor::process(const QString& command)
+{
+    m_View->clearPendingFunctionCalls();
+    m_View->trackFocusWidget();
+    if (!m_Parser.parse(command)) {
+        m_Owner->logComment(QStringLiteral("command failed: ") + m_Parser.error());
+        return false;
+    }
+    if (m_View->isClosing()) {
+        m_View->destroyTree();
+        return false;
+    }
+    m_View->afterCommand();
+    if (m_TreeViewer && m_TreeViewer->isVisible())
+        m_TreeViewer->refresh();
+    runFrontCall();
+    return true;
+}
+
+void CommandProcessor::runFrontCall()
+{
+    // Every call of the command runs, in the order the calls arrived.
+    while (Node* call = m_View->takePendingFunctionCall())
+        m_Owner->frontCallRegistry().dispatch(call);
+}

@@ -1,0 +1,14 @@
+#include "core/protocol/FrontCallRegistry.h"
+
+#include "core/net/Controller.h"
+
+FrontCallRegistry::FrontCallRegistry(Controller* controller)
+    : m_Controller(controller)
+{}
+
+void FrontCallRegistry::dispatch(Node*)
+{
+    // No module is available yet: every function is unknown.
+    m_Controller->view().eventQueue().addFunctionCallEvent(
+        QStringLiteral("{ FunctionCallEvent 0 { { result \"-1\"} } }"));
+}

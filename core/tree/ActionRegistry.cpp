@@ -1,0 +1,28 @@
+#include "core/tree/ActionRegistry.h"
+
+ActionRegistry::ActionRegistry(View*)
+{}
+
+Node* ActionRegistry::findAction(const QString&) const
+{
+    return nullptr;
+}
+
+Node* ActionRegistry::findByAccelerator(const QString&) const
+{
+    return nullptr;
+}
+
+Node* ActionRegistry::findByAcceleratorChar(const QString&) const
+{
+    return nullptr;
+}
+
+void ActionRegistry::updateDefaultViews()
+{}
+
+void ActionRegistry::updateActiveStates()
+{}
+
+void ActionRegistry::buildActionPopup(QMenu*) const
+{}

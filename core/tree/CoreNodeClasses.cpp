@@ -1,0 +1,11 @@
+#include "core/tree/CoreNodeClasses.h"
+
+#include "core/protocol/Names.h"
+#include "core/tree/NodeFactory.h"
+#include "core/look/StyleNode.h"
+
+void registerCoreNodeClasses()
+{
+    NodeFactory::registerClass(tags::Style, &NodeFactory::construct<StyleNode>);
+    NodeFactory::registerClass(tags::StyleAttribute, &NodeFactory::construct<StyleAttributeNode>);
+}

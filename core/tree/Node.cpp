@@ -1,0 +1,583 @@
+#include "core/tree/Node.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QMouseEvent>
+
+#include "core/net/Controller.h"
+#include "core/tree/ControllerUI.h"
+#include "core/protocol/Names.h"
+#include "core/tree/NodeKind.h"
+#include "core/look/StyleResolver.h"
+#include "core/tree/UiHooks.h"
+#include "core/tree/View.h"
+#include "core/tree/ViewServices.h"
+
+namespace {
+bool g_DebugMode = false;
+// More window-system objects than this and the application is told it cannot be shown.
+constexpr int maxUserObjects = 9999;
+
+int toInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+} // namespace
+
+Node::Node(Node* parent, const AttributeMap& attributes, View* view)
+    : m_Parent(parent)
+    , m_Attributes(attributes)
+    , m_View(view)
+{
+    m_View->registerNode(this);
+    if (m_Parent)
+        m_Parent->m_Children.append(this);
+}
+
+Node::~Node()
+{
+    if (hasWidget())
+        m_Widget->hide();
+    if (m_Parent)
+        m_Parent->m_Children.removeOne(this);
+    while (!m_Children.isEmpty())
+        delete m_Children.first();
+    deleteWidget();
+    m_View->unregisterNode(this);
+}
+
+void Node::deleteWidget()
+{
+    if (m_WidgetState != WidgetState::Built)
+        return;
+    m_View->unregisterWidget(m_RegisteredWidget);
+    m_RegisteredWidget = nullptr;
+    delete m_Widget.data();
+}
+
+// Geometry
+
+int Node::posY() const
+{
+    return intAttribute(attrs::posY);
+}
+
+int Node::posX() const
+{
+    return intAttribute(attrs::posX);
+}
+
+int Node::width() const
+{
+    const int value = hasAttribute(attrs::width) ? intAttribute(attrs::width) : gridWidth();
+    return qMax(value, 1);
+}
+
+int Node::height() const
+{
+    const int value = hasAttribute(attrs::height) ? intAttribute(attrs::height) : gridHeight();
+    return qMax(value, 1);
+}
+
+int Node::gridWidth() const
+{
+    return qMax(intAttribute(attrs::gridWidth), 1);
+}
+
+int Node::gridHeight() const
+{
+    return qMax(intAttribute(attrs::gridHeight), 1);
+}
+
+void Node::placeChild(Node*)
+{}
+
+// Focus
+
+void Node::setFocus()
+{
+    takeFocus();
+    if (!hasWidget())
+        return;
+    // Bring the folder pages that hold the node forward.
+    for (Node* ancestor = m_Parent; ancestor; ancestor = ancestor->m_Parent) {
+        if (ancestor->kind() == NodeKind::Page)
+            ancestor->setFocus();
+    }
+}
+
+void Node::setFocusInPlace()
+{
+    takeFocus();
+}
+
+void Node::takeFocus()
+{
+    if (ViewServices* services = m_View->services())
+        services->updateEditActions(this, false);
+    if (hasWidget()) {
+        m_Widget->setEnabled(true);
+        m_Widget->setFocus();
+    } else if (Node* window = windowNode()) {
+        window->setFocus();
+    } else if (Node* root = m_View->rootNode(); root && root->hasWidget()) {
+        root->widget()->setFocus();
+    }
+}
+
+void Node::syncCursor()
+{}
+
+int Node::kind() const
+{
+    return NodeKind::Plain;
+}
+
+QString Node::comment() const
+{
+    return attribute(attrs::comment);
+}
+
+QGridLayout* Node::gridLayout() const
+{
+    return nullptr;
+}
+
+QBoxLayout* Node::boxLayout() const
+{
+    return nullptr;
+}
+
+// Images
+
+void Node::setImage(const QPixmap& pixmap, const QString&, bool background)
+{
+    if (hasWidget() && background && !pixmap.isNull())
+        setBackgroundPixmap(pixmap, false);
+}
+
+void Node::setIconSet(const QIcon&, const QPixmap&, const QString&)
+{}
+
+QString Node::imageSizeKey() const
+{
+    return QStringLiteral("|16x16");
+}
+
+// Clipboard
+
+void Node::copy()
+{}
+void Node::cut()
+{}
+void Node::paste()
+{}
+
+bool Node::canPaste() const
+{
+    return false;
+}
+
+// Attributes
+
+void Node::attributeChanged(const QString& name, const QString& value)
+{
+    if (name == attrs::hidden && hasWidget())
+        m_Widget->setVisible(value != values::one);
+}
+
+void Node::reportCursor()
+{
+    if (hasAttribute(attrs::cursor))
+        m_View->setCursorPosition(this, -100);
+}
+
+void Node::setAttribute(const QString& name, const QString& value, bool overwrite)
+{
+    if (overwrite || !m_Attributes.contains(name))
+        m_Attributes.insert(name, value);
+}
+
+void Node::updateAttribute(const QString& name, const QString& value)
+{
+    if (!isWidgetPending()) {
+        if (name == attrs::style) {
+            m_Attributes.insert(name, value);
+            applyLook();
+            return;
+        }
+        attributeChanged(name, value);
+    }
+    m_Attributes.insert(name, value);
+}
+
+void Node::applyAttribute(const QString& name)
+{
+    const auto it = m_Attributes.constFind(name);
+    if (it != m_Attributes.constEnd())
+        attributeChanged(name, it.value());
+}
+
+int Node::intAttribute(const QString& name) const
+{
+    return toInt(m_Attributes.value(name));
+}
+
+QString Node::escapedAttribute(const QString& name) const
+{
+    return escapeEventValue(m_Attributes.value(name));
+}
+
+QString Node::nodeName() const
+{
+    return attribute(attrs::internalNodeName);
+}
+
+QString Node::idRef() const
+{
+    return attribute(attrs::idRef);
+}
+
+int Node::id() const
+{
+    return intAttribute(attrs::idRef);
+}
+
+// Show and hide
+
+void Node::show()
+{
+    if (!hasWidget())
+        return;
+    m_Widget->show();
+    if (m_Parent && (parentGridLayout() || parentBoxLayout()))
+        m_Parent->placeChild(this);
+}
+
+void Node::hide()
+{
+    if (!hasWidget())
+        return;
+    m_Widget->hide();
+    if (QGridLayout* grid = parentGridLayout())
+        grid->removeWidget(m_Widget);
+    if (QBoxLayout* box = parentBoxLayout())
+        box->removeWidget(m_Widget);
+}
+
+void Node::showTree()
+{
+    if (isWidgetPending())
+        return;
+    show();
+    for (Node* child : std::as_const(m_Children)) {
+        if (!child->isHidden())
+            child->showTree();
+    }
+}
+
+void Node::hideTree()
+{
+    if (isWidgetPending())
+        return;
+    hide();
+    for (Node* child : std::as_const(m_Children))
+        child->hideTree();
+}
+
+QString Node::widgetName() const
+{
+    QString name;
+    if (const Node* window = windowNode())
+        name = window->attribute(attrs::name) + QLatin1Char('_');
+    name += nodeName();
+    QString last;
+    if (hasAttribute(attrs::tag)) {
+        if (const QString tag = attribute(attrs::tag); !tag.isEmpty())
+            last = QStringLiteral("_tag_") + tag;
+    } else if (hasAttribute(attrs::name)) {
+        if (const QString text = attribute(attrs::name); !text.isEmpty())
+            last = QStringLiteral("_name_") + text;
+    } else if (const QString text = attribute(attrs::text); !text.isEmpty()) {
+        last = QStringLiteral("_txt_") + text;
+    }
+    return name + last.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void Node::clearFocus()
+{}
+
+// Grid space
+
+QWidget* Node::outerWidget(const Node* container) const
+{
+    if (!hasWidget())
+        return nullptr;
+    QWidget* inner = m_Widget;
+    QWidget* wrapper = inner->parentWidget();
+    if (wrapper && container->hasWidget() && wrapper->parentWidget() == container->widget())
+        return wrapper;
+    return inner;
+}
+
+void Node::reserveGridSpace(Node* child, bool columns, bool rows, bool propagate)
+{
+    QGridLayout* grid = gridLayout();
+    if (!grid)
+        return;
+    QWidget* outer = child->outerWidget(this);
+    if (outer) {
+        if (rows) {
+            for (int row = child->posY(); row < child->posY() + child->gridHeight() && row < grid->rowCount(); ++row) {
+                if (grid->rowStretch(row) < outer->height())
+                    grid->setRowStretch(row, outer->height());
+            }
+        }
+        if (columns) {
+            for (int column = child->posX();
+                 column < child->posX() + child->gridWidth() && column < grid->columnCount(); ++column) {
+                if (grid->columnStretch(column) < outer->width())
+                    grid->setColumnStretch(column, outer->width());
+            }
+        }
+    }
+    if (propagate)
+        reserveSpaceInParent(columns, rows, propagate);
+    grid->activate();
+}
+
+void Node::reserveSpaceInParent(bool columns, bool rows, bool propagate)
+{
+    if (m_Parent)
+        m_Parent->reserveGridSpace(this, columns, rows, propagate);
+}
+
+// Widget build
+
+void Node::createWidget()
+{
+    markNoWidget();
+}
+
+void Node::setWidget(QWidget* widget)
+{
+    m_Widget = widget;
+    m_WidgetState = WidgetState::Built;
+}
+
+void Node::markNoWidget()
+{
+    m_Widget = nullptr;
+    m_WidgetState = WidgetState::None;
+}
+
+void Node::createWidgets()
+{
+    createWidget();
+    if (m_WidgetState == WidgetState::None) {
+        for (Node* child : std::as_const(m_Children))
+            child->createWidgets();
+        widgetsCreated();
+        return;
+    }
+    // A class that built nothing still counts as having a widget.
+    m_WidgetState = WidgetState::Built;
+    if (m_Widget) {
+        m_RegisteredWidget = m_Widget;
+        m_View->registerWidget(m_Widget, this);
+    }
+    if (countGuiResources() > maxUserObjects)
+        m_View->eventQueue().sendDestroyEvent(
+            QStringLiteral("-1000"), QStringLiteral("Not enough USER objects available to render the application"));
+    scheduleLook();
+    for (Node* child : std::as_const(m_Children))
+        child->createWidgets();
+    widgetsCreated();
+    if (isHidden())
+        hide();
+    else
+        show();
+}
+
+void Node::widgetsCreated()
+{}
+
+Node* Node::form()
+{
+    for (Node* node = this; node; node = node->m_Parent) {
+        if (node->kind() == NodeKind::Form)
+            return node;
+    }
+    return nullptr;
+}
+
+bool Node::isInGrid() const
+{
+    const int k = kind();
+    if (k == NodeKind::Grid || k == NodeKind::ScrollGrid)
+        return true;
+    return m_Parent ? m_Parent->isInGrid() : false;
+}
+
+bool Node::hasOnlyVerticalMatrices() const
+{
+    for (const Node* child : m_Children) {
+        const bool vertical = child->kind() == NodeKind::Matrix
+                                  ? child->intAttribute(attrs::stepX) == 0 && child->intAttribute(attrs::stepY) > 0
+                                  : child->hasOnlyVerticalMatrices();
+        if (!vertical)
+            return false;
+    }
+    return true;
+}
+
+QString Node::styleAttribute(const QString& name) const
+{
+    const QString value = m_View->styleResolver().attribute(this, name);
+    if (!value.isNull())
+        return value;
+    return m_View->styleResolver().defaultAttribute(name);
+}
+
+QString Node::fontPitch() const
+{
+    return attribute(attrs::fontPitch);
+}
+
+QString Node::bold() const
+{
+    return attribute(attrs::bold);
+}
+
+QString Node::underline() const
+{
+    return attribute(attrs::underline);
+}
+
+void Node::endUpdate()
+{}
+
+bool Node::isHidden() const
+{
+    return intAttribute(attrs::hidden) > 0;
+}
+
+QObject* Node::object()
+{
+    return nullptr;
+}
+
+// Tree
+
+Node* Node::windowNode() const
+{
+    for (Node* node = m_Parent; node; node = node->m_Parent) {
+        if (node->kind() == NodeKind::Window)
+            return node;
+    }
+    return nullptr;
+}
+
+QObject* Node::window() const
+{
+    Node* node = windowNode();
+    return node ? node->object() : nullptr;
+}
+
+QString Node::formName() const
+{
+    const Node* node = m_Parent;
+    while (node && node->kind() != NodeKind::Form && node->id() != 0)
+        node = node->m_Parent;
+    if (node && node->hasAttribute(attrs::name))
+        return node->attribute(attrs::name);
+    return QStringLiteral("_notfound_");
+}
+
+int Node::formSpacing()
+{
+    const Node* enclosing = form();
+    return enclosing && enclosing->attribute(attrs::spacing) == values::normal ? 6 : 3;
+}
+
+bool Node::placesChildrenOnGrid() const
+{
+    return false;
+}
+
+QGridLayout* Node::parentGridLayout() const
+{
+    if (!m_Parent)
+        return nullptr;
+    const int parentKind = m_Parent->kind();
+    if (parentKind == NodeKind::VBox || (parentKind == NodeKind::HBox && !m_Parent->placesChildrenOnGrid()))
+        return nullptr;
+    for (const Node* node = m_Parent; node; node = node->m_Parent) {
+        if (QGridLayout* grid = node->gridLayout())
+            return grid;
+    }
+    return nullptr;
+}
+
+QBoxLayout* Node::parentBoxLayout() const
+{
+    for (const Node* node = m_Parent; node; node = node->m_Parent) {
+        if (QBoxLayout* box = node->boxLayout())
+            return box;
+    }
+    return nullptr;
+}
+
+int Node::visibleIndexOf(const Node* child) const
+{
+    int index = 0;
+    for (const Node* node : m_Children) {
+        if (node == child)
+            break;
+        if (!node->isHidden())
+            ++index;
+    }
+    return index;
+}
+
+// Debugging
+
+bool Node::debugMode()
+{
+    return g_DebugMode;
+}
+
+void Node::setDebugMode(bool on)
+{
+    g_DebugMode = on;
+}
+
+bool Node::handleDebugClick(QWidget* widget, QMouseEvent* event)
+{
+    if (!g_DebugMode || event->type() != QEvent::MouseButtonPress || event->button() != Qt::RightButton)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier) {
+        QString id = m_View->nodeIdOfWidget(widget);
+        if (id.isEmpty() && hasAttribute(attrs::idRef) && hasWidget())
+            id = m_View->nodeIdOfWidget(m_Widget);
+        if (id.isEmpty())
+            return false;
+        if (NodeTreeViewer* viewer = m_View->controller()->commandProcessor().treeViewer())
+            viewer->showNode(id);
+        return true;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        m_View->showWidgetTree(widget);
+        return true;
+    }
+    return false;
+}
+
+QString copyString(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}

@@ -1,0 +1,14 @@
+#include "core/tree/NodeRoles.h"
+
+StatusBarRole::~StatusBarRole() = default;
+MainWindowRole::~MainWindowRole() = default;
+RootRole::~RootRole() = default;
+WindowRole::~WindowRole() = default;
+StartMenuRole::~StartMenuRole() = default;
+FormRole::~FormRole() = default;
+FieldRole::~FieldRole() = default;
+FieldWidgetRole::~FieldWidgetRole() = default;
+RecordListRole::~RecordListRole() = default;
+ActionRole::~ActionRole() = default;
+MenuActionRole::~MenuActionRole() = default;
+WindowDecorationRole::~WindowDecorationRole() = default;

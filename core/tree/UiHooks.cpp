@@ -1,0 +1,12 @@
+#include "core/tree/UiHooks.h"
+
+#include "core/tree/ViewServices.h"
+
+NodeTreeViewer::~NodeTreeViewer() = default;
+WidgetTreeViewer::~WidgetTreeViewer() = default;
+
+UiHooks& UiHooks::instance()
+{
+    static UiHooks hooks;
+    return hooks;
+}

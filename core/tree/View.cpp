@@ -1,0 +1,730 @@
+#include "core/tree/View.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+#include "core/net/Controller.h"
+#include "core/protocol/Names.h"
+#include "core/tree/Node.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/NodeRoles.h"
+#include "core/look/PrototypeWidgets.h"
+#include "core/look/StyleResolver.h"
+#include "core/tree/UiHooks.h"
+#include "core/tree/ViewServices.h"
+
+namespace {
+QHash<QString, View*>& procIdViews()
+{
+    static QHash<QString, View*> views;
+    return views;
+}
+
+// Live widgets of all applications: the window-system objects the process holds.
+int g_GuiResources = 0;
+
+template <class Role>
+Role* role(Node* node)
+{
+    return node ? dynamic_cast<Role*>(node) : nullptr;
+}
+
+bool isRecordList(int kind)
+{
+    return kind == NodeKind::Matrix || kind == NodeKind::Table;
+}
+} // namespace
+
+int countGuiResources()
+{
+    return g_GuiResources;
+}
+
+View::View(Controller* owner)
+    : m_Owner(owner)
+    , m_EventQueue(owner, this)
+    , m_ActionRegistry(this)
+    , m_Services(UiHooks::instance().viewServices ? UiHooks::instance().viewServices(this) : nullptr)
+    , m_StyleResolver(std::make_unique<StyleResolver>())
+    , m_ImageLoader(this)
+    , m_WidgetTreeViewer(UiHooks::instance().widgetTreeViewer ? UiHooks::instance().widgetTreeViewer(this) : nullptr)
+{
+    m_ShowWindowsTimer.setSingleShot(true);
+    connect(&m_ShowWindowsTimer, &QTimer::timeout, this, &View::showWindows);
+}
+
+View::~View()
+{
+    Q_EMIT viewDeleted(this);
+    if (!m_ProcId.isEmpty() && procIdViews().value(m_ProcId) == this)
+        procIdViews().remove(m_ProcId);
+    destroyTree();
+    m_StyleResolver.reset();
+}
+
+// Node table and identity
+
+void View::registerNode(Node* node)
+{
+    m_Nodes.insert(node->id(), node);
+    if (!node->parent())
+        m_TopNodes.append(node);
+}
+
+void View::unregisterNode(Node* node)
+{
+    const int id = node->id();
+    m_NewNodes.removeAll(id);
+    if (m_Nodes.value(id) == node)
+        m_Nodes.remove(id);
+    if (!node->parent())
+        m_TopNodes.removeOne(node);
+    forgetNode(node);
+    m_EventQueue.dropEventsOf(node);
+    m_ImageLoader.cancelRequests(node);
+}
+
+void View::forgetNode(Node* node)
+{
+    auto forget = [node](Node*& pointer) {
+        if (pointer == node)
+            pointer = nullptr;
+    };
+    forget(m_PreviousFocusNode);
+    forget(m_FocusInNode);
+    forget(m_ClickedButtonNode);
+    forget(m_EditedNode);
+    forget(m_StartMenu);
+    forget(m_GlobalActionDefaults);
+    m_PendingFunctionCalls.removeAll(node);
+    removeMessage(node);
+    m_ToolBars.forget(node);
+    m_TopMenus.forget(node);
+}
+
+bool View::isTreeEmpty() const
+{
+    return !rootNode() || m_DestroyingRoot;
+}
+
+bool View::hasRootWidget() const
+{
+    const Node* root = rootNode();
+    return root && root->hasWidget();
+}
+
+void View::addNewNode(int id)
+{
+    m_NewNodes.append(id);
+}
+
+void View::deleteNode(Node* node)
+{
+    const bool isRoot = node == rootNode();
+    if (isRoot)
+        m_DestroyingRoot = true;
+    delete node;
+    if (isRoot)
+        m_DestroyingRoot = false;
+}
+
+void View::destroyTree()
+{
+    // The root and any node that arrived without a known parent.
+    while (!m_TopNodes.isEmpty())
+        deleteNode(m_TopNodes.last());
+}
+
+Node* View::focusNode() const
+{
+    Node* root = rootNode();
+    if (!root)
+        return nullptr;
+    Node* node = m_Nodes.value(root->intAttribute(attrs::focus));
+    return node ? node : root;
+}
+
+Node* View::currentWindow() const
+{
+    const Node* root = rootNode();
+    if (!root)
+        return nullptr;
+    const int id = root->intAttribute(attrs::currentWindow);
+    Node* window = id ? m_Nodes.value(id) : nullptr;
+    return window && window->kind() == NodeKind::Window ? window : nullptr;
+}
+
+QString View::applicationName() const
+{
+    const Node* root = rootNode();
+    if (!root)
+        return QString();
+    return root->hasAttribute(attrs::name) ? root->attribute(attrs::name) : root->attribute(attrs::text);
+}
+
+int View::uiType() const
+{
+    const RootRole* root = role<RootRole>(rootNode());
+    return root ? root->uiType() : 2;
+}
+
+View* View::containerView() const
+{
+    const RootRole* root = role<RootRole>(rootNode());
+    return root && root->uiType() == 1 ? root->containerView() : nullptr;
+}
+
+QString View::settingsPrefix() const
+{
+    return QStringLiteral("/Application/") + applicationName() + QLatin1Char('/');
+}
+
+void View::setProcId(const QString& procId)
+{
+    m_ProcId = procId;
+    procIdViews().insert(procId, this);
+}
+
+View* View::findByProcId(const QString& procId)
+{
+    return procIdViews().value(procId);
+}
+
+void View::addChildApplication(View* child)
+{
+    if (!m_ChildApplications.contains(child))
+        m_ChildApplications.append(child);
+}
+
+void View::removeChildApplication(View* child)
+{
+    m_ChildApplications.removeAll(child);
+    if (!isTreeEmpty())
+        if (Node* focus = focusNode())
+            focus->setFocusInPlace();
+}
+
+void View::addPendingFunctionCall(Node* node)
+{
+    m_PendingFunctionCalls.append(node);
+}
+
+Node* View::takePendingFunctionCall()
+{
+    return m_PendingFunctionCalls.isEmpty() ? nullptr : m_PendingFunctionCalls.takeFirst();
+}
+
+// Widgets
+
+void View::registerWidget(QWidget* widget, Node* node)
+{
+    if (!m_WidgetMap.contains(widget))
+        ++g_GuiResources;
+    m_WidgetMap.insert(widget, node);
+}
+
+void View::unregisterWidget(QWidget* widget)
+{
+    if (m_WidgetMap.remove(widget))
+        --g_GuiResources;
+}
+
+Node* View::nodeOfWidget(const QWidget* widget) const
+{
+    return m_WidgetMap.value(widget);
+}
+
+QString View::nodeIdOfWidget(const QWidget* widget) const
+{
+    const Node* node = nodeOfWidget(widget);
+    return node ? node->idRef() : QString();
+}
+
+QWidget* View::focusWidget() const
+{
+    if (m_ContainerGone)
+        return nullptr;
+    Node* focus = focusNode();
+    if (!focus) {
+        const Node* root = rootNode();
+        return root ? root->widget() : nullptr;
+    }
+    if (!focus->hasWidget())
+        return nullptr;
+    QWidget* inner = nullptr;
+    if (const FieldRole* field = role<FieldRole>(focus))
+        inner = field->editWidget();
+    else if (const RecordListRole* list = role<RecordListRole>(focus))
+        inner = list->currentEditorWidget();
+    else if (const MenuActionRole* action = role<MenuActionRole>(focus))
+        inner = action->frameButton();
+    return inner ? inner : focus->widget();
+}
+
+void View::trackFocusWidget()
+{
+    m_TrackedFocusWidget = focusWidget();
+}
+
+bool View::activateCurrentWindow()
+{
+    Node* window = currentWindow();
+    if (!window || !window->hasWidget() || window->widget()->isActiveWindow())
+        return false;
+    window->widget()->activateWindow();
+    return true;
+}
+
+StatusBarRole* View::statusBar() const
+{
+    const WindowRole* window = role<WindowRole>(currentWindow());
+    return window && !window->isBeingDestroyed() ? window->statusBar() : nullptr;
+}
+
+void View::showWidgetTree(QWidget* widget)
+{
+    if (m_WidgetTreeViewer)
+        m_WidgetTreeViewer->showWidget(widget);
+}
+
+void View::execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event)
+{
+    if (QWidget* inner = field->innerEditWidget()) {
+        QContextMenuEvent forwarded(event->reason(), inner->mapFromGlobal(event->globalPos()), event->globalPos(),
+                                    event->modifiers());
+        QCoreApplication::sendEvent(inner, &forwarded);
+        return;
+    }
+    QMenu menu;
+    m_ActionRegistry.buildActionPopup(&menu);
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    QAction* copy = menu.addAction(menuTexts::copyField);
+    copy->setEnabled(!field->isPassword());
+    connect(copy, &QAction::triggered, &menu, [field] { field->copyToClipboard(); });
+    menu.exec(event->globalPos());
+}
+
+// Waiting state
+
+void View::setWaitingForZRE(const bool waiting)
+{
+    if (waiting == m_Waiting)
+        return;
+    m_Waiting = waiting;
+    if (Node* root = rootNode(); root && !m_DestroyingRoot)
+        root->applyAttribute(attrs::runtimeStatus);
+}
+
+bool View::isBusy() const
+{
+    const Node* root = rootNode();
+    return root && (m_Waiting || root->attribute(attrs::runtimeStatus) != values::interactive);
+}
+
+bool View::isInteractive() const
+{
+    const Node* root = rootNode();
+    return root && root->attribute(attrs::runtimeStatus) == values::interactive;
+}
+
+// The after-command cycle
+
+void View::afterCommand()
+{
+    if (isTreeEmpty())
+        return;
+    buildNewSubtrees();
+    refreshEditedNode();
+    m_ActionRegistry.updateDefaultViews();
+    if (Node* focus = focusNode()) {
+        if (StatusBarRole* bar = statusBar())
+            bar->setComment(focus->comment());
+        applyFocus(focus, focusOutcome(focus));
+    }
+    m_FocusInNode = nullptr;
+    m_ClickedButtonNode = nullptr;
+    m_EditedNode = nullptr;
+    m_Cursor = QStringLiteral("-1");
+    m_ActionRegistry.updateActiveStates();
+    showMessages();
+    if (WindowRole* window = role<WindowRole>(currentWindow())) {
+        window->setInsertMode(m_InsertMode);
+        if (!window->isExplicitlyHidden() || uiType() == 0)
+            window->relayoutActionFrames();
+    }
+    setWaitingForZRE(false);
+}
+
+void View::buildNewSubtrees()
+{
+    // Building may append to the list (nodes made by widgets): walk by index.
+    for (qsizetype i = 0; i < m_NewNodes.size(); ++i) {
+        Node* node = m_Nodes.value(m_NewNodes.at(i));
+        if (node && node->isWidgetPending())
+            node->createWidgets();
+    }
+    m_NewNodes.clear();
+}
+
+void View::refreshEditedNode()
+{
+    Node* edited = m_EditedNode;
+    if (!edited)
+        return;
+    Node* focus = focusNode();
+    const RecordListRole* list = focus && isRecordList(focus->kind()) ? role<RecordListRole>(focus) : nullptr;
+    const bool stillCurrent = list ? list->currentValueNode() == edited : edited == focus;
+    if (!stillCurrent)
+        edited->applyAttribute(attrs::value);
+}
+
+bool View::startMenuHasFocus() const
+{
+    const StartMenuRole* menu = role<StartMenuRole>(m_StartMenu);
+    return menu && menu->hasFocus();
+}
+
+View::FocusOutcome View::checked(FocusOutcome outcome) const
+{
+    return startMenuHasFocus() ? Leave : outcome;
+}
+
+View::FocusOutcome View::focusOutcome(Node* focus)
+{
+    Node* previous = m_PreviousFocusNode;
+    const int kind = focus->kind();
+    const RecordListRole* list = role<RecordListRole>(focus);
+    const int row = focus->intAttribute(attrs::currentRow) - focus->intAttribute(attrs::offset);
+    const bool displayArray = focus->attribute(attrs::dialogType) == values::DisplayArray;
+    const bool moved = list && list->positionChanged();
+
+    if (previous == focus) {
+        if (isRecordList(kind) && displayArray)
+            return moved ? Raise : checked(InPlace);
+        if (kind == NodeKind::Matrix) {
+            Node* reference = !list ? nullptr : list->isStepped() ? m_FocusInNode : list->currentValueNode();
+            if (reference)
+                return checked(list->isValueAtRow(reference, row) ? InPlace : Move);
+            return moved ? Raise : checked(Move);
+        }
+        if (kind == NodeKind::Table) {
+            if (Node* current = list ? list->currentValueNode() : nullptr)
+                return checked(list->isValueAtRow(current, row) ? InPlace : Move);
+            return moved ? Move : checked(Move);
+        }
+        if (kind == NodeKind::FormField)
+            return checked(Move);
+        if (kind == NodeKind::MenuAction && !focus->isHidden())
+            focus->setFocusInPlace();
+        return checked(InPlace);
+    }
+    if (previous && kind == NodeKind::MenuAction && previous->kind() == NodeKind::MenuAction
+        && previous->parent() == focus->parent())
+        return focus->attribute(attrs::hidden) != values::one ? Raise : checked(InPlace);
+
+    if (previous)
+        previous->clearFocus();
+    if (kind == NodeKind::FormField)
+        return focus == m_FocusInNode ? Raise : Move;
+    if (kind == NodeKind::Matrix && !displayArray && list) {
+        if (list->isStepped() && m_FocusInNode)
+            return list->isValueAtRow(m_FocusInNode, row) ? Raise : Move;
+        if (Node* current = list->currentValueNode())
+            return list->isValueAtRow(current, row) ? Raise : Move;
+    }
+    return Raise;
+}
+
+void View::applyFocus(Node* focus, FocusOutcome outcome)
+{
+    const int kind = focus->kind();
+    switch (outcome) {
+    case Move: {
+        const RecordListRole* list = role<RecordListRole>(focus);
+        const bool ownCursor =
+            (kind == NodeKind::Table && list && list->currentCursor() > 0)
+            || ((kind == NodeKind::FormField || kind == NodeKind::Matrix) && focus->intAttribute(attrs::cursor) > 0);
+        if (ownCursor) {
+            m_Cursor = QStringLiteral("-2");
+            focus->setFocusInPlace();
+            focus->syncCursor();
+        } else if (rootNode()->attribute(attrs::fieldSelection) == values::one) {
+            focus->setFocus();
+        } else {
+            focus->setFocusInPlace();
+        }
+        break;
+    }
+    case Raise:
+        focus->setFocus();
+        break;
+    case InPlace:
+        focus->setFocusInPlace();
+        focus->syncCursor();
+        break;
+    case Leave:
+        break;
+    }
+    m_PreviousFocusNode = focus;
+    if (RootRole* root = role<RootRole>(rootNode()))
+        root->scheduleEnsureVisible();
+    if (FormRole* form = role<FormRole>(focus->form()))
+        form->ensureVisible(focus);
+    if (kind == NodeKind::Table)
+        if (RecordListRole* list = role<RecordListRole>(focus))
+            list->syncPosition();
+}
+
+// Windows
+
+void View::scheduleShowWindow(QWidget* widget)
+{
+    m_ShowWindowsTimer.start(0);
+    if (m_WindowsToShow.contains(widget))
+        return;
+    m_WindowsToShow.append(widget);
+    connect(widget, &QObject::destroyed, this, &View::removeWindowToBeShown);
+}
+
+void View::showWindows()
+{
+    const QList<QWidget*> windows = std::exchange(m_WindowsToShow, {});
+    for (QWidget* widget : windows) {
+        disconnect(widget, &QObject::destroyed, this, &View::removeWindowToBeShown);
+        const MainWindowRole* main = dynamic_cast<MainWindowRole*>(widget);
+        if (main && main->mustBeMaximized())
+            widget->showMaximized();
+        else
+            widget->showNormal();
+    }
+}
+
+void View::removeWindowToBeShown(QObject* object)
+{
+    m_WindowsToShow.removeAll(static_cast<QWidget*>(object));
+}
+
+// Messages
+
+void View::addMessage(Node* message)
+{
+    QList<Node*>& queue = message->attribute(attrs::type) == values::error ? m_ErrorMessages : m_NormalMessages;
+    if (!queue.contains(message))
+        queue.append(message);
+}
+
+void View::removeMessage(Node* message)
+{
+    // Its type may have changed since it was queued.
+    m_NormalMessages.removeAll(message);
+    m_ErrorMessages.removeAll(message);
+}
+
+void View::showMessages()
+{
+    const QList<Node*> normal = std::exchange(m_NormalMessages, {});
+    const QList<Node*> errors = std::exchange(m_ErrorMessages, {});
+    for (Node* message : normal)
+        showMessage(message);
+    for (Node* message : errors)
+        showMessage(message);
+}
+
+void View::showMessage(Node* message)
+{
+    StatusBarRole* bar = nullptr;
+    if (const WindowRole* window = role<WindowRole>(message->parent()))
+        bar = window->isBeingDestroyed() ? nullptr : window->statusBar();
+    else
+        bar = statusBar();
+    if (!bar)
+        return;
+    const QString text = message->attribute(attrs::text);
+    if (message->attribute(attrs::type) == values::error) {
+        if (!text.isEmpty() && !qEnvironmentVariableIsSet("KESTRELNOBEEP"))
+            QApplication::beep();
+        bar->setError(text);
+    } else {
+        bar->setMessage(text);
+    }
+}
+
+// Cursor and insert mode
+
+void View::setCursorPosition(Node* node, int position)
+{
+    m_Cursor = position == -100 ? node->attribute(attrs::cursor) : QString::number(position);
+    m_EventQueue.queueAttributeChange(node, attrs::cursor, m_Cursor, true);
+}
+
+void View::setInsertMode(bool insert)
+{
+    m_InsertMode = insert;
+    if (isTreeEmpty())
+        return;
+    if (StatusBarRole* bar = statusBar())
+        bar->setInsertMode(insert);
+}
+
+// Images
+
+void View::loadImage(Node* node, const QString& name, bool useCache, bool placeholder, bool iconSet, bool background)
+{
+    m_ImageLoader.requestImage(node, name, useCache, placeholder, iconSet, background);
+}
+
+// Printing
+
+void View::print()
+{
+    QTimer::singleShot(0, this, &View::slotPrint);
+}
+
+void View::slotPrint()
+{
+    Node* area = uiType() == 2 ? currentWindow() : rootNode();
+    Node* root = rootNode();
+    if (!area || !area->hasWidget() || !root)
+        return;
+    QWidget* widget = area->widget();
+    QScreen* screen = widget->screen();
+    const QRect shown = widget->frameGeometry().intersected(screen->geometry());
+    const QPixmap pixmap = screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, root->widget());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    painter.drawPixmap(QPoint(0, 0), pixmap);
+}
+
+// Global tool bars, top menus and the start menu
+
+void View::setStartMenu(Node* startMenu)
+{
+    if (m_StartMenu) {
+        m_EventQueue.sendDestroyEvent(QStringLiteral("-3"),
+                                      QStringLiteral("Invalid AUI Tree: Multiple Start Menu nodes"));
+        m_Owner->closeConnection();
+        return;
+    }
+    Node* root = rootNode();
+    if (!root)
+        return;
+    m_StartMenu = startMenu;
+    if (StartMenuRole* menu = role<StartMenuRole>(startMenu))
+        for (Node* child : root->children())
+            if (child->kind() == NodeKind::Window)
+                menu->addWindow(child);
+}
+
+void View::attachStartMenu()
+{
+    Node* root = rootNode();
+    if (!root)
+        return;
+    for (Node* child : root->children())
+        if (WindowRole* window = role<WindowRole>(child); window && child->hasWidget())
+            window->attachStartMenu();
+    if (uiType() != 0)
+        if (RootRole* rootRole = role<RootRole>(root))
+            rootRole->attachStartMenu();
+}
+
+void View::detachStartMenu()
+{
+    if (Node* root = rootNode()) {
+        for (Node* child : root->children())
+            if (WindowRole* window = role<WindowRole>(child); window && child->hasWidget())
+                window->detachStartMenu();
+        if (uiType() != 0)
+            if (RootRole* rootRole = role<RootRole>(root))
+                rootRole->detachStartMenu();
+    }
+    m_StartMenu = nullptr;
+}
+
+void View::showStartMenuAsMenu(Node* window)
+{
+    if (StartMenuRole* menu = role<StartMenuRole>(m_StartMenu))
+        menu->showAsMenu(window);
+}
+
+void View::showStartMenuAsTree(Node* window)
+{
+    if (StartMenuRole* menu = role<StartMenuRole>(m_StartMenu))
+        menu->showAsTree(window);
+}
+
+void View::hideStartMenu(Node* window)
+{
+    QString position = window->attribute(styleAttrs::startMenuPosition);
+    if (position.isNull())
+        position = window->styleAttribute(styleAttrs::startMenuPosition);
+    if (position != values::tree && position != values::menu)
+        return;
+    if (StartMenuRole* menu = role<StartMenuRole>(m_StartMenu))
+        menu->hideFrom(window, position);
+}
+
+Node* View::findActionDefault(Node* windowList, const QString& name) const
+{
+    for (const Node* list : {static_cast<const Node*>(windowList), static_cast<const Node*>(m_GlobalActionDefaults)}) {
+        if (!list)
+            continue;
+        for (Node* child : list->children())
+            if (child->attribute(attrs::name) == name)
+                return child;
+    }
+    return nullptr;
+}
+
+View* viewOfMainWindow(QObject* object)
+{
+    const MainWindowRole* window = dynamic_cast<MainWindowRole*>(object);
+    const Node* owner = window ? window->ownerNode() : nullptr;
+    return owner ? owner->view() : nullptr;
+}
+
+// Colours of the widgets
+
+QColor backgroundColorFor(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String("black") || name == QLatin1String("white"))
+        return QColor(0xC0, 0xC0, 0xC0);
+    static const QStringList lighter = {QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("magenta"),
+                                        QStringLiteral("yellow"), QStringLiteral("green")};
+    const QColor color = QColor::fromString(name);
+    return lighter.contains(name) ? color.lighter(150) : color;
+}
+
+QColor foregroundColorFor(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String("black") || name == QLatin1String("white"))
+        return QApplication::palette().color(QPalette::Text);
+    const QColor color = QColor::fromString(name);
+    if (name == QLatin1String("green"))
+        return color.darker(200);
+    if (name == QLatin1String("yellow") || name == QLatin1String("cyan"))
+        return color.darker(150);
+    return color;
+}
+
+int pushButtonHeight()
+{
+    return PrototypeWidgets::instance().pixmapButton()->sizeHint().height();
+}
+
+int pushButtonTextMargin()
+{
+    const QPushButton* button = PrototypeWidgets::instance().longTextButton();
+    return button->sizeHint().width() - button->fontMetrics().horizontalAdvance(button->text());
+}

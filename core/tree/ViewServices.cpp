@@ -1,0 +1,6 @@
+#include "core/tree/ViewServices.h"
+
+ViewServices::~ViewServices() = default;
+
+void ViewServices::updateEditActions(Node*, bool)
+{}

@@ -1,0 +1,42 @@
+#pragma once
+// The command line: what a start asks for, and what it hands to an instance
+// that already runs.
+
+#include <QString>
+#include <QStringList>
+
+#include "shell/app/MonitorArgs.h"
+
+struct StartRequest
+{
+    MonitorArgs args;
+    // A usage condition was met: args then hold their defaults and help.
+    bool usage = false;
+    bool newInstance = false;
+    bool minimized = false;
+    bool startShortcut = false;
+    QString shortcutName;
+    bool directConnection = false;
+    QString user;
+    QString host;
+    QString password;
+    QString command;
+    QString type = QStringLiteral("SSH");
+};
+
+// Parses the program's arguments (the first is the program itself). Parsing
+// stops at the first usage condition; nothing parsed is kept then.
+StartRequest parseCommandLine(const QStringList& arguments);
+
+// What a start sends to the running instance.
+struct HandOver
+{
+    // Null: nothing is sent and the start just ends.
+    QString message;
+    // Whether the debug output reports the running instance once it accepted.
+    bool announce = false;
+};
+HandOver handOverFor(const StartRequest& request);
+
+// The usage text of the about box, translated in the about box's context.
+QString usageText();

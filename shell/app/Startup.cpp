@@ -1,0 +1,160 @@
+#include "shell/app/Startup.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QTranslator>
+#include <algorithm>
+
+#include "core/settings/AppSettings.h"
+#include "core/tree/CoreNodeClasses.h"
+#include "core/settings/EtcFiles.h"
+#include "core/monitor/Monitor.h"
+#include "core/tree/Node.h"
+#include "fields/FieldNodes.h"
+#include "platform/FatalSignalReport.h"
+#include "platform/SingleInstance.h"
+#include "shell/app/CommandLine.h"
+#include "shell/monitor/MonitorView.h"
+#include "windows/WindowNodes.h"
+
+namespace {
+constexpr int handOverTimeout = 5000;
+
+// The locale of the catalogues: LANG as it stands, else the system's.
+QString localeName()
+{
+    const QString lang = qEnvironmentVariable("LANG");
+    return lang.isEmpty() ? QLocale::system().name() : lang;
+}
+
+// The program's catalogue first, then Qt's; a missing one is no error.
+void installCatalogues(QApplication& application, QTranslator& own, QTranslator& qt)
+{
+    const bool rightToLeft = QGuiApplication::isRightToLeft();
+    const QString etc = EtcFiles::directory();
+    const QString locale = localeName();
+    if (own.load(etc + QStringLiteral("kestrel_") + locale, QStringLiteral(".")))
+        application.installTranslator(&own);
+    if (qt.load(etc + QStringLiteral("qt_") + locale, QStringLiteral(".")))
+        application.installTranslator(&qt);
+    if (rightToLeft)
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+}
+
+// The switches of the ActiveX server framework, which Linux does not have:
+// they are accepted and do nothing.
+bool isActiveXSwitch(const QString& argument)
+{
+    static const QStringList switches = {QStringLiteral("regserver"), QStringLiteral("unregserver"),
+                                         QStringLiteral("dumpidl"), QStringLiteral("activex")};
+    return (argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1Char('/')))
+           && switches.contains(argument.mid(1), Qt::CaseInsensitive);
+}
+
+bool hasActiveXSwitch(const QStringList& arguments)
+{
+    const QStringList options = arguments.mid(1);
+    return std::any_of(options.begin(), options.end(), isActiveXSwitch);
+}
+
+QStringList argumentList(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+int runUsageMode(QApplication& application)
+{
+    MonitorArgs args;
+    args.help = true;
+    auto* view = new MonitorView(nullptr, QString(), args);
+    const int result = application.exec();
+    delete view;
+    return result;
+}
+
+// Whether the request went to the running instance, so that this start ends.
+bool handedOver(platform::SingleInstance& instance, const StartRequest& request)
+{
+    const HandOver handOver = handOverFor(request);
+    if (handOver.message.isNull()) {
+        qDebug("kestrel already running");
+        return true;
+    }
+    if (!instance.sendMessage(handOver.message, handOverTimeout))
+        return false;
+    if (handOver.announce)
+        qDebug("kestrel already running");
+    return true;
+}
+
+void activate(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+int runNormalStart(QApplication& application, platform::SingleInstance& instance, const StartRequest& request)
+{
+    instance.initialize();
+    Node::setDebugMode(request.args.debug);
+    // Before anything listens, so that a fault during start-up is reported too.
+    if (request.args.preventWin32ErrorBox)
+        platform::installFatalSignalReport();
+    auto* view = new MonitorView(nullptr, QString(), request.args);
+    QObject::connect(&instance, &platform::SingleInstance::messageReceived, view, [view](const QString& text) {
+        activate(view);
+        view->instanceMessage(text);
+    });
+    // Without a tray icon a hidden window could not be reached again: a
+    // minimised start keeps the window minimised instead.
+    if (request.minimized)
+        view->showMinimized();
+    else
+        view->show();
+    if (request.startShortcut)
+        view->invokeShortcut(request.shortcutName, request.user, request.host, request.password, request.command);
+    else if (request.directConnection)
+        view->startDirectConnection(request.user, request.host, request.password, request.command, request.type);
+    application.exec();
+    delete view;
+    AppSettings::destroy();
+    return 0;
+}
+} // namespace
+
+QString productText()
+{
+    return QStringLiteral("Corvane Desktop Client");
+}
+
+QString singleInstanceId()
+{
+    return productText() + QLatin1Char(' ') + Monitor::versionText();
+}
+
+int runKestrel(QApplication& application, int argc, char** argv)
+{
+    registerCoreNodeClasses();
+    registerWindowNodeClasses();
+    registerFieldNodeClasses();
+
+    platform::SingleInstance instance(singleInstanceId());
+    const bool otherInstance = instance.isRunning();
+    QTranslator own;
+    QTranslator qt;
+    installCatalogues(application, own, qt);
+    const QStringList arguments = argumentList(argc, argv);
+    if (hasActiveXSwitch(arguments))
+        return 0;
+    const StartRequest request = parseCommandLine(arguments);
+    if (request.usage)
+        return runUsageMode(application);
+    if (otherInstance && !request.newInstance && handedOver(instance, request))
+        return 0;
+    return runNormalStart(application, instance, request);
+}

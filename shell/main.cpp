@@ -1,9 +1,0 @@
-#include <QApplication>
-
-#include "shell/Startup.h"
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    return runKestrel(application, argc, argv);
-}

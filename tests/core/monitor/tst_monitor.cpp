@@ -1,0 +1,416 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QUuid>
+#include <memory>
+
+#include "core/net/ControllerVM.h"
+#include "core/monitor/Monitor.h"
+#include "core/look/PrototypeWidgets.h"
+#include "tests/core/monitor/MonitorTestSupport.h"
+#include "tests/support/FakeZre.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporaryEtc.h"
+
+namespace {
+const QString peer = QStringLiteral("127.0.0.1");
+const QString promptText = peer + QStringLiteral(" tries to establish a connection.\nWould you like to authorize it ?");
+const QString wrongKeyText = peer
+                             + QStringLiteral(" tries to establish a connection, but has not the correct key.\n"
+                                              "Would you like to authorize it anyway ?");
+
+// A client without a window: a Monitor with its etc directory, its log and
+// its registry, listening on a port of its own.
+class Client
+{
+public:
+    explicit Client(int port, bool strictPort = false) { start(port, strictPort); }
+    ~Client() { stop(); }
+
+    void start(int port, bool strictPort = false)
+    {
+        m_Monitor = std::make_unique<Monitor>(port, &view, strictPort, false);
+    }
+    // Ends the Monitor as the window does: applications first.
+    void stop()
+    {
+        if (view.registry())
+            view.registry()->deleteAll();
+        m_Monitor.reset();
+    }
+    Monitor& monitor() { return *m_Monitor; }
+    int applications() const { return view.registry() ? view.registry()->count() : 0; }
+
+    ScriptedPrompter prompter;
+    WatchedMonitorView view;
+    TemporaryEtc etc;
+
+private:
+    std::unique_ptr<Monitor> m_Monitor;
+};
+
+void trustLoopback(const TemporaryEtc& etc)
+{
+    QFile file(etc.filePath(QStringLiteral("hosts.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<tvl><hosts><host IP=\"127.0.0.1\"/></hosts></tvl>");
+}
+
+class KeyRecorder : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.append(event->key()); }
+};
+} // namespace
+
+class TestMonitor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void identity();
+    void prototypeWidgets();
+    void builtinIcon();
+    void connectionNumbers();
+    void nextPortWhenTaken();
+    void strictPortEnds();
+    void searchEndsAtLastPort();
+    void noListeningForUsageOrMinusOne_data();
+    void noListeningForUsageOrMinusOne();
+    void authentication_data();
+    void authentication();
+    void alwaysPersists();
+    void peerGoneDuringPrompt();
+    void replayNeedsNoAuthorisation();
+    void removeUnregistered();
+    void keyFilter_data();
+    void keyFilter();
+};
+
+void TestMonitor::identity()
+{
+    Client first(-1);
+    Client second(-1);
+    const QString ids[] = {first.monitor().frontEndID(), first.monitor().frontEndID2(), second.monitor().frontEndID(),
+                           second.monitor().frontEndID2()};
+    for (const QString& id : ids) {
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QVERIFY(!id.startsWith(QLatin1Char('{')));
+    }
+    QCOMPARE(QSet<QString>(std::begin(ids), std::end(ids)).size(), 4);
+    QCOMPARE(Monitor::version(), Monitor::versionText() + QLatin1Char('-') + Monitor::buildText());
+    QCOMPARE(Monitor::mainFontKey(), QStringLiteral("/Fonts/MainFont/"));
+}
+
+void TestMonitor::prototypeWidgets()
+{
+    Client client(-1);
+    const PrototypeWidgets& widgets = PrototypeWidgets::instance();
+    QCOMPARE(widgets.checkBox()->text(), QStringLiteral("foo"));
+    QCOMPARE(widgets.radioButton()->text(), QStringLiteral("Monitor"));
+    QCOMPARE(widgets.longTextButton()->text(), QStringLiteral("MonitorMonitorMonitorMonitor"));
+    QVERIFY(!widgets.lineEdit()->hasFrame());
+    QCOMPARE(widgets.pixmapButton()->icon().availableSizes().value(0), QSize(16, 16));
+    const QList<QWidget*> all = {
+        widgets.comboBox(),   widgets.checkBox(),       widgets.lineEdit(),     widgets.progressBar(),
+        widgets.pushButton(), widgets.longTextButton(), widgets.pixmapButton(), widgets.radioButton(),
+    };
+    for (QWidget* widget : all) {
+        QVERIFY(!widget->parent());
+        QVERIFY(!widget->isVisible());
+    }
+    // Built once per process.
+    Client another(-1);
+    QCOMPARE(&PrototypeWidgets::instance(), &widgets);
+}
+
+void TestMonitor::builtinIcon()
+{
+    Client client(-1);
+    QVERIFY(!client.monitor().icon().isNull());
+    QPixmap own(8, 8);
+    own.fill(Qt::red);
+    client.monitor().setIcon(own);
+    QCOMPARE(client.monitor().icon().size(), QSize(8, 8));
+    client.monitor().setIcon(QPixmap());
+    QVERIFY(client.monitor().icon().size() != QSize(8, 8));
+    QVERIFY(!client.monitor().icon().isNull());
+}
+
+void TestMonitor::connectionNumbers()
+{
+    const quint16 port = freePorts(1);
+    Client client(port);
+    QVERIFY(client.monitor().isListening());
+    QCOMPARE(client.monitor().port(), int(port));
+    for (int number = 1; number <= 3; ++number) {
+        FakeZre zre;
+        QVERIFY(zre.connectTo(port));
+        const QByteArray line = zre.handshake({});
+        QVERIFY2(line.contains(" connections: " + QByteArray::number(number) + " frontEndID2: "), line);
+        QVERIFY(client.view.registry()->findApplication(QString::number(number)));
+        // The connection ends; its number is never given again.
+        zre.socket().disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&client] { return client.applications() == 0; }, FakeZre::defaultTimeout));
+    }
+    QCOMPARE(client.monitor().connectionCount(), 3);
+}
+
+void TestMonitor::nextPortWhenTaken()
+{
+    const quint16 port = freePorts(2);
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::Any, port));
+    Client client(port);
+    QCOMPARE(client.monitor().port(), port + 1);
+    QVERIFY(client.monitor().isListening());
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port + 1));
+    QVERIFY(zre.handshake({}).startsWith("client KESTREL "));
+    QCOMPARE(client.view.endCount(), 0);
+}
+
+void TestMonitor::strictPortEnds()
+{
+    const quint16 port = freePorts(2);
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::Any, port));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Cannot listen on port %1").arg(port)));
+    Client client(port, true);
+    QVERIFY(!client.monitor().isListening());
+    QCOMPARE(client.view.endCount(), 0); // not from inside the constructor
+    QVERIFY(QTest::qWaitFor([&client] { return client.view.endCount() == 1; }));
+    QTcpServer next;
+    QVERIFY(next.listen(QHostAddress::Any, port + 1));
+}
+
+void TestMonitor::searchEndsAtLastPort()
+{
+    QTcpServer last;
+    last.listen(QHostAddress::Any, 65535); // taken by us or by someone else
+    QTest::ignoreMessage(QtWarningMsg, "Cannot listen on port 65535");
+    Client client(65535);
+    QVERIFY(!client.monitor().isListening());
+    QVERIFY(QTest::qWaitFor([&client] { return client.view.endCount() == 1; }));
+}
+
+void TestMonitor::noListeningForUsageOrMinusOne_data()
+{
+    QTest::addColumn<bool>("usage");
+    QTest::newRow("usage only") << true;
+    QTest::newRow("port -1") << false;
+}
+
+void TestMonitor::noListeningForUsageOrMinusOne()
+{
+    QFETCH(bool, usage);
+    const quint16 port = freePorts(1);
+    ScriptedPrompter prompter;
+    WatchedMonitorView view;
+    TemporaryEtc etc;
+    Monitor monitor(usage ? port : -1, &view, false, usage);
+    QVERIFY(!monitor.isListening());
+    QTcpServer free;
+    QVERIFY(free.listen(QHostAddress::Any, port));
+}
+
+void TestMonitor::authentication_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("rightKey");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("trustedAfter");
+
+    const QString none;
+    QTest::newRow("0 accepts") << 0 << false << false << none << none << true << false;
+    QTest::newRow("1 untrusted yes") << 1 << false << true << "&Yes" << promptText << true << false;
+    QTest::newRow("1 untrusted always") << 1 << false << true << "&Always" << promptText << true << true;
+    QTest::newRow("1 untrusted no") << 1 << false << true << "&No" << promptText << false << false;
+    QTest::newRow("1 trusted") << 1 << true << false << none << none << true << true;
+    QTest::newRow("2 right key") << 2 << false << true << none << none << true << false;
+    QTest::newRow("2 wrong key yes") << 2 << false << false << "&Yes" << wrongKeyText << true << false;
+    QTest::newRow("2 wrong key always") << 2 << false << false << "&Always" << wrongKeyText << true << true;
+    QTest::newRow("2 wrong key no") << 2 << false << false << "&No" << wrongKeyText << false << false;
+    QTest::newRow("2 wrong key trusted") << 2 << true << false << none << none << true << true;
+    QTest::newRow("3 right key") << 3 << false << true << none << none << true << false;
+    QTest::newRow("3 wrong key") << 3 << false << false << none << none << false << false;
+    QTest::newRow("3 wrong key trusted") << 3 << true << false << none << none << false << true;
+}
+
+void TestMonitor::authentication()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, trusted);
+    QFETCH(bool, rightKey);
+    QFETCH(QString, answer);
+    QFETCH(QString, prompt);
+    QFETCH(bool, accepted);
+    QFETCH(bool, trustedAfter);
+
+    const quint16 port = freePorts(1);
+    Client client(-1);
+    if (trusted)
+        trustLoopback(client.etc);
+    client.start(port);
+    client.monitor().setAuthenticationMode(mode);
+    if (!answer.isEmpty())
+        client.prompter.answer(answer);
+
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    if (mode == 1 && !accepted) {
+        QVERIFY(zre.waitForDisconnected());
+        QCOMPARE(client.monitor().connectionCount(), 0);
+    } else {
+        FakeZre::Meta meta;
+        meta.frontEndID = rightKey ? client.monitor().frontEndID() : QStringLiteral("not-the-key");
+        if (accepted) {
+            QVERIFY(zre.handshake(meta).startsWith("client KESTREL "));
+        } else {
+            // Refused at the handshake: closed without an answer.
+            zre.sendCommand(FakeZre::metaCommand(meta));
+            QVERIFY(zre.waitForDisconnected());
+            QVERIFY(zre.readAvailable(0).isEmpty());
+        }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return client.applications() == (accepted ? 1 : 0); }));
+
+    QCOMPARE(client.prompter.asked().size(), prompt.isEmpty() ? 0 : 1);
+    if (!prompt.isEmpty()) {
+        const AskedBox& box = client.prompter.asked().first();
+        QCOMPARE(box.caption, QStringLiteral("New connection"));
+        QCOMPARE(box.text, prompt);
+        QCOMPARE(box.buttons, QStringList({"&Yes", "&Always", "&No"}));
+        QCOMPARE(box.icon, Prompter::Warning);
+    }
+    QCOMPARE(client.monitor().trustedHosts().contains(peer), trustedAfter);
+}
+
+void TestMonitor::alwaysPersists()
+{
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(1);
+    client.prompter.answer(QStringLiteral("&Always"));
+    {
+        FakeZre zre;
+        QVERIFY(zre.connectTo(port));
+        QVERIFY(!zre.handshake({}).isEmpty());
+    }
+    client.stop();
+
+    // The next start trusts the peer without asking.
+    client.prompter.clear();
+    client.start(port);
+    client.monitor().setAuthenticationMode(1);
+    QCOMPARE(client.monitor().trustedHosts(), QStringList{peer});
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    QVERIFY(!zre.handshake({}).isEmpty());
+    QVERIFY(client.prompter.asked().isEmpty());
+}
+
+void TestMonitor::peerGoneDuringPrompt()
+{
+    // A prompter that lets the peer go away while the box is open.
+    class LeavingPeer : public Prompter
+    {
+    public:
+        FakeZre* zre = nullptr;
+        int ask(QWidget*, Icon, const QString&, const QString&, const QStringList&, int defaultButton, int) override
+        {
+            zre->socket().abort();
+            QTest::qWait(50);
+            return defaultButton;
+        }
+    };
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(1);
+    LeavingPeer prompter;
+    FakeZre zre;
+    prompter.zre = &zre;
+    Prompter::setInstance(&prompter);
+    zre.socket().connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(QTest::qWaitFor([&client] { return client.monitor().connectionCount() == 1; }));
+    Prompter::setInstance(&client.prompter);
+    QVERIFY(QTest::qWaitFor([&client] { return client.applications() == 0; }, FakeZre::defaultTimeout));
+}
+
+void TestMonitor::replayNeedsNoAuthorisation()
+{
+    Client client(-1);
+    client.monitor().setAuthenticationMode(1);
+    Controller* controller = client.monitor().newConnection(-1, true);
+    QVERIFY(controller);
+    QCOMPARE(controller->id(), QStringLiteral("1"));
+    QVERIFY(client.prompter.asked().isEmpty());
+    QCOMPARE(client.applications(), 1);
+}
+
+void TestMonitor::removeUnregistered()
+{
+    Client client(-1);
+    QPointer<Controller> controller = new ControllerVM(-1, &client.monitor(), true, false);
+    QSignalSpy removed(&client.monitor(), &Monitor::connectionRemoved);
+    client.monitor().removeConnection(controller);
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(QTest::qWaitFor([&controller] { return controller.isNull(); }));
+
+    Controller* registered = client.monitor().newConnection(-1, true);
+    client.monitor().removeConnection(registered);
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(removed.last().first().toString(), QStringLiteral("1"));
+    QCOMPARE(client.applications(), 0);
+}
+
+void TestMonitor::keyFilter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("consumed");
+    QTest::addColumn<bool>("fontChoice");
+    const int alt = Qt::AltModifier;
+    const int ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    QTest::newRow("Alt+Print prints") << int(Qt::Key_Print) << alt << false << true << false;
+    QTest::newRow("Ctrl+Alt+P prints") << int(Qt::Key_P) << ctrlAlt << false << true << false;
+    QTest::newRow("Alt+P passes") << int(Qt::Key_P) << alt << false << false << false;
+    QTest::newRow("Ctrl+P passes") << int(Qt::Key_P) << int(Qt::ControlModifier) << false << false << false;
+    QTest::newRow("Ctrl+Alt+F admin") << int(Qt::Key_F) << ctrlAlt << true << true << true;
+    QTest::newRow("Ctrl+Alt+F user") << int(Qt::Key_F) << ctrlAlt << false << false << false;
+    QTest::newRow("F passes") << int(Qt::Key_F) << 0 << true << false << false;
+}
+
+void TestMonitor::keyFilter()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, admin);
+    QFETCH(bool, consumed);
+    QFETCH(bool, fontChoice);
+    Client client(-1);
+    client.view.admin = admin;
+    QWidget window;
+    auto* recorder = new KeyRecorder;
+    recorder->setParent(&window);
+    window.show();
+    QTest::keyClick(recorder, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(recorder->keys.contains(key), !consumed);
+    QCOMPARE(client.view.fontParent, fontChoice ? &window : nullptr);
+}
+
+QTEST_MAIN(TestMonitor)
+#include "tst_monitor.moc"

@@ -1,0 +1,262 @@
+#include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/settings/EtcFiles.h"
+#include "core/settings/LocalPaths.h"
+#include "core/monitor/ModuleTable.h"
+#include "core/monitor/Monitor.h"
+#include "core/monitor/TrustedHostsFile.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporaryEtc.h"
+#include "tests/support/TestMonitorView.h"
+
+namespace {
+const QString hostsName = QStringLiteral("hosts.xml");
+const QString moduleName = QStringLiteral("kestrel_testmodule");
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+class TestMonitorFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void trustedHostsText();
+    void trustedHostsFile_data();
+    void trustedHostsFile();
+    void etcFallback_data();
+    void etcFallback();
+    void etcDirectoryCreated();
+    void modules();
+    void moduleNames_data();
+    void moduleNames();
+    void networkPaths_data();
+    void networkPaths();
+    void writableAndReadable();
+    void localBytes();
+
+private:
+    QTemporaryDir m_Home;
+};
+
+void TestMonitorFiles::initTestCase()
+{
+    // The user's own files of the client go here, never into the real home.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Home.filePath(QStringLiteral("config"))));
+    qputenv("KESTREL_TEST_MODULE_LOG", QFile::encodeName(m_Home.filePath(QStringLiteral("module.log"))));
+    ModuleTable::setDirectory(QStringLiteral(KESTREL_TEST_MODULE_DIR));
+}
+
+void TestMonitorFiles::trustedHostsText()
+{
+    QCOMPARE(TrustedHostsFile::text({QStringLiteral("10.0.0.1"), QStringLiteral("::1")}),
+             QByteArray("<tvl>\n <hosts>\n  <host IP=\"10.0.0.1\"/>\n  <host IP=\"::1\"/>\n </hosts>\n</tvl>\n"));
+    QCOMPARE(TrustedHostsFile::text({}), QByteArray("<tvl>\n <hosts/>\n</tvl>\n"));
+}
+
+void TestMonitorFiles::trustedHostsFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QByteArray>("after"); // null: the file stays as it was
+
+    QTest::newRow("valid") << QByteArray("<tvl><hosts><host IP=\"10.0.0.1\"/><host IP=\"10.0.0.2\"/></hosts></tvl>")
+                           << QStringList{"10.0.0.1", "10.0.0.2"} << TrustedHostsFile::text({"10.0.0.1", "10.0.0.2"});
+    QTest::newRow("any tag, every hosts")
+        << QByteArray("<tvl><hosts><host IP=\"a\"/></hosts><other><host IP=\"x\"/></other>"
+                      "<hosts><peer IP=\"b\"/></hosts></tvl>")
+        << QStringList{"a", "b"} << TrustedHostsFile::text({"a", "b"});
+    QTest::newRow("missing IP") << QByteArray("<tvl><hosts><host/><host IP=\"c\"/></hosts></tvl>")
+                                << QStringList{"", "c"} << TrustedHostsFile::text({"", "c"});
+    QTest::newRow("foreign root") << QByteArray("<config><hosts><host IP=\"d\"/></hosts></config>") << QStringList{}
+                                  << QByteArray();
+    QTest::newRow("malformed") << QByteArray("<tvl><hosts><host IP=\"e\"></hosts>") << QStringList{} << QByteArray();
+    QTest::newRow("empty file") << QByteArray("") << QStringList{} << QByteArray();
+    QTest::newRow("too large") << QByteArray(TrustedHostsFile::maxFileSize + 1, ' ') << QStringList{} << QByteArray();
+    QTest::newRow("missing") << QByteArray() << QStringList{} << TrustedHostsFile::text({});
+}
+
+void TestMonitorFiles::trustedHostsFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, hosts);
+    QFETCH(QByteArray, after);
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    TemporaryEtc etc;
+    const QString path = etc.filePath(hostsName);
+    if (!content.isNull())
+        writeAll(path, content);
+    {
+        if (after.isNull())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(path
+                                                          + " could not be read: it stays as it is and no "
+                                                            "peer is trusted"));
+        Monitor monitor(-1, &view, false, false);
+        QCOMPARE(monitor.trustedHosts(), hosts);
+    }
+    QCOMPARE(readAll(path), after.isNull() ? content : after);
+}
+
+void TestMonitorFiles::etcFallback_data()
+{
+    QTest::addColumn<bool>("etcWritable");
+    QTest::newRow("etc writable") << true;
+    QTest::newRow("etc read-only") << false;
+}
+
+void TestMonitorFiles::etcFallback()
+{
+    QFETCH(bool, etcWritable);
+    QTemporaryDir root;
+    // A directory below a plain file can never be written, whoever runs the test.
+    writeAll(root.filePath(QStringLiteral("file")), "x");
+    const QString etc = etcWritable ? root.filePath(QStringLiteral("etc")) : root.filePath(QStringLiteral("file/etc"));
+    EtcFiles::setDirectory(etc);
+    const QString own = EtcFiles::userDirectory() + hostsName;
+    QFile::remove(own);
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    {
+        Monitor monitor(-1, &view, false, false);
+        prompter.answer(QStringLiteral("&Always"));
+        QVERIFY(monitor.authorizeConnection(QStringLiteral("10.9.8.7"), false));
+    }
+    const QString written = etcWritable ? etc + QLatin1Char('/') + hostsName : own;
+    QCOMPARE(readAll(written), TrustedHostsFile::text({"10.9.8.7"}));
+    QCOMPARE(QFile::exists(own), !etcWritable);
+    {
+        // Read back from where it went.
+        Monitor monitor(-1, &view, false, false);
+        QCOMPARE(monitor.trustedHosts(), QStringList{"10.9.8.7"});
+    }
+    QFile::remove(own);
+    EtcFiles::setDirectory(QString());
+}
+
+void TestMonitorFiles::etcDirectoryCreated()
+{
+    QTemporaryDir root;
+    const QString etc = root.filePath(QStringLiteral("missing/etc"));
+    EtcFiles::setDirectory(etc);
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    {
+        Monitor monitor(-1, &view, false, false);
+        QVERIFY(QFileInfo(etc).isDir());
+    }
+    QVERIFY(QFile::exists(etc + QStringLiteral("/hosts.xml")));
+    EtcFiles::setDirectory(QString());
+}
+
+void TestMonitorFiles::modules()
+{
+    const QString log = qEnvironmentVariable("KESTREL_TEST_MODULE_LOG");
+    QFile::remove(log);
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    TemporaryEtc etc;
+    {
+        Monitor monitor(-1, &view, false, false);
+        QLibrary* library = monitor.loadModule(moduleName);
+        QVERIFY(library);
+        QVERIFY(library->isLoaded());
+        QCOMPARE(monitor.loadModule(moduleName), library);
+        QVERIFY(monitor.isModuleLoaded(moduleName));
+        QCOMPARE(readAll(log), QByteArray("initialize\n"));
+
+        QVERIFY(monitor.unloadModule(moduleName));
+        QVERIFY(!monitor.isModuleLoaded(moduleName));
+        QVERIFY(!monitor.unloadModule(moduleName));
+        QCOMPARE(readAll(log), QByteArray("initialize\nfinalize\n"));
+
+        // Still loaded when the Monitor ends: finalized then.
+        QVERIFY(monitor.loadModule(moduleName));
+    }
+    QCOMPARE(readAll(log), QByteArray("initialize\nfinalize\ninitialize\nfinalize\n"));
+}
+
+void TestMonitorFiles::moduleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("plain") << moduleName << true;
+    QTest::newRow("in the system only") << "z" << true;
+    QTest::newRow("relative path") << "../core/" + moduleName << false;
+    QTest::newRow("absolute path") << QStringLiteral(KESTREL_TEST_MODULE_DIR "/libkestrel_testmodule.so") << false;
+    QTest::newRow("file name") << "lib" + moduleName + ".so" << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blank") << "kestrel testmodule" << false;
+    QTest::newRow("letter outside ASCII") << QStringLiteral("kestrel_t\u00e9st") << false;
+    QTest::newRow("digit outside ASCII") << QStringLiteral("kestrel_\u0663") << false;
+}
+
+void TestMonitorFiles::moduleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plain);
+    QCOMPARE(ModuleTable::isPlainName(name), plain);
+    ModuleTable table;
+    QCOMPARE(table.load(name) != nullptr, name == moduleName);
+    QCOMPARE(table.isLoaded(name), name == moduleName);
+}
+
+void TestMonitorFiles::networkPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("network");
+    QTest::newRow("backslashes") << "\\\\server\\share\\file" << true;
+    QTest::newRow("slashes") << "//server/share/file" << true;
+    QTest::newRow("absolute") << "/home/user/file" << false;
+    QTest::newRow("relative") << "share/file" << false;
+    QTest::newRow("one backslash") << "\\server" << false;
+}
+
+void TestMonitorFiles::networkPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, network);
+    QCOMPARE(isNetworkPath(path), network);
+}
+
+void TestMonitorFiles::writableAndReadable()
+{
+    QTemporaryDir root;
+    const QString existing = root.filePath(QStringLiteral("existing"));
+    writeAll(existing, "x");
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    const QString noDirectory = existing + QStringLiteral("/below");
+    QVERIFY(checkWritable(existing));
+    QVERIFY(checkWritable(missing));
+    QVERIFY(!checkWritable(noDirectory));
+    QVERIFY(isWritablePath(missing));
+    QVERIFY(!isWritablePath(noDirectory));
+    QVERIFY(isReadablePath(existing));
+    QVERIFY(!isReadablePath(noDirectory));
+}
+
+void TestMonitorFiles::localBytes()
+{
+    QCOMPARE(toLocalBytes(QStringLiteral("abc"), false), QByteArray("abc"));
+    QCOMPARE(toLocalBytes(QStringLiteral("abc"), true), QByteArray("abc\0", 4));
+    QCOMPARE(fromLocalBytes(QByteArray("abc\0def", 7)), QStringLiteral("abc"));
+    const QString text = QStringLiteral("r\u00e9sum\u00e9");
+    QCOMPARE(fromLocalBytes(toLocalBytes(text, true)), text);
+}
+
+QTEST_MAIN(TestMonitorFiles)
+#include "tst_monitor_files.moc"

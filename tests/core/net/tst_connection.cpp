@@ -1,0 +1,545 @@
+// The connection core end to end: a fake runtime system talks to a real
+// Controller over a loopback socket.
+
+#include <QHostInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+#include "core/net/ControllerVM.h"
+#include "core/monitor/Monitor.h"
+#include "core/tree/Node.h"
+#include "tests/support/ClientHarness.h"
+
+namespace {
+const QString tree =
+    QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {{Form 1 {} {}}}}}\n");
+
+FakeZre::Meta metaWith(bool encapsulation, const QString& compression)
+{
+    FakeZre::Meta meta;
+    meta.encapsulation = encapsulation;
+    meta.compression = compression;
+    return meta;
+}
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void handshakeAnswer_data();
+    void handshakeAnswer();
+    void versionPrompt_data();
+    void versionPrompt();
+    void bytesArrivingDuringABoxAreRead();
+    void commandSplitOverReads();
+    void incompleteCommands_data();
+    void incompleteCommands();
+    void twoCommandsInOneRead();
+    void packetHeaderSplit();
+    void zeroLengthPacketRunsNothing();
+    void trafficBothWays_data();
+    void trafficBothWays();
+    void nothingSentBeforeFirstTree();
+    void nothingSentWhileTokenHeld();
+    void destroyEventIgnoresToken();
+    void ping_data();
+    void ping();
+    void interrupt_data();
+    void interrupt();
+    void corruptZlibClosesOnlyThatConnection();
+    void oversizedPacketIsRefused_data();
+    void oversizedPacketIsRefused();
+    void inflatedLengthMustMatch();
+    void peerCloseEndsConnection();
+    void closeApplication_data();
+    void closeApplication();
+    void terminatePrompt_data();
+    void terminatePrompt();
+    void removalWaitsForOpenBox();
+    void failedCommandIsLogged();
+    void applicationNamedOnFirstTree();
+};
+
+void TestConnection::handshakeAnswer_data()
+{
+    QTest::addColumn<bool>("encapsulation");
+    QTest::addColumn<QString>("compression");
+    QTest::addColumn<bool>("fileTransfer");
+    QTest::addColumn<QString>("options");
+    QTest::newRow("plain") << false << QString() << false << QString();
+    QTest::newRow("encapsulation") << true << QString() << false << QStringLiteral(" encapsulation: 1");
+    QTest::newRow("zlib") << false << QStringLiteral("zlib") << false
+                          << QStringLiteral(" encapsulation: 1 compression: zlib");
+    QTest::newRow("other compression") << false << QStringLiteral("gzip") << false << QString();
+    QTest::newRow("file transfer") << false << QString() << true << QStringLiteral(" filetransfer: 1");
+    QTest::newRow("encapsulation and file transfer")
+        << true << QString() << true << QStringLiteral(" encapsulation: 1 filetransfer: 1");
+    QTest::newRow("all") << true << QStringLiteral("zlib") << true
+                         << QStringLiteral(" encapsulation: 1 compression: zlib filetransfer: 1");
+}
+
+void TestConnection::handshakeAnswer()
+{
+    QFETCH(bool, encapsulation);
+    QFETCH(QString, compression);
+    QFETCH(bool, fileTransfer);
+    QFETCH(QString, options);
+    ClientHarness client;
+    FakeZre zre;
+    QVERIFY(client.connect(zre));
+    FakeZre::Meta meta = metaWith(encapsulation, compression);
+    meta.fileTransfer = fileTransfer;
+    const QByteArray line = zre.handshake(meta);
+    const QString expected = QStringLiteral("client KESTREL %1 %2 connections: 1 frontEndID2: %3")
+                                 .arg(QHostInfo::localHostName(), Monitor::version(), client.monitor().frontEndID2())
+                             + options;
+    QCOMPARE(QString::fromLatin1(line), expected);
+    QVERIFY(client.prompter().asked().isEmpty());
+}
+
+void TestConnection::versionPrompt_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("handshakeSent");
+    QTest::newRow("continue") << QStringLiteral("&Continue") << true;
+    QTest::newRow("abort") << QStringLiteral("&Abort") << false;
+}
+
+void TestConnection::versionPrompt()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, handshakeSent);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connect(zre);
+    QVERIFY(controller);
+    client.prompter().answer(button);
+    FakeZre::Meta meta;
+    meta.version = QStringLiteral("106");
+    zre.sendCommand(FakeZre::metaCommand(meta));
+    const QByteArray line = zre.readLine();
+    QCOMPARE(client.prompter().asked().size(), 1);
+    const AskedBox& box = client.prompter().asked().first();
+    QCOMPARE(box.caption, QStringLiteral("Error"));
+    QCOMPARE(box.text, QStringLiteral("Unexpected protocol version sent by the runtime system.\nYou can continue, but "
+                                      "the application may be unstable..."));
+    QCOMPARE(box.buttons, QStringList({QStringLiteral("&Abort"), QStringLiteral("&Continue")}));
+    if (handshakeSent) {
+        QVERIFY(line.startsWith("client KESTREL "));
+    } else {
+        QCOMPARE(line, QByteArray("event _om 0{}{{  DestroyEvent  0 { { status \"-2\" } { message \"Unexpected "
+                                  "interface version sent by the runtime system\"} } } }\n"));
+        QVERIFY(zre.readAvailable(100).isEmpty());
+    }
+}
+
+void TestConnection::bytesArrivingDuringABoxAreRead()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connect(zre);
+    QVERIFY(controller);
+    // While the version prompt is open the runtime system sends its tree; no
+    // further bytes come after it, so nothing signals them again.
+    class SendingPrompter : public ScriptedPrompter
+    {
+    public:
+        FakeZre* peer = nullptr;
+        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override
+        {
+            peer->sendCommand(tree);
+            QTest::qWait(100);
+            answer(QStringLiteral("&Continue"));
+            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    } prompter;
+    prompter.peer = &zre;
+    FakeZre::Meta meta;
+    meta.version = QStringLiteral("106");
+    zre.sendCommand(FakeZre::metaCommand(meta));
+    QTRY_VERIFY(controller->view().rootNode());
+}
+
+void TestConnection::commandSplitOverReads()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connect(zre);
+    QVERIFY(controller);
+    const QByteArray bytes = tree.toLatin1();
+    for (qsizetype i = 0; i < bytes.size(); i += 7) {
+        zre.sendRaw(bytes.mid(i, 7));
+        QTest::qWait(1);
+    }
+    QTRY_VERIFY(controller->view().rootNode());
+    QCOMPARE(client.view().lines(TvlMessageType::FromZRE), QStringList{tree});
+}
+
+void TestConnection::incompleteCommands_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("commands");
+    QTest::newRow("backslash before newline") << QByteArray("om 0 {}\\\n") << 0;
+    QTest::newRow("two bytes") << QByteArray("a\n") << 0;
+    QTest::newRow("three bytes") << QByteArray("ab\n") << 1;
+    QTest::newRow("no newline") << QByteArray("om 0 {}") << 0;
+}
+
+void TestConnection::incompleteCommands()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, commands);
+    ClientHarness client;
+    FakeZre zre;
+    QVERIFY(client.connect(zre));
+    zre.sendRaw(bytes);
+    QTest::qWait(100);
+    QCOMPARE(client.view().lines(TvlMessageType::FromZRE).size(), commands);
+}
+
+void TestConnection::twoCommandsInOneRead()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connect(zre);
+    QVERIFY(controller);
+    const QString both = tree + QStringLiteral("om 1 {{un 1 {{name \"f\"}}}}\n");
+    zre.sendRaw(both.toLatin1());
+    QTRY_COMPARE(client.view().lines(TvlMessageType::FromZRE), QStringList{both});
+    QCOMPARE(controller->view().nodeById(1)->attribute(QStringLiteral("name")), QStringLiteral("f"));
+}
+
+void TestConnection::packetHeaderSplit()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(true, QString()));
+    QVERIFY(controller);
+    const QByteArray packet = zre.packetBytes(1, tree.toLatin1());
+    zre.sendRaw(packet.left(4));
+    QTest::qWait(20);
+    zre.sendRaw(packet.mid(4, 5));
+    QTest::qWait(20);
+    zre.sendRaw(packet.mid(9, 10));
+    QTest::qWait(20);
+    QVERIFY(!controller->view().rootNode());
+    zre.sendRaw(packet.mid(19));
+    QTRY_VERIFY(controller->view().rootNode());
+    QCOMPARE(client.view().lines(TvlMessageType::FromZRE).last(), tree);
+}
+
+void TestConnection::zeroLengthPacketRunsNothing()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(false, QStringLiteral("zlib")));
+    QVERIFY(controller);
+    const int before = int(client.view().lines(TvlMessageType::FromZRE).size());
+    zre.sendRaw(zre.packetBytes(2, QByteArray()) + zre.packetBytes(1, QByteArray())
+                + zre.packetBytes(1, tree.toLatin1()));
+    QTRY_VERIFY(controller->view().rootNode());
+    QCOMPARE(client.view().lines(TvlMessageType::FromZRE).size(), before + 1);
+    QVERIFY(!controller->isClosed());
+}
+
+void TestConnection::trafficBothWays_data()
+{
+    QTest::addColumn<bool>("encapsulation");
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("plain") << false << QString();
+    QTest::newRow("encapsulated") << true << QString();
+    QTest::newRow("compressed") << true << QStringLiteral("zlib");
+}
+
+void TestConnection::trafficBothWays()
+{
+    QFETCH(bool, encapsulation);
+    QFETCH(QString, compression);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(encapsulation, compression));
+    QVERIFY(controller);
+    // Several commands and events, so the persistent zlib streams carry on across packets.
+    zre.sendCommand(tree);
+    QTRY_VERIFY(controller->view().rootNode());
+    for (int i = 0; i < 3; ++i) {
+        controller->view().eventQueue().queueKeyEvent(QStringLiteral("F%1").arg(i + 1));
+        const QString event = zre.readEvent();
+        QCOMPARE(event, QStringLiteral("event _om %1{}{{ KeyEvent 0 { { keyName \"F%2\"} } } }\n").arg(i).arg(i + 1));
+        zre.sendCommand(QStringLiteral("om %1 {{un 1 {{text \"answer %1\"}}}}\n").arg(i + 1));
+        QTRY_COMPARE(controller->view().nodeById(1)->attribute(QStringLiteral("text")),
+                     QStringLiteral("answer %1").arg(i + 1));
+    }
+    QVERIFY(!controller->isClosed());
+}
+
+void TestConnection::nothingSentBeforeFirstTree()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    controller->view().eventQueue().queueKeyEvent(QStringLiteral("F1"));
+    QVERIFY(zre.readAvailable(100).isEmpty());
+    zre.sendCommand(tree);
+    QCOMPARE(zre.readEvent(), QStringLiteral("event _om 0{}{{ KeyEvent 0 { { keyName \"F1\"} } } }\n"));
+}
+
+void TestConnection::nothingSentWhileTokenHeld()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    zre.sendCommand(tree);
+    QTRY_VERIFY(!controller->hasToken());
+    ControllerUI& queue = controller->view().eventQueue();
+    queue.queueKeyEvent(QStringLiteral("F1"));
+    QCOMPARE(zre.readEvent(), QStringLiteral("event _om 0{}{{ KeyEvent 0 { { keyName \"F1\"} } } }\n"));
+    queue.queueKeyEvent(QStringLiteral("F2"));
+    QVERIFY(zre.readAvailable(100).isEmpty());
+    // A direct caller that ignores the token is refused too.
+    controller->sendEvent(QStringLiteral("x"), false);
+    QVERIFY(zre.readAvailable(50).isEmpty());
+    zre.sendCommand(QStringLiteral("om 1 {}\n"));
+    QCOMPARE(zre.readEvent(), QStringLiteral("event _om 1{}{{ KeyEvent 0 { { keyName \"F2\"} } } }\n"));
+}
+
+void TestConnection::destroyEventIgnoresToken()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    QVERIFY(controller->hasToken());
+    controller->view().eventQueue().sendDestroyEvent(QStringLiteral("-3"), QStringLiteral("bad"));
+    QCOMPARE(zre.readEvent(),
+             QStringLiteral("event _om 0{}{{  DestroyEvent  0 { { status \"-3\" } { message \"bad\"} } } }\n"));
+    QVERIFY(controller->view().isClosing());
+}
+
+void TestConnection::ping_data()
+{
+    QTest::addColumn<bool>("encapsulation");
+    QTest::addColumn<QString>("compression");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << false << QString() << QByteArray(" ");
+    QTest::newRow("encapsulated") << true << QString() << QByteArray("\0\0\0\0\0\0\0\0\x02", 9);
+    QTest::newRow("compressed") << true << QStringLiteral("zlib") << QByteArray("\0\0\0\0\0\0\0\0\x02", 9);
+}
+
+void TestConnection::ping()
+{
+    QFETCH(bool, encapsulation);
+    QFETCH(QString, compression);
+    QFETCH(QByteArray, bytes);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(encapsulation, compression));
+    QVERIFY(controller);
+    controller->ping();
+    QCOMPARE(zre.readAvailable(100), bytes);
+    QVERIFY(client.view().lines(TvlMessageType::Comment).contains(QStringLiteral("PING")));
+}
+
+void TestConnection::interrupt_data()
+{
+    QTest::addColumn<bool>("encapsulation");
+    QTest::newRow("plain") << false;
+    QTest::newRow("encapsulated") << true;
+}
+
+void TestConnection::interrupt()
+{
+    QFETCH(bool, encapsulation);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(encapsulation, QString()));
+    QVERIFY(controller);
+    controller->interrupt(QStringLiteral("accept"));
+    QVERIFY(zre.readAvailable(50).isEmpty());
+    controller->interrupt(QStringLiteral("interrupt"));
+    if (encapsulation)
+        QCOMPARE(zre.readAvailable(100), QByteArray("\0\0\0\0\0\0\0\0\x03", 9));
+    else
+        QCOMPARE(zre.readUrgentByte(), 0);
+}
+
+void TestConnection::corruptZlibClosesOnlyThatConnection()
+{
+    ClientHarness client;
+    FakeZre bad;
+    FakeZre good;
+    ControllerVM* broken = client.connectWithHandshake(bad, metaWith(false, QStringLiteral("zlib")));
+    ControllerVM* healthy = client.connectWithHandshake(good, metaWith(false, QStringLiteral("zlib")));
+    QVERIFY(broken && healthy);
+    QByteArray packet(9, '\0');
+    qToBigEndian<quint32>(5, packet.data());
+    qToBigEndian<quint32>(20, packet.data() + 4);
+    packet[8] = 1;
+    bad.sendRaw(packet + QByteArray("\xff\xfe\xfd\xfc\xfb", 5));
+    QTRY_VERIFY(bad.waitForDisconnected());
+    QCOMPARE(client.prompter().asked().size(), 1);
+    QVERIFY(client.prompter().asked().first().text.startsWith(QStringLiteral("Zlib inflate error: ")));
+    QVERIFY(client.prompter().asked().first().text.endsWith(
+        QStringLiteral("\nThe Runtime system sent an invalid message.\nThis application will be stopped now")));
+    QCOMPARE(client.view().registry()->count(), 1);
+    good.sendCommand(tree);
+    QTRY_VERIFY(healthy->view().rootNode());
+}
+
+void TestConnection::oversizedPacketIsRefused_data()
+{
+    QTest::addColumn<quint32>("sent");
+    QTest::addColumn<quint32>("uncompressed");
+    QTest::newRow("payload") << quint32(0x7fffffff) << quint32(10);
+    QTest::newRow("uncompressed") << quint32(10) << quint32(0xffffffff);
+}
+
+void TestConnection::oversizedPacketIsRefused()
+{
+    QFETCH(quint32, sent);
+    QFETCH(quint32, uncompressed);
+    ClientHarness client;
+    FakeZre zre;
+    QVERIFY(client.connectWithHandshake(zre, metaWith(false, QStringLiteral("zlib"))));
+    QByteArray header(9, '\0');
+    qToBigEndian<quint32>(sent, header.data());
+    qToBigEndian<quint32>(uncompressed, header.data() + 4);
+    header[8] = 1;
+    zre.sendRaw(header);
+    QVERIFY(zre.waitForDisconnected());
+    QCOMPARE(client.prompter().asked().size(), 1);
+    QVERIFY(client.prompter().asked().first().text.startsWith(QStringLiteral("Zlib inflate error: ")));
+}
+
+void TestConnection::inflatedLengthMustMatch()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(false, QStringLiteral("zlib")));
+    QVERIFY(controller);
+    QByteArray packet = zre.packetBytes(1, tree.toLatin1());
+    // Announce fewer bytes than the payload inflates to.
+    qToBigEndian<quint32>(quint32(tree.size() - 5), packet.data() + 4);
+    zre.sendRaw(packet);
+    QVERIFY(zre.waitForDisconnected());
+    QVERIFY(!client.prompter().asked().isEmpty());
+}
+
+void TestConnection::peerCloseEndsConnection()
+{
+    ClientHarness client;
+    auto zre = std::make_unique<FakeZre>();
+    ControllerVM* controller = client.connectWithHandshake(*zre, FakeZre::Meta());
+    QVERIFY(controller);
+    zre->sendCommand(tree);
+    QTRY_VERIFY(controller->view().rootNode());
+    zre.reset();
+    QTRY_COMPARE(client.view().registry()->count(), 0);
+    QVERIFY(client.view().lines(TvlMessageType::Comment).contains(QStringLiteral("end of connection")));
+}
+
+void TestConnection::closeApplication_data()
+{
+    QTest::addColumn<bool>("encapsulation");
+    QTest::newRow("plain") << false;
+    QTest::newRow("encapsulated") << true;
+}
+
+void TestConnection::closeApplication()
+{
+    QFETCH(bool, encapsulation);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(encapsulation, QString()));
+    QVERIFY(controller);
+    controller->closeApplication();
+    // Without a root widget the connection ends at once.
+    QVERIFY(controller->isClosed());
+    QVERIFY(zre.waitForDisconnected());
+    QCOMPARE(client.view().registry()->count(), 0);
+}
+
+void TestConnection::terminatePrompt_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("yes") << QStringLiteral("&Yes") << true;
+    QTest::newRow("no") << QStringLiteral("&No") << false;
+}
+
+void TestConnection::terminatePrompt()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, closed);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    client.prompter().answer(button);
+    controller->terminate();
+    QCOMPARE(client.prompter().asked().size(), 1);
+    QCOMPARE(client.prompter().asked().first().text,
+             QStringLiteral("The Runtime system is not responding...\nForce terminating the application ?\nWarning: "
+                            "data may be lost !"));
+    QCOMPARE(controller->isClosed(), closed);
+    QCOMPARE(zre.waitForDisconnected(closed ? FakeZre::defaultTimeout : 100), closed);
+}
+
+void TestConnection::removalWaitsForOpenBox()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    // The peer goes away while a box of the controller is open: the box's
+    // event loop must not delete the controller under it.
+    class ClosingPrompter : public ScriptedPrompter
+    {
+    public:
+        FakeZre* peer = nullptr;
+        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override
+        {
+            peer->socket().abort();
+            QTest::qWait(200);
+            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    } prompter;
+    prompter.peer = &zre;
+    prompter.answer(QStringLiteral("&No"));
+    controller->terminate();
+    QCOMPARE(client.view().registry()->count(), 1);
+    QVERIFY(controller->isClosed());
+    QTRY_COMPARE(client.view().registry()->count(), 0);
+}
+
+void TestConnection::failedCommandIsLogged()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    zre.sendCommand(QStringLiteral("bogus 1 2 3\n"));
+    QTRY_VERIFY(!client.view().lines(TvlMessageType::Comment).filter(QStringLiteral("command failed")).isEmpty());
+}
+
+void TestConnection::applicationNamedOnFirstTree()
+{
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    QCOMPARE(controller->id(), QStringLiteral("1"));
+    zre.sendCommand(tree);
+    QTRY_COMPARE(client.view().applicationName(QStringLiteral("1")), QStringLiteral("app"));
+    const QStringList comments = client.view().lines(TvlMessageType::Comment);
+    QCOMPARE(comments.first(), QStringLiteral("NEW"));
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,260 @@
+// The View after each command: widgets of new subtrees, windows shown from the
+// event loop, focus, messages and the pointers it must forget.
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+#include "core/net/ControllerVM.h"
+#include "core/tree/NodeFactory.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/NodeRoles.h"
+#include "core/tree/View.h"
+#include "tests/support/ClientHarness.h"
+#include "tests/support/TestNodes.h"
+
+namespace {
+QStringList g_Bar;
+
+// A window with a status bar that writes what it shows into g_Bar.
+class TestWindow : public TestNode, public WindowRole, public StatusBarRole
+{
+public:
+    using TestNode::TestNode;
+
+    void createWidget() override
+    {
+        TestNode::createWidget();
+        view()->scheduleShowWindow(widget());
+    }
+    // A window is shown from the event loop, never inside the command.
+    void show() override {}
+    StatusBarRole* statusBar() const override { return const_cast<TestWindow*>(this); }
+    bool isBeingDestroyed() const override { return false; }
+    bool isExplicitlyHidden() const override { return false; }
+    void setInsertMode(bool insert) override { g_Bar << QStringLiteral("insert %1").arg(insert); }
+    void relayoutActionFrames() override {}
+    QString startMenuAccelerator() const override { return QString(); }
+    void attachStartMenu() override {}
+    void detachStartMenu() override {}
+    void setComment(const QString& text) override { g_Bar << QStringLiteral("comment ") + text; }
+    void setMessage(const QString& text) override { g_Bar << QStringLiteral("message ") + text; }
+    void setError(const QString& text) override { g_Bar << QStringLiteral("error ") + text; }
+};
+
+class TestMessage : public TestNode
+{
+public:
+    TestMessage(Node* parent, const AttributeMap& attributes, View* view)
+        : TestNode(parent, attributes, view)
+    {
+        view->addMessage(this);
+    }
+};
+
+class TestStartMenu : public TestNode
+{
+public:
+    using TestNode::TestNode;
+    void createWidget() override
+    {
+        TestNode::createWidget();
+        view()->setStartMenu(this);
+    }
+};
+
+const QString windowTree = QStringLiteral(
+    "om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} {currentWindow \"1\"} {focus "
+    "\"3\"}} {{Window 1 {{name \"w\"}} {{Box 3 {{comment \"first\"} {value \"v\"}} {}} {Box 4 {} {}}}}}}}\n");
+} // namespace
+
+class TestView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowShownOnNextTurn();
+    void windowDestroyedBeforeShowing();
+    void focusFollowsRoot();
+    void deletedFocusNodeIsForgotten();
+    void editedNodeShowsAnswer();
+    void messagesGoToStatusBar();
+    void insertModeShown();
+    void identity_data();
+    void identity();
+    void procIdOfNewerViewSurvives();
+    void secondStartMenuIsInvalid();
+    void widgetsCounted();
+
+private:
+    void run(const QString& command) { QVERIFY(m_Controller->commandProcessor().process(command)); }
+    Node* node(int id) const { return m_Controller->view().nodeById(id); }
+
+    ClientHarness m_Client;
+    ControllerVM* m_Controller = nullptr;
+};
+
+void TestView::initTestCase()
+{
+    TestNode::registerTag(QStringLiteral("Box"), 0, true);
+    TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
+    TestNode::registerTag(QStringLiteral("Message"), NodeKind::Message, false);
+    TestNode::registerTag(QStringLiteral("StartMenu"), NodeKind::StartMenu, false);
+    NodeFactory::registerClass(QStringLiteral("Window"), &NodeFactory::construct<TestWindow>);
+    NodeFactory::registerClass(QStringLiteral("Message"), &NodeFactory::construct<TestMessage>);
+    NodeFactory::registerClass(QStringLiteral("StartMenu"), &NodeFactory::construct<TestStartMenu>);
+}
+
+void TestView::init()
+{
+    m_Controller = m_Client.replayConnection();
+    g_Bar.clear();
+    TestNode::journal().clear();
+}
+
+void TestView::cleanup()
+{
+    m_Client.remove(m_Controller);
+}
+
+void TestView::windowShownOnNextTurn()
+{
+    run(windowTree);
+    QWidget* window = node(1)->widget();
+    QVERIFY(window);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(m_Controller->view().windowsToShowCount(), 1);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(m_Controller->view().windowsToShowCount(), 0);
+}
+
+void TestView::windowDestroyedBeforeShowing()
+{
+    run(windowTree);
+    run(QStringLiteral("om 1 {{rn 1}}\n"));
+    QCOMPARE(m_Controller->view().windowsToShowCount(), 0);
+    QTest::qWait(10);
+    QVERIFY(!m_Controller->view().currentWindow());
+}
+
+void TestView::focusFollowsRoot()
+{
+    run(windowTree);
+    View& view = m_Controller->view();
+    QCOMPARE(view.focusNode(), node(3));
+    QCOMPARE(view.previousFocusNode(), node(3));
+    QVERIFY(g_Bar.contains(QStringLiteral("comment first")));
+    run(QStringLiteral("om 1 {{un 0 {{focus \"99\"} {currentWindow \"42\"}}}}\n"));
+    QCOMPARE(view.focusNode(), view.rootNode());
+    QVERIFY(!view.currentWindow());
+}
+
+void TestView::deletedFocusNodeIsForgotten()
+{
+    run(windowTree);
+    View& view = m_Controller->view();
+    view.setFocusInNode(node(3));
+    view.setEditedNode(node(3));
+    view.setClickedButtonNode(node(3));
+    QCOMPARE(view.previousFocusNode(), node(3));
+    view.deleteNode(node(3));
+    QVERIFY(!view.previousFocusNode());
+    QVERIFY(!view.focusInNode());
+    QVERIFY(!view.editedNode());
+    QVERIFY(!view.clickedButtonNode());
+    QCOMPARE(view.focusNode(), view.rootNode());
+    run(QStringLiteral("om 1 {}\n"));
+}
+
+void TestView::editedNodeShowsAnswer()
+{
+    run(windowTree);
+    m_Controller->view().setEditedNode(node(3));
+    TestNode::journal().clear();
+    // The answer moves the focus away: the edited field shows the runtime system's value again.
+    run(QStringLiteral("om 1 {{un 0 {{focus \"4\"}}}}\n"));
+    QVERIFY(TestNode::journal().contains(QStringLiteral("changed 3 value v->v")));
+    QVERIFY(!m_Controller->view().editedNode());
+    // Still focused: left as the user typed it.
+    m_Controller->view().setEditedNode(node(4));
+    TestNode::journal().clear();
+    run(QStringLiteral("om 2 {}\n"));
+    QVERIFY(TestNode::journal().filter(QStringLiteral("changed 4 value")).isEmpty());
+}
+
+void TestView::messagesGoToStatusBar()
+{
+    run(windowTree);
+    g_Bar.clear();
+    run(QStringLiteral("om 1 {{an 1 Message 10 {{type \"error\"} {text \"bad\"}} {}} {an 1 Message 11 {{text "
+                       "\"hello\"}} {}}}\n"));
+    QCOMPARE(g_Bar.filter(QRegularExpression(QStringLiteral("^(message|error)"))),
+             QStringList({QStringLiteral("message hello"), QStringLiteral("error bad")}));
+    g_Bar.clear();
+    run(QStringLiteral("om 2 {}\n"));
+    QVERIFY(g_Bar.filter(QRegularExpression(QStringLiteral("^(message|error)"))).isEmpty());
+}
+
+void TestView::insertModeShown()
+{
+    run(windowTree);
+    g_Bar.clear();
+    m_Controller->view().toggleInsertMode();
+    QCOMPARE(g_Bar, QStringList{QStringLiteral("insert 0")});
+    QVERIFY(!m_Controller->view().insertMode());
+}
+
+void TestView::identity_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("name") << QStringLiteral("{name \"app\"} {text \"Title\"}") << QStringLiteral("app");
+    QTest::newRow("text") << QStringLiteral("{text \"Title\"}") << QStringLiteral("Title");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestView::identity()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, name);
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {%1} {}}}\n").arg(attributes));
+    QCOMPARE(m_Controller->view().applicationName(), name);
+    QCOMPARE(m_Controller->view().settingsPrefix(), QStringLiteral("/Application/%1/").arg(name));
+    QCOMPARE(m_Controller->view().uiType(), 2);
+}
+
+void TestView::procIdOfNewerViewSurvives()
+{
+    ControllerVM* older = m_Client.replayConnection();
+    ControllerVM* newer = m_Client.replayConnection();
+    older->view().setProcId(QStringLiteral("p1"));
+    newer->view().setProcId(QStringLiteral("p1"));
+    QCOMPARE(View::findByProcId(QStringLiteral("p1")), &newer->view());
+    m_Client.remove(older);
+    QCOMPARE(View::findByProcId(QStringLiteral("p1")), &newer->view());
+    m_Client.remove(newer);
+    QVERIFY(!View::findByProcId(QStringLiteral("p1")));
+}
+
+void TestView::secondStartMenuIsInvalid()
+{
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{StartMenu 1 {} {}}}}}\n"));
+    QVERIFY(!m_Controller->isClosed());
+    m_Controller->commandProcessor().process(QStringLiteral("om 1 {{an 0 StartMenu 2 {} {}}}\n"));
+    QVERIFY(m_Controller->isClosed());
+    QVERIFY(m_Controller->view().isClosing());
+}
+
+void TestView::widgetsCounted()
+{
+    const int before = countGuiResources();
+    run(windowTree);
+    QCOMPARE(countGuiResources(), before + 3);
+    run(QStringLiteral("om 1 {{rn 1}}\n"));
+    QCOMPARE(countGuiResources(), before);
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"

@@ -1,0 +1,248 @@
+#include <QTest>
+
+#include "shell/app/CommandLine.h"
+
+namespace {
+// Every field of a request as text, so that rows can name the one they check.
+QMap<QString, QString> fields(const StartRequest& request)
+{
+    const MonitorArgs& args = request.args;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {
+        {"port", QString::number(args.port)},
+        {"strictPort", flag(args.strictPort)},
+        {"version", flag(args.version)},
+        {"help", flag(args.help)},
+        {"logDir", args.logDir},
+        {"logTimeout", QString::number(args.logTimeout)},
+        {"logPlay", args.logPlay},
+        {"debug", flag(args.debug)},
+        {"close", flag(args.close)},
+        {"authentication", QString::number(args.authentication)},
+        {"rshlink", flag(args.rshlink)},
+        {"preventWin32ErrorBox", flag(args.preventWin32ErrorBox)},
+        {"admin", flag(args.admin)},
+        {"usage", flag(request.usage)},
+        {"newInstance", flag(request.newInstance)},
+        {"minimized", flag(request.minimized)},
+        {"startShortcut", flag(request.startShortcut)},
+        {"shortcutName", request.shortcutName},
+        {"directConnection", flag(request.directConnection)},
+        {"user", request.user},
+        {"host", request.host},
+        {"password", request.password},
+        {"command", request.command},
+        {"type", request.type},
+    };
+}
+
+StartRequest parse(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("kestrel"));
+    return parseCommandLine(arguments);
+}
+
+// The defaults with the given fields changed.
+QMap<QString, QString> expected(const QMap<QString, QString>& changes)
+{
+    QMap<QString, QString> result = fields(StartRequest());
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}
+
+using Fields = QMap<QString, QString>;
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void defaults();
+    void options_data();
+    void options();
+    void usageConditions_data();
+    void usageConditions();
+    void handOver_data();
+    void handOver();
+    void usageText();
+};
+
+void TestCommandLine::defaults()
+{
+    const Fields defaults = fields(parse({}));
+    QCOMPARE(defaults.value("port"), QStringLiteral("6400"));
+    QCOMPARE(defaults.value("logTimeout"), QStringLiteral("-1"));
+    QCOMPARE(defaults.value("type"), QStringLiteral("SSH"));
+    QCOMPARE(defaults.value("usage"), QStringLiteral("0"));
+}
+
+void TestCommandLine::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Fields>("changes");
+    const auto row = [](const char* name, const QStringList& arguments, const Fields& changes) {
+        QTest::newRow(name) << arguments << changes;
+    };
+    row("-V", {"-V"}, {{"version", "1"}});
+    row("--version", {"--version"}, {{"version", "1"}});
+    row("--Version", {"--Version"}, {{"version", "1"}});
+    row("-p", {"-p", "7000"}, {{"port", "7000"}});
+    row("--port", {"--port", "7000"}, {{"port", "7000"}});
+    row("--Port=", {"--Port=7001"}, {{"port", "7001"}});
+    row("-p joined", {"-p7002"}, {{"port", "7002"}});
+    row("-p leading digits", {"-p", "7003abc"}, {{"port", "7003"}});
+    row("-p sign", {"-p", "+7004"}, {{"port", "7004"}});
+    row("-p highest", {"-p", "65535"}, {{"port", "65535"}});
+    row("-q", {"-q"}, {{"strictPort", "1"}});
+    row("--strictPort", {"--strictPort"}, {{"strictPort", "1"}});
+    row("-n", {"-n"}, {{"newInstance", "1"}});
+    row("--new", {"--new"}, {{"newInstance", "1"}});
+    row("-M", {"-M"}, {{"minimized", "1"}});
+    row("--Minimized", {"--Minimized"}, {{"minimized", "1"}});
+    row("-a", {"-a"}, {{"admin", "1"}});
+    row("--admin", {"--admin"}, {{"admin", "1"}});
+    row("-X", {"-X"}, {{"close", "1"}});
+    row("--close", {"--close"}, {{"close", "1"}});
+    row("--Close", {"--Close"}, {{"close", "1"}});
+    const Fields shortcut = {{"startShortcut", "1"}, {"shortcutName", "Main"}, {"minimized", "1"}};
+    row("-S", {"-S", "Main"}, shortcut);
+    row("--Start", {"--Start", "Main"}, shortcut);
+    const Fields direct = {{"directConnection", "1"}, {"minimized", "1"}};
+    row("-s", {"-s"}, direct);
+    row("--startDirect", {"--startDirect", "ignored"}, direct);
+    row("-T", {"-T", "telnet"}, {{"type", "TELNET"}});
+    row("--Type", {"--Type", "rlogin"}, {{"type", "RLOGIN"}});
+    row("-H", {"-H", "server"}, {{"host", "server"}});
+    row("--Host", {"--Host", "server"}, {{"host", "server"}});
+    row("-U", {"-U", "anna"}, {{"user", "anna"}});
+    row("--User", {"--User", "anna"}, {{"user", "anna"}});
+    row("-C", {"-C", "run app"}, {{"command", "run app"}});
+    row("--Cmd", {"--Cmd", "run app"}, {{"command", "run app"}});
+    row("-P", {"-P", "secret"}, {{"password", "secret"}});
+    row("--Password", {"--Password", "secret"}, {{"password", "secret"}});
+    row("-l", {"-l", "a.log"}, {{"logPlay", "a.log"}});
+    row("--logplay", {"--logplay", "a.log"}, {{"logPlay", "a.log"}});
+    row("-L", {"-L", "logs"}, {{"logDir", "logs"}});
+    row("--logdir", {"--logdir", "logs"}, {{"logDir", "logs"}});
+    row("-t", {"-t", "250"}, {{"logTimeout", "250"}});
+    row("--logtimeout", {"--logtimeout", "250"}, {{"logTimeout", "250"}});
+    row("-t no number", {"-t", "abc"}, {{"logTimeout", "0"}});
+    row("-t trailing text", {"-t", "25x"}, {{"logTimeout", "0"}});
+    row("-A", {"-A", "2"}, {{"authentication", "2"}});
+    row("--Authentication", {"--Authentication", "3"}, {{"authentication", "3"}});
+    row("-A 0", {"-A", "0"}, {{"authentication", "0"}});
+    row("-R", {"-R"}, {{"rshlink", "1"}});
+    row("--RSHLINK", {"--RSHLINK"}, {{"rshlink", "1"}});
+    row("-E", {"-E"}, {{"preventWin32ErrorBox", "1"}});
+    row("--preventWin32ErrorBox", {"--preventWin32ErrorBox"}, {{"preventWin32ErrorBox", "1"}});
+    row("-D", {"-D"}, {{"debug", "1"}});
+    row("combined", {"-nqa", "-p", "7100"},
+        {{"newInstance", "1"}, {"strictPort", "1"}, {"admin", "1"}, {"port", "7100"}});
+    row("non-options ignored", {"file", "-p", "7200", "other"}, {{"port", "7200"}});
+    row("direct connection", {"-s", "-U", "u", "-H", "h", "-P", "p", "-C", "c", "-T", "ssh2"},
+        {{"directConnection", "1"},
+         {"minimized", "1"},
+         {"user", "u"},
+         {"host", "h"},
+         {"password", "p"},
+         {"command", "c"},
+         {"type", "SSH2"}});
+}
+
+void TestCommandLine::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Fields, changes);
+    QCOMPARE(fields(parse(arguments)), expected(changes));
+}
+
+void TestCommandLine::usageConditions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("port 0") << QStringList{"-p", "0"};
+    QTest::newRow("port -5") << QStringList{"-p", "-5"};
+    QTest::newRow("port abc") << QStringList{"-p", "abc"};
+    QTest::newRow("port above 65535") << QStringList{"-p", "65536"};
+    QTest::newRow("port overflow") << QStringList{"--port", "99999999999999999999999"};
+    QTest::newRow("authentication 4") << QStringList{"-A", "4"};
+    QTest::newRow("authentication -1") << QStringList{"-A", "-1"};
+    QTest::newRow("authentication text") << QStringList{"-A", "x"};
+    QTest::newRow("authentication trailing") << QStringList{"--Authentication", "2x"};
+    QTest::newRow("authentication empty") << QStringList{"-A", ""};
+    QTest::newRow("-S then -s") << QStringList{"-S", "Main", "-s"};
+    QTest::newRow("-s then -S") << QStringList{"-s", "-S", "Main"};
+    QTest::newRow("--startDirect then --Start") << QStringList{"--startDirect", "x", "--Start", "Main"};
+    QTest::newRow("--startDirect without argument") << QStringList{"--startDirect"};
+    QTest::newRow("-p without argument") << QStringList{"-p"};
+    QTest::newRow("unknown long option") << QStringList{"--bogus"};
+    QTest::newRow("unknown short option") << QStringList{"-Z"};
+    QTest::newRow("long option in wrong case") << QStringList{"--minimized"};
+    QTest::newRow("argument to a switch") << QStringList{"--new=1"};
+    QTest::newRow("options after -h ignored") << QStringList{"-h", "-p", "7000", "-n", "-A", "3"};
+    QTest::newRow("options before kept out") << QStringList{"-p", "7000", "-n", "-q", "-h"};
+}
+
+void TestCommandLine::usageConditions()
+{
+    QFETCH(QStringList, arguments);
+    QCOMPARE(fields(parse(arguments)), expected({{"usage", "1"}, {"help", "1"}}));
+}
+
+void TestCommandLine::handOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("announce");
+    QTest::newRow("plain start") << QStringList{} << "show" << true;
+    QTest::newRow("-V") << QStringList{"-V"} << "help" << false;
+    QTest::newRow("-M") << QStringList{"-M"} << QString() << true;
+    QTest::newRow("-M and -V") << QStringList{"-M", "-V"} << "help" << false;
+    QTest::newRow("shortcut") << QStringList{"-S", "Main", "-U", "u", "-H", "h", "-P", "p", "-C", "c"}
+                              << "shortcut\nMain\nu\nh\np\nc" << false;
+    QTest::newRow("shortcut with empty lines") << QStringList{"-S", "Main"} << "shortcut\nMain\n\n\n\n" << false;
+    QTest::newRow("direct") << QStringList{"-s", "-U", "u", "-H", "h", "-P", "p", "-C", "c", "-T", "telnet"}
+                            << "direct\nu\nh\np\nc\nTELNET" << false;
+    QTest::newRow("direct default type") << QStringList{"-s", "-H", "h"} << "direct\n\nh\n\n\nSSH" << false;
+}
+
+void TestCommandLine::handOver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(bool, announce);
+    const HandOver handOver = handOverFor(parse(arguments));
+    QCOMPARE(handOver.message, message);
+    QCOMPARE(handOver.message.isNull(), message.isNull());
+    QCOMPARE(handOver.announce, announce);
+}
+
+void TestCommandLine::usageText()
+{
+    QCOMPARE(::usageText(), QStringLiteral("Usage: KESTREL [options]\n"
+                                           "\n"
+                                           "     -p, --port {port number}, --Port {port number}\n"
+                                           "          Specifies the port.\n"
+                                           "\n"
+                                           "     -S, --Start {shortcut name} \n"
+                                           "          Starts KESTREL and the specified shortcut.\n"
+                                           "\n"
+                                           "     -U, --User {user name} \n"
+                                           "          Specify the user name used in a shortcut.\n"
+                                           "          Works with --Start option only.\n"
+                                           "\n"
+                                           "     -n, --new \n"
+                                           "          Starts a new instance of KESTREL.\n"
+                                           "          Without this option only one instance can be started at "
+                                           "once.\n"
+                                           "\n"
+                                           "     -M, --Minimized \n"
+                                           "          Starts KESTREL minimized.\n"
+                                           "\n"
+                                           "Please refer to the documentation for more command line information."));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

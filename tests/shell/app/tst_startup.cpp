@@ -1,0 +1,343 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/settings/EtcFiles.h"
+#include "platform/SingleInstance.h"
+#include "shell/app/CommandLine.h"
+#include "shell/app/Startup.h"
+#include "tests/support/FakeZre.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/ScriptedPrompter.h"
+
+namespace {
+constexpr int startTimeout = 20000;
+
+// Whether something on this machine listens on the TCP port, read from the
+// kernel's tables, so that the check itself opens no connection.
+bool isListening(quint16 port)
+{
+    const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() > 3 && fields.at(3) == "0A" && fields.at(1).endsWith(':' + hexPort.toLatin1()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// One started program; killed when it is still running at the end.
+class Kestrel
+{
+public:
+    Kestrel(const QString& program, const QStringList& arguments)
+    {
+        m_Process.start(program, arguments);
+        m_Process.waitForStarted();
+    }
+    ~Kestrel()
+    {
+        if (m_Process.state() != QProcess::NotRunning) {
+            m_Process.kill();
+            m_Process.waitForFinished();
+        }
+    }
+    // Runs the event loop meanwhile, so that an instance in the test can answer.
+    bool waitForEnd()
+    {
+        return QTest::qWaitFor([this] { return !isRunning(); }, startTimeout);
+    }
+    bool isRunning() const { return m_Process.state() != QProcess::NotRunning; }
+    QProcess& process() { return m_Process; }
+    QByteArray errors() { return m_Errors += m_Process.readAllStandardError(); }
+    void signal(int number) { ::kill(pid_t(m_Process.processId()), number); }
+
+private:
+    QProcess m_Process;
+    QByteArray m_Errors;
+};
+
+bool waitForListening(quint16 port)
+{
+    return QTest::qWaitFor([port] { return isListening(port); }, startTimeout);
+}
+
+// A socket file left by an instance that was killed.
+void leaveStaleSocket(const QString& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(descriptor);
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void listensAndHandshakes();
+    void nextPortWhenTaken();
+    void strictPortEnds();
+    void handOver_data();
+    void handOver();
+    void newInstanceStartsAnyway();
+    void unansweredHandOverStartsNormally();
+    void staleSocketDoesNotBlock();
+    void fatalSignalReport_data();
+    void fatalSignalReport();
+    void activeXSwitches_data();
+    void activeXSwitches();
+    void usageMode_data();
+    void usageMode();
+
+private:
+    QString socketPath() const { return platform::SingleInstance(singleInstanceId()).socketPath(); }
+
+    QTemporaryDir m_Root;
+    QString m_Program;
+};
+
+void TestStartup::initTestCase()
+{
+    // A copy of the program of its own, so that its etc directory, its
+    // sockets and its user files all stay inside the temporary tree.
+    const QDir root(m_Root.path());
+    for (const char* directory : {"bin", "etc", "run", "config"})
+        QVERIFY(root.mkpath(QString::fromLatin1(directory)));
+    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_Program = root.filePath(QStringLiteral("bin/kestrel"));
+    QVERIFY(QFile::copy(QStringLiteral(KESTREL_BINARY), m_Program));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    qputenv("HOME", QFile::encodeName(m_Root.path()));
+}
+
+void TestStartup::init()
+{
+    QLocalServer::removeServer(socketPath());
+}
+
+void TestStartup::listensAndHandshakes()
+{
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"-n", "-p", QString::number(port)});
+    QVERIFY(waitForListening(port));
+    for (int number = 1; number <= 2; ++number) {
+        FakeZre zre;
+        QVERIFY(zre.connectTo(port));
+        const QByteArray line = zre.handshake({});
+        QVERIFY2(line.startsWith("client KESTREL "), line);
+        QVERIFY2(line.contains(" connections: " + QByteArray::number(number) + " frontEndID2: "), line);
+    }
+}
+
+void TestStartup::nextPortWhenTaken()
+{
+    const quint16 port = freePorts(2);
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::Any, port));
+    Kestrel kestrel(m_Program, {"-n", "--port", QString::number(port)});
+    QVERIFY(waitForListening(port + 1));
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port + 1));
+    QVERIFY(zre.handshake({}).contains(" connections: 1 "));
+}
+
+void TestStartup::strictPortEnds()
+{
+    const quint16 port = freePorts(2);
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::Any, port));
+    Kestrel kestrel(m_Program, {"-n", "-q", "-p", QString::number(port)});
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrel.process().exitCode(), 0);
+    QVERIFY2(kestrel.errors().contains("Cannot listen on port " + QByteArray::number(port)), kestrel.errors());
+    QVERIFY(!isListening(port + 1));
+}
+
+void TestStartup::handOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("plain") << QStringList{} << "show";
+    QTest::newRow("version") << QStringList{"-V"} << "help";
+    QTest::newRow("minimised") << QStringList{"-M"} << QString();
+    QTest::newRow("shortcut") << QStringList{"--Start", "Main", "-U", "anna", "--Host", "srv", "-P", "pw", "-C", "go"}
+                              << "shortcut\nMain\nanna\nsrv\npw\ngo";
+    QTest::newRow("direct") << QStringList{"-s", "-H", "srv", "--Type", "telnet"} << "direct\n\nsrv\n\n\nTELNET";
+}
+
+void TestStartup::handOver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    platform::SingleInstance running(singleInstanceId());
+    QVERIFY(running.initialize());
+    QStringList received;
+    connect(&running, &platform::SingleInstance::messageReceived, this,
+            [&received](const QString& text) { received.append(text); });
+    Kestrel kestrel(m_Program, arguments);
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrel.process().exitCode(), 0);
+    QCOMPARE(received, message.isNull() ? QStringList() : QStringList{message});
+    QCOMPARE(kestrel.errors().contains("kestrel already running"), message.isNull() || message == "show");
+}
+
+void TestStartup::newInstanceStartsAnyway()
+{
+    platform::SingleInstance running(singleInstanceId());
+    QVERIFY(running.initialize());
+    int received = 0;
+    connect(&running, &platform::SingleInstance::messageReceived, this, [&received] { ++received; });
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"--new", "-p", QString::number(port)});
+    QVERIFY(waitForListening(port));
+    QVERIFY(kestrel.isRunning());
+    QCOMPARE(received, 0);
+}
+
+void TestStartup::unansweredHandOverStartsNormally()
+{
+    // An instance that hangs: its socket takes the text and never answers.
+    QLocalServer hanging;
+    QVERIFY(hanging.listen(socketPath()));
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"-p", QString::number(port)});
+    QVERIFY(waitForListening(port));
+}
+
+void TestStartup::staleSocketDoesNotBlock()
+{
+    leaveStaleSocket(socketPath());
+    const quint16 port = freePorts(2);
+    Kestrel first(m_Program, {"-p", QString::number(port)});
+    QVERIFY(waitForListening(port));
+    // The first start took the socket over: the next one hands over and ends.
+    Kestrel second(m_Program, {"-p", QString::number(port + 1)});
+    QVERIFY(second.waitForEnd());
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY(!isListening(port + 1));
+    QVERIFY(first.isRunning());
+}
+
+void TestStartup::fatalSignalReport_data()
+{
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("access violation") << true << SIGSEGV << QByteArray("ERROR:EXCEPTION_ACCESS_VIOLATION\n");
+    QTest::newRow("other code") << true << SIGFPE << QByteArray("ERROR:Unknown Error\n");
+    QTest::newRow("without -E") << false << SIGSEGV << QByteArray();
+}
+
+void TestStartup::fatalSignalReport()
+{
+    QFETCH(bool, report);
+    QFETCH(int, signal);
+    QFETCH(QByteArray, line);
+    const quint16 port = freePorts(1);
+    QStringList arguments{"-n", "-p", QString::number(port)};
+    if (report)
+        arguments.append(QStringLiteral("--preventWin32ErrorBox"));
+    Kestrel kestrel(m_Program, arguments);
+    QVERIFY(waitForListening(port));
+    kestrel.signal(signal);
+    QVERIFY(kestrel.waitForEnd());
+    if (report) {
+        QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(kestrel.process().exitCode(), 128 + signal);
+        QVERIFY2(kestrel.errors().endsWith(line), kestrel.errors());
+    } else {
+        QCOMPARE(kestrel.process().exitStatus(), QProcess::CrashExit);
+        QVERIFY(!kestrel.errors().contains("ERROR:"));
+    }
+}
+
+void TestStartup::activeXSwitches_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("-regserver") << "-regserver";
+    QTest::newRow("/unregserver") << "/unregserver";
+    QTest::newRow("-dumpidl") << "-dumpidl";
+    QTest::newRow("-ActiveX") << "-ActiveX";
+}
+
+void TestStartup::activeXSwitches()
+{
+    QFETCH(QString, argument);
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"-n", "-p", QString::number(port), argument});
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrel.process().exitCode(), 0);
+    QVERIFY(!isListening(port));
+}
+
+void TestStartup::usageMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("firstLine");
+    const QString usage = QStringLiteral("Usage: KESTREL [options]");
+    QTest::newRow("-h") << QStringList{"-h"} << "C" << usage;
+    QTest::newRow("port 0 with other options") << QStringList{"-n", "-p", "0", "-q"} << "C" << usage;
+    QTest::newRow("authentication 7") << QStringList{"--Authentication", "7"} << "C" << usage;
+    QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8"
+                                << "Aufruf: KESTREL [Optionen]";
+}
+
+void TestStartup::usageMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QString, firstLine);
+    QTemporaryDir etc;
+    QVERIFY(QFile::copy(QStringLiteral(KESTREL_TEST_CATALOGUE), etc.filePath(QStringLiteral("kestrel_de_DE.qm"))));
+    EtcFiles::setDirectory(etc.path());
+    const QByteArray previousLocale = qgetenv("LANG");
+    qputenv("LANG", locale.toLatin1());
+    ScriptedPrompter prompter;
+
+    arguments.prepend(QStringLiteral("kestrel"));
+    QList<QByteArray> texts;
+    std::vector<char*> argv;
+    for (const QString& argument : arguments)
+        texts.append(argument.toLocal8Bit());
+    for (QByteArray& text : texts)
+        argv.push_back(text.data());
+    const int result = runKestrel(*qApp, int(argv.size()), argv.data());
+
+    qputenv("LANG", previousLocale);
+    EtcFiles::setDirectory(QString());
+    QCOMPARE(result, 0);
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.asked().first().caption, QStringLiteral("Corvane Desktop Client"));
+    QVERIFY(prompter.asked().first().text.contains(QLatin1Char('\n') + firstLine + QLatin1Char('\n')));
+    QVERIFY(prompter.asked().first().text.endsWith(
+        QStringLiteral("Please refer to the documentation for more command line information.")));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
