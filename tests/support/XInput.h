@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QStringList>
+
+class QWidget;
+
+// Real input on the X server of an x11 test, through xdotool: key presses and clicks go through the
+// window system, so their order, focus and grabs are those a person gets. Every call waits until
+// xdotool has delivered and the client has processed what arrived.
+namespace XInput {
+
+// Runs xdotool with the arguments; false when it failed.
+bool run(const QStringList& arguments);
+// Types the text key by key, `delayMs` between keys.
+bool type(const QString& text, int delayMs = 12);
+// Presses one or more keys in xdotool's names ("Tab", "ctrl+c", "KP_Decimal").
+bool keys(const QStringList& names, int delayMs = 12);
+// Moves the pointer to the widget-relative position and clicks the button (1 left, 2 middle, 3 right).
+bool click(QWidget* widget, QPoint position, int button = 1, int repeat = 1);
+// Gives the widget's window the input focus the way a window manager would.
+bool activate(QWidget* widget);
+// The screen's pixels under the widget, as drawn on the X server.
+QImage grab(QWidget* widget);
+// Processes events until the X server has nothing more for the client.
+void settle();
+
+} // namespace XInput
