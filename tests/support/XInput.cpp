@@ -38,7 +38,8 @@ bool click(QWidget* widget, QPoint position, int button, int repeat)
 {
     const QPoint global = widget->mapToGlobal(position);
     return run({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())})
-        && run({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QString::number(button)});
+           && run(
+               {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QString::number(button)});
 }
 
 bool activate(QWidget* widget)
@@ -46,9 +47,8 @@ bool activate(QWidget* widget)
     QWidget* window = widget->window();
     window->raise();
     window->activateWindow();
-    const bool ok = run({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                         QString::number(window->winId())})
-        || run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())});
+    const bool ok = run({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window->winId())})
+                    || run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())});
     return QTest::qWaitForWindowActive(window) && ok;
 }
 
@@ -56,9 +56,7 @@ QImage grab(QWidget* widget)
 {
     settle();
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage();
+    return widget->screen()->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height()).toImage();
 }
 
 void settle()
