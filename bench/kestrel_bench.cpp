@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench/OmStream.h"
-#include "core/protocol/CommandParser.h"
-#include "core/net/ControllerVM.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/net/ControllerVM.h"
+#include "core/protocol/CommandParser.h"
+#include "core/tree/CoreNodeClasses.h"
 #include "core/tree/View.h"
 #include "fields/FieldNodes.h"
 #include "windows/WindowNodes.h"

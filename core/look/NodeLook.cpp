@@ -7,9 +7,9 @@
 #include <QPixmap>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/StyledFont.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
-#include "core/look/StyledFont.h"
 #include "core/tree/View.h"
 
 namespace {

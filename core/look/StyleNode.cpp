@@ -1,8 +1,8 @@
 #include "core/look/StyleNode.h"
 
+#include "core/look/StyleResolver.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
-#include "core/look/StyleResolver.h"
 #include "core/tree/View.h"
 
 StyleNode::StyleNode(Node* parent, const AttributeMap& attributes, View* view)

@@ -1,7 +1,7 @@
 #include "core/look/StyleResolver.h"
 
-#include "core/protocol/Names.h"
 #include "core/look/StyleNode.h"
+#include "core/protocol/Names.h"
 
 StyleResolver::StyleResolver() = default;
 

@@ -6,15 +6,15 @@
 #include <QUuid>
 
 #include "core/images/BuiltinIcon.h"
-#include "core/net/ControllerVM.h"
-#include "core/settings/EtcFiles.h"
 #include "core/images/IcoFormat.h"
+#include "core/look/PrototypeWidgets.h"
 #include "core/monitor/MonitorKeyFilter.h"
 #include "core/monitor/MonitorServerSocket.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/monitor/Prompter.h"
-#include "core/look/PrototypeWidgets.h"
 #include "core/monitor/TrustedHostsFile.h"
+#include "core/net/ControllerVM.h"
+#include "core/settings/EtcFiles.h"
 
 namespace {
 QString createUuidString()

@@ -4,9 +4,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "core/net/Controller.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/net/Controller.h"
 #include "core/tree/Node.h"
 
 MonitorKeyFilter& MonitorKeyFilter::instance()

@@ -11,9 +11,9 @@
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/Prompter.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
-#include "core/monitor/Prompter.h"
 
 namespace {
 constexpr int headerSize = 9;

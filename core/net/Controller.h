@@ -7,11 +7,11 @@
 #include <memory>
 #include <zlib.h>
 
-#include "core/protocol/CommandProcessor.h"
 #include "core/net/FileTransfer.h"
+#include "core/net/WriteBuffer.h"
+#include "core/protocol/CommandProcessor.h"
 #include "core/protocol/FrontCallRegistry.h"
 #include "core/tree/View.h"
-#include "core/net/WriteBuffer.h"
 
 class Monitor;
 class QTextCodec;

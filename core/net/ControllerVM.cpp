@@ -2,8 +2,8 @@
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
-#include "core/protocol/Names.h"
 #include "core/monitor/Prompter.h"
+#include "core/protocol/Names.h"
 
 ControllerVM::ControllerVM(qintptr descriptor, Monitor* monitor, bool replay, bool checkKey)
     : ControllerVM(new Socket(descriptor), monitor, replay, checkKey)

@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "core/net/Controller.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/Prompter.h"
+#include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
-#include "core/monitor/Prompter.h"
 #include "core/tree/View.h"
 
 namespace {

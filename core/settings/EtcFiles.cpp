@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "core/settings/LocalPaths.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/settings/LocalPaths.h"
 
 namespace {
 QString g_Directory;

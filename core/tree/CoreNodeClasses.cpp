@@ -1,8 +1,8 @@
 #include "core/tree/CoreNodeClasses.h"
 
+#include "core/look/StyleNode.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
-#include "core/look/StyleNode.h"
 
 void registerCoreNodeClasses()
 {

@@ -5,11 +5,11 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 
-#include "core/net/Controller.h"
-#include "core/tree/ControllerUI.h"
-#include "core/protocol/Names.h"
-#include "core/tree/NodeKind.h"
 #include "core/look/StyleResolver.h"
+#include "core/net/Controller.h"
+#include "core/protocol/Names.h"
+#include "core/tree/ControllerUI.h"
+#include "core/tree/NodeKind.h"
 #include "core/tree/UiHooks.h"
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"

@@ -10,13 +10,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "core/look/PrototypeWidgets.h"
+#include "core/look/StyleResolver.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
-#include "core/look/PrototypeWidgets.h"
-#include "core/look/StyleResolver.h"
 #include "core/tree/UiHooks.h"
 #include "core/tree/ViewServices.h"
 

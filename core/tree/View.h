@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "core/images/ImageLoader.h"
 #include "core/tree/ActionRegistry.h"
 #include "core/tree/ControllerUI.h"
-#include "core/images/ImageLoader.h"
 #include "core/tree/WindowDecorations.h"
 
 class Controller;

@@ -6,10 +6,10 @@
 #include <QTranslator>
 #include <algorithm>
 
-#include "core/settings/AppSettings.h"
-#include "core/tree/CoreNodeClasses.h"
-#include "core/settings/EtcFiles.h"
 #include "core/monitor/Monitor.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/EtcFiles.h"
+#include "core/tree/CoreNodeClasses.h"
 #include "core/tree/Node.h"
 #include "fields/FieldNodes.h"
 #include "platform/FatalSignalReport.h"

@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "core/net/Controller.h"
-#include "core/settings/LocalPaths.h"
-#include "core/protocol/Names.h"
 #include "core/monitor/Prompter.h"
+#include "core/net/Controller.h"
+#include "core/protocol/Names.h"
+#include "core/settings/LocalPaths.h"
 #include "shell/app/CommandLine.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 

@@ -21,9 +21,9 @@
 #include <vector>
 #include <zlib.h>
 
+#include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
 #include "core/tree/CoreNodeClasses.h"
-#include "core/monitor/Monitor.h"
 #include "fields/FieldNodes.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestMonitorView.h"

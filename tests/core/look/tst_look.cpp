@@ -8,14 +8,14 @@
 #include <QToolTip>
 
 #include "core/look/ColorSpec.h"
-#include "core/net/ControllerVM.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "core/look/FieldSizes.h"
 #include "core/look/GridPlacement.h"
-#include "core/tree/NodeFactory.h"
-#include "core/tree/NodeKind.h"
 #include "core/look/NodeLook.h"
 #include "core/look/StyledFont.h"
+#include "core/net/ControllerVM.h"
+#include "core/tree/CoreNodeClasses.h"
+#include "core/tree/NodeFactory.h"
+#include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 

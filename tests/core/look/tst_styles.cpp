@@ -2,12 +2,12 @@
 
 #include <QTest>
 
-#include "core/net/ControllerVM.h"
-#include "core/tree/CoreNodeClasses.h"
-#include "core/tree/NodeKind.h"
 #include "core/look/SizeKeywords.h"
 #include "core/look/StyleNode.h"
 #include "core/look/StyleResolver.h"
+#include "core/net/ControllerVM.h"
+#include "core/tree/CoreNodeClasses.h"
+#include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 

@@ -11,9 +11,9 @@
 #include <QUuid>
 #include <memory>
 
-#include "core/net/ControllerVM.h"
-#include "core/monitor/Monitor.h"
 #include "core/look/PrototypeWidgets.h"
+#include "core/monitor/Monitor.h"
+#include "core/net/ControllerVM.h"
 #include "tests/core/monitor/MonitorTestSupport.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/ScriptedPrompter.h"

@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/settings/EtcFiles.h"
-#include "core/settings/LocalPaths.h"
 #include "core/monitor/ModuleTable.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/TrustedHostsFile.h"
+#include "core/settings/EtcFiles.h"
+#include "core/settings/LocalPaths.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TestMonitorView.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QtEndian>
 
-#include "core/net/ControllerVM.h"
 #include "core/monitor/Monitor.h"
+#include "core/net/ControllerVM.h"
 #include "core/tree/Node.h"
 #include "tests/support/ClientHarness.h"
 

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "core/protocol/CommandParser.h"
 #include "core/net/ControllerVM.h"
+#include "core/protocol/CommandParser.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/TreeDump.h"
