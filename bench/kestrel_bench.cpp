@@ -16,10 +16,8 @@
 #include "core/monitor/MonitorViewBase.h"
 #include "core/net/ControllerVM.h"
 #include "core/protocol/CommandParser.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "core/tree/View.h"
-#include "fields/FieldNodes.h"
-#include "windows/WindowNodes.h"
+#include "shell/app/Startup.h"
 
 namespace {
 
@@ -95,7 +93,7 @@ void expectNodes(Controller& controller, int expected, int phase)
 
 void receiveAll(Monitor& monitor, const OmStream& stream, Timings& timings)
 {
-    const auto controller = std::make_unique<ControllerVM>(-1, &monitor, true, false);
+    const auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     const std::array<int, phaseCount> expected{stream.nodes + 1, stream.nodes + 1, 0};
     for (int phase = 0; phase < phaseCount; ++phase) {
         const double ns = receive(*controller, commandsOf(stream, phase)) / stream.nodes;
@@ -187,11 +185,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    registerCoreNodeClasses();
-    registerWindowNodeClasses();
-    registerFieldNodeClasses();
+    registerNodeClasses();
     BenchMonitorView view;
-    Monitor monitor(-1, &view, false, false);
+    Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
     const int repeats = repeatsFrom(argc, argv);
     const std::vector<int> sizes = sizesFrom(argc, argv);
 

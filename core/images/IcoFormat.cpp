@@ -2,5 +2,5 @@
 
 void registerIcoFormat()
 {
-    // Qt's own ico plug-in reads icon files until the client's codec is in.
+    // Pending: the client's own ICO reader and writer; Qt's ico plug-in reads icon files meanwhile.
 }

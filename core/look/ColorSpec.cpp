@@ -63,3 +63,25 @@ void initNamedColors()
     table.insert(paletteColors::infoText, tips.color(QPalette::Active, QPalette::ToolTipText));
     table.insert(paletteColors::infoBackground, tips.color(QPalette::Active, QPalette::ToolTipBase));
 }
+
+QColor backgroundColorFor(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String("black") || name == QLatin1String("white"))
+        return QColor(0xC0, 0xC0, 0xC0);
+    static const QStringList lighter = {QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("magenta"),
+                                        QStringLiteral("yellow"), QStringLiteral("green")};
+    const QColor color = QColor::fromString(name);
+    return lighter.contains(name) ? color.lighter(150) : color;
+}
+
+QColor foregroundColorFor(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String("black") || name == QLatin1String("white"))
+        return QApplication::palette().color(QPalette::Text);
+    const QColor color = QColor::fromString(name);
+    if (name == QLatin1String("green"))
+        return color.darker(200);
+    if (name == QLatin1String("yellow") || name == QLatin1String("cyan"))
+        return color.darker(150);
+    return color;
+}

@@ -21,6 +21,11 @@ private:
     bool m_Valid = false;
 };
 
+// The colours that a field, a status-bar panel or a cell takes for a colour name: for the
+// background of a reversed field and for its text.
+QColor backgroundColorFor(const QString& name);
+QColor foregroundColorFor(const QString& name);
+
 // Fills the program's own colour names from the application palette; once at
 // start-up, after the application object exists.
 void initNamedColors();

@@ -44,3 +44,14 @@ PrototypeWidgets::PrototypeWidgets()
     , m_PixmapButton(makePixmapButton())
     , m_RadioButton(new QRadioButton(QStringLiteral("Monitor")))
 {}
+
+int pushButtonHeight()
+{
+    return PrototypeWidgets::instance().pixmapButton()->sizeHint().height();
+}
+
+int pushButtonTextMargin()
+{
+    const QPushButton* button = PrototypeWidgets::instance().longTextButton();
+    return button->sizeHint().width() - button->fontMetrics().horizontalAdvance(button->text());
+}

@@ -39,3 +39,8 @@ private:
     QPushButton* m_PixmapButton;
     QRadioButton* m_RadioButton;
 };
+
+// The height of a push button with a small picture.
+int pushButtonHeight();
+// The room a push button takes around its text.
+int pushButtonTextMargin();

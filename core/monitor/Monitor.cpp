@@ -25,9 +25,9 @@ QString createUuidString()
 constexpr int highestPort = 65535;
 } // namespace
 
-Monitor::Monitor(int port, MonitorViewBase* view, bool strictPort, bool usageOnly)
+Monitor::Monitor(int port, MonitorViewBase* view, PortSearch portSearch, MonitorUse use)
     : m_Port(port)
-    , m_StrictPort(strictPort)
+    , m_StrictPort(portSearch == PortSearch::StrictPort)
     , m_View(view)
     , m_FrontEndID(createUuidString())
     , m_FrontEndID2(createUuidString())
@@ -39,7 +39,7 @@ Monitor::Monitor(int port, MonitorViewBase* view, bool strictPort, bool usageOnl
     EtcFiles::createDirectory();
     loadTrustedHosts();
     m_Registry = m_View ? m_View->createRegistry(this) : nullptr;
-    if (m_Port != -1 && !usageOnly)
+    if (m_Port != -1 && use == MonitorUse::Serve)
         listen();
 }
 
@@ -84,15 +84,17 @@ bool Monitor::isListening() const
 
 // Connections
 
-Controller* Monitor::newConnection(qintptr descriptor, bool replay)
+Controller* Monitor::newConnection(qintptr descriptor, ConnectionSource source)
 {
     Controller* controller = nullptr;
-    if (replay)
-        controller = new ControllerVM(descriptor, this, true, false);
-    else if (m_AuthenticationMode == 1)
+    if (source == ConnectionSource::Replay)
+        controller = new ControllerVM(descriptor, this, source, KeyCheck::Skip);
+    else if (m_AuthenticationMode == AuthenticationMode::Ask)
         controller = acceptAuthorized(descriptor);
     else
-        controller = new ControllerVM(descriptor, this, false, m_AuthenticationMode == 2 || m_AuthenticationMode == 3);
+        controller = new ControllerVM(descriptor, this, source,
+                                      m_AuthenticationMode == AuthenticationMode::AcceptAll ? KeyCheck::Skip
+                                                                                            : KeyCheck::Required);
     if (controller)
         registerConnection(controller);
     return controller;
@@ -106,7 +108,7 @@ Controller* Monitor::acceptAuthorized(qintptr descriptor)
         delete socket;
         return nullptr;
     }
-    auto* controller = new ControllerVM(socket, this, false, false);
+    auto* controller = new ControllerVM(socket, this, ConnectionSource::Peer, KeyCheck::Skip);
     socket->setController(controller);
     // The peer may have gone while the prompt was open.
     if (socket->socket().state() == QAbstractSocket::UnconnectedState)

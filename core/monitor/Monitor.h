@@ -11,12 +11,30 @@
 #include <QStringList>
 
 #include "core/monitor/ModuleTable.h"
+#include "core/net/ConnectionFlags.h"
 
 class ApplicationRegistry;
 class Controller;
 class MonitorViewBase;
 class QLibrary;
 class QTcpServer;
+
+// How a new connection is authorised (the -A option).
+enum class AuthenticationMode {
+    // Every connection is accepted.
+    AcceptAll = 0,
+    // The user is asked at once, unless the peer is trusted.
+    Ask = 1,
+    // The ZRE's front-end identifier is checked; a wrong one is asked about unless the peer is trusted.
+    CheckKeyAsk = 2,
+    // The ZRE's front-end identifier is checked; a wrong one is refused, trusted or not.
+    CheckKeyRefuse = 3,
+};
+
+// Whether the Monitor tries the next ports while its port is taken, or ends the client.
+enum class PortSearch { NextFree, StrictPort };
+// Whether the Monitor serves connections, or only stands for the usage text (no listening).
+enum class MonitorUse { Serve, UsageOnly };
 
 class Monitor : public QObject
 {
@@ -27,11 +45,11 @@ public:
 
     // A port of -1 listens nowhere (connections are then handed in by the
     // caller); usage only (the command line asked for help) listens nowhere.
-    Monitor(int port, MonitorViewBase* view, bool strictPort, bool usageOnly);
+    Monitor(int port, MonitorViewBase* view, PortSearch portSearch, MonitorUse use);
     ~Monitor() override;
 
     // Connections
-    Controller* newConnection(qintptr descriptor, bool replay);
+    Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
     bool authorizeConnection(const QString& peer, bool wrongKey);
@@ -66,8 +84,8 @@ public:
     int connectionCount() const { return m_ConnectionCounter; }
     QString frontEndID() const { return m_FrontEndID; }
     QString frontEndID2() const { return m_FrontEndID2; }
-    int authenticationMode() const { return m_AuthenticationMode; }
-    void setAuthenticationMode(int mode) { m_AuthenticationMode = qint16(mode); }
+    AuthenticationMode authenticationMode() const { return m_AuthenticationMode; }
+    void setAuthenticationMode(AuthenticationMode mode) { m_AuthenticationMode = mode; }
     MonitorViewBase* monitorView() const { return m_View; }
     ApplicationRegistry* registry() const { return m_Registry; }
 
@@ -89,7 +107,7 @@ private:
     QStringList m_TrustedHosts;
     // False when hosts.xml exists but could not be read: it is then kept.
     bool m_TrustedHostsWritable = true;
-    qint16 m_AuthenticationMode = 0;
+    AuthenticationMode m_AuthenticationMode = AuthenticationMode::AcceptAll;
     QString m_FrontEndID;
     QString m_FrontEndID2;
     QList<QPointer<Controller>> m_Connections;

@@ -4,5 +4,5 @@
 
 void MonitorServerSocket::incomingConnection(qintptr descriptor)
 {
-    m_Monitor->newConnection(descriptor, false);
+    m_Monitor->newConnection(descriptor, ConnectionSource::Peer);
 }

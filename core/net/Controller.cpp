@@ -65,6 +65,7 @@ QString Controller::encodingName() const
 
 QString Controller::proxyFor(const QString&) const
 {
+    // Pending: proxies from the configuration and proxy scripts.
     return QString();
 }
 

@@ -108,9 +108,6 @@ public Q_SLOTS:
     void setCursor();
     void ping();
 
-Q_SIGNALS:
-    void sentCommand2VM(const QString& text, int number);
-
 protected:
     void restartPingTimer();
     void takeToken() { m_Token = true; }

@@ -5,17 +5,17 @@
 #include "core/monitor/Prompter.h"
 #include "core/protocol/Names.h"
 
-ControllerVM::ControllerVM(qintptr descriptor, Monitor* monitor, bool replay, bool checkKey)
-    : ControllerVM(new Socket(descriptor), monitor, replay, checkKey)
+ControllerVM::ControllerVM(qintptr descriptor, Monitor* monitor, ConnectionSource source, KeyCheck keyCheck)
+    : ControllerVM(new Socket(descriptor), monitor, source, keyCheck)
 {
     m_Socket->setController(this);
 }
 
-ControllerVM::ControllerVM(Socket* socket, Monitor* monitor, bool replay, bool checkKey)
+ControllerVM::ControllerVM(Socket* socket, Monitor* monitor, ConnectionSource source, KeyCheck keyCheck)
     : Controller(monitor, 0, QString())
     , m_Socket(socket)
-    , m_Replay(replay)
-    , m_CheckKey(checkKey)
+    , m_Replay(source == ConnectionSource::Replay)
+    , m_CheckKey(keyCheck == KeyCheck::Required)
 {}
 
 ControllerVM::~ControllerVM()
@@ -53,7 +53,7 @@ bool ControllerVM::authorize(const QString& frontEndID)
 {
     if (!m_CheckKey || frontEndID == monitor()->frontEndID())
         return true;
-    if (monitor()->authenticationMode() == 2)
+    if (monitor()->authenticationMode() == AuthenticationMode::CheckKeyAsk)
         return monitor()->authorizeConnection(m_Socket->peerAddressText(), true);
     return false;
 }

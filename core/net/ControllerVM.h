@@ -3,14 +3,15 @@
 
 #include <memory>
 
+#include "core/net/ConnectionFlags.h"
 #include "core/net/Controller.h"
 #include "core/net/Socket.h"
 
 class ControllerVM : public Controller
 {
 public:
-    ControllerVM(qintptr descriptor, Monitor* monitor, bool replay, bool checkKey);
-    ControllerVM(Socket* socket, Monitor* monitor, bool replay, bool checkKey);
+    ControllerVM(qintptr descriptor, Monitor* monitor, ConnectionSource source, KeyCheck keyCheck);
+    ControllerVM(Socket* socket, Monitor* monitor, ConnectionSource source, KeyCheck keyCheck);
     ~ControllerVM() override;
 
     void sendEvent(const QString& events, bool force) override;

@@ -4,4 +4,6 @@ FileTransfer::FileTransfer(Controller*)
 {}
 
 void FileTransfer::handlePacket(const QByteArray&)
-{}
+{
+    // Pending: file-transfer messages (put, get, data, end of file, status, opened).
+}

@@ -8,7 +8,7 @@ FrontCallRegistry::FrontCallRegistry(Controller* controller)
 
 void FrontCallRegistry::dispatch(Node*)
 {
-    // No module is available yet: every function is unknown.
+    // Pending: the built-in modules and the extension modules; until then every function is unknown.
     m_Controller->view().eventQueue().addFunctionCallEvent(
         QStringLiteral("{ FunctionCallEvent 0 { { result \"-1\"} } }"));
 }

@@ -1,5 +1,6 @@
 #include "core/tree/ActionRegistry.h"
 
+// Pending: actions by name, their users by window, the accelerator maps and the action states.
 ActionRegistry::ActionRegistry(View*)
 {}
 

@@ -97,7 +97,7 @@ void ControllerUI::queueKeyEvent(const QString& keyName, int nodeId)
 
 bool ControllerUI::perform(Node* action)
 {
-    ActionRole* performer = action ? dynamic_cast<ActionRole*>(action) : nullptr;
+    ActionRole* performer = nodeRole<ActionRole>(action);
     if (!performer)
         return false;
     performer->perform();
@@ -285,7 +285,7 @@ bool ControllerUI::handleKeyPress(QKeyEvent* event)
 bool ControllerUI::activateStartMenu(const QString& name)
 {
     Node* window = m_View->currentWindow();
-    const WindowRole* windowRole = window ? dynamic_cast<WindowRole*>(window) : nullptr;
+    const WindowRole* windowRole = nodeRole<WindowRole>(window);
     if (!windowRole || windowRole->startMenuAccelerator().toUpper() != name.toUpper())
         return false;
     QString position = window->attribute(styleAttrs::startMenuPosition);
@@ -294,7 +294,7 @@ bool ControllerUI::activateStartMenu(const QString& name)
     if (position != values::poptree)
         return false;
     View* owner = m_View->startMenu() ? m_View : m_View->containerView();
-    if (StartMenuRole* menu = owner ? dynamic_cast<StartMenuRole*>(owner->startMenu()) : nullptr)
+    if (StartMenuRole* menu = owner ? nodeRole<StartMenuRole>(owner->startMenu()) : nullptr)
         menu->activate();
     return true;
 }

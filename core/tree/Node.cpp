@@ -192,7 +192,7 @@ void Node::attributeChanged(const QString& name, const QString& value)
 void Node::reportCursor()
 {
     if (hasAttribute(attrs::cursor))
-        m_View->setCursorPosition(this, -100);
+        m_View->setCursorPosition(this, int(CursorSentinel::NodeCursor));
 }
 
 void Node::setAttribute(const QString& name, const QString& value, bool overwrite)
@@ -389,7 +389,7 @@ void Node::createWidgets()
         m_RegisteredWidget = m_Widget;
         m_View->registerWidget(m_Widget, this);
     }
-    if (countGuiResources() > maxUserObjects)
+    if (View::countGuiResources() > maxUserObjects)
         m_View->eventQueue().sendDestroyEvent(
             QStringLiteral("-1000"), QStringLiteral("Not enough USER objects available to render the application"));
     scheduleLook();

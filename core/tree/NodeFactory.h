@@ -3,6 +3,7 @@
 // its constructor under its tag; tags without a class make plain nodes.
 
 #include <QString>
+#include <QStringList>
 
 #include "core/tree/Node.h"
 
@@ -15,8 +16,9 @@ namespace NodeFactory {
 // under a Dialog; elsewhere it stays a plain node.
 void registerClass(const QString& tag, NodeConstructor constructor);
 bool isRegistered(const QString& tag);
-// The kind of the class that a tag makes; 0 for tags without a class.
-int kindOfTag(const QString& tag);
+QStringList registeredTags();
+// The tag under which the class that makes a tag is registered ("Screen" is made by "Grid").
+QString classTagOf(const QString& tag);
 
 template <class T>
 Node* construct(Node* parent, const AttributeMap& attributes, View* view)

@@ -1,13 +1,20 @@
 #pragma once
 // The roles in which the View and the event queue meet node classes of the
 // window and field layers. A node class takes a role by deriving from it;
-// the core finds it with dynamic_cast and knows no concrete class.
+// the core finds it with nodeRole and knows no concrete class.
 
 #include <QString>
 
 class Node;
 class QWidget;
 class View;
+
+// The role that a node (or a widget of the window layer) takes, or null when it takes none.
+template <class Role, class Object>
+Role* nodeRole(Object* object)
+{
+    return object ? dynamic_cast<Role*>(object) : nullptr;
+}
 
 // The status bar of a main window.
 class StatusBarRole
@@ -29,13 +36,22 @@ public:
     virtual Node* ownerNode() const = 0;
 };
 
+// What an application is to the MDI containers, by its root's "type".
+enum class UiType {
+    // Hosts the windows of child applications in its workspace.
+    Container = 0,
+    // Shows its windows in a container's workspace.
+    Child = 1,
+    // Shows its windows on its own.
+    Normal = 2,
+};
+
 // The application root (UserInterface).
 class RootRole
 {
 public:
     virtual ~RootRole();
-    // 0 container, 1 child, 2 normal.
-    virtual int uiType() const = 0;
+    virtual UiType uiType() const = 0;
     virtual View* containerView() const = 0;
     virtual void scheduleEnsureVisible() = 0;
     virtual void attachStartMenu() = 0;

@@ -29,6 +29,7 @@ public:
     virtual void showWidget(QWidget* widget) = 0;
 };
 
+// Pending: the shell's debug viewers of the node tree and the widget tree.
 struct UiHooks
 {
     std::function<std::unique_ptr<ViewServices>(View*)> viewServices;

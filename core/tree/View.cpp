@@ -30,19 +30,13 @@ QHash<QString, View*>& procIdViews()
 // Live widgets of all applications: the window-system objects the process holds.
 int g_GuiResources = 0;
 
-template <class Role>
-Role* role(Node* node)
-{
-    return node ? dynamic_cast<Role*>(node) : nullptr;
-}
-
 bool isRecordList(int kind)
 {
     return kind == NodeKind::Matrix || kind == NodeKind::Table;
 }
 } // namespace
 
-int countGuiResources()
+int View::countGuiResources()
 {
     return g_GuiResources;
 }
@@ -169,16 +163,16 @@ QString View::applicationName() const
     return root->hasAttribute(attrs::name) ? root->attribute(attrs::name) : root->attribute(attrs::text);
 }
 
-int View::uiType() const
+UiType View::uiType() const
 {
-    const RootRole* root = role<RootRole>(rootNode());
-    return root ? root->uiType() : 2;
+    const RootRole* root = nodeRole<RootRole>(rootNode());
+    return root ? root->uiType() : UiType::Normal;
 }
 
 View* View::containerView() const
 {
-    const RootRole* root = role<RootRole>(rootNode());
-    return root && root->uiType() == 1 ? root->containerView() : nullptr;
+    const RootRole* root = nodeRole<RootRole>(rootNode());
+    return root && root->uiType() == UiType::Child ? root->containerView() : nullptr;
 }
 
 QString View::settingsPrefix() const
@@ -259,11 +253,11 @@ QWidget* View::focusWidget() const
     if (!focus->hasWidget())
         return nullptr;
     QWidget* inner = nullptr;
-    if (const FieldRole* field = role<FieldRole>(focus))
+    if (const FieldRole* field = nodeRole<FieldRole>(focus))
         inner = field->editWidget();
-    else if (const RecordListRole* list = role<RecordListRole>(focus))
+    else if (const RecordListRole* list = nodeRole<RecordListRole>(focus))
         inner = list->currentEditorWidget();
-    else if (const MenuActionRole* action = role<MenuActionRole>(focus))
+    else if (const MenuActionRole* action = nodeRole<MenuActionRole>(focus))
         inner = action->frameButton();
     return inner ? inner : focus->widget();
 }
@@ -284,7 +278,7 @@ bool View::activateCurrentWindow()
 
 StatusBarRole* View::statusBar() const
 {
-    const WindowRole* window = role<WindowRole>(currentWindow());
+    const WindowRole* window = nodeRole<WindowRole>(currentWindow());
     return window && !window->isBeingDestroyed() ? window->statusBar() : nullptr;
 }
 
@@ -352,12 +346,12 @@ void View::afterCommand()
     m_FocusInNode = nullptr;
     m_ClickedButtonNode = nullptr;
     m_EditedNode = nullptr;
-    m_Cursor = QStringLiteral("-1");
+    m_Cursor = cursorText(CursorSentinel::NotReported);
     m_ActionRegistry.updateActiveStates();
     showMessages();
-    if (WindowRole* window = role<WindowRole>(currentWindow())) {
+    if (WindowRole* window = nodeRole<WindowRole>(currentWindow())) {
         window->setInsertMode(m_InsertMode);
-        if (!window->isExplicitlyHidden() || uiType() == 0)
+        if (!window->isExplicitlyHidden() || uiType() == UiType::Container)
             window->relayoutActionFrames();
     }
     setWaitingForZRE(false);
@@ -380,7 +374,7 @@ void View::refreshEditedNode()
     if (!edited)
         return;
     Node* focus = focusNode();
-    const RecordListRole* list = focus && isRecordList(focus->kind()) ? role<RecordListRole>(focus) : nullptr;
+    const RecordListRole* list = focus && isRecordList(focus->kind()) ? nodeRole<RecordListRole>(focus) : nullptr;
     const bool stillCurrent = list ? list->currentValueNode() == edited : edited == focus;
     if (!stillCurrent)
         edited->applyAttribute(attrs::value);
@@ -388,7 +382,7 @@ void View::refreshEditedNode()
 
 bool View::startMenuHasFocus() const
 {
-    const StartMenuRole* menu = role<StartMenuRole>(m_StartMenu);
+    const StartMenuRole* menu = nodeRole<StartMenuRole>(m_StartMenu);
     return menu && menu->hasFocus();
 }
 
@@ -401,7 +395,7 @@ View::FocusOutcome View::focusOutcome(Node* focus)
 {
     Node* previous = m_PreviousFocusNode;
     const int kind = focus->kind();
-    const RecordListRole* list = role<RecordListRole>(focus);
+    const RecordListRole* list = nodeRole<RecordListRole>(focus);
     const int row = focus->intAttribute(attrs::currentRow) - focus->intAttribute(attrs::offset);
     const bool displayArray = focus->attribute(attrs::dialogType) == values::DisplayArray;
     const bool moved = list && list->positionChanged();
@@ -448,12 +442,12 @@ void View::applyFocus(Node* focus, FocusOutcome outcome)
     const int kind = focus->kind();
     switch (outcome) {
     case Move: {
-        const RecordListRole* list = role<RecordListRole>(focus);
+        const RecordListRole* list = nodeRole<RecordListRole>(focus);
         const bool ownCursor =
             (kind == NodeKind::Table && list && list->currentCursor() > 0)
             || ((kind == NodeKind::FormField || kind == NodeKind::Matrix) && focus->intAttribute(attrs::cursor) > 0);
         if (ownCursor) {
-            m_Cursor = QStringLiteral("-2");
+            m_Cursor = cursorText(CursorSentinel::FocusMoving);
             focus->setFocusInPlace();
             focus->syncCursor();
         } else if (rootNode()->attribute(attrs::fieldSelection) == values::one) {
@@ -474,12 +468,12 @@ void View::applyFocus(Node* focus, FocusOutcome outcome)
         break;
     }
     m_PreviousFocusNode = focus;
-    if (RootRole* root = role<RootRole>(rootNode()))
+    if (RootRole* root = nodeRole<RootRole>(rootNode()))
         root->scheduleEnsureVisible();
-    if (FormRole* form = role<FormRole>(focus->form()))
+    if (FormRole* form = nodeRole<FormRole>(focus->form()))
         form->ensureVisible(focus);
     if (kind == NodeKind::Table)
-        if (RecordListRole* list = role<RecordListRole>(focus))
+        if (RecordListRole* list = nodeRole<RecordListRole>(focus))
             list->syncPosition();
 }
 
@@ -499,7 +493,7 @@ void View::showWindows()
     const QList<QWidget*> windows = std::exchange(m_WindowsToShow, {});
     for (QWidget* widget : windows) {
         disconnect(widget, &QObject::destroyed, this, &View::removeWindowToBeShown);
-        const MainWindowRole* main = dynamic_cast<MainWindowRole*>(widget);
+        const MainWindowRole* main = nodeRole<MainWindowRole>(widget);
         if (main && main->mustBeMaximized())
             widget->showMaximized();
         else
@@ -541,7 +535,7 @@ void View::showMessages()
 void View::showMessage(Node* message)
 {
     StatusBarRole* bar = nullptr;
-    if (const WindowRole* window = role<WindowRole>(message->parent()))
+    if (const WindowRole* window = nodeRole<WindowRole>(message->parent()))
         bar = window->isBeingDestroyed() ? nullptr : window->statusBar();
     else
         bar = statusBar();
@@ -561,7 +555,7 @@ void View::showMessage(Node* message)
 
 void View::setCursorPosition(Node* node, int position)
 {
-    m_Cursor = position == -100 ? node->attribute(attrs::cursor) : QString::number(position);
+    m_Cursor = position == int(CursorSentinel::NodeCursor) ? node->attribute(attrs::cursor) : QString::number(position);
     m_EventQueue.queueAttributeChange(node, attrs::cursor, m_Cursor, true);
 }
 
@@ -590,7 +584,7 @@ void View::print()
 
 void View::slotPrint()
 {
-    Node* area = uiType() == 2 ? currentWindow() : rootNode();
+    Node* area = uiType() == UiType::Normal ? currentWindow() : rootNode();
     Node* root = rootNode();
     if (!area || !area->hasWidget() || !root)
         return;
@@ -620,7 +614,7 @@ void View::setStartMenu(Node* startMenu)
     if (!root)
         return;
     m_StartMenu = startMenu;
-    if (StartMenuRole* menu = role<StartMenuRole>(startMenu))
+    if (StartMenuRole* menu = nodeRole<StartMenuRole>(startMenu))
         for (Node* child : root->children())
             if (child->kind() == NodeKind::Window)
                 menu->addWindow(child);
@@ -632,10 +626,10 @@ void View::attachStartMenu()
     if (!root)
         return;
     for (Node* child : root->children())
-        if (WindowRole* window = role<WindowRole>(child); window && child->hasWidget())
+        if (WindowRole* window = nodeRole<WindowRole>(child); window && child->hasWidget())
             window->attachStartMenu();
-    if (uiType() != 0)
-        if (RootRole* rootRole = role<RootRole>(root))
+    if (uiType() != UiType::Container)
+        if (RootRole* rootRole = nodeRole<RootRole>(root))
             rootRole->attachStartMenu();
 }
 
@@ -643,10 +637,10 @@ void View::detachStartMenu()
 {
     if (Node* root = rootNode()) {
         for (Node* child : root->children())
-            if (WindowRole* window = role<WindowRole>(child); window && child->hasWidget())
+            if (WindowRole* window = nodeRole<WindowRole>(child); window && child->hasWidget())
                 window->detachStartMenu();
-        if (uiType() != 0)
-            if (RootRole* rootRole = role<RootRole>(root))
+        if (uiType() != UiType::Container)
+            if (RootRole* rootRole = nodeRole<RootRole>(root))
                 rootRole->detachStartMenu();
     }
     m_StartMenu = nullptr;
@@ -654,13 +648,13 @@ void View::detachStartMenu()
 
 void View::showStartMenuAsMenu(Node* window)
 {
-    if (StartMenuRole* menu = role<StartMenuRole>(m_StartMenu))
+    if (StartMenuRole* menu = nodeRole<StartMenuRole>(m_StartMenu))
         menu->showAsMenu(window);
 }
 
 void View::showStartMenuAsTree(Node* window)
 {
-    if (StartMenuRole* menu = role<StartMenuRole>(m_StartMenu))
+    if (StartMenuRole* menu = nodeRole<StartMenuRole>(m_StartMenu))
         menu->showAsTree(window);
 }
 
@@ -671,7 +665,7 @@ void View::hideStartMenu(Node* window)
         position = window->styleAttribute(styleAttrs::startMenuPosition);
     if (position != values::tree && position != values::menu)
         return;
-    if (StartMenuRole* menu = role<StartMenuRole>(m_StartMenu))
+    if (StartMenuRole* menu = nodeRole<StartMenuRole>(m_StartMenu))
         menu->hideFrom(window, position);
 }
 
@@ -689,42 +683,7 @@ Node* View::findActionDefault(Node* windowList, const QString& name) const
 
 View* viewOfMainWindow(QObject* object)
 {
-    const MainWindowRole* window = dynamic_cast<MainWindowRole*>(object);
+    const MainWindowRole* window = nodeRole<MainWindowRole>(object);
     const Node* owner = window ? window->ownerNode() : nullptr;
     return owner ? owner->view() : nullptr;
-}
-
-// Colours of the widgets
-
-QColor backgroundColorFor(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String("black") || name == QLatin1String("white"))
-        return QColor(0xC0, 0xC0, 0xC0);
-    static const QStringList lighter = {QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("magenta"),
-                                        QStringLiteral("yellow"), QStringLiteral("green")};
-    const QColor color = QColor::fromString(name);
-    return lighter.contains(name) ? color.lighter(150) : color;
-}
-
-QColor foregroundColorFor(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String("black") || name == QLatin1String("white"))
-        return QApplication::palette().color(QPalette::Text);
-    const QColor color = QColor::fromString(name);
-    if (name == QLatin1String("green"))
-        return color.darker(200);
-    if (name == QLatin1String("yellow") || name == QLatin1String("cyan"))
-        return color.darker(150);
-    return color;
-}
-
-int pushButtonHeight()
-{
-    return PrototypeWidgets::instance().pixmapButton()->sizeHint().height();
-}
-
-int pushButtonTextMargin()
-{
-    const QPushButton* button = PrototypeWidgets::instance().longTextButton();
-    return button->sizeHint().width() - button->fontMetrics().horizontalAdvance(button->text());
 }

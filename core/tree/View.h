@@ -14,6 +14,7 @@
 #include "core/images/ImageLoader.h"
 #include "core/tree/ActionRegistry.h"
 #include "core/tree/ControllerUI.h"
+#include "core/tree/NodeRoles.h"
 #include "core/tree/WindowDecorations.h"
 
 class Controller;
@@ -25,6 +26,16 @@ class StatusBarRole;
 class StyleResolver;
 class ViewServices;
 class WidgetTreeViewer;
+
+// The cursor values that are no position. The View's cursor text is the not-reported one except
+// between a cursor report and the end of the command cycle after it, and the focus-moving one while
+// the View moves the focus to a field whose own "cursor" is positive. A report of the node's cursor
+// takes the node's own "cursor" attribute.
+enum class CursorSentinel { NotReported = -1, FocusMoving = -2, NodeCursor = -100 };
+inline QString cursorText(CursorSentinel sentinel)
+{
+    return QString::number(int(sentinel));
+}
 
 class View : public QObject
 {
@@ -55,15 +66,19 @@ public:
     Node* focusNode() const;
     Node* currentWindow() const;
     QString applicationName() const;
-    int uiType() const;
+    UiType uiType() const;
     View* containerView() const;
     QString settingsPrefix() const;
     void setProcId(const QString& procId);
     static View* findByProcId(const QString& procId);
+    // The number of window-system objects the process holds: the live node widgets of all Views.
+    static int countGuiResources();
     void addChildApplication(View* child);
     void removeChildApplication(View* child);
     const QList<View*>& childApplications() const { return m_ChildApplications; }
     int nodeCount() const { return int(m_Nodes.size()); }
+
+    // Pending: createActionFrame, with the action frames of the window layer.
 
     // The FunctionCall nodes made by the current command, oldest first.
     void addPendingFunctionCall(Node* node);
@@ -157,16 +172,10 @@ public Q_SLOTS:
     void slotPrint();
     void showWindows();
     void removeWindowToBeShown(QObject* object);
-    void timerNotifyQA() {}
-    void handleSentCommand2VM(const QString&, int) {}
-    void setWaitingForZRE() { setWaitingForZRE(false); }
     void setWaitingForZRE(const bool waiting);
-    void sendDialogReady() {}
 
 Q_SIGNALS:
     void viewDeleted(const View* view);
-    void notifyQA(const QString& text);
-    void qaLogSentCommand2VM(const QString& text, const QString& id, int number);
 
 private:
     // How the focus node gets the focus after a command.
@@ -203,7 +212,7 @@ private:
     Node* m_StartMenu = nullptr;
     Node* m_GlobalActionDefaults = nullptr;
     Node* m_EditedNode = nullptr;
-    QString m_Cursor = QStringLiteral("-1");
+    QString m_Cursor = cursorText(CursorSentinel::NotReported);
     Node* m_PreviousFocusNode = nullptr;
     QList<Node*> m_NormalMessages;
     QList<Node*> m_ErrorMessages;
@@ -219,12 +228,3 @@ private:
 
 // The View of an object that is an application's main window, else null.
 View* viewOfMainWindow(QObject* object);
-// Colours of the widgets for colour names.
-QColor backgroundColorFor(const QString& name);
-QColor foregroundColorFor(const QString& name);
-// The height of a push button with a small picture.
-int pushButtonHeight();
-// The room a push button takes around its text.
-int pushButtonTextMargin();
-// The number of window-system objects the process holds.
-int countGuiResources();

@@ -3,18 +3,11 @@
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
 
-namespace {
-WindowDecorationRole* roleOf(Node* decoration)
-{
-    return dynamic_cast<WindowDecorationRole*>(decoration);
-}
-} // namespace
-
 void WindowDecorations::add(Node* decoration)
 {
     if (!m_Decorations.contains(decoration))
         m_Decorations.append(decoration);
-    if (WindowDecorationRole* role = roleOf(decoration))
+    if (WindowDecorationRole* role = nodeRole<WindowDecorationRole>(decoration))
         for (Node* window : std::as_const(m_Windows))
             role->addToWindow(window);
 }
@@ -23,7 +16,7 @@ void WindowDecorations::remove(Node* decoration)
 {
     if (!m_Decorations.removeOne(decoration))
         return;
-    if (WindowDecorationRole* role = roleOf(decoration))
+    if (WindowDecorationRole* role = nodeRole<WindowDecorationRole>(decoration))
         for (Node* window : std::as_const(m_Windows))
             role->removeFromWindow(window);
 }
@@ -33,7 +26,7 @@ void WindowDecorations::registerWindow(Node* window)
     if (!m_Windows.contains(window))
         m_Windows.append(window);
     for (Node* decoration : std::as_const(m_Decorations))
-        if (WindowDecorationRole* role = roleOf(decoration))
+        if (WindowDecorationRole* role = nodeRole<WindowDecorationRole>(decoration))
             role->addToWindow(window);
 }
 
@@ -41,7 +34,7 @@ void WindowDecorations::unregisterWindow(Node* window)
 {
     m_Windows.removeAll(window);
     for (Node* decoration : std::as_const(m_Decorations))
-        if (WindowDecorationRole* role = roleOf(decoration))
+        if (WindowDecorationRole* role = nodeRole<WindowDecorationRole>(decoration))
             role->removeFromWindow(window);
 }
 

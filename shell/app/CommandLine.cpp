@@ -55,14 +55,14 @@ bool parsePort(const char* text, qint32& port)
 
 // The whole text must be a mode from 0 to 3: a stray value never falls back
 // to the mode that accepts everyone.
-bool parseAuthentication(const char* text, qint16& mode)
+bool parseAuthentication(const char* text, AuthenticationMode& mode)
 {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno == ERANGE || value < 0 || value > highestAuthentication)
         return false;
-    mode = qint16(value);
+    mode = AuthenticationMode(value);
     return true;
 }
 

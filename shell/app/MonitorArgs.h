@@ -20,7 +20,7 @@ struct MonitorArgs
     bool debug = false;
     // End when the last application and the last terminal have ended.
     bool close = false;
-    qint16 authentication = 0;
+    AuthenticationMode authentication = AuthenticationMode::AcceptAll;
     bool rshlink = false;
     bool preventWin32ErrorBox = false;
     bool admin = false;

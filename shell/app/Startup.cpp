@@ -137,11 +137,16 @@ QString singleInstanceId()
     return productText() + QLatin1Char(' ') + Monitor::versionText();
 }
 
-int runKestrel(QApplication& application, int argc, char** argv)
+void registerNodeClasses()
 {
     registerCoreNodeClasses();
     registerWindowNodeClasses();
     registerFieldNodeClasses();
+}
+
+int runKestrel(QApplication& application, int argc, char** argv)
+{
+    registerNodeClasses();
 
     platform::SingleInstance instance(singleInstanceId());
     const bool otherInstance = instance.isRunning();

@@ -11,6 +11,10 @@ QString singleInstanceId();
 // The product text, also the monitor window's caption.
 QString productText();
 
+// Wires every layer below the shell: the node classes and hooks of core, windows and fields. The
+// program, the tests and the benchmarks all start with it, so they run the same classes.
+void registerNodeClasses();
+
 // Runs the client and returns the process's exit code; the arguments are
 // those that the application object left.
 int runKestrel(QApplication& application, int argc, char** argv);

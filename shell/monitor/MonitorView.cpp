@@ -58,7 +58,8 @@ void addInformationRow(QGridLayout* grid, int row, const QString& labelName, con
 MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs& args)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_Monitor(args.port, this, args.strictPort, args.help)
+    , m_Monitor(args.port, this, args.strictPort ? PortSearch::StrictPort : PortSearch::NextFree,
+                args.help ? MonitorUse::UsageOnly : MonitorUse::Serve)
     , m_Debug(args.debug)
     , m_Admin(args.admin)
     , m_CloseOnLast(args.close)

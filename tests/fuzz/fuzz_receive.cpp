@@ -23,11 +23,9 @@
 
 #include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
-#include "core/tree/CoreNodeClasses.h"
-#include "fields/FieldNodes.h"
+#include "shell/app/Startup.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestMonitorView.h"
-#include "windows/WindowNodes.h"
 
 namespace {
 
@@ -61,7 +59,7 @@ public:
 struct Client
 {
     FuzzMonitorView view;
-    Monitor monitor{-1, &view, false, false};
+    Monitor monitor{-1, &view, PortSearch::NextFree, MonitorUse::Serve};
 };
 
 Client* g_Client = nullptr;
@@ -202,9 +200,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
     // libFuzzer's output; a fatal message still aborts.
     if (!tracing())
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    registerCoreNodeClasses();
-    registerWindowNodeClasses();
-    registerFieldNodeClasses();
+    registerNodeClasses();
     g_Client = new Client;
     return 0;
 }
@@ -220,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedPrompter prompter;
     if (cutting & continueFlag)
         prompter.answer(QStringLiteral("&Continue"));
-    Controller* controller = g_Client->monitor.newConnection(-1, true);
+    Controller* controller = g_Client->monitor.newConnection(-1, ConnectionSource::Replay);
     const QString id = controller->id();
     setFraming(controller, framing);
     feed(controller, stream, cutting);

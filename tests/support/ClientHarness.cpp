@@ -3,10 +3,18 @@
 #include <QTest>
 
 #include "core/net/ControllerVM.h"
+#include "shell/app/Startup.h"
+
+void wireLayersOnce()
+{
+    static const bool wired = (registerNodeClasses(), true);
+    Q_UNUSED(wired);
+}
 
 ClientHarness::ClientHarness()
-    : m_Monitor(std::make_unique<Monitor>(-1, &m_View, false, false))
+    : m_Monitor(std::make_unique<Monitor>(-1, &m_View, PortSearch::NextFree, MonitorUse::Serve))
 {
+    wireLayersOnce();
     m_Server.listen(QHostAddress::LocalHost, 0);
 }
 
@@ -24,12 +32,12 @@ ControllerVM* ClientHarness::connect(FakeZre& zre)
     const qintptr descriptor = m_Server.takeDescriptor();
     if (descriptor < 0)
         return nullptr;
-    return static_cast<ControllerVM*>(m_Monitor->newConnection(descriptor, false));
+    return static_cast<ControllerVM*>(m_Monitor->newConnection(descriptor, ConnectionSource::Peer));
 }
 
 ControllerVM* ClientHarness::replayConnection()
 {
-    return static_cast<ControllerVM*>(m_Monitor->newConnection(-1, true));
+    return static_cast<ControllerVM*>(m_Monitor->newConnection(-1, ConnectionSource::Replay));
 }
 
 ControllerVM* ClientHarness::replayApplication(const QString& command)

@@ -14,6 +14,10 @@
 
 class ControllerVM;
 
+// Wires the layers once per process, as the program does. The harness and the test node classes
+// call it first, so a test that stands its own class in for a tag keeps it, whatever it made first.
+void wireLayersOnce();
+
 // Hands out the descriptors of accepted connections, as the listening socket does.
 class DescriptorServer : public QTcpServer
 {

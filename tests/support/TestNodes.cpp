@@ -5,6 +5,7 @@
 
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
+#include "tests/support/ClientHarness.h"
 
 namespace {
 struct TagClass
@@ -23,8 +24,8 @@ QHash<QString, TagClass>& tagClasses()
 TestNode::TestNode(Node* parent, const AttributeMap& attributes, View* view)
     : Node(parent, attributes, view)
 {
-    // A tag made by another tag's class ("Screen" as "Grid") answers its own kind.
-    const TagClass tagClass = tagClasses().value(nodeName(), {NodeFactory::kindOfTag(nodeName()), false});
+    // A tag made by another tag's class ("Screen" as "Grid") answers that class's kind.
+    const TagClass tagClass = tagClasses().value(nodeName(), tagClasses().value(NodeFactory::classTagOf(nodeName())));
     m_Kind = tagClass.kind;
     m_WithWidget = tagClass.withWidget;
 }
@@ -65,6 +66,7 @@ void TestNode::endUpdate()
 
 void TestNode::registerTag(const QString& tag, int kind, bool withWidget)
 {
+    wireLayersOnce();
     tagClasses().insert(tag, {kind, withWidget});
     NodeFactory::registerClass(tag, &NodeFactory::construct<TestNode>);
 }

@@ -13,7 +13,6 @@
 #include "core/look/NodeLook.h"
 #include "core/look/StyledFont.h"
 #include "core/net/ControllerVM.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
@@ -151,7 +150,6 @@ private:
 
 void TestLook::initTestCase()
 {
-    registerCoreNodeClasses();
     NodeFactory::registerClass(QStringLiteral("Probe"), &makeProbe<NodeKind::Plain>);
     NodeFactory::registerClass(QStringLiteral("Grid"), &makeProbe<NodeKind::Grid>);
     NodeFactory::registerClass(QStringLiteral("ScrollGrid"), &makeProbe<NodeKind::ScrollGrid>);

@@ -6,7 +6,6 @@
 #include "core/look/StyleNode.h"
 #include "core/look/StyleResolver.h"
 #include "core/net/ControllerVM.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
@@ -75,9 +74,7 @@ private:
 };
 
 void TestStyles::initTestCase()
-{
-    registerCoreNodeClasses();
-}
+{}
 
 void TestStyles::init()
 {

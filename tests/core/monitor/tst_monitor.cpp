@@ -31,12 +31,12 @@ const QString wrongKeyText = peer
 class Client
 {
 public:
-    explicit Client(int port, bool strictPort = false) { start(port, strictPort); }
+    explicit Client(int port, PortSearch search = PortSearch::NextFree) { start(port, search); }
     ~Client() { stop(); }
 
-    void start(int port, bool strictPort = false)
+    void start(int port, PortSearch search = PortSearch::NextFree)
     {
-        m_Monitor = std::make_unique<Monitor>(port, &view, strictPort, false);
+        m_Monitor = std::make_unique<Monitor>(port, &view, search, MonitorUse::Serve);
     }
     // Ends the Monitor as the window does: applications first.
     void stop()
@@ -185,7 +185,7 @@ void TestMonitor::strictPortEnds()
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::Any, port));
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Cannot listen on port %1").arg(port)));
-    Client client(port, true);
+    Client client(port, PortSearch::StrictPort);
     QVERIFY(!client.monitor().isListening());
     QCOMPARE(client.view.endCount(), 0); // not from inside the constructor
     QVERIFY(QTest::qWaitFor([&client] { return client.view.endCount() == 1; }));
@@ -217,7 +217,7 @@ void TestMonitor::noListeningForUsageOrMinusOne()
     ScriptedPrompter prompter;
     WatchedMonitorView view;
     TemporaryEtc etc;
-    Monitor monitor(usage ? port : -1, &view, false, usage);
+    Monitor monitor(usage ? port : -1, &view, PortSearch::NextFree, usage ? MonitorUse::UsageOnly : MonitorUse::Serve);
     QVERIFY(!monitor.isListening());
     QTcpServer free;
     QVERIFY(free.listen(QHostAddress::Any, port));
@@ -264,7 +264,7 @@ void TestMonitor::authentication()
     if (trusted)
         trustLoopback(client.etc);
     client.start(port);
-    client.monitor().setAuthenticationMode(mode);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
     if (!answer.isEmpty())
         client.prompter.answer(answer);
 
@@ -302,7 +302,7 @@ void TestMonitor::alwaysPersists()
 {
     const quint16 port = freePorts(1);
     Client client(port);
-    client.monitor().setAuthenticationMode(1);
+    client.monitor().setAuthenticationMode(AuthenticationMode::Ask);
     client.prompter.answer(QStringLiteral("&Always"));
     {
         FakeZre zre;
@@ -314,7 +314,7 @@ void TestMonitor::alwaysPersists()
     // The next start trusts the peer without asking.
     client.prompter.clear();
     client.start(port);
-    client.monitor().setAuthenticationMode(1);
+    client.monitor().setAuthenticationMode(AuthenticationMode::Ask);
     QCOMPARE(client.monitor().trustedHosts(), QStringList{peer});
     FakeZre zre;
     QVERIFY(zre.connectTo(port));
@@ -338,7 +338,7 @@ void TestMonitor::peerGoneDuringPrompt()
     };
     const quint16 port = freePorts(1);
     Client client(port);
-    client.monitor().setAuthenticationMode(1);
+    client.monitor().setAuthenticationMode(AuthenticationMode::Ask);
     LeavingPeer prompter;
     FakeZre zre;
     prompter.zre = &zre;
@@ -352,8 +352,8 @@ void TestMonitor::peerGoneDuringPrompt()
 void TestMonitor::replayNeedsNoAuthorisation()
 {
     Client client(-1);
-    client.monitor().setAuthenticationMode(1);
-    Controller* controller = client.monitor().newConnection(-1, true);
+    client.monitor().setAuthenticationMode(AuthenticationMode::Ask);
+    Controller* controller = client.monitor().newConnection(-1, ConnectionSource::Replay);
     QVERIFY(controller);
     QCOMPARE(controller->id(), QStringLiteral("1"));
     QVERIFY(client.prompter.asked().isEmpty());
@@ -363,13 +363,13 @@ void TestMonitor::replayNeedsNoAuthorisation()
 void TestMonitor::removeUnregistered()
 {
     Client client(-1);
-    QPointer<Controller> controller = new ControllerVM(-1, &client.monitor(), true, false);
+    QPointer<Controller> controller = new ControllerVM(-1, &client.monitor(), ConnectionSource::Replay, KeyCheck::Skip);
     QSignalSpy removed(&client.monitor(), &Monitor::connectionRemoved);
     client.monitor().removeConnection(controller);
     QCOMPARE(removed.size(), 1);
     QVERIFY(QTest::qWaitFor([&controller] { return controller.isNull(); }));
 
-    Controller* registered = client.monitor().newConnection(-1, true);
+    Controller* registered = client.monitor().newConnection(-1, ConnectionSource::Replay);
     client.monitor().removeConnection(registered);
     QCOMPARE(removed.size(), 2);
     QCOMPARE(removed.last().first().toString(), QStringLiteral("1"));

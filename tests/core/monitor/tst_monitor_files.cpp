@@ -106,7 +106,7 @@ void TestMonitorFiles::trustedHostsFile()
             QTest::ignoreMessage(QtWarningMsg, qPrintable(path
                                                           + " could not be read: it stays as it is and no "
                                                             "peer is trusted"));
-        Monitor monitor(-1, &view, false, false);
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         QCOMPARE(monitor.trustedHosts(), hosts);
     }
     QCOMPARE(readAll(path), after.isNull() ? content : after);
@@ -132,7 +132,7 @@ void TestMonitorFiles::etcFallback()
     ScriptedPrompter prompter;
     TestMonitorView view;
     {
-        Monitor monitor(-1, &view, false, false);
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         prompter.answer(QStringLiteral("&Always"));
         QVERIFY(monitor.authorizeConnection(QStringLiteral("10.9.8.7"), false));
     }
@@ -141,7 +141,7 @@ void TestMonitorFiles::etcFallback()
     QCOMPARE(QFile::exists(own), !etcWritable);
     {
         // Read back from where it went.
-        Monitor monitor(-1, &view, false, false);
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         QCOMPARE(monitor.trustedHosts(), QStringList{"10.9.8.7"});
     }
     QFile::remove(own);
@@ -156,7 +156,7 @@ void TestMonitorFiles::etcDirectoryCreated()
     ScriptedPrompter prompter;
     TestMonitorView view;
     {
-        Monitor monitor(-1, &view, false, false);
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         QVERIFY(QFileInfo(etc).isDir());
     }
     QVERIFY(QFile::exists(etc + QStringLiteral("/hosts.xml")));
@@ -171,7 +171,7 @@ void TestMonitorFiles::modules()
     TestMonitorView view;
     TemporaryEtc etc;
     {
-        Monitor monitor(-1, &view, false, false);
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         QLibrary* library = monitor.loadModule(moduleName);
         QVERIFY(library);
         QVERIFY(library->isLoaded());

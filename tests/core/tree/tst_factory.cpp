@@ -16,6 +16,7 @@ class TestFactory : public QObject
 private Q_SLOTS:
     void kinds_data();
     void kinds();
+    void everyRegisteredTagIsNumbered();
     void madeByRegisteredClass_data();
     void madeByRegisteredClass();
     void nodeNameAlwaysSet();
@@ -25,6 +26,7 @@ private:
     Node* make(const QString& children);
 
     ClientHarness m_Client;
+    QStringList m_NumberedTags;
 };
 
 void TestFactory::kinds_data()
@@ -72,18 +74,46 @@ void TestFactory::kinds_data()
     QTest::newRow("Screen shares Grid") << QStringLiteral("Screen") << 25;
     QTest::newRow("PageControl shares Folder") << QStringLiteral("PageControl") << 39;
     QTest::newRow("Folder") << QStringLiteral("Folder") << 39;
+    for (const QString& tag : alphabetical + fromGrid + fromMatrix + fromProgress + fromStyleAttribute)
+        m_NumberedTags.append(tag);
+    m_NumberedTags << QStringLiteral("Folder");
     QTest::newRow("LocalAction is never made") << QStringLiteral("LocalAction") << 0;
     QTest::newRow("FunctionCall") << QStringLiteral("FunctionCall") << 0;
     QTest::newRow("case matters") << QStringLiteral("window") << 0;
     QTest::newRow("unknown") << QStringLiteral("Gadget") << 0;
 }
 
+// Every tag in the kind numbering, built after the program's own wiring: a tag whose class is
+// registered must make that class, answering its kind. Tags whose class has not been built yet
+// make plain nodes and are skipped.
 void TestFactory::kinds()
 {
     QFETCH(QString, tag);
     QFETCH(int, kind);
-    QCOMPARE(NodeFactory::kindOfTag(tag), kind);
-    QVERIFY(kind != 24 && kind != 56);
+    const QString classTag = NodeFactory::classTagOf(tag);
+    if (kind == NodeKind::Plain) {
+        QVERIFY(!NodeFactory::isRegistered(tag));
+        return;
+    }
+    if (!NodeFactory::isRegistered(classTag))
+        QSKIP("no class registered for this tag");
+    // "Action" makes its class only under a Dialog.
+    const QString element = QStringLiteral("{%1 1 {} {}}").arg(tag);
+    const Node* node =
+        make(tag == QLatin1String("Action") ? QStringLiteral("{Dialog 2 {} {%1}}").arg(element) : element);
+    QVERIFY(node);
+    QCOMPARE(node->nodeName(), tag);
+    QCOMPARE(node->kind(), kind);
+    // The class is the registered one, named for its tag.
+    QVERIFY2(QByteArray(typeid(*node).name()).contains(classTag.toLatin1()), typeid(*node).name());
+}
+
+// Every registered tag is one of the numbered tags.
+void TestFactory::everyRegisteredTagIsNumbered()
+{
+    const QStringList registered = NodeFactory::registeredTags();
+    for (const QString& tag : registered)
+        QVERIFY2(m_NumberedTags.contains(tag), qPrintable(tag));
 }
 
 Node* TestFactory::make(const QString& children)
@@ -114,9 +144,12 @@ void TestFactory::madeByRegisteredClass()
 {
     QFETCH(QString, children);
     QFETCH(int, kind);
-    for (const QString& tag :
-         {QStringLiteral("Grid"), QStringLiteral("Folder"), QStringLiteral("Dialog"), QStringLiteral("Action")})
-        TestNode::registerTag(tag, NodeFactory::kindOfTag(tag), false);
+    const QHash<QString, int> kinds = {{QStringLiteral("Grid"), NodeKind::Grid},
+                                       {QStringLiteral("Folder"), NodeKind::Folder},
+                                       {QStringLiteral("Dialog"), NodeKind::Dialog},
+                                       {QStringLiteral("Action"), NodeKind::DialogAction}};
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        TestNode::registerTag(it.key(), it.value(), false);
     const Node* node = make(children);
     QVERIFY(node);
     QCOMPARE(node->kind(), kind);

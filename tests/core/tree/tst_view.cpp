@@ -222,7 +222,7 @@ void TestView::identity()
     run(QStringLiteral("om 0 {{an 0 UserInterface 0 {%1} {}}}\n").arg(attributes));
     QCOMPARE(m_Controller->view().applicationName(), name);
     QCOMPARE(m_Controller->view().settingsPrefix(), QStringLiteral("/Application/%1/").arg(name));
-    QCOMPARE(m_Controller->view().uiType(), 2);
+    QCOMPARE(m_Controller->view().uiType(), UiType::Normal);
 }
 
 void TestView::procIdOfNewerViewSurvives()
@@ -249,11 +249,11 @@ void TestView::secondStartMenuIsInvalid()
 
 void TestView::widgetsCounted()
 {
-    const int before = countGuiResources();
+    const int before = View::countGuiResources();
     run(windowTree);
-    QCOMPARE(countGuiResources(), before + 3);
+    QCOMPARE(View::countGuiResources(), before + 3);
     run(QStringLiteral("om 1 {{rn 1}}\n"));
-    QCOMPARE(countGuiResources(), before);
+    QCOMPARE(View::countGuiResources(), before);
 }
 
 QTEST_MAIN(TestView)

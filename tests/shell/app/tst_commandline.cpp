@@ -18,7 +18,7 @@ QMap<QString, QString> fields(const StartRequest& request)
         {"logPlay", args.logPlay},
         {"debug", flag(args.debug)},
         {"close", flag(args.close)},
-        {"authentication", QString::number(args.authentication)},
+        {"authentication", QString::number(int(args.authentication))},
         {"rshlink", flag(args.rshlink)},
         {"preventWin32ErrorBox", flag(args.preventWin32ErrorBox)},
         {"admin", flag(args.admin)},
