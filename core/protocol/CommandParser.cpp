@@ -259,6 +259,10 @@ bool CommandParser::updateNode(const QString& idText)
         const QString value = unescapeValue(m_Token);
         if (nextToken() != CloseBrace)
             return fail(QStringLiteral("updateNode: \"}\" expected"));
+        // A node's identity and its internal attributes are the client's own:
+        // the View files the node under its id until the node goes.
+        if (name == attrs::idRef || name.startsWith(QLatin1Char('_')))
+            continue;
         node->updateAttribute(name, value);
     }
     if (!node->isWidgetPending())

@@ -31,6 +31,7 @@ Node::Node(Node* parent, const AttributeMap& attributes, View* view)
     : m_Parent(parent)
     , m_Attributes(attributes)
     , m_View(view)
+    , m_Id(toInt(attributes.value(attrs::idRef)))
 {
     m_View->registerNode(this);
     if (m_Parent)
@@ -60,14 +61,16 @@ void Node::deleteWidget()
 
 // Geometry
 
+// Grid cells count from 0: a negative position from the peer would reach
+// before a layout's first row or column.
 int Node::posY() const
 {
-    return intAttribute(attrs::posY);
+    return qMax(intAttribute(attrs::posY), 0);
 }
 
 int Node::posX() const
 {
-    return intAttribute(attrs::posX);
+    return qMax(intAttribute(attrs::posX), 0);
 }
 
 int Node::width() const
@@ -243,7 +246,7 @@ QString Node::idRef() const
 
 int Node::id() const
 {
-    return intAttribute(attrs::idRef);
+    return m_Id;
 }
 
 // Show and hide

@@ -146,6 +146,8 @@ private:
     QWidget* m_RegisteredWidget = nullptr;
     WidgetState m_WidgetState = WidgetState::NotBuilt;
     View* m_View;
+    // The id the View filed the node under: it never changes.
+    int m_Id;
 };
 
 QString copyString(const QString& text);

@@ -64,6 +64,28 @@ void TestNode::endUpdate()
     journal().append(QStringLiteral("endUpdate ") + idRef());
 }
 
+void TestNode::setFocus()
+{
+    journal().append(QStringLiteral("setFocus ") + idRef());
+    Node::setFocus();
+}
+
+void TestNode::setFocusInPlace()
+{
+    journal().append(QStringLiteral("setFocusInPlace ") + idRef());
+    Node::setFocusInPlace();
+}
+
+void TestNode::syncCursor()
+{
+    journal().append(QStringLiteral("syncCursor ") + idRef());
+}
+
+void TestNode::clearFocus()
+{
+    journal().append(QStringLiteral("clearFocus ") + idRef());
+}
+
 void TestNode::registerTag(const QString& tag, int kind, bool withWidget)
 {
     wireLayersOnce();

@@ -17,6 +17,10 @@ public:
     void attributeChanged(const QString& name, const QString& value) override;
     void applyFontAndBackground() override;
     void endUpdate() override;
+    void setFocus() override;
+    void setFocusInPlace() override;
+    void syncCursor() override;
+    void clearFocus() override;
 
     // Makes the factory build TestNodes of this kind for the tag.
     static void registerTag(const QString& tag, int kind, bool withWidget);

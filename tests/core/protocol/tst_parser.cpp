@@ -6,6 +6,7 @@
 #include "core/protocol/CommandParser.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/TestNodes.h"
 #include "tests/support/TreeDump.h"
 
 namespace {
@@ -26,6 +27,7 @@ class TestParser : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void tokens_data();
     void tokens();
     void unescape_data();
@@ -37,11 +39,18 @@ private Q_SLOTS:
     void orphanIsOwnedByView();
     void removedRootLeavesEmptyTree();
     void endUpdateOnlyForBuiltNodes();
+    void identityNeverChangesByUpdate_data();
+    void identityNeverChangesByUpdate();
     void functionCallsRunInOrder();
 
 private:
     ClientHarness m_Client;
 };
+
+void TestParser::initTestCase()
+{
+    TestNode::registerTag(QStringLiteral("Box"), 0, true);
+}
 
 void TestParser::tokens_data()
 {
@@ -221,11 +230,46 @@ void TestParser::endUpdateOnlyForBuiltNodes()
 {
     ControllerVM* controller = m_Client.replayConnection();
     QVERIFY(controller->commandProcessor().process(root));
-    // Plain nodes are marked as having no widget once built, so they get endUpdate;
-    // a node appended in the same command as its update has no widget state yet.
+    TestNode::journal().clear();
+    // Appended and updated in one command: no widget state yet, no endUpdate.
     QVERIFY(
-        controller->commandProcessor().process(QStringLiteral("om 1 {{an 1 Label 2 {} {}} {un 2 {{text \"x\"}}}}\n")));
-    QVERIFY(controller->view().nodeById(2)->hasNoWidget());
+        controller->commandProcessor().process(QStringLiteral("om 1 {{an 1 Box 2 {} {}} {un 2 {{text \"x\"}}}}\n")));
+    QVERIFY(controller->view().nodeById(2)->hasWidget());
+    QCOMPARE(TestNode::journal().filter(QStringLiteral("endUpdate")), QStringList());
+    // Built by the after-command cycle: the next update ends with endUpdate, once.
+    QVERIFY(controller->commandProcessor().process(QStringLiteral("om 2 {{un 2 {{text \"y\"} {name \"n\"}}}}\n")));
+    QCOMPARE(TestNode::journal().filter(QStringLiteral("endUpdate")), QStringList{QStringLiteral("endUpdate 2")});
+    m_Client.remove(controller);
+}
+
+void TestParser::identityNeverChangesByUpdate_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("update");
+    QTest::newRow("idRef of a node") << 1 << QStringLiteral("{idRef \"7\"}");
+    QTest::newRow("internal attribute") << 1 << QStringLiteral("{_NodeName \"Window\"} {idRef \"0\"}");
+    QTest::newRow("idRef of the root") << 0 << QStringLiteral("{idRef \"5\"}");
+}
+
+void TestParser::identityNeverChangesByUpdate()
+{
+    QFETCH(int, id);
+    QFETCH(QString, update);
+    ControllerVM* controller = m_Client.replayConnection();
+    CommandProcessor& processor = controller->commandProcessor();
+    View& view = controller->view();
+    QVERIFY(processor.process(root));
+    const QString nodeName = view.nodeById(id)->nodeName();
+    QVERIFY(processor.process(QStringLiteral("om 1 {{un %1 {%2 {text \"t\"}}}}\n").arg(id).arg(update)));
+    Node* node = view.nodeById(id);
+    QCOMPARE(node->idRef(), QString::number(id));
+    QCOMPARE(node->nodeName(), nodeName);
+    QCOMPARE(node->attribute(QStringLiteral("text")), QStringLiteral("t"));
+    // Removed by the id it was filed under, it is gone from the View's table.
+    QVERIFY(processor.process(QStringLiteral("om 2 {{rn %1}}\n").arg(id)));
+    QVERIFY(!view.nodeById(id));
+    QVERIFY(!processor.process(QStringLiteral("om 3 {{un %1 {{text \"u\"}}}}\n").arg(id)));
+    QVERIFY(!view.focusNode() || view.focusNode() == view.rootNode());
     m_Client.remove(controller);
 }
 

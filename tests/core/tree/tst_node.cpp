@@ -1,16 +1,46 @@
 // The node base: geometry, the order of attribute changes, widget states,
 // hiding, destruction order and the names of widgets.
 
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
 #include "core/net/ControllerVM.h"
 #include "core/tree/Node.h"
+#include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/TestNodes.h"
+
+namespace {
+// A container that lays its children out on a grid of its own.
+class GridNode : public TestNode
+{
+public:
+    using TestNode::TestNode;
+    void createWidget() override
+    {
+        TestNode::createWidget();
+        m_Grid = new QGridLayout(widget());
+    }
+    QGridLayout* gridLayout() const override { return m_Grid; }
+
+private:
+    QGridLayout* m_Grid = nullptr;
+};
+
+// An HBox that puts its children on its parent's grid when "grid" is "1".
+class GriddedHBox : public TestNode
+{
+public:
+    using TestNode::TestNode;
+
+protected:
+    bool placesChildrenOnGrid() const override { return attribute(QStringLiteral("grid")) == QLatin1String("1"); }
+};
+} // namespace
 
 class TestNodeBase : public QObject
 {
@@ -34,6 +64,11 @@ private Q_SLOTS:
     void verticalMatrices();
     void debugClick();
     void widgetsRegistered();
+    void setFocusBringsPagesForward_data();
+    void setFocusBringsPagesForward();
+    void parentGridLayout_data();
+    void parentGridLayout();
+    void negativePlaceStaysInGrid();
 
 private:
     Node* node(int id) const { return m_Controller->view().nodeById(id); }
@@ -50,6 +85,12 @@ void TestNodeBase::initTestCase()
     TestNode::registerTag(QStringLiteral("Form"), NodeKind::Form, true);
     TestNode::registerTag(QStringLiteral("Matrix"), NodeKind::Matrix, false);
     TestNode::registerTag(QStringLiteral("Group"), NodeKind::Group, true);
+    TestNode::registerTag(QStringLiteral("Page"), NodeKind::Page, true);
+    TestNode::registerTag(QStringLiteral("VBox"), NodeKind::VBox, true);
+    TestNode::registerTag(QStringLiteral("HBox"), NodeKind::HBox, true);
+    TestNode::registerTag(QStringLiteral("Grid"), NodeKind::Grid, true);
+    NodeFactory::registerClass(QStringLiteral("Grid"), &NodeFactory::construct<GridNode>);
+    NodeFactory::registerClass(QStringLiteral("HBox"), &NodeFactory::construct<GriddedHBox>);
 }
 
 void TestNodeBase::init()
@@ -76,6 +117,8 @@ void TestNodeBase::geometry_data()
         << QStringLiteral("{width \"0\"} {gridWidth \"7\"}") << QList<int>{0, 0, 1, 1, 7, 1};
     QTest::newRow("width wins") << QStringLiteral("{width \"9\"} {height \"8\"} {gridWidth \"7\"}")
                                 << QList<int>{0, 0, 9, 8, 7, 1};
+    QTest::newRow("negative positions") << QStringLiteral("{posX \"-2\"} {posY \"-3\"}")
+                                        << QList<int>{0, 0, 1, 1, 1, 1};
     QTest::newRow("not numbers") << QStringLiteral("{posX \"x\"} {gridWidth \"2x\"}") << QList<int>{0, 0, 1, 1, 1, 1};
 }
 
@@ -230,6 +273,65 @@ void TestNodeBase::widgetsRegistered()
     QVERIFY(node(2)->hasNoWidget());
     QVERIFY(node(0)->hasNoWidget());
     QCOMPARE(view.widgetCount(), 1);
+}
+
+void TestNodeBase::setFocusBringsPagesForward_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QStringList>("focused");
+    QTest::newRow("raise") << false << QStringList{"setFocus 3", "setFocus 2", "setFocus 1"};
+    QTest::newRow("in place") << true << QStringList{"setFocusInPlace 3"};
+}
+
+void TestNodeBase::setFocusBringsPagesForward()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(QStringList, focused);
+    // A field on a page inside a group on another page.
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Page 1 {} {{Group 4 {} {{Page 2 {} {{Box 3 {} "
+                       "{}}}}}}}}}}}\n"));
+    TestNode::journal().clear();
+    if (inPlace)
+        node(3)->setFocusInPlace();
+    else
+        node(3)->setFocus();
+    QStringList seen = TestNode::journal().filter(QStringLiteral("Focus"));
+    seen.removeDuplicates();
+    QCOMPARE(seen, focused);
+}
+
+void TestNodeBase::parentGridLayout_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<bool>("onGrid");
+    QTest::newRow("group in grid") << QStringLiteral("Group 2 {}") << true;
+    QTest::newRow("vbox") << QStringLiteral("VBox 2 {}") << false;
+    QTest::newRow("hbox") << QStringLiteral("HBox 2 {}") << false;
+    QTest::newRow("hbox on the grid") << QStringLiteral("HBox 2 {{grid \"1\"}}") << true;
+}
+
+void TestNodeBase::parentGridLayout()
+{
+    QFETCH(QString, parent);
+    QFETCH(bool, onGrid);
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Grid 1 {} {{%1 {{Box 3 {} {}}}}}}}}}\n").arg(parent));
+    QGridLayout* grid = node(1)->gridLayout();
+    QVERIFY(grid);
+    QCOMPARE(node(3)->parentGridLayout(), onGrid ? grid : nullptr);
+    // The container itself always stands on the grid.
+    QCOMPARE(node(2)->parentGridLayout(), grid);
+}
+
+void TestNodeBase::negativePlaceStaysInGrid()
+{
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Grid 1 {} {{Box 2 {{posX \"-2\"} {posY \"-3\"} "
+                       "{gridWidth \"-1\"} {gridHeight \"0\"}} {}}}}}}}\n"));
+    QGridLayout* grid = node(1)->gridLayout();
+    QWidget* box = node(2)->widget();
+    box->resize(40, 25);
+    node(1)->reserveGridSpace(node(2), true, true, false);
+    QCOMPARE(grid->rowStretch(0), 25);
+    QCOMPARE(grid->columnStretch(0), 40);
 }
 
 QTEST_MAIN(TestNodeBase)
