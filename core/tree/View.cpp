@@ -14,6 +14,7 @@
 #include "core/look/StyleResolver.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
+#include "core/tree/Beeper.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -182,6 +183,9 @@ QString View::settingsPrefix() const
 
 void View::setProcId(const QString& procId)
 {
+    // The old id must not lead to this View any more: it may go before the id is reused.
+    if (!m_ProcId.isEmpty() && procIdViews().value(m_ProcId) == this)
+        procIdViews().remove(m_ProcId);
     m_ProcId = procId;
     procIdViews().insert(procId, this);
 }
@@ -296,13 +300,21 @@ void View::execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event)
         QCoreApplication::sendEvent(inner, &forwarded);
         return;
     }
+    // The menu runs the event loop: the peer may leave, or remove the field,
+    // before it closes. The connection stays until then; the field is
+    // reached only while it lives.
+    const Controller::DeleteGuard guard(m_Owner);
+    QPointer<QObject> alive = dynamic_cast<QObject*>(field);
     QMenu menu;
     m_ActionRegistry.buildActionPopup(&menu);
     if (!menu.isEmpty())
         menu.addSeparator();
     QAction* copy = menu.addAction(menuTexts::copyField);
     copy->setEnabled(!field->isPassword());
-    connect(copy, &QAction::triggered, &menu, [field] { field->copyToClipboard(); });
+    connect(copy, &QAction::triggered, &menu, [field, alive] {
+        if (alive)
+            field->copyToClipboard();
+    });
     menu.exec(event->globalPos());
 }
 
@@ -544,7 +556,7 @@ void View::showMessage(Node* message)
     const QString text = message->attribute(attrs::text);
     if (message->attribute(attrs::type) == values::error) {
         if (!text.isEmpty() && !qEnvironmentVariableIsSet("KESTRELNOBEEP"))
-            QApplication::beep();
+            Beeper::instance()->beep();
         bar->setError(text);
     } else {
         bar->setMessage(text);
@@ -593,8 +605,15 @@ void View::slotPrint()
     const QRect shown = widget->frameGeometry().intersected(screen->geometry());
     const QPixmap pixmap = screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
     QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, root->widget());
-    if (dialog.exec() != QDialog::Accepted)
+    // The dialog runs the event loop: the peer may leave, or remove the root
+    // widget that owns the dialog, before it closes.
+    const Controller::DeleteGuard guard(m_Owner);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, root->widget());
+    const int result = dialog->exec();
+    if (!dialog)
+        return;
+    delete dialog;
+    if (result != QDialog::Accepted)
         return;
     QPainter painter(&printer);
     painter.drawPixmap(QPoint(0, 0), pixmap);

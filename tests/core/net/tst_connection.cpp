@@ -10,6 +10,7 @@
 #include "core/net/ControllerVM.h"
 #include "core/tree/Node.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/TestNodes.h"
 
 namespace {
 const QString tree =
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
+    void closeApplicationWithRootWidget_data();
+    void closeApplicationWithRootWidget();
     void terminatePrompt_data();
     void terminatePrompt();
     void removalWaitsForOpenBox();
@@ -462,6 +465,42 @@ void TestConnection::closeApplication()
     QVERIFY(controller->isClosed());
     QVERIFY(zre.waitForDisconnected());
     QCOMPARE(client.view().registry()->count(), 0);
+}
+
+void TestConnection::closeApplicationWithRootWidget_data()
+{
+    QTest::addColumn<bool>("encapsulation");
+    QTest::newRow("plain") << false;
+    QTest::newRow("encapsulated") << true;
+}
+
+void TestConnection::closeApplicationWithRootWidget()
+{
+    QFETCH(bool, encapsulation);
+    TestNode::registerTag(QStringLiteral("ShownRoot"), 0, true);
+    ClientHarness client;
+    FakeZre zre;
+    QPointer<ControllerVM> controller = client.connectWithHandshake(zre, metaWith(encapsulation, QString()));
+    QVERIFY(controller);
+    zre.sendCommand(QStringLiteral("om 0 {{an 0 ShownRoot 0 {{runtimeStatus \"interactive\"}} {}}}\n"));
+    QTRY_VERIFY(controller->view().hasRootWidget());
+    controller->closeApplication();
+    // The runtime system is asked to end the application; the client waits for it.
+    QVERIFY(!controller->isClosed());
+    if (encapsulation) {
+        const FakeZre::Packet packet = zre.readPacket();
+        QVERIFY(packet.valid);
+        QCOMPARE(packet.type, quint8(Controller::Terminate));
+        QVERIFY(packet.payload.isEmpty());
+    } else {
+        QCOMPARE(zre.readEvent(), QStringLiteral("event _om 0{}{{  DestroyEvent  0 { { status \"0\" } { message "
+                                                 "\"Application was terminated by user\"} } } }\n"));
+    }
+    QVERIFY(controller->view().isClosing() != encapsulation);
+    // It ends; the connection goes with it and nothing is asked.
+    zre.socket().disconnectFromHost();
+    QTRY_VERIFY(controller.isNull());
+    QCOMPARE(client.prompter().asked().size(), 0);
 }
 
 void TestConnection::terminatePrompt_data()

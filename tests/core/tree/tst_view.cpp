@@ -1,11 +1,17 @@
 // The View after each command: widgets of new subtrees, windows shown from the
 // event loop, focus, messages and the pointers it must forget.
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPrintDialog>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/net/ControllerVM.h"
+#include "core/tree/Beeper.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -63,6 +69,26 @@ public:
     }
 };
 
+// Counts the beeps instead of sounding them.
+class CountingBeeper : public Beeper
+{
+public:
+    CountingBeeper() { Beeper::setInstance(this); }
+    ~CountingBeeper() override { Beeper::setInstance(nullptr); }
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+// A field widget for the context menu; counts its copies.
+class TestField : public QWidget, public FieldWidgetRole
+{
+public:
+    QWidget* innerEditWidget() const override { return nullptr; }
+    bool isPassword() const override { return false; }
+    void copyToClipboard() override { ++copies; }
+    int copies = 0;
+};
+
 const QString windowTree = QStringLiteral(
     "om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} {currentWindow \"1\"} {focus "
     "\"3\"}} {{Window 1 {{name \"w\"}} {{Box 3 {{comment \"first\"} {value \"v\"}} {}} {Box 4 {} {}}}}}}}\n");
@@ -82,11 +108,16 @@ private Q_SLOTS:
     void editedNodeShowsAnswer();
     void messagesGoToStatusBar();
     void insertModeShown();
+    void errorMessageBeeps_data();
+    void errorMessageBeeps();
     void identity_data();
     void identity();
     void procIdOfNewerViewSurvives();
+    void changedProcIdLeavesNoStaleEntry();
     void secondStartMenuIsInvalid();
     void widgetsCounted();
+    void peerLeavesDuringContextMenu();
+    void peerLeavesDuringPrintDialog();
 
 private:
     void run(const QString& command) { QVERIFY(m_Controller->commandProcessor().process(command)); }
@@ -102,6 +133,7 @@ void TestView::initTestCase()
     TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
     TestNode::registerTag(QStringLiteral("Message"), NodeKind::Message, false);
     TestNode::registerTag(QStringLiteral("StartMenu"), NodeKind::StartMenu, false);
+    TestNode::registerTag(QStringLiteral("AppRoot"), 0, true);
     NodeFactory::registerClass(QStringLiteral("Window"), &NodeFactory::construct<TestWindow>);
     NodeFactory::registerClass(QStringLiteral("Message"), &NodeFactory::construct<TestMessage>);
     NodeFactory::registerClass(QStringLiteral("StartMenu"), &NodeFactory::construct<TestStartMenu>);
@@ -197,6 +229,45 @@ void TestView::messagesGoToStatusBar()
     QVERIFY(g_Bar.filter(QRegularExpression(QStringLiteral("^(message|error)"))).isEmpty());
 }
 
+void TestView::errorMessageBeeps_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("noBeep");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("error") << "error"
+                           << "bad" << false << 1;
+    QTest::newRow("error without text") << "error"
+                                        << "" << false << 0;
+    QTest::newRow("silenced") << "error"
+                              << "bad" << true << 0;
+    QTest::newRow("plain message") << ""
+                                   << "hello" << false << 0;
+}
+
+void TestView::errorMessageBeeps()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    QFETCH(bool, noBeep);
+    QFETCH(int, beeps);
+    CountingBeeper beeper;
+    const bool wasSet = qEnvironmentVariableIsSet("KESTRELNOBEEP");
+    const QByteArray silenced = qgetenv("KESTRELNOBEEP");
+    if (noBeep)
+        qputenv("KESTRELNOBEEP", "1");
+    else
+        qunsetenv("KESTRELNOBEEP");
+    run(windowTree);
+    run(QStringLiteral("om 1 {{an 1 Message 10 {{type \"%1\"} {text \"%2\"}} {}}}\n").arg(type, text));
+    if (wasSet)
+        qputenv("KESTRELNOBEEP", silenced);
+    else
+        qunsetenv("KESTRELNOBEEP");
+    QCOMPARE(beeper.beeps, beeps);
+    QCOMPARE(g_Bar.filter(QRegularExpression(QStringLiteral("^(message|error)"))).size(), 1);
+}
+
 void TestView::insertModeShown()
 {
     run(windowTree);
@@ -238,13 +309,34 @@ void TestView::procIdOfNewerViewSurvives()
     QVERIFY(!View::findByProcId(QStringLiteral("p1")));
 }
 
+void TestView::changedProcIdLeavesNoStaleEntry()
+{
+    ControllerVM* child = m_Client.replayConnection();
+    child->view().setProcId(QStringLiteral("old"));
+    child->view().setProcId(QStringLiteral("new"));
+    QVERIFY(!View::findByProcId(QStringLiteral("old")));
+    QCOMPARE(View::findByProcId(QStringLiteral("new")), &child->view());
+    m_Client.remove(child);
+    QVERIFY(!View::findByProcId(QStringLiteral("old")));
+    QVERIFY(!View::findByProcId(QStringLiteral("new")));
+}
+
 void TestView::secondStartMenuIsInvalid()
 {
-    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{StartMenu 1 {} {}}}}}\n"));
-    QVERIFY(!m_Controller->isClosed());
-    m_Controller->commandProcessor().process(QStringLiteral("om 1 {{an 0 StartMenu 2 {} {}}}\n"));
-    QVERIFY(m_Controller->isClosed());
-    QVERIFY(m_Controller->view().isClosing());
+    FakeZre zre;
+    QPointer<ControllerVM> controller = m_Client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    zre.sendCommand(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{StartMenu 1 {} {}}}}}\n"));
+    QTRY_VERIFY(controller->view().startMenu());
+    QVERIFY(!controller->isClosed());
+    zre.sendCommand(QStringLiteral("om 1 {{an 0 StartMenu 2 {} {}}}\n"));
+    // The runtime system is told why, on the wire, and the connection ends.
+    const QString event = zre.readEvent();
+    QVERIFY2(event.contains(QStringLiteral("{  DestroyEvent  0 { { status \"-3\" } { message \"Invalid AUI Tree: "
+                                           "Multiple Start Menu nodes\"} } } ")),
+             qPrintable(event));
+    QVERIFY(zre.waitForDisconnected());
+    QTRY_VERIFY(controller.isNull());
 }
 
 void TestView::widgetsCounted()
@@ -254,6 +346,66 @@ void TestView::widgetsCounted()
     QCOMPARE(View::countGuiResources(), before + 3);
     run(QStringLiteral("om 1 {{rn 1}}\n"));
     QCOMPARE(View::countGuiResources(), before);
+}
+
+void TestView::peerLeavesDuringContextMenu()
+{
+    run(windowTree);
+    QPointer<ControllerVM> controller = m_Controller;
+    QPointer<QWidget> field = new TestField;
+    QMenu* menu = nullptr;
+    bool aliveWhileOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        // The peer leaves; the event loop runs on while the menu is open.
+        controller->closeConnection();
+        QTest::qWait(50);
+        aliveWhileOpen = !controller.isNull();
+        // The field goes too; then the user picks "Copy Field".
+        delete field.data();
+        if (menu) {
+            for (QAction* action : menu->actions())
+                if (action->text() == QLatin1String("Copy Field"))
+                    action->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+    m_Controller->view().execContextMenu(dynamic_cast<TestField*>(field.data()), &event);
+    QVERIFY(menu);
+    QVERIFY(aliveWhileOpen);
+    QVERIFY(field.isNull());
+    // Once the menu closed the connection ends.
+    QTRY_VERIFY(controller.isNull());
+    m_Controller = m_Client.replayConnection();
+}
+
+void TestView::peerLeavesDuringPrintDialog()
+{
+    run(QStringLiteral("om 0 {{an 0 AppRoot 0 {{runtimeStatus \"interactive\"} {currentWindow \"1\"}} {{Window 1 "
+                       "{{name \"w\"}} {}}}}}\n"));
+    QPointer<ControllerVM> controller = m_Controller;
+    QPointer<QWidget> dialog;
+    bool seen = false;
+    bool aliveWhileOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        seen = dialog;
+        controller->closeConnection();
+        QTest::qWait(50);
+        aliveWhileOpen = !controller.isNull();
+        // The root goes, and with its widget the dialog it owns.
+        if (controller)
+            controller->commandProcessor().process(QStringLiteral("om 1 {{rn 0}}\n"));
+        if (dialog)
+            dialog->close();
+    });
+    m_Controller->view().slotPrint();
+    QVERIFY(seen);
+    QVERIFY(aliveWhileOpen);
+    QVERIFY(dialog.isNull());
+    QTRY_VERIFY(controller.isNull());
+    m_Controller = m_Client.replayConnection();
 }
 
 QTEST_MAIN(TestView)
