@@ -78,6 +78,19 @@ void ControllerUI::queueActionEvent(Node* actionNode)
 {
     if (!m_View->isInteractive())
         return;
+    // Keys typed before it must reach the runtime system first: the action
+    // waits behind them (one the replayed key itself makes goes at once).
+    if (!m_TypeAhead.empty() && !m_Replaying) {
+        if (m_TypeAhead.back().action != actionNode)
+            m_TypeAhead.push_back({nullptr, actionNode});
+        scheduleFlush();
+        return;
+    }
+    appendAction(actionNode);
+}
+
+void ControllerUI::appendAction(Node* actionNode)
+{
     reportFocusNode();
     const QueuedEvent record{actionNode, QueuedEvent::Action, QString(), false};
     if (!m_Queue.contains(record))
@@ -137,15 +150,21 @@ void ControllerUI::addFunctionCallEvent(const QString& text)
 
 void ControllerUI::takePendingKeys(View* source)
 {
-    std::vector<std::unique_ptr<QKeyEvent>>& keys = source->eventQueue().m_TypeAhead;
-    std::move(keys.begin(), keys.end(), std::back_inserter(m_TypeAhead));
-    keys.clear();
+    // The keys go to the application that takes the keyboard; the source's
+    // actions stay for its own runtime system.
+    std::vector<TypedInput>& pending = source->eventQueue().m_TypeAhead;
+    std::vector<TypedInput> actions;
+    for (TypedInput& input : pending)
+        (input.key ? m_TypeAhead : actions).push_back(std::move(input));
+    pending = std::move(actions);
     scheduleFlush();
+    source->eventQueue().scheduleFlush();
 }
 
 void ControllerUI::dropEventsOf(Node* node)
 {
     m_PendingAttributes.remove(node);
+    std::erase_if(m_TypeAhead, [node](const TypedInput& input) { return input.action == node; });
     if (m_Queue.isEmpty())
         return;
     m_Queue.removeIf([node](const QueuedEvent& record) { return record.node == node; });
@@ -170,7 +189,11 @@ void ControllerUI::flush()
         return;
     }
     const QString text = buildEventText();
-    if (!text.isEmpty())
+    // Changes that went back to the runtime system's values leave nothing to
+    // send: the keys typed meanwhile must not wait for the next one.
+    if (text.isEmpty())
+        replayOneKey();
+    else
         m_Controller->sendEvent(text, false);
 }
 
@@ -178,12 +201,17 @@ void ControllerUI::replayOneKey()
 {
     if (m_TypeAhead.empty())
         return;
+    if (Node* action = m_TypeAhead.front().action) {
+        m_TypeAhead.erase(m_TypeAhead.begin());
+        appendAction(action);
+        return;
+    }
     QWidget* target = m_View->focusWidget();
     if (!target || isExplicitlyHidden(target->window())) {
         m_FlushTimer.start(typeAheadRetryDelay);
         return;
     }
-    const std::unique_ptr<QKeyEvent> event = std::move(m_TypeAhead.front());
+    const std::unique_ptr<QKeyEvent> event = std::move(m_TypeAhead.front().key);
     m_TypeAhead.erase(m_TypeAhead.begin());
     m_Replaying = event.get();
     QCoreApplication::sendEvent(target, event.get());
@@ -247,8 +275,7 @@ bool ControllerUI::handleKeyPress(QKeyEvent* event)
     if (!m_KeypadSeparator.isEmpty() && event->key() == Qt::Key_Period
         && event->modifiers().testFlag(Qt::KeypadModifier)) {
         if (focus)
-            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, m_KeypadSeparator.at(0).unicode(),
-                                                             Qt::NoModifier, m_KeypadSeparator, false, 1));
+            deliverSeparator(focus, event);
         return true;
     }
     const QString name = keyName(event->key(), event->modifiers());
@@ -261,7 +288,7 @@ bool ControllerUI::handleKeyPress(QKeyEvent* event)
     const bool controlAlone = event->key() == Qt::Key_Control;
     if (!isInterruptAction(action) && !controlAlone && event != m_Replaying && !isReadyForInput()) {
         if (!event->isAutoRepeat())
-            m_TypeAhead.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+            m_TypeAhead.push_back({std::unique_ptr<QKeyEvent>(event->clone()), nullptr});
         scheduleFlush();
         return true;
     }
@@ -280,6 +307,20 @@ bool ControllerUI::handleKeyPress(QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+void ControllerUI::deliverSeparator(QWidget* focus, QKeyEvent* typed)
+{
+    // Sent, not posted: the keys typed after it may already wait in the
+    // window system's queue, and a posted key would go after them.
+    QKeyEvent separator(QEvent::KeyPress, m_KeypadSeparator.at(0).unicode(), Qt::NoModifier, m_KeypadSeparator, false,
+                        1);
+    // A replayed key's replacement is replayed too, not typed ahead again.
+    if (typed == m_Replaying)
+        m_Replaying = &separator;
+    QCoreApplication::sendEvent(focus, &separator);
+    if (m_Replaying == &separator)
+        m_Replaying = typed;
 }
 
 bool ControllerUI::activateStartMenu(const QString& name)

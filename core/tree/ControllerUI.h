@@ -14,6 +14,7 @@
 class Controller;
 class Node;
 class QKeyEvent;
+class QWidget;
 class View;
 
 struct QueuedEvent
@@ -58,7 +59,17 @@ public Q_SLOTS:
     void flush();
 
 private:
+    // A key typed, or an action made, while the runtime system was not ready:
+    // both wait in the order the user made them.
+    struct TypedInput
+    {
+        std::unique_ptr<QKeyEvent> key;
+        Node* action = nullptr;
+    };
+
     bool perform(Node* action);
+    void appendAction(Node* actionNode);
+    void deliverSeparator(QWidget* focus, QKeyEvent* typed);
     bool isReadyForInput() const;
     bool activateStartMenu(const QString& keyName);
     void reportFocusNode();
@@ -72,7 +83,7 @@ private:
     QTimer m_FlushTimer;
     QMap<Node*, QMap<QString, QString>> m_PendingAttributes;
     QList<QueuedEvent> m_Queue;
-    std::vector<std::unique_ptr<QKeyEvent>> m_TypeAhead;
+    std::vector<TypedInput> m_TypeAhead;
     // Front-call results wait in order; each goes alone.
     QList<QString> m_FunctionCallEvents;
     QKeyEvent* m_Replaying = nullptr;

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void forcedChangeSendsAllPending();
     void typeAheadReplayedOnePerAnswer();
     void autoRepeatWhileBusyIsLost();
+    void actionWaitsBehindTypedKeys();
+    void typeAheadGoesOnAfterEmptyFlush();
     void frontCallResultsGoAloneInOrder();
     void executeBusyKeepsInput();
     void deletedNodeTakesItsEvents();
@@ -183,6 +185,46 @@ void TestEventQueue::typeAheadReplayedOnePerAnswer()
     QCOMPARE(queue().typeAheadCount(), 0);
 }
 
+void TestEventQueue::actionWaitsBehindTypedKeys()
+{
+    QWidget* field = node(3)->widget();
+    TypingFilter typing(queue());
+    field->installEventFilter(&typing);
+    queue().queueKeyEvent(QStringLiteral("X"));
+    m_Zre->readEvent();
+    // Typed while the runtime system works, then a click on an action.
+    QTest::keyClick(field, Qt::Key_A);
+    QTest::keyClick(field, Qt::Key_B);
+    queue().queueActionEvent(node(20));
+    queue().queueActionEvent(node(20));
+    QVERIFY(m_Zre->readAvailable(50).isEmpty());
+    const QStringList expected = {QStringLiteral("{ KeyEvent 0 { { keyName \"A\"} } } "),
+                                  QStringLiteral("{ KeyEvent 0 { { keyName \"B\"} } } "),
+                                  QStringLiteral("{ ActionEvent 0 { { idRef \"20\"} } } ")};
+    for (int i = 0; i < expected.size(); ++i) {
+        answer();
+        QCOMPARE(m_Zre->readEvent(), event(i + 1, expected.at(i)));
+    }
+    answer();
+    QVERIFY(m_Zre->readAvailable(50).isEmpty());
+    QCOMPARE(queue().typeAheadCount(), 0);
+}
+
+void TestEventQueue::typeAheadGoesOnAfterEmptyFlush()
+{
+    QWidget* field = node(3)->widget();
+    TypingFilter typing(queue());
+    field->installEventFilter(&typing);
+    queue().queueKeyEvent(QStringLiteral("X"));
+    m_Zre->readEvent();
+    // Changed and changed back while the runtime system works: nothing of it goes out.
+    queue().queueAttributeChange(node(3), QStringLiteral("value"), QStringLiteral("x"), false);
+    queue().queueAttributeChange(node(3), QStringLiteral("value"), QStringLiteral("abc"), false);
+    QTest::keyClick(field, Qt::Key_A);
+    answer();
+    QCOMPARE(m_Zre->readEvent(), event(1, QStringLiteral("{ KeyEvent 0 { { keyName \"A\"} } } ")));
+}
+
 void TestEventQueue::autoRepeatWhileBusyIsLost()
 {
     QWidget* field = node(3)->widget();
@@ -246,7 +288,10 @@ void TestEventQueue::actionDroppedWhenNotInteractive()
 
 void TestEventQueue::cursorIsForced()
 {
-    m_Controller->view().setCursorPosition(node(3), 4);
+    // The cursor stands where the runtime system put it: only the force sends it.
+    m_Zre->sendCommand(QStringLiteral("om %1 {{un 3 {{cursor \"4\"}}}}\n").arg(++m_Answers));
+    QTRY_COMPARE(node(3)->attribute(QStringLiteral("cursor")), QStringLiteral("4"));
+    m_Controller->view().setCursorPosition(node(3), -100);
     QCOMPARE(m_Zre->readEvent(), event(0, QStringLiteral("{ ConfigureEvent 0 { { idRef \"3\" } { cursor \"4\" } } }")));
 }
 
@@ -256,7 +301,6 @@ void TestEventQueue::keypadSeparator()
     m_Controller->view().trackFocusWidget();
     queue().setKeypadSeparator(QStringLiteral(","));
     QKeyEvent period(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."));
-    QVERIFY(queue().handleKeyPress(&period));
     QString typed;
     class Recorder : public QObject
     {
@@ -271,7 +315,9 @@ void TestEventQueue::keypadSeparator()
     } recorder;
     recorder.text = &typed;
     field->installEventFilter(&recorder);
-    QTRY_COMPARE(typed, QStringLiteral(","));
+    QVERIFY(queue().handleKeyPress(&period));
+    // In its place among the keys: delivered before the call returns.
+    QCOMPARE(typed, QStringLiteral(","));
 }
 
 void TestEventQueue::insertTogglesMode()
