@@ -155,8 +155,12 @@ bool Monitor::authorizeConnection(const QString& peer, bool wrongKey)
     const int answer =
         Prompter::instance()->ask(m_View ? m_View->windowWidget() : nullptr, Prompter::Warning, tr("New connection"),
                                   text, {tr("&Yes"), tr("&Always"), tr("&No")}, Yes, -1);
-    if (answer == Always)
+    if (answer == Always) {
         m_TrustedHosts.append(peer);
+        m_UnsavedHosts.append(peer);
+        // Saved now: a client that ends by a signal or a crash keeps the answer too.
+        saveTrustedHosts();
+    }
     return answer == Yes || answer == Always;
 }
 
@@ -165,19 +169,31 @@ bool Monitor::authorizeConnection(const QString& peer, bool wrongKey)
 void Monitor::loadTrustedHosts()
 {
     const QString path = EtcFiles::readPath(trustedHostsFileName());
-    const auto status = TrustedHostsFile::read(path, m_TrustedHosts);
-    m_TrustedHostsWritable = status != TrustedHostsFile::Refused;
-    if (!m_TrustedHostsWritable)
+    if (TrustedHostsFile::read(path, m_TrustedHosts) == TrustedHostsFile::Refused)
         qWarning("%s could not be read: it stays as it is and no peer is trusted", qPrintable(path));
 }
 
 void Monitor::saveTrustedHosts()
 {
-    if (!m_TrustedHostsWritable)
+    if (m_UnsavedHosts.isEmpty())
         return;
-    const QString path = EtcFiles::writePath(trustedHostsFileName());
-    if (!TrustedHostsFile::write(path, m_TrustedHosts))
-        qWarning("%s could not be written", qPrintable(path));
+    // Merged with the file as it stands: another instance, or a hand, may
+    // have added hosts since it was read.
+    const QString path = EtcFiles::readPath(trustedHostsFileName());
+    QStringList hosts;
+    if (TrustedHostsFile::read(path, hosts) == TrustedHostsFile::Refused) {
+        qWarning("%s could not be read: the hosts trusted now are not saved", qPrintable(path));
+        return;
+    }
+    const qsizetype known = hosts.size();
+    for (const QString& host : std::as_const(m_UnsavedHosts))
+        if (!hosts.contains(host))
+            hosts.append(host);
+    if (hosts.size() != known && !TrustedHostsFile::write(EtcFiles::writePath(trustedHostsFileName()), hosts)) {
+        qWarning("%s could not be written", qPrintable(EtcFiles::writePath(trustedHostsFileName())));
+        return;
+    }
+    m_UnsavedHosts.clear();
 }
 
 // Identity

@@ -58,6 +58,8 @@ public:
 
     // Trusted hosts
     void loadTrustedHosts();
+    // Adds the hosts trusted in this run to hosts.xml as the file stands now;
+    // the file is written only when that changes it.
     void saveTrustedHosts();
     const QStringList& trustedHosts() const { return m_TrustedHosts; }
     static QString trustedHostsFileName() { return QStringLiteral("hosts.xml"); }
@@ -105,8 +107,8 @@ private:
     QPixmap m_Icon;
     ModuleTable m_Modules;
     QStringList m_TrustedHosts;
-    // False when hosts.xml exists but could not be read: it is then kept.
-    bool m_TrustedHostsWritable = true;
+    // Trusted during this run and not yet in hosts.xml.
+    QStringList m_UnsavedHosts;
     AuthenticationMode m_AuthenticationMode = AuthenticationMode::AcceptAll;
     QString m_FrontEndID;
     QString m_FrontEndID2;

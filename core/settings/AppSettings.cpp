@@ -61,7 +61,7 @@ bool AppSettings::writeValue(const QString& key, const QVariant& value, bool for
     if (isIgnored(force) || !isWritable())
         return false;
     setValue(settingsKeys::root + key, value);
-    return commit();
+    return isHealthy();
 }
 
 QStringList AppSettings::entryList(const QString& key)
@@ -95,7 +95,7 @@ bool AppSettings::removeEntry(const QString& key)
     remove(fullKey);
     for (const auto& [subkey, subvalue] : std::as_const(below))
         setValue(fullKey + QLatin1Char('/') + subkey, subvalue);
-    return commit();
+    return isHealthy();
 }
 
 void AppSettings::removeTree(const QString& key)
@@ -104,7 +104,6 @@ void AppSettings::removeTree(const QString& key)
     if (isWholeStore(fullKey))
         return;
     remove(fullKey);
-    commit();
 }
 
 void AppSettings::removeAll()
@@ -113,8 +112,7 @@ void AppSettings::removeAll()
     removeTree(settingsKeys::forms);
 }
 
-bool AppSettings::commit()
+bool AppSettings::isHealthy() const
 {
-    sync();
     return status() == QSettings::NoError;
 }

@@ -37,8 +37,9 @@ public:
 private:
     AppSettings();
     bool isIgnored(bool force) const { return m_IgnoreSettings && !force; }
-    // Writes through at once, so a failed write is reported to the caller.
-    bool commit();
+    // Writes are saved from the event loop and when the store is destroyed,
+    // never one by one: a failed save shows in the writes after it.
+    bool isHealthy() const;
 
     bool m_IgnoreSettings = false;
 };

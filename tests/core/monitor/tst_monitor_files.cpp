@@ -38,6 +38,10 @@ private Q_SLOTS:
     void trustedHostsText();
     void trustedHostsFile_data();
     void trustedHostsFile();
+    void alwaysSavedAtOnce();
+    void mergedWithFileAsItStands_data();
+    void mergedWithFileAsItStands();
+    void unreadableFileNeverReplaced();
     void etcFallback_data();
     void etcFallback();
     void etcDirectoryCreated();
@@ -70,31 +74,30 @@ void TestMonitorFiles::trustedHostsText()
 
 void TestMonitorFiles::trustedHostsFile_data()
 {
-    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("hosts");
-    QTest::addColumn<QByteArray>("after"); // null: the file stays as it was
-
+    QTest::addColumn<bool>("readable");
     QTest::newRow("valid") << QByteArray("<tvl><hosts><host IP=\"10.0.0.1\"/><host IP=\"10.0.0.2\"/></hosts></tvl>")
-                           << QStringList{"10.0.0.1", "10.0.0.2"} << TrustedHostsFile::text({"10.0.0.1", "10.0.0.2"});
+                           << QStringList{"10.0.0.1", "10.0.0.2"} << true;
     QTest::newRow("any tag, every hosts")
         << QByteArray("<tvl><hosts><host IP=\"a\"/></hosts><other><host IP=\"x\"/></other>"
                       "<hosts><peer IP=\"b\"/></hosts></tvl>")
-        << QStringList{"a", "b"} << TrustedHostsFile::text({"a", "b"});
+        << QStringList{"a", "b"} << true;
     QTest::newRow("missing IP") << QByteArray("<tvl><hosts><host/><host IP=\"c\"/></hosts></tvl>")
-                                << QStringList{"", "c"} << TrustedHostsFile::text({"", "c"});
+                                << QStringList{"", "c"} << true;
     QTest::newRow("foreign root") << QByteArray("<config><hosts><host IP=\"d\"/></hosts></config>") << QStringList{}
-                                  << QByteArray();
-    QTest::newRow("malformed") << QByteArray("<tvl><hosts><host IP=\"e\"></hosts>") << QStringList{} << QByteArray();
-    QTest::newRow("empty file") << QByteArray("") << QStringList{} << QByteArray();
-    QTest::newRow("too large") << QByteArray(TrustedHostsFile::maxFileSize + 1, ' ') << QStringList{} << QByteArray();
-    QTest::newRow("missing") << QByteArray() << QStringList{} << TrustedHostsFile::text({});
+                                  << false;
+    QTest::newRow("malformed") << QByteArray("<tvl><hosts><host IP=\"e\"></hosts>") << QStringList{} << false;
+    QTest::newRow("empty file") << QByteArray("") << QStringList{} << false;
+    QTest::newRow("too large") << QByteArray(TrustedHostsFile::maxFileSize + 1, ' ') << QStringList{} << false;
+    QTest::newRow("missing") << QByteArray() << QStringList{} << true;
 }
 
 void TestMonitorFiles::trustedHostsFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, hosts);
-    QFETCH(QByteArray, after);
+    QFETCH(bool, readable);
     ScriptedPrompter prompter;
     TestMonitorView view;
     TemporaryEtc etc;
@@ -102,14 +105,86 @@ void TestMonitorFiles::trustedHostsFile()
     if (!content.isNull())
         writeAll(path, content);
     {
-        if (after.isNull())
+        if (!readable)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(path
                                                           + " could not be read: it stays as it is and no "
                                                             "peer is trusted"));
         Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         QCOMPARE(monitor.trustedHosts(), hosts);
     }
-    QCOMPARE(readAll(path), after.isNull() ? content : after);
+    // Nothing was trusted meanwhile: the file stays as it was, byte for byte.
+    QCOMPARE(QFile::exists(path), !content.isNull());
+    QCOMPARE(readAll(path), content.isNull() ? QByteArray() : content);
+}
+
+void TestMonitorFiles::alwaysSavedAtOnce()
+{
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    TemporaryEtc etc;
+    Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
+    prompter.answer(QStringLiteral("&Always"));
+    QVERIFY(monitor.authorizeConnection(QStringLiteral("10.1.1.1"), false));
+    // Saved with the answer, while the client still runs.
+    QCOMPARE(readAll(etc.filePath(hostsName)), TrustedHostsFile::text({"10.1.1.1"}));
+    prompter.answer(QStringLiteral("&Yes"));
+    QVERIFY(monitor.authorizeConnection(QStringLiteral("10.2.2.2"), false));
+    QCOMPARE(readAll(etc.filePath(hostsName)), TrustedHostsFile::text({"10.1.1.1"}));
+}
+
+void TestMonitorFiles::mergedWithFileAsItStands_data()
+{
+    QTest::addColumn<QStringList>("trusted");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray byOthers = TrustedHostsFile::text({"10.0.0.1", "10.0.0.9"});
+    QTest::newRow("nothing trusted") << QStringList{} << byOthers;
+    QTest::newRow("one trusted") << QStringList{"10.0.0.5"}
+                                 << TrustedHostsFile::text({"10.0.0.1", "10.0.0.9", "10.0.0.5"});
+    QTest::newRow("already there") << QStringList{"10.0.0.9"} << byOthers;
+}
+
+void TestMonitorFiles::mergedWithFileAsItStands()
+{
+    QFETCH(QStringList, trusted);
+    QFETCH(QByteArray, after);
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    TemporaryEtc etc;
+    const QString path = etc.filePath(hostsName);
+    writeAll(path, TrustedHostsFile::text({"10.0.0.1"}));
+    {
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
+        // Another instance of the same installation adds a host meanwhile.
+        writeAll(path, TrustedHostsFile::text({"10.0.0.1", "10.0.0.9"}));
+        for (const QString& host : std::as_const(trusted)) {
+            prompter.answer(QStringLiteral("&Always"));
+            QVERIFY(monitor.authorizeConnection(host, false));
+        }
+    }
+    QCOMPARE(readAll(path), after);
+}
+
+void TestMonitorFiles::unreadableFileNeverReplaced()
+{
+    ScriptedPrompter prompter;
+    TestMonitorView view;
+    TemporaryEtc etc;
+    const QString path = etc.filePath(hostsName);
+    const QByteArray broken("<tvl><hosts><host IP=\"e\"></hosts>");
+    writeAll(path, broken);
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(path + " could not be read: it stays as it is and no peer is trusted"));
+        Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
+        prompter.answer(QStringLiteral("&Always"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(path + " could not be read: the hosts trusted now are not saved"));
+        QVERIFY(monitor.authorizeConnection(QStringLiteral("10.3.3.3"), false));
+        QCOMPARE(monitor.trustedHosts(), QStringList{"10.3.3.3"});
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(path + " could not be read: the hosts trusted now are not saved"));
+    }
+    QCOMPARE(readAll(path), broken);
 }
 
 void TestMonitorFiles::etcFallback_data()
@@ -159,7 +234,8 @@ void TestMonitorFiles::etcDirectoryCreated()
         Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         QVERIFY(QFileInfo(etc).isDir());
     }
-    QVERIFY(QFile::exists(etc + QStringLiteral("/hosts.xml")));
+    // Nothing was trusted: no hosts file is made.
+    QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.xml")));
     EtcFiles::setDirectory(QString());
 }
 

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,14 @@ void store(const QString& key, const QVariant& value)
 {
     QSettings settings = storage();
     settings.setValue(key, value);
+}
+
+// The bytes of the store's file as they stand on disk (read past QSettings,
+// whose objects of one file share what waits to be saved).
+QByteArray fileText()
+{
+    QFile file(AppSettings::instance()->fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A store made now, with the given ignore flag in force.
@@ -49,6 +58,8 @@ private Q_SLOTS:
     void removeAll_data();
     void removeAll();
     void emptyKeyRemovesNothing();
+    void savedFromEventLoop();
+    void savedWhenDestroyed();
 
 private:
     QTemporaryDir m_ConfigDir;
@@ -238,6 +249,26 @@ void TestSettings::emptyKeyRemovesNothing()
     QVERIFY(!settings->removeEntry(QStringLiteral("/")));
     settings->removeTree(QStringLiteral("//"));
     QCOMPARE(storage().allKeys(), QStringList({QStringLiteral("reverse")}));
+}
+
+void TestSettings::savedFromEventLoop()
+{
+    AppSettings* settings = freshStore(false);
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(settings->writeEntry(QStringLiteral("/Forms/Versions/f%1").arg(i), QStringLiteral("v")));
+    // Not one rewrite of the file per write: the event loop saves them all.
+    QVERIFY(!fileText().contains("f99"));
+    QTRY_VERIFY(fileText().contains("f99"));
+    QVERIFY(fileText().contains("f0"));
+}
+
+void TestSettings::savedWhenDestroyed()
+{
+    QVERIFY(freshStore(false)->writeEntry(QStringLiteral("/Application/app/last"), QStringLiteral("1")));
+    QVERIFY(!fileText().contains("last"));
+    AppSettings::destroy();
+    QVERIFY(fileText().contains("last"));
+    AppSettings::destroy();
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
