@@ -25,18 +25,50 @@ public:
         widget->installEventFilter(this);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            m_Node->applyColors();
-            deleteLater();
+            // Qt shows children before their parent: the containers still
+            // waiting above this widget take their colours first, so that
+            // this one inherits them.
+            for (ColorApplier* above : waitingAbove(m_Node))
+                above->apply();
+            apply();
         }
         return false;
     }
 
 private:
+    void apply()
+    {
+        if (m_Applied)
+            return;
+        m_Applied = true;
+        parent()->removeEventFilter(this);
+        m_Node->applyColors();
+        deleteLater();
+    }
+
+    static ColorApplier* waitingOn(const QWidget* widget)
+    {
+        for (QObject* child : widget->children())
+            if (auto* applier = dynamic_cast<ColorApplier*>(child); applier && !applier->m_Applied)
+                return applier;
+        return nullptr;
+    }
+
+    // The appliers of the node's ancestors that still wait, outermost first.
+    static QList<ColorApplier*> waitingAbove(const Node* node)
+    {
+        QList<ColorApplier*> waiting;
+        for (const Node* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
+            if (ColorApplier* applier = ancestor->hasWidget() ? waitingOn(ancestor->widget()) : nullptr)
+                waiting.prepend(applier);
+        return waiting;
+    }
+
     Node* m_Node;
+    bool m_Applied = false;
 };
 
 bool isExplicitlyHidden(const QWidget* widget)
@@ -84,10 +116,10 @@ void Node::setColors(const ColorSpec& text, const ColorSpec& background)
     QWidget* target = widget();
     target->setPalette(QPalette());
     QPalette palette = target->palette();
-    if (background.isValid()) {
+    if (background.isValid())
         palette.setColor(target->backgroundRole(), background.color());
-        target->setAutoFillBackground(true);
-    }
+    // A style that no longer gives a background colour stops the fill.
+    target->setAutoFillBackground(background.isValid());
     QColor foreground = text.color();
     if (!text.isValid() && target->parentWidget())
         foreground = target->parentWidget()->palette().color(QPalette::Active, QPalette::WindowText);

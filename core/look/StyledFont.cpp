@@ -120,6 +120,11 @@ void setInstalledFontFamilies(const QStringList& families)
         installed.insert(family.toLower());
 }
 
+bool isFontFamilyInstalled(const QString& family)
+{
+    return installedFamilies().contains(family.toLower());
+}
+
 QFont styledFont(const QFont& base, const Node* node)
 {
     QFont font = base;

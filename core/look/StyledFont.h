@@ -10,6 +10,8 @@ class Node;
 void loadFontFamilies();
 // The installed families, lower-cased; loadFontFamilies fills it from the font database.
 void setInstalledFontFamilies(const QStringList& families);
+// Whether the family is in the installed list (in any case).
+bool isFontFamilyInstalled(const QString& family);
 
 // base with the node's "fontPitch", "bold" and "underline" and its style
 // attributes for family, size, weight, style and decoration applied.

@@ -71,6 +71,17 @@ QString local(const char* text)
     return QString::fromLocal8Bit(text);
 }
 
+// A replay delay: a number of milliseconds, 0 when it is no number; a
+// negative delay is out of range.
+bool parseLogTimeout(const char* text, qint32& delay)
+{
+    const int value = local(text).toInt();
+    if (value < 0)
+        return false;
+    delay = value;
+    return true;
+}
+
 // Applies one option; false for a usage condition.
 bool applyOption(StartRequest& request, int option, const char* argument)
 {
@@ -129,8 +140,7 @@ bool applyOption(StartRequest& request, int option, const char* argument)
         args.logDir = local(argument);
         return true;
     case 't':
-        args.logTimeout = local(argument).toInt();
-        return true;
+        return parseLogTimeout(argument, args.logTimeout);
     case 'A':
         return parseAuthentication(argument, args.authentication);
     case 'R':
@@ -147,10 +157,10 @@ bool applyOption(StartRequest& request, int option, const char* argument)
     return false;
 }
 
-StartRequest usageRequest()
+StartRequest usageRequest(StartRequest::Usage usage)
 {
     StartRequest request;
-    request.usage = true;
+    request.usage = usage;
     request.args.help = true;
     return request;
 }
@@ -173,7 +183,7 @@ StartRequest parseCommandLine(const QStringList& arguments)
     int option = 0;
     while ((option = getopt_long(int(texts.size()), vector.data(), shortOptions, longOptions, nullptr)) != -1)
         if (!applyOption(request, option, optarg))
-            return usageRequest();
+            return usageRequest(option == 'h' ? StartRequest::Usage::Asked : StartRequest::Usage::Error);
     return request;
 }
 

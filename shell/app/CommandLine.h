@@ -9,9 +9,12 @@
 
 struct StartRequest
 {
+    // A usage condition: asked for with -h, or an error in the arguments.
+    enum class Usage { None, Asked, Error };
+
     MonitorArgs args;
-    // A usage condition was met: args then hold their defaults and help.
-    bool usage = false;
+    // With a usage condition args hold their defaults and help.
+    Usage usage = Usage::None;
     bool newInstance = false;
     bool minimized = false;
     bool startShortcut = false;

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
+#include <sysexits.h>
 
 #include "core/monitor/Monitor.h"
 #include "core/settings/AppSettings.h"
@@ -66,14 +68,24 @@ QStringList argumentList(int argc, char** argv)
     return arguments;
 }
 
-int runUsageMode(QApplication& application)
+// The usage text goes to the terminal as well, the way command-line programs
+// answer: asked for on the standard output, after an error on the error output.
+int runUsageMode(QApplication& application, StartRequest::Usage usage)
 {
+    const bool asked = usage == StartRequest::Usage::Asked;
+    std::FILE* stream = asked ? stdout : stderr;
+    std::fputs(usageText().toLocal8Bit().append('\n').constData(), stream);
+    std::fflush(stream);
+    const int exitCode = asked ? 0 : EX_USAGE;
+    // Without a display nobody could close the box, and the program would never end.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return exitCode;
     MonitorArgs args;
     args.help = true;
     auto* view = new MonitorView(nullptr, QString(), args);
-    const int result = application.exec();
+    application.exec();
     delete view;
-    return result;
+    return exitCode;
 }
 
 // Whether the request went to the running instance, so that this start ends.
@@ -157,8 +169,8 @@ int runKestrel(QApplication& application, int argc, char** argv)
     if (hasActiveXSwitch(arguments))
         return 0;
     const StartRequest request = parseCommandLine(arguments);
-    if (request.usage)
-        return runUsageMode(application);
+    if (request.usage != StartRequest::Usage::None)
+        return runUsageMode(application, request.usage);
     if (otherInstance && !request.newInstance && handedOver(instance, request))
         return 0;
     return runNormalStart(application, instance, request);

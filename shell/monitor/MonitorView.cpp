@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "core/look/NodeLook.h"
 #include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
@@ -65,6 +66,8 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     , m_CloseOnLast(args.close)
 {
     setObjectName(name.isEmpty() ? QStringLiteral("ViewTemplate") : name);
+    // Before any application connects: colour names and font families of its styles.
+    initLookTables();
     m_EndTimer.setSingleShot(true);
     connect(&m_EndTimer, &QTimer::timeout, this, &MonitorView::endTimeOut);
     buildForm();

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void unacknowledged();
     void oversizedRefused();
     void looseDirectoryRefused();
+    void otherUserShutOut_data();
     void otherUserShutOut();
 
 private:
@@ -201,28 +202,61 @@ void TestSingleInstance::looseDirectoryRefused()
     QVERIFY(!instance.initialize());
 }
 
+void TestSingleInstance::otherUserShutOut_data()
+{
+    // What the other user gets: 0 no connection, 1 connected without an
+    // acknowledgement, 2 its text acknowledged.
+    // The runtime directory above and the socket file are open to all (as
+    // with a umask of 0).
+    QTest::addColumn<bool>("openDirectory");
+    QTest::addColumn<int>("outcome");
+    // The private directory keeps them out.
+    QTest::newRow("private directory") << false << 0;
+    // Even with that directory open too, the sender's user is checked.
+    QTest::newRow("sender check") << true << 1;
+}
+
 void TestSingleInstance::otherUserShutOut()
 {
+    QFETCH(bool, openDirectory);
+    QFETCH(int, outcome);
     if (::geteuid() != 0)
         QSKIP("needs root to act as another user");
     Receiver receiver(identifier);
+    QVERIFY(receiver.initialized);
+    const QByteArray runtime = QFile::encodeName(m_Runtime.path());
+    const QByteArray directory = runtime + "/kestrel";
     const QByteArray path = QFile::encodeName(SingleInstance(identifier).socketPath());
+    QCOMPARE(::chmod(runtime.constData(), 0711), 0);
+    QCOMPARE(::chmod(path.constData(), 0777), 0);
+    if (openDirectory)
+        QCOMPARE(::chmod(directory.constData(), 0711), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        // As nobody: the socket must stay out of reach.
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
+            ::_exit(3);
         const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-        const bool connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::_exit(connected ? 1 : 0);
+        if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(0);
+        const char frame[] = {0, 0, 0, 4, 's', 'h', 'o', 'w'};
+        if (::write(descriptor, frame, sizeof frame) != qint64(sizeof frame))
+            ::_exit(1);
+        timeval wait{5, 0};
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char answer = 0;
+        ::_exit(::read(descriptor, &answer, 1) == 1 && answer == SingleInstance::acknowledgement ? 2 : 1);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
+    ::chmod(directory.constData(), 0700);
+    ::chmod(runtime.constData(), 0700);
     QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(WEXITSTATUS(status), outcome);
+    QTest::qWait(50);
+    QVERIFY(receiver.texts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

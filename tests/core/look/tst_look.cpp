@@ -116,6 +116,9 @@ private Q_SLOTS:
     void coloursWaitForFirstShow();
     void imageReplacesBackgroundColour();
     void textColourFromParent();
+    void textColourReachesChildrenShownFirst_data();
+    void textColourReachesChildrenShownFirst();
+    void removedBackgroundStopsFill();
     void styleChangeAppliesLook();
     void backgroundPixmapPassesDown();
     void fontSize_data();
@@ -259,6 +262,41 @@ void TestLook::textColourFromParent()
     QCOMPARE(foreground(widget(10)), QColor(0x00, 0x50, 0x50));
     QCOMPARE(foreground(widget(11)), QColor(0x00, 0x50, 0x50));
     QCOMPARE(foreground(widget(12)), QColor(0x80, 0x80, 0x00));
+}
+
+void TestLook::textColourReachesChildrenShownFirst_data()
+{
+    QTest::addColumn<bool>("hiddenAtBuild");
+    QTest::newRow("shown at build") << false;
+    QTest::newRow("shown later") << true;
+}
+
+void TestLook::textColourReachesChildrenShownFirst()
+{
+    QFETCH(bool, hiddenAtBuild);
+    // Only a text colour: the containers' colours wait for their first show,
+    // and Qt shows the children before their parents.
+    run(styleOrder(100, "Grid", {{"textColor", "darkTeal"}}) + styleOrder(200, "Group", {{"textColor", "olive"}})
+        + nodeOrder(0, "Grid", 10, {{"hidden", hiddenAtBuild ? "1" : "0"}}) + nodeOrder(10, "Probe", 11, {})
+        + nodeOrder(10, "Group", 12, {}) + nodeOrder(12, "Probe", 13, {}));
+    if (hiddenAtBuild)
+        run("{un 10 {{hidden \"0\"}}}");
+    QVERIFY(widget(13)->isVisible());
+    QCOMPARE(foreground(widget(10)), QColor(0x00, 0x50, 0x50));
+    QCOMPARE(foreground(widget(11)), QColor(0x00, 0x50, 0x50));
+    QCOMPARE(foreground(widget(12)), QColor(0x80, 0x80, 0x00));
+    QCOMPARE(foreground(widget(13)), QColor(0x80, 0x80, 0x00));
+}
+
+void TestLook::removedBackgroundStopsFill()
+{
+    run(styleOrder(100, ".a", {{"backgroundColor", "teal"}}) + styleOrder(200, ".b", {{"textColor", "olive"}})
+        + nodeOrder(0, "Probe", 10, {{"style", "a"}}));
+    QVERIFY(widget(10)->autoFillBackground());
+    QCOMPARE(background(widget(10)), QColor(0x00, 0x80, 0x80));
+    run("{un 10 {{style \"b\"}}}");
+    QVERIFY(!widget(10)->autoFillBackground());
+    QCOMPARE(background(widget(10)), QApplication::palette().color(QPalette::Active, widget(10)->backgroundRole()));
 }
 
 void TestLook::styleChangeAppliesLook()

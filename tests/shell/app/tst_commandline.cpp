@@ -2,6 +2,8 @@
 
 #include "shell/app/CommandLine.h"
 
+Q_DECLARE_METATYPE(StartRequest::Usage)
+
 namespace {
 // Every field of a request as text, so that rows can name the one they check.
 QMap<QString, QString> fields(const StartRequest& request)
@@ -22,7 +24,7 @@ QMap<QString, QString> fields(const StartRequest& request)
         {"rshlink", flag(args.rshlink)},
         {"preventWin32ErrorBox", flag(args.preventWin32ErrorBox)},
         {"admin", flag(args.admin)},
-        {"usage", flag(request.usage)},
+        {"usage", QString::number(int(request.usage))},
         {"newInstance", flag(request.newInstance)},
         {"minimized", flag(request.minimized)},
         {"startShortcut", flag(request.startShortcut)},
@@ -160,35 +162,43 @@ void TestCommandLine::options()
 void TestCommandLine::usageConditions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("-h") << QStringList{"-h"};
-    QTest::newRow("--help") << QStringList{"--help"};
-    QTest::newRow("port 0") << QStringList{"-p", "0"};
-    QTest::newRow("port -5") << QStringList{"-p", "-5"};
-    QTest::newRow("port abc") << QStringList{"-p", "abc"};
-    QTest::newRow("port above 65535") << QStringList{"-p", "65536"};
-    QTest::newRow("port overflow") << QStringList{"--port", "99999999999999999999999"};
-    QTest::newRow("authentication 4") << QStringList{"-A", "4"};
-    QTest::newRow("authentication -1") << QStringList{"-A", "-1"};
-    QTest::newRow("authentication text") << QStringList{"-A", "x"};
-    QTest::newRow("authentication trailing") << QStringList{"--Authentication", "2x"};
-    QTest::newRow("authentication empty") << QStringList{"-A", ""};
-    QTest::newRow("-S then -s") << QStringList{"-S", "Main", "-s"};
-    QTest::newRow("-s then -S") << QStringList{"-s", "-S", "Main"};
-    QTest::newRow("--startDirect then --Start") << QStringList{"--startDirect", "x", "--Start", "Main"};
-    QTest::newRow("--startDirect without argument") << QStringList{"--startDirect"};
-    QTest::newRow("-p without argument") << QStringList{"-p"};
-    QTest::newRow("unknown long option") << QStringList{"--bogus"};
-    QTest::newRow("unknown short option") << QStringList{"-Z"};
-    QTest::newRow("long option in wrong case") << QStringList{"--minimized"};
-    QTest::newRow("argument to a switch") << QStringList{"--new=1"};
-    QTest::newRow("options after -h ignored") << QStringList{"-h", "-p", "7000", "-n", "-A", "3"};
-    QTest::newRow("options before kept out") << QStringList{"-p", "7000", "-n", "-q", "-h"};
+    QTest::addColumn<StartRequest::Usage>("usage");
+    const auto asked = StartRequest::Usage::Asked;
+    const auto error = StartRequest::Usage::Error;
+    QTest::newRow("-h") << QStringList{"-h"} << asked;
+    QTest::newRow("--help") << QStringList{"--help"} << asked;
+    QTest::newRow("port 0") << QStringList{"-p", "0"} << error;
+    QTest::newRow("port -5") << QStringList{"-p", "-5"} << error;
+    QTest::newRow("port abc") << QStringList{"-p", "abc"} << error;
+    QTest::newRow("port above 65535") << QStringList{"-p", "65536"} << error;
+    QTest::newRow("port overflow") << QStringList{"--port", "99999999999999999999999"} << error;
+    QTest::newRow("authentication 4") << QStringList{"-A", "4"} << error;
+    QTest::newRow("authentication -1") << QStringList{"-A", "-1"} << error;
+    QTest::newRow("authentication text") << QStringList{"-A", "x"} << error;
+    QTest::newRow("authentication trailing") << QStringList{"--Authentication", "2x"} << error;
+    QTest::newRow("authentication empty") << QStringList{"-A", ""} << error;
+    QTest::newRow("negative replay delay") << QStringList{"-t", "-5"} << error;
+    QTest::newRow("replay delay -1") << QStringList{"--logtimeout", "-1"} << error;
+    QTest::newRow("-S then -s") << QStringList{"-S", "Main", "-s"} << error;
+    QTest::newRow("-s then -S") << QStringList{"-s", "-S", "Main"} << error;
+    QTest::newRow("--startDirect then --Start") << QStringList{"--startDirect", "x", "--Start", "Main"} << error;
+    QTest::newRow("--startDirect without argument") << QStringList{"--startDirect"} << error;
+    QTest::newRow("-p without argument") << QStringList{"-p"} << error;
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << error;
+    QTest::newRow("unknown short option") << QStringList{"-Z"} << error;
+    QTest::newRow("long option in wrong case") << QStringList{"--minimized"} << error;
+    QTest::newRow("argument to a switch") << QStringList{"--new=1"} << error;
+    QTest::newRow("options after -h ignored") << QStringList{"-h", "-p", "7000", "-n", "-A", "3"} << asked;
+    QTest::newRow("error after -h ignored") << QStringList{"-h", "-p", "0"} << asked;
+    QTest::newRow("options before kept out") << QStringList{"-p", "7000", "-n", "-q", "-h"} << asked;
+    QTest::newRow("-h after an error") << QStringList{"-p", "0", "-h"} << error;
 }
 
 void TestCommandLine::usageConditions()
 {
     QFETCH(QStringList, arguments);
-    QCOMPARE(fields(parse(arguments)), expected({{"usage", "1"}, {"help", "1"}}));
+    QFETCH(StartRequest::Usage, usage);
+    QCOMPARE(fields(parse(arguments)), expected({{"usage", QString::number(int(usage))}, {"help", "1"}}));
 }
 
 void TestCommandLine::handOver_data()

@@ -1,16 +1,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sysexits.h>
 #include <unistd.h>
 
+#include "core/look/ColorSpec.h"
+#include "core/look/StyledFont.h"
 #include "core/settings/EtcFiles.h"
 #include "platform/SingleInstance.h"
 #include "shell/app/CommandLine.h"
@@ -107,6 +112,7 @@ private Q_SLOTS:
     void fatalSignalReport();
     void activeXSwitches_data();
     void activeXSwitches();
+    void lookTablesFilledAtStart();
     void usageMode_data();
     void usageMode();
 
@@ -295,48 +301,66 @@ void TestStartup::activeXSwitches()
     QVERIFY(!isListening(port));
 }
 
+void TestStartup::lookTablesFilledAtStart()
+{
+    ScriptedPrompter prompter;
+    const QStringList families = QFontDatabase::families();
+    // Nothing in this process filled them before the program's start.
+    QVERIFY(!ColorSpec(QStringLiteral("lightRed")).isValid());
+    bool named = false;
+    bool fonts = false;
+    QTimer::singleShot(0, qApp, [&] {
+        named = ColorSpec(QStringLiteral("lightRed")).isValid();
+        fonts = families.isEmpty() || isFontFamilyInstalled(families.first());
+        QCoreApplication::quit();
+    });
+    QByteArrayList texts{"kestrel", "-n", "-p", QByteArray::number(freePorts(1))};
+    std::vector<char*> argv;
+    for (QByteArray& text : texts)
+        argv.push_back(text.data());
+    QCOMPARE(runKestrel(*qApp, int(argv.size()), argv.data()), 0);
+    QVERIFY(named);
+    QVERIFY(fonts);
+}
+
 void TestStartup::usageMode_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("firstLine");
     const QString usage = QStringLiteral("Usage: KESTREL [options]");
-    QTest::newRow("-h") << QStringList{"-h"} << "C" << usage;
-    QTest::newRow("port 0 with other options") << QStringList{"-n", "-p", "0", "-q"} << "C" << usage;
-    QTest::newRow("authentication 7") << QStringList{"--Authentication", "7"} << "C" << usage;
-    QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8"
-                                << "Aufruf: KESTREL [Optionen]";
+    QTest::newRow("-h") << QStringList{"-h"} << "C" << 0 << usage;
+    QTest::newRow("port 0 with other options") << QStringList{"-n", "-p", "0", "-q"} << "C" << EX_USAGE << usage;
+    QTest::newRow("authentication 7") << QStringList{"--Authentication", "7"} << "C" << EX_USAGE << usage;
+    QTest::newRow("negative replay delay") << QStringList{"-t", "-20"} << "C" << EX_USAGE << usage;
+    QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8" << 0 << "Aufruf: KESTREL [Optionen]";
 }
 
 void TestStartup::usageMode()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, locale);
+    QFETCH(int, exitCode);
     QFETCH(QString, firstLine);
-    QTemporaryDir etc;
-    QVERIFY(QFile::copy(QStringLiteral(KESTREL_TEST_CATALOGUE), etc.filePath(QStringLiteral("kestrel_de_DE.qm"))));
-    EtcFiles::setDirectory(etc.path());
+    const QString catalogue = QDir(m_Root.path()).filePath(QStringLiteral("etc/kestrel_de_DE.qm"));
+    if (!QFile::exists(catalogue))
+        QVERIFY(QFile::copy(QStringLiteral(KESTREL_TEST_CATALOGUE), catalogue));
     const QByteArray previousLocale = qgetenv("LANG");
     qputenv("LANG", locale.toLatin1());
-    ScriptedPrompter prompter;
-
-    arguments.prepend(QStringLiteral("kestrel"));
-    QList<QByteArray> texts;
-    std::vector<char*> argv;
-    for (const QString& argument : arguments)
-        texts.append(argument.toLocal8Bit());
-    for (QByteArray& text : texts)
-        argv.push_back(text.data());
-    const int result = runKestrel(*qApp, int(argv.size()), argv.data());
-
+    // Offscreen there is no box to wait on: the program answers on the terminal and ends.
+    Kestrel kestrel(m_Program, arguments);
     qputenv("LANG", previousLocale);
-    EtcFiles::setDirectory(QString());
-    QCOMPARE(result, 0);
-    QCOMPARE(prompter.asked().size(), 1);
-    QCOMPARE(prompter.asked().first().caption, QStringLiteral("Corvane Desktop Client"));
-    QVERIFY(prompter.asked().first().text.contains(QLatin1Char('\n') + firstLine + QLatin1Char('\n')));
-    QVERIFY(prompter.asked().first().text.endsWith(
-        QStringLiteral("Please refer to the documentation for more command line information.")));
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrel.process().exitCode(), exitCode);
+    const QByteArray output = kestrel.process().readAllStandardOutput();
+    const QByteArray errors = kestrel.errors();
+    // Asked for, the text goes to the standard output; after an error, to the error output.
+    const QString text = QString::fromUtf8(exitCode == 0 ? output : errors);
+    QVERIFY2(text.startsWith(firstLine + QLatin1Char('\n')), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Please refer to the documentation for more command line information.\n")));
+    QVERIFY(!(exitCode == 0 ? errors : output).contains("KESTREL"));
 }
 
 QTEST_MAIN(TestStartup)
