@@ -58,7 +58,8 @@ public:
     }
 };
 
-class TestStartMenu : public TestNode
+// A start menu that holds the keyboard focus while its "focused" is "1".
+class TestStartMenu : public TestNode, public StartMenuRole
 {
 public:
     using TestNode::TestNode;
@@ -67,7 +68,44 @@ public:
         TestNode::createWidget();
         view()->setStartMenu(this);
     }
+    bool hasFocus() const override { return attribute(QStringLiteral("focused")) == QLatin1String("1"); }
+    void activate() override {}
+    void addWindow(Node*) override {}
+    void showAsMenu(Node*) override {}
+    void showAsTree(Node*) override {}
+    void hideFrom(Node*, const QString&) override {}
 };
+
+// A matrix or table as the focus logic sees it, told by plain attributes:
+// "moved", "stepped", "current" (the id of the current value) and each
+// value's "row".
+class TestList : public TestNode, public RecordListRole
+{
+public:
+    using TestNode::TestNode;
+    bool positionChanged() const override { return attribute(QStringLiteral("moved")) == QLatin1String("1"); }
+    Node* currentValueNode() const override
+    {
+        return hasAttribute(QStringLiteral("current")) ? view()->nodeById(intAttribute(QStringLiteral("current")))
+                                                       : nullptr;
+    }
+    bool isValueAtRow(const Node* value, int row) const override
+    {
+        return value->intAttribute(QStringLiteral("row")) == row;
+    }
+    bool isStepped() const override { return attribute(QStringLiteral("stepped")) == QLatin1String("1"); }
+    int currentCursor() const override { return intAttribute(QStringLiteral("cursor")); }
+    void syncPosition() override {}
+    QWidget* currentEditorWidget() const override { return nullptr; }
+};
+
+// Every kind of focus node the after-command cycle tells apart.
+const QString focusTree = QStringLiteral(
+    "om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} {currentWindow \"1\"} {focus "
+    "\"%1\"}} {{Window 1 {{name \"w\"}} {{FormField 10 {{value \"v\"}} {}} {FormField 11 {{cursor \"3\"}} {}} "
+    "{Matrix 20 {{dialogType \"Input\"}} {{Box 21 {{row \"0\"}} {}} {Box 22 {{row \"1\"}} {}}}} {Matrix 25 "
+    "{{dialogType \"DisplayArray\"}} {}} {Table 30 {{dialogType \"Input\"}} {{Box 31 {{row \"0\"}} {}}}} "
+    "{MenuAction 40 {} {}} {MenuAction 41 {} {}} {Box 50 {} {}}}} {StartMenu 60 {} {}}}}}\n");
 
 // Counts the beeps instead of sounding them.
 class CountingBeeper : public Beeper
@@ -116,6 +154,8 @@ private Q_SLOTS:
     void changedProcIdLeavesNoStaleEntry();
     void secondStartMenuIsInvalid();
     void widgetsCounted();
+    void focusOutcome_data();
+    void focusOutcome();
     void peerLeavesDuringContextMenu();
     void peerLeavesDuringPrintDialog();
 
@@ -137,6 +177,12 @@ void TestView::initTestCase()
     NodeFactory::registerClass(QStringLiteral("Window"), &NodeFactory::construct<TestWindow>);
     NodeFactory::registerClass(QStringLiteral("Message"), &NodeFactory::construct<TestMessage>);
     NodeFactory::registerClass(QStringLiteral("StartMenu"), &NodeFactory::construct<TestStartMenu>);
+    TestNode::registerTag(QStringLiteral("FormField"), NodeKind::FormField, true);
+    TestNode::registerTag(QStringLiteral("MenuAction"), NodeKind::MenuAction, true);
+    TestNode::registerTag(QStringLiteral("Matrix"), NodeKind::Matrix, true);
+    TestNode::registerTag(QStringLiteral("Table"), NodeKind::Table, true);
+    NodeFactory::registerClass(QStringLiteral("Matrix"), &NodeFactory::construct<TestList>);
+    NodeFactory::registerClass(QStringLiteral("Table"), &NodeFactory::construct<TestList>);
 }
 
 void TestView::init()
@@ -346,6 +392,81 @@ void TestView::widgetsCounted()
     QCOMPARE(View::countGuiResources(), before + 3);
     run(QStringLiteral("om 1 {{rn 1}}\n"));
     QCOMPARE(View::countGuiResources(), before);
+}
+
+void TestView::focusOutcome_data()
+{
+    // The focus after the first command, the one the second command names,
+    // the updates it brings, the node the user just entered (0: none) and
+    // what the nodes are told. Raise is setFocus; in place is
+    // setFocusInPlace with syncCursor; a move is setFocusInPlace alone
+    // (setFocus with "fieldSelection", in place with an own cursor).
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("updates");
+    QTest::addColumn<int>("focusIn");
+    QTest::addColumn<QStringList>("told");
+    const auto inPlace = [](int id) {
+        return QStringList{QStringLiteral("setFocusInPlace %1").arg(id), QStringLiteral("syncCursor %1").arg(id)};
+    };
+    const auto move = [](int id) { return QStringList{QStringLiteral("setFocusInPlace %1").arg(id)}; };
+    const auto raise = [](int id) { return QStringList{QStringLiteral("setFocus %1").arg(id)}; };
+    const QString current21 = QStringLiteral("{un 20 {{current \"21\"} {currentRow \"0\"}}}");
+    QTest::newRow("same field moves") << 10 << 10 << QString() << 0 << move(10);
+    QTest::newRow("same field, own cursor") << 11 << 11 << QString() << 0 << inPlace(11);
+    QTest::newRow("same field, field selection")
+        << 10 << 10 << QStringLiteral("{un 0 {{fieldSelection \"1\"}}}") << 0 << raise(10);
+    QTest::newRow("display array in place") << 25 << 25 << QString() << 0 << inPlace(25);
+    QTest::newRow("display array moved") << 25 << 25 << QStringLiteral("{un 25 {{moved \"1\"}}}") << 0 << raise(25);
+    QTest::newRow("matrix, current value at row") << 20 << 20 << current21 << 0 << inPlace(20);
+    QTest::newRow("matrix, current value elsewhere")
+        << 20 << 20 << QStringLiteral("{un 20 {{current \"22\"} {currentRow \"0\"}}}") << 0 << move(20);
+    QTest::newRow("stepped matrix, entered at row")
+        << 20 << 20 << QStringLiteral("{un 20 {{stepped \"1\"} {currentRow \"3\"} {offset \"2\"}}}") << 22
+        << inPlace(20);
+    QTest::newRow("stepped matrix, entered elsewhere")
+        << 20 << 20 << QStringLiteral("{un 20 {{stepped \"1\"}}}") << 22 << move(20);
+    QTest::newRow("matrix without current value, moved")
+        << 20 << 20 << QStringLiteral("{un 20 {{moved \"1\"}}}") << 0 << raise(20);
+    QTest::newRow("matrix without current value") << 20 << 20 << QString() << 0 << move(20);
+    QTest::newRow("table, current value at row")
+        << 30 << 30 << QStringLiteral("{un 30 {{current \"31\"}}}") << 0 << inPlace(30);
+    QTest::newRow("table, current value elsewhere")
+        << 30 << 30 << QStringLiteral("{un 30 {{current \"31\"} {currentRow \"1\"}}}") << 0 << move(30);
+    QTest::newRow("table without current value") << 30 << 30 << QString() << 0 << move(30);
+    QTest::newRow("same other node") << 50 << 50 << QString() << 0 << inPlace(50);
+    QTest::newRow("same menu action") << 40 << 40 << QString() << 0 << move(40) + inPlace(40);
+    QTest::newRow("sibling menu action") << 40 << 41 << QString() << 0 << raise(41);
+    QTest::newRow("hidden sibling menu action")
+        << 40 << 41 << QStringLiteral("{un 41 {{hidden \"1\"}}}") << 0 << inPlace(41);
+    QTest::newRow("new field") << 50 << 10 << QString() << 0 << QStringList{"clearFocus 50"} + move(10);
+    QTest::newRow("new field the user entered")
+        << 50 << 10 << QString() << 10 << QStringList{"clearFocus 50"} + raise(10);
+    QTest::newRow("new matrix, current value elsewhere")
+        << 50 << 20 << QStringLiteral("{un 20 {{current \"22\"}}}") << 0 << QStringList{"clearFocus 50"} + move(20);
+    QTest::newRow("new matrix, current value at row")
+        << 50 << 20 << current21 << 0 << QStringList{"clearFocus 50"} + raise(20);
+    QTest::newRow("new other node") << 10 << 50 << QString() << 0 << QStringList{"clearFocus 10"} + raise(50);
+    QTest::newRow("start menu holds the focus")
+        << 10 << 10 << QStringLiteral("{un 60 {{focused \"1\"}}}") << 0 << QStringList();
+}
+
+void TestView::focusOutcome()
+{
+    QFETCH(int, previous);
+    QFETCH(int, focus);
+    QFETCH(QString, updates);
+    QFETCH(int, focusIn);
+    QFETCH(QStringList, told);
+    run(focusTree.arg(previous));
+    View& view = m_Controller->view();
+    QCOMPARE(view.previousFocusNode(), node(previous));
+    if (focusIn)
+        view.setFocusInNode(node(focusIn));
+    TestNode::journal().clear();
+    run(QStringLiteral("om 1 {%1 {un 0 {{focus \"%2\"}}}}\n").arg(updates).arg(focus));
+    QCOMPARE(TestNode::journal().filter(QRegularExpression(QStringLiteral("^(setFocus|syncCursor|clearFocus)"))), told);
+    QCOMPARE(view.previousFocusNode(), node(focus));
 }
 
 void TestView::peerLeavesDuringContextMenu()
