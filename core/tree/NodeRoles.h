@@ -103,7 +103,8 @@ public:
     virtual QWidget* editWidget() const = 0;
 };
 
-// The widget wrapper of a field, for its context menu.
+// The widget wrapper of a field, for its context menu. Taken by a QObject
+// (the wrapper), which the View watches while the menu is open.
 class FieldWidgetRole
 {
 public:
