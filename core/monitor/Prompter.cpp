@@ -1,5 +1,6 @@
 #include "core/monitor/Prompter.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +29,11 @@ Prompter::~Prompter() = default;
 void Prompter::inform(QWidget* parent, Icon icon, const QString& caption, const QString& text)
 {
     ask(parent, icon, caption, text, {QStringLiteral("OK")}, 0, 0);
+}
+
+int Prompter::exec(QDialog* dialog)
+{
+    return dialog->exec();
 }
 
 Prompter* Prompter::instance()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 class Prompter
@@ -19,6 +20,10 @@ public:
     // was closed without a choice.
     virtual int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
                     int defaultButton, int escapeButton) = 0;
+
+    // Runs a dialog of the client (the about box, the shortcut wizard)
+    // modally and returns its result.
+    virtual int exec(QDialog* dialog);
 
     // A box with one OK button.
     void inform(QWidget* parent, Icon icon, const QString& caption, const QString& text);

@@ -18,6 +18,7 @@
 #include "platform/SingleInstance.h"
 #include "shell/app/CommandLine.h"
 #include "shell/monitor/MonitorView.h"
+#include "shell/monitor/TrayIcon.h"
 #include "windows/WindowNodes.h"
 
 namespace {
@@ -110,6 +111,12 @@ void activate(QWidget* window)
     window->activateWindow();
 }
 
+void deliver(MonitorView* view, const QString& text)
+{
+    activate(view);
+    view->instanceMessage(text);
+}
+
 int runNormalStart(QApplication& application, platform::SingleInstance& instance, const StartRequest& request)
 {
     instance.initialize();
@@ -117,17 +124,15 @@ int runNormalStart(QApplication& application, platform::SingleInstance& instance
     // Before anything listens, so that a fault during start-up is reported too.
     if (request.args.preventWin32ErrorBox)
         platform::installFatalSignalReport();
-    auto* view = new MonitorView(nullptr, QString(), request.args);
-    QObject::connect(&instance, &platform::SingleInstance::messageReceived, view, [view](const QString& text) {
-        activate(view);
-        view->instanceMessage(text);
-    });
-    // Without a tray icon a hidden window could not be reached again: a
-    // minimised start keeps the window minimised instead.
-    if (request.minimized)
-        view->showMinimized();
-    else
+    MonitorView* view = startMonitorView(instance, request.args);
+    // Without a tray a hidden window could not be reached again: a minimised
+    // start keeps the window minimised instead.
+    if (!request.minimized)
         view->show();
+    else if (TrayIcon::isAvailable())
+        view->hide();
+    else
+        view->showMinimized();
     if (request.startShortcut)
         view->invokeShortcut(request.shortcutName, request.user, request.host, request.password, request.command);
     else if (request.directConnection)
@@ -138,6 +143,22 @@ int runNormalStart(QApplication& application, platform::SingleInstance& instance
     return 0;
 }
 } // namespace
+
+MonitorView* startMonitorView(platform::SingleInstance& instance, const MonitorArgs& args)
+{
+    // Texts that arrive while the window is built (its about box may be
+    // open) wait until it can take them: each was acknowledged to its sender.
+    QStringList early;
+    const QMetaObject::Connection waiting = QObject::connect(&instance, &platform::SingleInstance::messageReceived,
+                                                             [&early](const QString& text) { early.append(text); });
+    auto* view = new MonitorView(nullptr, QString(), args);
+    QObject::disconnect(waiting);
+    QObject::connect(&instance, &platform::SingleInstance::messageReceived, view,
+                     [view](const QString& text) { deliver(view, text); });
+    for (const QString& text : std::as_const(early))
+        deliver(view, text);
+    return view;
+}
 
 QString productText()
 {

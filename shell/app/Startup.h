@@ -4,7 +4,13 @@
 
 #include <QString>
 
+#include "shell/app/MonitorArgs.h"
+
+class MonitorView;
 class QApplication;
+namespace platform {
+class SingleInstance;
+}
 
 // The text by which starts of the same release find each other.
 QString singleInstanceId();
@@ -14,6 +20,10 @@ QString productText();
 // Wires every layer below the shell: the node classes and hooks of core, windows and fields. The
 // program, the tests and the benchmarks all start with it, so they run the same classes.
 void registerNodeClasses();
+
+// Builds the monitor window and hands it every text the instance receives,
+// also those received while it was being built.
+MonitorView* startMonitorView(platform::SingleInstance& instance, const MonitorArgs& args);
 
 // Runs the client and returns the process's exit code; the arguments are
 // those that the application object left.

@@ -1,133 +1,162 @@
 #include "shell/monitor/MonitorView.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTime>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <climits>
 
 #include "core/look/NodeLook.h"
 #include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
+#include "core/settings/AppSettings.h"
 #include "core/settings/LocalPaths.h"
-#include "shell/app/CommandLine.h"
+#include "core/tree/Node.h"
+#include "core/tree/View.h"
+#include "shell/app/Startup.h"
+#include "shell/monitor/TrayIcon.h"
+#include "shell/shortcuts/AddShortCutDlg.h"
+#include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
+#include "shell/shortcuts/Term.h"
 
 namespace {
 enum ApplicationColumn { NameColumn, IdColumn, TypeColumn, DateColumn };
+enum TerminalColumn { TerminalNameColumn, TerminalIdColumn, TerminalDateColumn };
+constexpr int listIconSize = 16;
+// The display number a launched ZRE is given is the port minus this.
+constexpr int displayBase = 6400;
 
-QString formText(const char* text)
+const QString userImagePathParameter = QStringLiteral("userImagePath");
+const QString reverseKey = QStringLiteral("/reverse");
+
+// The application font before any choice of the user: what the reset restores.
+QFont& initialFont()
 {
-    return QCoreApplication::translate("ViewTemplate", text);
+    static QFont font = QApplication::font();
+    return font;
 }
 
-QLineEdit* valueField(const QString& objectName, const QString& text)
+QTreeWidgetItem* selectedRow(const QTreeWidget* list)
 {
-    auto* field = new QLineEdit(text);
-    field->setObjectName(objectName);
-    field->setReadOnly(true);
-    return field;
+    QTreeWidgetItem* row = list->currentItem();
+    return row && row->isSelected() ? row : nullptr;
 }
 
-QPushButton* button(const QString& objectName, const char* text)
+void applyFont(QWidget* parent, const QFont& font)
 {
-    auto* made = new QPushButton(formText(text));
-    made->setObjectName(objectName);
-    return made;
-}
-
-void addInformationRow(QGridLayout* grid, int row, const QString& labelName, const char* text, QLineEdit* field)
-{
-    auto* label = new QLabel(formText(text));
-    label->setObjectName(labelName);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(field, row, 1);
+    QApplication::setFont(font);
+    if (parent)
+        parent->setFont(font);
 }
 } // namespace
 
 MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs& args)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : ViewTemplate(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_Monitor(args.port, this, args.strictPort ? PortSearch::StrictPort : PortSearch::NextFree,
                 args.help ? MonitorUse::UsageOnly : MonitorUse::Serve)
+    , m_AboutBox(this)
+    , m_ShortcutDialog(new AddShortCutDlg(this))
     , m_Debug(args.debug)
     , m_Admin(args.admin)
     , m_CloseOnLast(args.close)
 {
-    setObjectName(name.isEmpty() ? QStringLiteral("ViewTemplate") : name);
+    if (!name.isEmpty())
+        setObjectName(name);
+    m_Registry = static_cast<ShortcutRegistry*>(m_Monitor.registry());
     // Before any application connects: colour names and font families of its styles.
     initLookTables();
     m_EndTimer.setSingleShot(true);
     connect(&m_EndTimer, &QTimer::timeout, this, &MonitorView::endTimeOut);
-    buildForm();
     translateMenuTexts();
-    setWindowTitle(tr("Corvane Desktop Client"));
+    initialFont();
+    applyMainFont();
+    setWindowTitle(productText());
     setWindowIcon(m_Monitor.icon());
-    m_Registry = static_cast<ShortcutRegistry*>(m_Monitor.registry());
+    txtVersion->setText(Monitor::versionText());
+    txtBuild->setText(Monitor::buildText());
+    txtPort->setText(QString::number(m_Monitor.port()));
+    connectForm();
+    displayFontString();
     if (args.help) {
         about(true);
     } else {
+        // In force before the about box runs the event loop and accepts connections.
+        m_Monitor.setAuthenticationMode(args.authentication);
         if (args.version)
             about(false);
-        m_Monitor.setAuthenticationMode(args.authentication);
+        setAdmin(args.admin);
         if (args.rshlink)
             startRSHd();
     }
+    setUpTray();
+    updateIcon();
+    // Filled before they are connected, so that filling them saves nothing.
+    txtPathImages->setText(m_Registry->config().getParameter(userImagePathParameter));
+    txtPathIcon->setText(m_Registry->config().getParameter(Shortcut::iconParameter()));
+    connect(txtPathImages, &QLineEdit::textChanged, this, &MonitorView::pathToImageChanged);
+    connect(txtPathIcon, &QLineEdit::textChanged, this, &MonitorView::iconChanged);
+    connect(btnRemove, &QPushButton::clicked, this, &MonitorView::removeSettings);
+    // Pending: replay the log directory or file named on the command line (logDir, logPlay)
+    setDebug(args.debug);
+    if (QFileInfo::exists(ShortcutConfig::readPath()) && m_Registry->config().isReadOnly())
+        grpDirectories->setEnabled(false);
+    if (m_TrayIcon)
+        m_TrayIcon->setToolTip(QStringLiteral("%1 %2-%3:%4")
+                                   .arg(windowTitle(), Monitor::versionText(), Monitor::buildText())
+                                   .arg(m_Monitor.port() - displayBase));
+    setUpSettingsSwitch();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MonitorView::endMonitor);
 }
 
 MonitorView::~MonitorView()
 {
+    // Removing the terminals must not start the shut-down sequence.
+    m_Closing = true;
+    const QList<Term*> terms = m_TerminalRows.keys();
+    for (Term* term : terms)
+        removeTerminal(term);
+    delete m_TrayIcon;
+    lvConnections->clear();
+    if (!AppSettings::instance()->ignoreSettings())
+        AppSettings::instance()->writeValue(reverseKey, QGuiApplication::isRightToLeft());
+    qDeleteAll(m_DirectShortcuts);
     delete m_Registry;
 }
 
-void MonitorView::buildForm()
+void MonitorView::connectForm()
 {
-    auto* information = new QGroupBox(formText("Information"));
-    information->setObjectName(QStringLiteral("grp_Information"));
-    auto* grid = new QGridLayout(information);
-    m_TxtPort = valueField(QStringLiteral("txtPort"), QString::number(m_Monitor.port()));
-    addInformationRow(grid, 0, QStringLiteral("lblVersion"),
-                      "Version:", valueField(QStringLiteral("txtVersion"), Monitor::versionText()));
-    addInformationRow(grid, 1, QStringLiteral("lblPort"), "Port:", m_TxtPort);
-    addInformationRow(grid, 2, QStringLiteral("lblBuild"),
-                      "Build:", valueField(QStringLiteral("txtBuild"), Monitor::buildText()));
-
-    m_Connections = new QTreeWidget;
-    m_Connections->setObjectName(QStringLiteral("lvConnections"));
-    m_Connections->setRootIsDecorated(false);
-    m_Connections->setHeaderLabels({formText("Name"), formText("Id"), formText("Type"), formText("Date")});
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tab_connections"));
-    (new QVBoxLayout(page))->addWidget(m_Connections);
-    auto* tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("tab"));
-    tabs->addTab(page, formText("Connections"));
-
-    QPushButton* exitButton = button(QStringLiteral("btnExit"), "E&xit");
-    QPushButton* aboutButton = button(QStringLiteral("btnAbout"), "&About");
-    connect(exitButton, &QPushButton::clicked, this, &MonitorView::endMonitor);
-    connect(aboutButton, &QPushButton::clicked, this, [this] { about(false); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(aboutButton);
-    buttons->addWidget(exitButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(information);
-    layout->addWidget(tabs);
-    layout->addLayout(buttons);
+    connect(btnAbout, &QPushButton::clicked, this, [this] { about(false); });
+    connect(btnExit, &QPushButton::clicked, this, &MonitorView::endMonitor);
+    connect(btnShowHide, &QPushButton::clicked, this, &MonitorView::hideShowTerminal);
+    connect(btnTerminateTerminal, &QPushButton::clicked, this, &MonitorView::killTerminal);
+    // Pending: the logging buttons, the replay timer and the console (protocol logging and replay)
+    connect(lvShortcuts, &QTreeWidget::itemActivated, this, &MonitorView::startShortcut);
+    lvShortcuts->installEventFilter(this);
+    connect(btnStart, &QPushButton::clicked, this, &MonitorView::startShortcutClk);
+    connect(btnAddShortcut, &QPushButton::clicked, this, &MonitorView::addShortcut);
+    connect(btnEditShortcut, &QPushButton::clicked, this, &MonitorView::editShortcutClk);
+    connect(btnRemoveShortcut, &QPushButton::clicked, this, &MonitorView::remShortcutClk);
+    connect(btnDupShortcut, &QPushButton::clicked, this, &MonitorView::dupShortcutClk);
+    connect(btnTerminateConnec, &QPushButton::clicked, this, &MonitorView::killLApplication);
+    connect(btnSwitchConnec, &QPushButton::clicked, this, &MonitorView::switchToApp);
+    connect(btnPathImageBrowse, &QPushButton::clicked, this, &MonitorView::imageBrowseClicked);
+    connect(btnPathIconBrowse, &QPushButton::clicked, this, &MonitorView::iconBrowseClicked);
+    connect(btnFontChoice, &QPushButton::clicked, this, &MonitorView::fontChoiceClicked);
+    connect(btnFontReset, &QPushButton::clicked, this, &MonitorView::fontResetClicked);
 }
 
 void MonitorView::translateMenuTexts()
@@ -144,16 +173,30 @@ void MonitorView::translateMenuTexts()
     menuTexts::networkErrorText = tr("Network Error: the connection has been closed unexpectedly");
 }
 
+void MonitorView::setUpTray()
+{
+    m_TrayIcon = new TrayIcon(m_Monitor.icon(), this);
+    connect(m_TrayIcon, &TrayIcon::doubleClicked, this, &MonitorView::dblClickTray);
+    connect(m_TrayIcon, &TrayIcon::clicked, this, &MonitorView::clickTray);
+    if (TrayIcon::isAvailable())
+        m_TrayIcon->show();
+}
+
+void MonitorView::setUpSettingsSwitch()
+{
+    AppSettings* store = AppSettings::instance();
+    store->setIgnoreSettings(false);
+    const bool ignore = store->readValue(settingsKeys::ignoreSettings, false).toBool();
+    check_ignoreSettings->setChecked(ignore);
+    store->setIgnoreSettings(ignore);
+    connect(check_ignoreSettings, &QCheckBox::clicked, this, &MonitorView::toggleSettings);
+}
+
 // What the core asks of the window
 
 void MonitorView::writeLog(const Controller*, const QString&, TvlMessageType)
 {
-    // The console and the protocol log file take these lines once they exist.
-}
-
-void MonitorView::fontChoice(QWidget*, bool)
-{
-    // The font choice comes with the options page.
+    // Pending: mirror the line to the console and append it to the protocol log while recording
 }
 
 ApplicationRegistry* MonitorView::createRegistry(Monitor*)
@@ -163,19 +206,42 @@ ApplicationRegistry* MonitorView::createRegistry(Monitor*)
     return new ShortcutRegistry(this);
 }
 
+QString MonitorView::convertPathToWindows(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QIcon MonitorView::listIcon(const QString& file, const QPixmap& fallback)
+{
+    QPixmap image(file);
+    if (image.isNull())
+        image = fallback;
+    return image.scaled(listIconSize, listIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QString MonitorView::getPathToImages() const
+{
+    return txtPathImages->text();
+}
+
+QString MonitorView::getIconFileName() const
+{
+    return txtPathIcon->text();
+}
+
 // The application list
 
 QTreeWidgetItem* MonitorView::applicationRow(const QString& id) const
 {
-    for (int row = 0; row < m_Connections->topLevelItemCount(); ++row)
-        if (QTreeWidgetItem* item = m_Connections->topLevelItem(row); item->text(IdColumn) == id)
+    for (int row = 0; row < lvConnections->topLevelItemCount(); ++row)
+        if (QTreeWidgetItem* item = lvConnections->topLevelItem(row); item->text(IdColumn) == id)
             return item;
     return nullptr;
 }
 
 void MonitorView::addApplication(const QString& name, const QString& id, const QString& kind)
 {
-    new QTreeWidgetItem(m_Connections, {name, id, kind, QTime::currentTime().toString(QStringLiteral("hh:mm"))});
+    new QTreeWidgetItem(lvConnections, {name, id, kind, QTime::currentTime().toString(QStringLiteral("hh:mm"))});
 }
 
 void MonitorView::remApplication(Controller* controller)
@@ -191,7 +257,83 @@ void MonitorView::setApplicationName(const QString& id, const QString& name)
 
 int MonitorView::getApplicationCount() const
 {
-    return m_Connections->topLevelItemCount();
+    return lvConnections->topLevelItemCount();
+}
+
+void MonitorView::killLApplication()
+{
+    const QTreeWidgetItem* row = selectedRow(lvConnections);
+    if (!row || !confirm(tr("Are you sure you want to kill this application ?")))
+        return;
+    if (Controller* controller = m_Registry->findApplication(row->text(IdColumn)))
+        controller->closeApplication();
+}
+
+void MonitorView::switchToApp()
+{
+    const QTreeWidgetItem* row = selectedRow(lvConnections);
+    Controller* controller = row ? m_Registry->findApplication(row->text(IdColumn)) : nullptr;
+    if (!controller || !controller->view().hasRootWidget())
+        return;
+    View& view = controller->view();
+    // A normal user interface shows its current window; a container or
+    // child application its root's window.
+    const Node* node = view.uiType() == UiType::Normal ? view.currentWindow() : view.rootNode();
+    QWidget* window = node ? node->widget() : nullptr;
+    if (!window)
+        return;
+    if (window->isHidden() || window->isMinimized())
+        window->showNormal();
+    window->activateWindow();
+    window->raise();
+}
+
+// The terminal list
+
+void MonitorView::addTerminal(Term* term)
+{
+    auto* row = new QTreeWidgetItem(lvTerminals,
+                                    {term->name(), QString::number(term->processId()),
+                                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))});
+    row->setIcon(TerminalNameColumn, listIcon(term->iconFile(), m_Monitor.icon()));
+    m_TerminalRows.insert(term, row);
+    // Queued: the terminal is deleted here, never inside its own signal.
+    connect(term, &Term::ended, this, qOverload<Term*>(&MonitorView::removeTerminal), Qt::QueuedConnection);
+    setToCloseOk();
+}
+
+Term* MonitorView::terminalOf(const QTreeWidgetItem* row) const
+{
+    return row ? m_TerminalRows.key(const_cast<QTreeWidgetItem*>(row)) : nullptr;
+}
+
+void MonitorView::removeTerminal()
+{
+    removeTerminal(terminalOf(lvTerminals->currentItem()));
+}
+
+void MonitorView::removeTerminal(Term* term)
+{
+    if (!term || !m_TerminalRows.contains(term))
+        return;
+    delete m_TerminalRows.take(term);
+    delete term;
+    checkClose();
+}
+
+void MonitorView::killTerminal()
+{
+    Term* term = terminalOf(selectedRow(lvTerminals));
+    if (!term || !confirm(tr("Are you sure you want to kill this terminal ?")))
+        return;
+    // The terminal may end by itself meanwhile: it is looked up again then.
+    QTimer::singleShot(terminalKillDelay, this, [this, term] { removeTerminal(term); });
+}
+
+void MonitorView::hideShowTerminal()
+{
+    if (Term* term = terminalOf(selectedRow(lvTerminals)))
+        term->toggleVisible();
 }
 
 void MonitorView::setToCloseOk()
@@ -202,8 +344,143 @@ void MonitorView::setToCloseOk()
 
 void MonitorView::checkClose()
 {
-    if (getApplicationCount() == 0 && m_CloseArmed)
+    if (!m_Closing && getApplicationCount() == 0 && terminalCount() == 0 && m_CloseArmed)
         endMonitor();
+}
+
+// Shortcuts
+
+void MonitorView::updateShortcuts(const QString& current)
+{
+    m_Registry->fillShortcutList(lvShortcuts, m_TrayIcon);
+    if (current.isEmpty())
+        return;
+    const QList<QTreeWidgetItem*> rows = lvShortcuts->findItems(current, Qt::MatchExactly, 0);
+    if (!rows.isEmpty())
+        lvShortcuts->setCurrentItem(rows.first());
+}
+
+Shortcut* MonitorView::selectedShortcut() const
+{
+    const QTreeWidgetItem* row = selectedRow(lvShortcuts);
+    return row ? m_Registry->findShortcut(row->text(0)) : nullptr;
+}
+
+bool MonitorView::runWizard(Shortcut* shortcut)
+{
+    if (m_ShortcutDialog->run(shortcut) != QDialog::Accepted)
+        return false;
+    for (;;) {
+        Shortcut* edited = m_ShortcutDialog->shortcut();
+        const Shortcut* other = m_Registry->findShortcut(edited->name());
+        if (!other || other == edited)
+            return true;
+        Prompter::instance()->ask(this, Prompter::Warning, tr("Shortcuts"),
+                                  tr("Warning, a Shortcut has already the same name !"), {tr("Ok")}, 0, 0);
+        if (m_ShortcutDialog->run(edited) != QDialog::Accepted)
+            return false;
+    }
+}
+
+void MonitorView::addShortcut()
+{
+    if (!runWizard(nullptr)) {
+        // A shortcut made by a run that was then cancelled belongs to no one.
+        delete m_ShortcutDialog->shortcut();
+        return;
+    }
+    Shortcut* shortcut = m_ShortcutDialog->shortcut();
+    m_Registry->addShortcut(shortcut);
+    updateShortcuts(shortcut->name());
+}
+
+void MonitorView::editShortcutClk()
+{
+    Shortcut* shortcut = selectedShortcut();
+    if (!shortcut)
+        return;
+    const Shortcut::Parameters saved = shortcut->parameters();
+    if (!runWizard(shortcut)) {
+        // Nothing of a cancelled edit stays, not even a name it tried.
+        shortcut->setParameters(saved);
+        return;
+    }
+    const QString type = shortcut->parameter(Shortcut::typeParameter());
+    if (type == saved.value(Shortcut::typeParameter())) {
+        m_Registry->replaceShortcut(shortcut);
+    } else {
+        // Another kind is another object: it takes everything the edit gave,
+        // the new name and the rules included.
+        Shortcut* replacement = Shortcut::create(type);
+        replacement->setParameters(shortcut->parameters());
+        replacement->setConnectionStrings(shortcut->connectionStrings());
+        m_Registry->replaceShortcut(shortcut, replacement);
+        shortcut = replacement;
+    }
+    updateShortcuts(shortcut->name());
+}
+
+void MonitorView::dupShortcutClk()
+{
+    const Shortcut* shortcut = selectedShortcut();
+    if (!shortcut)
+        return;
+    bool perUser = false;
+    if (!shortcut->isPerUser() && m_Registry->config().isReadOnly()) {
+        enum { Yes, No };
+        const int answer = Prompter::instance()->ask(
+            this, Prompter::Question, tr("Duplicate Shortcut"),
+            tr("The config file where this shortcut will be saved can't be modified\nCreate a local copy of this "
+               "shortcut ?"),
+            {tr("&Yes"), tr("&No")}, Yes, No);
+        if (answer != Yes)
+            return;
+        perUser = true;
+    }
+    const Shortcut* copy = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), perUser);
+    updateShortcuts(copy->name());
+}
+
+void MonitorView::remShortcutClk()
+{
+    Shortcut* shortcut = selectedShortcut();
+    if (!shortcut)
+        return;
+    enum { Yes, No };
+    if (Prompter::instance()->ask(this, Prompter::Question, productText(),
+                                  tr("This will delete your shortcut. Continue ?"), {tr("&Yes"), tr("&No")}, Yes, No)
+        != Yes)
+        return;
+    m_Registry->removeShortcut(shortcut);
+    updateShortcuts();
+}
+
+void MonitorView::startShortcut(QTreeWidgetItem* item)
+{
+    if (item)
+        startShortcutNamed(item->text(0));
+}
+
+void MonitorView::startShortcutNamed(const QString& name)
+{
+    if (Shortcut* shortcut = m_Registry->findShortcut(name))
+        shortcut->start(this, QString(), QString(), QString(), QString(), QString());
+}
+
+void MonitorView::startShortcutClk()
+{
+    startShortcut(selectedRow(lvShortcuts));
+}
+
+bool MonitorView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return starts the current shortcut through the list's activation; Space does too.
+    if (watched == lvShortcuts && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        startShortcut(lvShortcuts->currentItem());
+        return true;
+    }
+    return ViewTemplate::eventFilter(watched, event);
 }
 
 // Texts handed over by later starts
@@ -211,20 +488,24 @@ void MonitorView::checkClose()
 void MonitorView::instanceMessage(const QString& text)
 {
     m_InstanceText = text;
+    m_InstanceMessages.append(text);
     QTimer::singleShot(0, this, &MonitorView::doInstanceMessage);
 }
 
 void MonitorView::doInstanceMessage()
 {
-    const QStringList lines = m_InstanceText.split(QLatin1Char('\n'));
+    if (m_InstanceMessages.isEmpty())
+        return;
+    const QString text = m_InstanceMessages.takeFirst();
+    const QStringList lines = text.split(QLatin1Char('\n'));
     const auto line = [&lines](int index) { return lines.value(index); };
     if (line(0) == QLatin1String("shortcut")) {
         invokeShortcut(line(1), line(2), line(3), line(4), line(5));
     } else if (line(0) == QLatin1String("direct")) {
         startDirectConnection(line(1), line(2), line(3), line(4), line(5));
-    } else if (m_InstanceText == QLatin1String("show")) {
+    } else if (text == QLatin1String("show")) {
         showNormalRaised();
-    } else if (m_InstanceText == QLatin1String("help")) {
+    } else if (text == QLatin1String("help")) {
         showNormalRaised();
         about(false);
     }
@@ -240,37 +521,55 @@ void MonitorView::showNormalRaised()
 void MonitorView::invokeShortcut(const QString& name, const QString& user, const QString& host, const QString& password,
                                  const QString& command)
 {
-    m_Pending = {name, user, host, password, command, QString()};
+    m_PendingShortcuts.append({name, user, host, password, command, QString()});
     QTimer::singleShot(0, this, &MonitorView::slotInvokeShortcut);
 }
 
 void MonitorView::slotInvokeShortcut()
 {
-    invokeShortcutDirect(m_Pending);
+    if (!m_PendingShortcuts.isEmpty())
+        invokeShortcutDirect(m_PendingShortcuts.takeFirst());
 }
 
 void MonitorView::invokeShortcutDirect(const PendingStart& start)
 {
     raise();
     activateWindow();
-    // No shortcut is stored yet, so every name is unknown.
-    Prompter::instance()->inform(this, Prompter::Warning, tr("No Shortcut"),
-                                 tr("shortcut ") + QStringLiteral("\"%1\"").arg(start.shortcutName) + tr(" not found"));
+    if (Shortcut* shortcut = m_Registry->findShortcut(start.shortcutName)) {
+        shortcut->start(this, start.user, start.host, start.password, start.command, QString());
+        return;
+    }
+    Prompter::instance()->ask(this, Prompter::Warning, tr("No Shortcut"),
+                              tr("shortcut ") + QStringLiteral("\"%1\"").arg(start.shortcutName) + tr(" not found"),
+                              {tr("OK")}, 0, 0);
 }
 
 void MonitorView::startDirectConnection(const QString& user, const QString& host, const QString& password,
                                         const QString& command, const QString& type)
 {
-    // Kept for the terminal launcher, which makes the connection.
-    m_Pending = {QString(), user, host, password, command, type};
+    m_PendingDirect.append({QString(), user, host, password, command, type});
+    QTimer::singleShot(0, this, &MonitorView::slotStartDirectConnection);
 }
+
+void MonitorView::slotStartDirectConnection()
+{
+    if (m_PendingDirect.isEmpty())
+        return;
+    const PendingStart start = m_PendingDirect.takeFirst();
+    auto* shortcut = new DirectSh;
+    m_DirectShortcuts.append(shortcut);
+    ConnectionStrings rules;
+    addDefaultConnectionStrings(rules);
+    shortcut->setConnectionStrings(rules);
+    shortcut->setParameter(QStringLiteral("passNeeded"), QStringLiteral("1"));
+    shortcut->start(this, start.user, start.host, start.password, start.command, start.type);
+}
+
+// The about box
 
 void MonitorView::about(bool usage)
 {
-    const QString text = QCoreApplication::translate("AboutBox", "Version %1 (Interface:%2)\nBuild %3")
-                             .arg(Monitor::versionText(), QStringLiteral("107"), Monitor::buildText())
-                         + QStringLiteral("\n\n") + usageText();
-    Prompter::instance()->inform(this, Prompter::Information, tr("Corvane Desktop Client"), text);
+    m_AboutBox.run();
     if (usage)
         endMonitor();
 }
@@ -287,28 +586,198 @@ void MonitorView::startRSHd()
         internalStart(directory.constData(), short(directory.size()));
 }
 
+// Options
+
+void MonitorView::setAdmin(bool on)
+{
+    m_Admin = on;
+    for (QWidget* widget : {static_cast<QWidget*>(btnAddShortcut), static_cast<QWidget*>(btnRemoveShortcut),
+                            static_cast<QWidget*>(btnEditShortcut), static_cast<QWidget*>(btnDupShortcut), tab_options})
+        widget->setEnabled(on);
+}
+
+void MonitorView::setDebug(bool on)
+{
+    m_Debug = on;
+    btnConsole->setEnabled(on);
+    if (on)
+        btnConsole->setToolTip(tr("The console is only available in debug mode"));
+}
+
+void MonitorView::imageBrowseClicked()
+{
+    const QString current = getPathToImages();
+    QFileDialog dialog(this, tr("Choose a directory"), current.isEmpty() ? getAppPath() : current);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (Prompter::instance()->exec(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        txtPathImages->setText(convertPathToWindows(dialog.selectedFiles().constFirst()));
+}
+
+void MonitorView::iconBrowseClicked()
+{
+    QString start = QFileInfo(getIconFileName()).path();
+    if (getIconFileName().isEmpty())
+        start = getPathToImages().isEmpty() ? getAppPath() : getPathToImages();
+    QFileDialog dialog(this, tr("Choose a file"), start, tr("Images (*.png *.xpm *.jpg *.bmp *.gif *.ico)"));
+    dialog.setObjectName(QStringLiteral("KESTREL Icon"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (Prompter::instance()->exec(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        txtPathIcon->setText(convertPathToWindows(dialog.selectedFiles().constFirst()));
+}
+
+void MonitorView::pathToImageChanged(const QString& path)
+{
+    m_Registry->config().setParameter(userImagePathParameter, path);
+}
+
+void MonitorView::iconChanged(const QString& path)
+{
+    m_Registry->config().setParameter(Shortcut::iconParameter(), path);
+    updateIcon();
+}
+
+void MonitorView::updateIcon()
+{
+    m_Monitor.setIcon(QPixmap(m_Registry->config().getParameter(Shortcut::iconParameter())));
+    m_ShortcutDialog->setWindowIcon(m_Monitor.icon());
+    setWindowIcon(m_Monitor.icon());
+    m_TrayIcon->setIcon(m_Monitor.icon());
+    updateShortcuts();
+}
+
+void MonitorView::applyMainFont()
+{
+    const QString description = AppSettings::instance()->readEntry(Monitor::mainFontKey());
+    QFont font;
+    if (!description.isEmpty()) {
+        // A description that does not read back leaves the initial font.
+        if (font.fromString(description))
+            applyFont(this, font);
+    } else if (QApplication::font().toString() != initialFont().toString()) {
+        applyFont(this, initialFont());
+    }
+}
+
+void MonitorView::displayFontString()
+{
+    const QFont font = QApplication::font();
+    if (font.toString() == initialFont().toString()) {
+        txtFont->setText(tr("Default"));
+        return;
+    }
+    QString text = font.family() + QLatin1Char(',');
+    if (font.weight() > QFont::Medium)
+        text += QStringLiteral("Bold,");
+    if (font.italic())
+        text += QStringLiteral("Italic,");
+    txtFont->setText(text + QString::number(font.pointSize()));
+}
+
+void MonitorView::fontChoice(QWidget* parent, bool reset)
+{
+    if (reset) {
+        applyFont(parent, initialFont());
+    } else {
+        QFontDialog dialog(QApplication::font(), parent ? parent->window() : this);
+        if (Prompter::instance()->exec(&dialog) != QDialog::Accepted)
+            return;
+        applyFont(parent, dialog.selectedFont());
+    }
+    displayFontString();
+    if (txtFont->text() != tr("Default"))
+        AppSettings::instance()->writeEntry(Monitor::mainFontKey(), QApplication::font().toString());
+    else
+        AppSettings::instance()->removeEntry(Monitor::mainFontKey());
+}
+
+void MonitorView::fontChoiceClicked()
+{
+    fontChoice(this, false);
+}
+
+void MonitorView::fontResetClicked()
+{
+    fontChoice(this, true);
+}
+
+void MonitorView::toggleSettings()
+{
+    // The stored flag always matches the running state, so a later start
+    // comes up the same way.
+    AppSettings* store = AppSettings::instance();
+    if (check_ignoreSettings->isChecked()) {
+        store->writeValue(settingsKeys::ignoreSettings, true, true);
+        store->setIgnoreSettings(true);
+    } else {
+        store->setIgnoreSettings(false);
+        store->writeValue(settingsKeys::ignoreSettings, false, true);
+    }
+}
+
+void MonitorView::removeSettings()
+{
+    if (confirm(tr("This will erase all stored settings...\n Continue ?")))
+        AppSettings::instance()->removeAll();
+}
+
+// Tray and window events
+
+void MonitorView::clickTray()
+{
+    activateWindow();
+    raise();
+}
+
+void MonitorView::dblClickTray()
+{
+    if (isVisible() && !isMinimized())
+        showMinimized();
+    else
+        showNormalRaised();
+}
+
+void MonitorView::changeEvent(QEvent* event)
+{
+    ViewTemplate::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(productText());
+    // Minimised with a tray to live in, the window goes there.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_TrayIcon && TrayIcon::isAvailable())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
 // Shut-down
+
+bool MonitorView::confirm(const QString& text)
+{
+    enum { Yes, No };
+    return Prompter::instance()->ask(this, Prompter::Warning, productText(), text, {tr("&Yes"), tr("&No")}, Yes, No)
+           == Yes;
+}
 
 bool MonitorView::confirmEnd()
 {
-    if (getApplicationCount() == 0)
-        return true;
-    enum { Yes, No };
-    return Prompter::instance()->ask(this, Prompter::Warning, tr("Corvane Desktop Client"),
-                                     tr("There are still applications running.\nAre you sure you want to exit ?"),
-                                     {tr("&Yes"), tr("&No")}, Yes, No)
-           == Yes;
+    if (getApplicationCount() > 0)
+        return confirm(tr("There are still applications running.\nAre you sure you want to exit ?"));
+    if (terminalCount() > 0)
+        return confirm(tr("There are still terminals running.\nAre you sure you want to exit ?"));
+    return true;
 }
 
 void MonitorView::endMonitor()
 {
-    // The loop's end announces itself (aboutToQuit): once the window ended
-    // it, there is nothing left to ask.
-    if (m_Ended || !confirmEnd())
+    // Once the sequence runs there is nothing left to ask; the loop's end
+    // announces itself too (aboutToQuit).
+    if (m_Closing || !confirmEnd())
         return;
+    m_Closing = true;
+    const QList<Term*> terms = m_TerminalRows.keys();
+    for (Term* term : terms)
+        removeTerminal(term);
     QStringList ids;
     for (int row = 0; row < getApplicationCount(); ++row)
-        ids.append(m_Connections->topLevelItem(row)->text(IdColumn));
+        ids.append(lvConnections->topLevelItem(row)->text(IdColumn));
     for (const QString& id : std::as_const(ids))
         if (Controller* controller = m_Registry->findApplication(id))
             controller->closeApplication();
@@ -318,7 +787,6 @@ void MonitorView::endMonitor()
 void MonitorView::endTimeOut()
 {
     if (m_ExitStatus != 0 || getApplicationCount() == 0) {
-        m_Ended = true;
         QCoreApplication::exit(m_ExitStatus);
     } else
         m_EndTimer.start(endPollInterval);

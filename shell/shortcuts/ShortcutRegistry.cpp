@@ -1,7 +1,12 @@
 #include "shell/shortcuts/ShortcutRegistry.h"
 
+#include <QTreeWidget>
+#include <algorithm>
+
 #include "core/net/Controller.h"
 #include "shell/monitor/MonitorView.h"
+#include "shell/monitor/TrayIcon.h"
+#include "shell/shortcuts/Shortcut.h"
 
 ShortcutRegistry::ShortcutRegistry(MonitorView* view)
     : m_View(view)
@@ -11,6 +16,8 @@ ShortcutRegistry::~ShortcutRegistry()
 {
     qDeleteAll(std::exchange(m_Applications, {}));
 }
+
+// Running applications
 
 void ShortcutRegistry::addApplication(Controller* controller)
 {
@@ -25,7 +32,8 @@ bool ShortcutRegistry::remApplication(Controller* controller)
         return false;
     m_View->remApplication(controller);
     m_Applications.remove(controller->id());
-    delete controller;
+    // The controller asks for its removal from one of its own slots.
+    controller->deleteLater();
     m_View->checkClose();
     return true;
 }
@@ -33,4 +41,71 @@ bool ShortcutRegistry::remApplication(Controller* controller)
 Controller* ShortcutRegistry::findApplication(const QString& id) const
 {
     return m_Applications.value(id);
+}
+
+// Shortcuts
+
+void ShortcutRegistry::addShortcut(Shortcut* shortcut)
+{
+    m_Config.insert(shortcut);
+    m_Config.save();
+}
+
+void ShortcutRegistry::replaceShortcut(Shortcut*)
+{
+    m_Config.save();
+}
+
+void ShortcutRegistry::replaceShortcut(Shortcut* old, Shortcut* replacement)
+{
+    m_Config.take(old);
+    // A start of the old shortcut may still be on the stack.
+    old->deleteLater();
+    addShortcut(replacement);
+}
+
+void ShortcutRegistry::removeShortcut(Shortcut* shortcut)
+{
+    m_Config.take(shortcut);
+    shortcut->deleteLater();
+    m_Config.save();
+}
+
+Shortcut* ShortcutRegistry::duplicateShortcut(const Shortcut* source, const QString& name, bool perUser)
+{
+    Shortcut* copy = Shortcut::create(source->type());
+    copy->setConnectionStrings(source->connectionStrings());
+    copy->setParameters(source->parameters());
+    copy->setParameter(Shortcut::nameParameter(), name);
+    if (perUser)
+        copy->setParameter(Shortcut::localParameter(), QStringLiteral("1"));
+    addShortcut(copy);
+    return copy;
+}
+
+QString ShortcutRegistry::freeCopyName(const QString& name) const
+{
+    for (int number = 1;; ++number) {
+        const QString copy = QStringLiteral("%1 (%2)").arg(name).arg(number);
+        if (!findShortcut(copy))
+            return copy;
+    }
+}
+
+void ShortcutRegistry::fillShortcutList(QTreeWidget* list, TrayIcon* tray) const
+{
+    list->clear();
+    const QPixmap fallback = m_View->getMonitor().icon();
+    QList<Shortcut*> shortcuts = m_Config.shortcuts();
+    for (const Shortcut* shortcut : std::as_const(shortcuts)) {
+        auto* row = new QTreeWidgetItem(list, {shortcut->name(), shortcut->parameter(Shortcut::typeParameter())});
+        row->setIcon(0, MonitorView::listIcon(shortcut->parameter(Shortcut::iconParameter()), fallback));
+    }
+    if (!tray)
+        return;
+    tray->clearApps();
+    std::stable_sort(shortcuts.begin(), shortcuts.end(),
+                     [](const Shortcut* a, const Shortcut* b) { return a->name().toLower() < b->name().toLower(); });
+    for (const Shortcut* shortcut : std::as_const(shortcuts))
+        tray->addApp(shortcut);
 }

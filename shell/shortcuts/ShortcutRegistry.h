@@ -1,13 +1,19 @@
 #pragma once
-// The running applications by connection number, shown in the monitor
-// window's application list. The registry owns them: removing one deletes it.
+// The shortcuts by name, kept in their configuration, and the running
+// applications by connection number, shown in the monitor window's
+// application list. The registry owns the applications: removing one deletes
+// it (from the event loop, since it is removed from inside its own slot).
 
 #include <QHash>
 #include <QString>
 
 #include "core/monitor/MonitorViewBase.h"
+#include "shell/shortcuts/ShortcutConfig.h"
 
 class MonitorView;
+class QTreeWidget;
+class Shortcut;
+class TrayIcon;
 
 class ShortcutRegistry : public ApplicationRegistry
 {
@@ -17,11 +23,30 @@ public:
     ShortcutRegistry(const ShortcutRegistry&) = delete;
     ShortcutRegistry& operator=(const ShortcutRegistry&) = delete;
 
+    // Running applications
     void addApplication(Controller* controller) override;
     bool remApplication(Controller* controller) override;
     Controller* findApplication(const QString& id) const override;
 
+    // Shortcuts; every change is saved at once.
+    ShortcutConfig& config() { return m_Config; }
+    Shortcut* findShortcut(const QString& name) const { return m_Config.find(name); }
+    void addShortcut(Shortcut* shortcut);
+    // Saves a shortcut edited in place.
+    void replaceShortcut(Shortcut* shortcut);
+    // Puts a new shortcut in the place of an old one, which is deleted.
+    void replaceShortcut(Shortcut* old, Shortcut* replacement);
+    void removeShortcut(Shortcut* shortcut);
+    // A copy of the source under a new name, per user when asked.
+    Shortcut* duplicateShortcut(const Shortcut* source, const QString& name, bool perUser);
+    // The first "name (n)" that no shortcut has, n counting from 1.
+    QString freeCopyName(const QString& name) const;
+
+    // Fills the list (name, type, icon) and the tray's menus, when given.
+    void fillShortcutList(QTreeWidget* list, TrayIcon* tray) const;
+
 private:
     QHash<QString, Controller*> m_Applications;
     MonitorView* m_View;
+    ShortcutConfig m_Config;
 };

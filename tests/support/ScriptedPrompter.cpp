@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedPrompter.h"
 
+#include <QDialog>
+
 ScriptedPrompter::ScriptedPrompter()
 {
     Prompter::setInstance(this);
@@ -18,4 +20,12 @@ int ScriptedPrompter::ask(QWidget*, Icon icon, const QString& caption, const QSt
         return defaultButton;
     const int index = int(buttons.indexOf(m_Answers.takeFirst()));
     return index >= 0 ? index : defaultButton;
+}
+
+int ScriptedPrompter::exec(QDialog* dialog)
+{
+    m_Dialogs.append(dialog->objectName());
+    if (m_DialogActions.isEmpty())
+        return QDialog::Rejected;
+    return m_DialogActions.takeFirst()(dialog);
 }

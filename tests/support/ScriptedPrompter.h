@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/monitor/Prompter.h"
 
@@ -28,10 +29,20 @@ public:
     int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
             int defaultButton, int escapeButton) override;
 
+    // The next dialog is handed to the action while it is "open" (the test
+    // fills it, or lets events arrive meanwhile); its result is the action's.
+    // Without an action a dialog is rejected.
+    void onDialog(std::function<int(QDialog*)> action) { m_DialogActions.append(std::move(action)); }
+    int exec(QDialog* dialog) override;
+    // The object names of the dialogs run so far.
+    const QStringList& dialogs() const { return m_Dialogs; }
+
     const QList<AskedBox>& asked() const { return m_Asked; }
     void clear() { m_Asked.clear(); }
 
 private:
     QStringList m_Answers;
     QList<AskedBox> m_Asked;
+    QList<std::function<int(QDialog*)>> m_DialogActions;
+    QStringList m_Dialogs;
 };

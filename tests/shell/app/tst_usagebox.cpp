@@ -1,6 +1,8 @@
 // On a real display the usage text is also shown in the about box.
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QTest>
 #include <sysexits.h>
 
@@ -29,11 +31,16 @@ void TestUsageBox::usageBoxOnDisplay()
     QFETCH(int, exitCode);
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     ScriptedPrompter prompter;
+    QString usage;
+    prompter.onDialog([&usage](QDialog* box) {
+        usage = box->findChild<QLabel*>(QStringLiteral("lblUsage"))->text();
+        return int(QDialog::Accepted);
+    });
     QByteArray program("kestrel");
     char* argv[] = {program.data(), argument.data()};
     QCOMPARE(runKestrel(*qApp, 2, argv), exitCode);
-    QCOMPARE(prompter.asked().size(), 1);
-    QVERIFY(prompter.asked().first().text.contains(QStringLiteral("\nUsage: KESTREL [options]\n")));
+    QCOMPARE(prompter.dialogs(), QStringList{QStringLiteral("AboutBox")});
+    QVERIFY(usage.startsWith(QStringLiteral("Usage: KESTREL [options]\n")));
 }
 
 QTEST_MAIN(TestUsageBox)
