@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -7,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
@@ -20,6 +22,7 @@
 #include "platform/SingleInstance.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/Startup.h"
+#include "shell/monitor/MonitorView.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -115,6 +118,7 @@ private Q_SLOTS:
     void lookTablesFilledAtStart();
     void usageMode_data();
     void usageMode();
+    void handOversWhileAboutBoxOpen();
 
 private:
     QString socketPath() const { return platform::SingleInstance(singleInstanceId()).socketPath(); }
@@ -361,6 +365,42 @@ void TestStartup::usageMode()
     QVERIFY2(text.startsWith(firstLine + QLatin1Char('\n')), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Please refer to the documentation for more command line information.\n")));
     QVERIFY(!(exitCode == 0 ? errors : output).contains("KESTREL"));
+}
+
+void TestStartup::handOversWhileAboutBoxOpen()
+{
+    QTemporaryDir etc;
+    EtcFiles::setDirectory(etc.path());
+    ScriptedPrompter prompter;
+    platform::SingleInstance receiver(singleInstanceId());
+    QVERIFY(receiver.initialize());
+    QList<bool> accepted;
+    prompter.onDialog([&accepted](QDialog*) {
+        // Two later starts hand over while the -V about box is open.
+        QThread* starts = QThread::create([&accepted] {
+            platform::SingleInstance sender(singleInstanceId());
+            for (const char* name : {"first", "second"})
+                accepted.append(
+                    sender.sendMessage(QStringLiteral("shortcut\n%1\n\n\n\n").arg(QLatin1String(name)), startTimeout));
+        });
+        starts->start();
+        // The event loop runs meanwhile, so that the texts are received.
+        if (!QTest::qWaitFor([starts] { return starts->isFinished(); }, startTimeout))
+            starts->wait();
+        delete starts;
+        return int(QDialog::Accepted);
+    });
+    MonitorArgs args;
+    args.version = true;
+    args.port = freePorts(1);
+    const std::unique_ptr<MonitorView> view(startMonitorView(receiver, args));
+    QCOMPARE(prompter.dialogs(), QStringList{QStringLiteral("AboutBox")});
+    QCOMPARE(accepted, QList<bool>({true, true}));
+    // Each acknowledged text is acted on, in the order it came.
+    QVERIFY(QTest::qWaitFor([&prompter] { return prompter.asked().size() == 2; }));
+    QCOMPARE(prompter.asked().at(0).text, QStringLiteral("shortcut \"first\" not found"));
+    QCOMPARE(prompter.asked().at(1).text, QStringLiteral("shortcut \"second\" not found"));
+    EtcFiles::setDirectory(QString());
 }
 
 QTEST_MAIN(TestStartup)
