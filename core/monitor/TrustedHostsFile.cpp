@@ -2,8 +2,9 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
+
+#include "core/settings/XmlFile.h"
 
 namespace {
 const QString rootTag = QStringLiteral("tvl");
@@ -44,30 +45,19 @@ TrustedHostsFile::Status TrustedHostsFile::parse(const QByteArray& bytes, QStrin
 
 QByteArray TrustedHostsFile::text(const QStringList& hosts)
 {
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(1);
-    writer.writeStartElement(rootTag);
-    writer.writeStartElement(hostsTag);
-    for (const QString& host : hosts) {
-        writer.writeEmptyElement(hostTag);
-        writer.writeAttribute(ipAttribute, host);
-    }
-    writer.writeEndElement();
-    writer.writeEndElement();
-    // The writer starts its formatting with a line break; the file does not.
-    if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);
-    bytes.append('\n');
-    return bytes;
+    return XmlFile::text([&hosts](QXmlStreamWriter& writer) {
+        writer.writeStartElement(rootTag);
+        writer.writeStartElement(hostsTag);
+        for (const QString& host : hosts) {
+            writer.writeEmptyElement(hostTag);
+            writer.writeAttribute(ipAttribute, host);
+        }
+        writer.writeEndElement();
+        writer.writeEndElement();
+    });
 }
 
 bool TrustedHostsFile::write(const QString& path, const QStringList& hosts)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text(hosts));
-    return file.commit();
+    return XmlFile::save(path, text(hosts));
 }

@@ -55,6 +55,16 @@ QTreeWidgetItem* selectedRow(const QTreeWidget* list)
     return row && row->isSelected() ? row : nullptr;
 }
 
+// The generic family names of styles, mapped to families that exist.
+void substituteFontFamilies()
+{
+    QFont::insertSubstitution(QStringLiteral("serif"), QStringLiteral("times"));
+    QFont::insertSubstitution(QStringLiteral("sans-serif"), QStringLiteral("arial"));
+    QFont::insertSubstitution(QStringLiteral("cursive"), QStringLiteral("comic sans ms"));
+    QFont::insertSubstitution(QStringLiteral("fantasy"), QStringLiteral("Algerian"));
+    QFont::insertSubstitution(QStringLiteral("monospace"), QStringLiteral("Courier New"));
+}
+
 void applyFont(QWidget* parent, const QFont& font)
 {
     QApplication::setFont(font);
@@ -82,6 +92,7 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     m_EndTimer.setSingleShot(true);
     connect(&m_EndTimer, &QTimer::timeout, this, &MonitorView::endTimeOut);
     translateMenuTexts();
+    substituteFontFamilies();
     initialFont();
     applyMainFont();
     setWindowTitle(productText());

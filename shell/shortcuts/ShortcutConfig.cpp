@@ -3,7 +3,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <climits>
@@ -11,6 +10,7 @@
 #include "core/settings/AppSettings.h"
 #include "core/settings/EtcFiles.h"
 #include "core/settings/LocalPaths.h"
+#include "core/settings/XmlFile.h"
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/HttpSh.h"
 #include "shell/shortcuts/LocalSh.h"
@@ -249,13 +249,7 @@ Shortcut* ShortcutConfig::loadApplication(const QDomElement& element) const
 bool ShortcutConfig::save()
 {
     savePerUser();
-    if (m_Unreadable)
-        return false;
-    QSaveFile file(writePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text());
-    return file.commit();
+    return !m_Unreadable && XmlFile::save(writePath(), text());
 }
 
 void ShortcutConfig::savePerUser() const
@@ -280,29 +274,22 @@ void ShortcutConfig::savePerUser() const
 
 QByteArray ShortcutConfig::text() const
 {
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(1);
-    writer.writeStartElement(rootTag);
-    writer.writeStartElement(applicationsTag);
-    for (const Shortcut* shortcut : m_Shortcuts)
-        if (!shortcut->isPerUser())
-            shortcut->save(writer);
-    writer.writeEndElement();
-    writer.writeStartElement(parametersTag);
-    for (auto parameter = m_Parameters.cbegin(); parameter != m_Parameters.cend(); ++parameter) {
-        writer.writeEmptyElement(QStringLiteral("Parameter"));
-        writer.writeAttribute(QStringLiteral("name"), parameter.key());
-        writer.writeAttribute(QStringLiteral("value"), parameter.value());
-    }
-    writer.writeEndElement();
-    writer.writeEndElement();
-    // The writer starts its formatting with a line break; the file does not.
-    if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);
-    bytes.append('\n');
-    return bytes;
+    return XmlFile::text([this](QXmlStreamWriter& writer) {
+        writer.writeStartElement(rootTag);
+        writer.writeStartElement(applicationsTag);
+        for (const Shortcut* shortcut : m_Shortcuts)
+            if (!shortcut->isPerUser())
+                shortcut->save(writer);
+        writer.writeEndElement();
+        writer.writeStartElement(parametersTag);
+        for (auto parameter = m_Parameters.cbegin(); parameter != m_Parameters.cend(); ++parameter) {
+            writer.writeEmptyElement(QStringLiteral("Parameter"));
+            writer.writeAttribute(QStringLiteral("name"), parameter.key());
+            writer.writeAttribute(QStringLiteral("value"), parameter.value());
+        }
+        writer.writeEndElement();
+        writer.writeEndElement();
+    });
 }
 
 QString ShortcutConfig::getParameter(const QString& name) const

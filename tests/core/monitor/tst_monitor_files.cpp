@@ -8,6 +8,7 @@
 #include "core/monitor/TrustedHostsFile.h"
 #include "core/settings/EtcFiles.h"
 #include "core/settings/LocalPaths.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TestMonitorView.h"
@@ -15,19 +16,6 @@
 namespace {
 const QString hostsName = QStringLiteral("hosts.xml");
 const QString moduleName = QStringLiteral("kestrel_testmodule");
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 } // namespace
 
 class TestMonitorFiles : public QObject

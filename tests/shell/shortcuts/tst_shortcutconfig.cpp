@@ -8,22 +8,10 @@
 #include "shell/shortcuts/HttpSh.h"
 #include "shell/shortcuts/LocalSh.h"
 #include "shell/shortcuts/ShortcutConfig.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryEtc.h"
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 ConnectionString rule(const QString& expected, int action, const QStringList& fields = {}, bool once = false)
 {
     return {expected, action, fields, once};
