@@ -418,7 +418,7 @@ void MonitorView::editShortcutClk()
     }
     const QString type = shortcut->parameter(Shortcut::typeParameter());
     if (type == saved.value(Shortcut::typeParameter())) {
-        m_Registry->replaceShortcut(shortcut);
+        m_Registry->saveShortcuts();
     } else {
         // Another kind is another object: it takes everything the edit gave,
         // the new name and the rules included.

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <climits>
@@ -70,6 +71,23 @@ QStringList inNumericOrder(QStringList keys)
     std::stable_sort(keys.begin(), keys.end(),
                      [&number](const QString& a, const QString& b) { return number(a) < number(b); });
     return keys;
+}
+
+// The sub-key of a per-user shortcut: its name, with the store's key
+// separators (and the escape character itself) escaped, so that a name with
+// a slash stays one sub-key.
+QString storeKeyOf(const QString& name)
+{
+    QString key = name;
+    key.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    key.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+    key.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
+    return key;
+}
+
+QString nameOfStoreKey(const QString& key)
+{
+    return QUrl::fromPercentEncoding(key.toUtf8());
 }
 
 ConnectionStrings readStoredRules(const QString& key)
@@ -176,7 +194,7 @@ void ShortcutConfig::loadPerUser()
             continue;
         if (isDirect(shortcut))
             shortcut->setConnectionStrings(readStoredRules(key + QLatin1Char('/') + rulesKey));
-        shortcut->setParameter(Shortcut::nameParameter(), name);
+        shortcut->setParameter(Shortcut::nameParameter(), nameOfStoreKey(name));
         for (const QString& entry : store->entryList(key))
             shortcut->setParameter(entry, store->readEntry(key + QLatin1Char('/') + entry));
         shortcut->setParameter(Shortcut::localParameter(), QStringLiteral("1"));
@@ -260,7 +278,7 @@ void ShortcutConfig::savePerUser() const
     for (const Shortcut* shortcut : m_Shortcuts) {
         if (!shortcut->isPerUser())
             continue;
-        const QString key = shortcutsKey + QLatin1Char('/') + shortcut->name() + QLatin1Char('/');
+        const QString key = shortcutsKey + QLatin1Char('/') + storeKeyOf(shortcut->name()) + QLatin1Char('/');
         const Shortcut::Parameters& parameters = shortcut->parameters();
         for (auto parameter = parameters.cbegin(); parameter != parameters.cend(); ++parameter)
             if (parameter.key() != Shortcut::passwordParameter())

@@ -51,11 +51,6 @@ void ShortcutRegistry::addShortcut(Shortcut* shortcut)
     m_Config.save();
 }
 
-void ShortcutRegistry::replaceShortcut(Shortcut*)
-{
-    m_Config.save();
-}
-
 void ShortcutRegistry::replaceShortcut(Shortcut* old, Shortcut* replacement)
 {
     m_Config.take(old);

@@ -32,8 +32,8 @@ public:
     ShortcutConfig& config() { return m_Config; }
     Shortcut* findShortcut(const QString& name) const { return m_Config.find(name); }
     void addShortcut(Shortcut* shortcut);
-    // Saves a shortcut edited in place.
-    void replaceShortcut(Shortcut* shortcut);
+    // Saves after a shortcut was edited in place.
+    void saveShortcuts() { m_Config.save(); }
     // Puts a new shortcut in the place of an old one, which is deleted.
     void replaceShortcut(Shortcut* old, Shortcut* replacement);
     void removeShortcut(Shortcut* shortcut);

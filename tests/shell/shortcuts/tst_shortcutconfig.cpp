@@ -210,13 +210,20 @@ void TestShortcutConfig::perUser()
     QVERIFY(config.save());
     QVERIFY(store->ignoreSettings());
     store->setIgnoreSettings(false);
-    QCOMPARE(store->subkeyList(QStringLiteral("/Shortcuts")), QStringList{QStringLiteral("mine")});
     QCOMPARE(store->readEntry(QStringLiteral("/Shortcuts/mine/host")), QStringLiteral("srv"));
     QCOMPARE(store->readEntry(QStringLiteral("/Shortcuts/mine/ConnectionStrings/0/field2"), QStringLiteral("x")),
              QString());
     QVERIFY(!readAll(m_Etc->filePath(ShortcutConfig::fileName())).contains("mine"));
 
+    // A name with the store's separators stays one shortcut.
+    auto* odd = new LocalSh;
+    odd->setParameter(QStringLiteral("name"), QStringLiteral("a/b\\c %2F"));
+    odd->setParameter(QStringLiteral("local"), QStringLiteral("1"));
+    config.insert(odd);
+    QVERIFY(config.save());
+
     const ShortcutConfig again;
+    QCOMPARE(names(again), QStringList({"a/b\\c %2F", "mine"}));
     const Shortcut* read = again.find(QStringLiteral("mine"));
     QVERIFY(read);
     QCOMPARE(read->parameter(QStringLiteral("local")), QStringLiteral("1"));
