@@ -83,7 +83,7 @@ void View::unregisterNode(Node* node)
         m_TopNodes.removeOne(node);
     forgetNode(node);
     m_EventQueue.dropEventsOf(node);
-    m_ImageLoader.cancelRequests(node);
+    m_ImageLoader.cancelRequests(node, ImageRequestKind::All, false);
 }
 
 void View::forgetNode(Node* node)
