@@ -110,49 +110,55 @@ void FileTransfer::handlePacket(const QByteArray& message)
     }
 }
 
-void FileTransfer::receivePut(qint32 ident, const QByteArray& message)
+std::unique_ptr<FileTransfer::OpenFile> FileTransfer::newRecord(qint32 ident, Direction direction,
+                                                                const QByteArray& message, qsizetype nameLength)
 {
     QByteArray nameBytes;
     // A reused ident would lose the transfer that has it, and must not
     // truncate a file either.
-    if (!nameAt(message, putNameLength, &nameBytes) || isIdentInUse(ident)) {
+    if (!nameAt(message, nameLength, &nameBytes) || isIdentInUse(ident)) {
         reportError(InvalidState, ident);
-        return;
+        return nullptr;
     }
     auto record = std::make_unique<OpenFile>();
     record->ident = ident;
-    record->direction = Direction::Receive;
+    record->direction = direction;
     record->name = decodedName(nameBytes);
     record->file.setFileName(record->name);
+    return record;
+}
+
+void FileTransfer::enterOpened(std::unique_ptr<OpenFile> record)
+{
+    sendOpenAck(record->ident, record->name);
+    m_OpenFiles.push_back(std::move(record));
+}
+
+void FileTransfer::receivePut(qint32 ident, const QByteArray& message)
+{
+    auto record = newRecord(ident, Direction::Receive, message, putNameLength);
+    if (!record)
+        return;
     // Unbuffered, so that a short write shows at the write that fell short.
     if (!isFileName(record->name)
         || !record->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         reportError(DestinationError, ident);
         return;
     }
-    sendOpenAck(ident, record->name);
-    m_OpenFiles.push_back(std::move(record));
+    enterOpened(std::move(record));
 }
 
 void FileTransfer::receiveGet(qint32 ident, const QByteArray& message)
 {
-    QByteArray nameBytes;
-    if (!nameAt(message, getNameLength, &nameBytes) || isIdentInUse(ident)) {
-        reportError(InvalidState, ident);
+    auto record = newRecord(ident, Direction::Send, message, getNameLength);
+    if (!record)
         return;
-    }
-    auto record = std::make_unique<OpenFile>();
-    record->ident = ident;
-    record->direction = Direction::Send;
-    record->name = decodedName(nameBytes);
-    record->file.setFileName(record->name);
     if (!isFileName(record->name) || !QFileInfo(record->name).isFile() || !isReadablePath(record->name)
         || !record->file.open(QIODevice::ReadOnly)) {
         reportError(SourceError, ident);
         return;
     }
-    sendOpenAck(ident, record->name);
-    m_OpenFiles.push_back(std::move(record));
+    enterOpened(std::move(record));
     if (m_Idle)
         startScheduler();
 }

@@ -78,6 +78,11 @@ private:
         PictureState state = PictureState::Waiting;
     };
 
+    // The record of a put or get whose name and ident are sound, else null
+    // (the invalid state reported).
+    std::unique_ptr<OpenFile> newRecord(qint32 ident, Direction direction, const QByteArray& message,
+                                        qsizetype nameLength);
+    void enterOpened(std::unique_ptr<OpenFile> record);
     void receivePut(qint32 ident, const QByteArray& message);
     void receiveGet(qint32 ident, const QByteArray& message);
     void receiveData(qint32 ident, const QByteArray& message);

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void pictureFillsButtonIcon();
     void pictureAskedOncePerName();
     void newRequestAbortsOlder();
+    void applicationGoesWithPicturesPending();
 
 private:
     void connectClient(const QString& compression = QString());
@@ -416,6 +417,21 @@ void TestFileTransfer::newRequestAbortsOlder()
     m_Zre->sendPacket(transferPacket, message(FileTransfer::EndOfFile, -2));
     expect(statusMessage(-2, FileTransfer::Success));
     QTRY_COMPARE(picture(1)->imageName(), QStringLiteral("second"));
+}
+
+void TestFileTransfer::applicationGoesWithPicturesPending()
+{
+    connectClient();
+    m_Zre->sendCommand(treeWithPictures({QStringLiteral("waiting")}));
+    expect(askMessage(-1, "waiting"));
+    // A node whose parent is unknown is kept beside the tree.
+    m_Zre->sendCommand(QStringLiteral("om 1 {{an 77 Picture 5 {{image \"orphan\"}} {}}}\n"));
+    QTRY_VERIFY(m_Controller->view().nodeById(5));
+    expect(askMessage(-2, "orphan"));
+    // Going, the application tells the ZRE nothing more (and does not crash).
+    m_Client->remove(m_Controller);
+    m_Controller = nullptr;
+    QCOMPARE(m_Zre->readAvailable(50), QByteArray());
 }
 
 QTEST_MAIN(TestFileTransfer)
