@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <sys/stat.h>
 
 #include "core/images/IconLooks.h"
 #include "core/net/ControllerVM.h"
@@ -119,8 +120,8 @@ private Q_SLOTS:
     void putFile();
     void getFile_data();
     void getFile();
-    void putIntoMissingDirectory();
-    void getOfMissingSource();
+    void filesThatCannotOpen_data();
+    void filesThatCannotOpen();
     void unknownIdent_data();
     void unknownIdent();
     void badLengths_data();
@@ -257,21 +258,35 @@ void TestFileTransfer::getFile()
     expectNothingMore();
 }
 
-void TestFileTransfer::putIntoMissingDirectory()
+void TestFileTransfer::filesThatCannotOpen_data()
 {
-    connectClient();
-    m_Zre->sendPacket(transferPacket, putMessage(3, localPath("no-such-directory/file.txt")));
-    expect(statusMessage(3, FileTransfer::DestinationError));
-    QVERIFY(comments().contains(QStringLiteral("FT error: Error with destination file (write)")));
-    expectNothingMore();
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint32>("status");
+    QTest::addColumn<QString>("comment");
+    const QString write = QStringLiteral("FT error: Error with destination file (write)");
+    const QString read = QStringLiteral("FT error: Error with source file (read)");
+    QVERIFY(::mkfifo(localPath("pipe").constData(), 0600) == 0);
+    QTest::newRow("put into a missing directory")
+        << putMessage(3, localPath("no-such-directory/file.txt")) << qint32(FileTransfer::DestinationError) << write;
+    QTest::newRow("get of a missing source")
+        << getMessage(3, localPath("missing.txt")) << qint32(FileTransfer::SourceError) << read;
+    QTest::newRow("get of a directory") << getMessage(3, m_Dir.path().toLatin1()) << qint32(FileTransfer::SourceError)
+                                        << read;
+    // Opening a pipe would wait for its other end.
+    QTest::newRow("put into a pipe") << putMessage(3, localPath("pipe")) << qint32(FileTransfer::DestinationError)
+                                     << write;
+    QTest::newRow("get of a pipe") << getMessage(3, localPath("pipe")) << qint32(FileTransfer::SourceError) << read;
 }
 
-void TestFileTransfer::getOfMissingSource()
+void TestFileTransfer::filesThatCannotOpen()
 {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint32, status);
+    QFETCH(QString, comment);
     connectClient();
-    m_Zre->sendPacket(transferPacket, getMessage(4, localPath("missing.txt")));
-    expect(statusMessage(4, FileTransfer::SourceError));
-    QVERIFY(comments().contains(QStringLiteral("FT error: Error with source file (read)")));
+    m_Zre->sendPacket(transferPacket, bytes);
+    expect(statusMessage(3, status));
+    QVERIFY(comments().contains(comment));
     expectNothingMore();
 }
 
