@@ -1,12 +1,219 @@
 #include "core/images/ImageLoader.h"
 
-ImageLoader::ImageLoader(View*)
-{}
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QIcon>
+#include <QUrl>
 
-void ImageLoader::requestImage(Node*, const QString&, bool, bool, bool, bool)
+#include "core/images/IconLooks.h"
+#include "core/images/ImageReading.h"
+#include "core/images/PixmapCache.h"
+#include "core/monitor/MonitorViewBase.h"
+#include "core/net/Controller.h"
+#include "core/tree/Node.h"
+#include "core/tree/NodeRoles.h"
+#include "core/tree/UiHooks.h"
+#include "core/tree/View.h"
+
+namespace {
+const QString dotsName = QStringLiteral("__dot__dot");
+const QString emptyName = QStringLiteral("__empty_bitmap");
+const QString pendingName = QStringLiteral("___empty___");
+const QString defaultImagePath = QStringLiteral("../pics/");
+constexpr QSize pendingSize(12, 10);
+constexpr QSize iconBox(16, 16);
+// What a button keeps free around its picture.
+constexpr int buttonMargin = 8;
+
+bool isHttpUrl(const QString& name)
 {
-    // Pending: the cache, the file search, the ZRE's pictures by file transfer and HTTP images.
+    return name.toLower().startsWith(QLatin1String("http")) && name.contains(QLatin1Char('/'));
 }
 
-void ImageLoader::cancelRequests(Node*)
+bool isExistingFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool isExisting(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+// A picture directory from the configuration, ending in a separator.
+QString imageDirectory(const QString& parameter)
+{
+    const auto& lookup = UiHooks::instance().configParameter;
+    QString directory = lookup ? lookup(parameter) : QString();
+    if (directory.isNull())
+        directory = defaultImagePath;
+    if (!directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
+        directory += QLatin1Char('/');
+    return directory;
+}
+
+// The directory + name with each extension, then the directory + name.
+QString findInDirectory(const QString& directory, const QString& name)
+{
+    for (const QString& extension : ImageLoader::extensions())
+        if (isExisting(directory + name + extension))
+            return directory + name + extension;
+    if (isExisting(directory + name))
+        return directory + name;
+    return QString();
+}
+
+// The box an icon is fitted into: a text-less action button's inside, else 16 by 16.
+QSize iconBoxOf(Node* node)
+{
+    if (const auto* action = nodeRole<ActionButtonRole>(node))
+        if (const QAbstractButton* button = action->actionButton(); button && button->text().isEmpty())
+            return button->size() - QSize(buttonMargin, buttonMargin);
+    return iconBox;
+}
+
+QPixmap fitted(const QPixmap& pixmap, const QSize& box)
+{
+    if (pixmap.width() <= box.width() && pixmap.height() <= box.height())
+        return pixmap;
+    return pixmap.scaled(box.boundedTo(pixmap.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// How the looks of one delivery use the cache.
+struct LookCaching
+{
+    bool lookUp; // a real picture, not a stand-in: its name's looks apply
+    bool store;
+};
+
+// One look of an icon, from the cache when it holds it.
+QPixmap lookOf(const QString& key, const QPixmap& pixmap, QPixmap (*make)(const QPixmap&), LookCaching caching)
+{
+    PixmapCache& cache = PixmapCache::instance();
+    if (caching.lookUp && cache.contains(key))
+        return cache.find(key);
+    const QPixmap look = make(pixmap);
+    if (caching.store)
+        cache.insert(key, look);
+    return look;
+}
+
+// The icon set of a delivery: normal, disabled and active looks of the
+// pixmap fitted to the node's icon box.
+void deliverIconSet(const QPixmap& pixmap, const QString& name, LookCaching caching, const ImageRequest& request)
+{
+    const QString sizeKey = request.node->imageSizeKey();
+    const QPixmap scaled = !sizeKey.isNull() && !pixmap.isNull() ? fitted(pixmap, iconBoxOf(request.node)) : pixmap;
+    const QString key = request.name + sizeKey;
+    QIcon icons;
+    icons.addPixmap(lookOf(key + QLatin1String("@normal@"), scaled, normalPixmap, caching), QIcon::Normal, QIcon::Off);
+    icons.addPixmap(lookOf(key + QLatin1String("@disabled@"), scaled, disabledPixmap, caching), QIcon::Disabled);
+    icons.addPixmap(lookOf(key + QLatin1String("@active@"), scaled, activePixmap, caching), QIcon::Active);
+    request.node->setIconSet(icons, scaled, name);
+}
+} // namespace
+
+ImageLoader::ImageLoader(View* view)
+    : m_View(view)
 {}
+
+ImageLoader::~ImageLoader() = default;
+
+const QStringList& ImageLoader::extensions()
+{
+    static const QStringList list{QStringLiteral(".png"), QStringLiteral(".PNG"), QStringLiteral(".gif"),
+                                  QStringLiteral(".GIF"), QStringLiteral(".jpg"), QStringLiteral(".JPG"),
+                                  QStringLiteral(".bmp"), QStringLiteral(".BMP"), QStringLiteral(".ico"),
+                                  QStringLiteral(".ICO")};
+    return list;
+}
+
+QString ImageLoader::findFile(const QString& name)
+{
+    if (isExistingFile(name))
+        return name;
+    for (const QString& extension : extensions())
+        if (isExistingFile(name + extension))
+            return name + extension;
+    QString found = findInDirectory(imageDirectory(QStringLiteral("userImagePath")), name);
+    if (found.isNull())
+        found = findInDirectory(MonitorViewBase::getAppPath() + QLatin1Char('/')
+                                    + imageDirectory(QStringLiteral("internalImagePath")),
+                                name);
+    return found;
+}
+
+FileTransfer* ImageLoader::fileTransfer() const
+{
+    Controller* controller = m_View ? m_View->controller() : nullptr;
+    return controller && controller->isFileTransferOn() ? &controller->fileTransfer() : nullptr;
+}
+
+void ImageLoader::requestImage(Node* node, const QString& name, bool cache, bool placeholder, bool iconSet,
+                               bool background)
+{
+    cancelRequests(node, iconSet ? ImageRequestKind::IconSets : ImageRequestKind::Images, background);
+    ImageRequest request{node, name, QUrl(name).host(), cache, placeholder, iconSet, background, -1};
+    const QString key = name + node->imageSizeKey();
+    if (PixmapCache::instance().contains(key)) {
+        deliver(PixmapCache::instance().find(key), request, false);
+        return;
+    }
+    if (name.isEmpty()) {
+        // Delivered as any missing image: the ZRE may still be asked.
+        request.placeholder = false;
+        deliver(QPixmap(), request, false);
+        return;
+    }
+    if (isHttpUrl(name)) {
+        if (placeholder)
+            givePendingPlaceholder(request);
+        // Pending: fetch HTTP images through HTTPFileRetriever, at most two per host.
+        return;
+    }
+    const QImage image = readImageFile(findFile(name));
+    // Pending: on an application-server connection with a picture URL, fetch a missing file from the server.
+    deliver(QPixmap::fromImage(image), request, false);
+}
+
+void ImageLoader::cancelRequests(Node* node, ImageRequestKind kind, bool background)
+{
+    if (FileTransfer* transfer = fileTransfer())
+        transfer->cancelRequests(node, kind, background);
+}
+
+void ImageLoader::givePendingPlaceholder(const ImageRequest& request)
+{
+    QPixmap pending(pendingSize);
+    pending.fill(Qt::transparent);
+    if (request.iconSet)
+        request.node->setIconSet(QIcon(pending), pending, pendingName);
+    else
+        request.node->setImage(pending, request.name, request.background);
+}
+
+void ImageLoader::deliver(const QPixmap& pixmap, const ImageRequest& request, bool force)
+{
+    if (pixmap.isNull() && !force) {
+        if (FileTransfer* transfer = fileTransfer()) {
+            transfer->requestPicture(request);
+            return;
+        }
+    }
+    QPixmap delivered = pixmap;
+    QString name = request.name;
+    if (!pixmap.isNull()) {
+        if (request.cache && !request.name.isEmpty())
+            PixmapCache::instance().insert(request.name + request.node->imageSizeKey(), pixmap);
+    } else if (request.placeholder) {
+        delivered = ellipsisPixmap();
+        name = dotsName;
+    } else {
+        name = emptyName;
+    }
+    if (!request.iconSet)
+        request.node->setImage(delivered, name, request.background);
+    else
+        // The looks of a stand-in are not kept under the image's name.
+        deliverIconSet(delivered, name, {!pixmap.isNull(), request.cache && !pixmap.isNull()}, request);
+}

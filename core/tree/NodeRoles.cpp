@@ -11,4 +11,5 @@ FieldWidgetRole::~FieldWidgetRole() = default;
 RecordListRole::~RecordListRole() = default;
 ActionRole::~ActionRole() = default;
 MenuActionRole::~MenuActionRole() = default;
+ActionButtonRole::~ActionButtonRole() = default;
 WindowDecorationRole::~WindowDecorationRole() = default;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class Node;
+class QAbstractButton;
 class QWidget;
 class View;
 
@@ -147,6 +148,16 @@ class MenuActionRole
 public:
     virtual ~MenuActionRole();
     virtual QWidget* frameButton() const = 0;
+};
+
+// An action whose picture sits on a button of its own (an action of a
+// dialog, a menu action): a picture for a button without text is fitted to it.
+class ActionButtonRole
+{
+public:
+    virtual ~ActionButtonRole();
+    // The button, or null while it does not exist.
+    virtual QAbstractButton* actionButton() const = 0;
 };
 
 // Global tool bars and top menus are shown in every window that takes them.

@@ -35,6 +35,9 @@ struct UiHooks
     std::function<std::unique_ptr<ViewServices>(View*)> viewServices;
     std::function<std::unique_ptr<NodeTreeViewer>(Controller*)> nodeTreeViewer;
     std::function<std::unique_ptr<WidgetTreeViewer>(View*)> widgetTreeViewer;
+    // A global parameter of the shortcuts configuration ("userImagePath",
+    // "internalImagePath"); null when unset or without a configuration.
+    std::function<QString(const QString& name)> configParameter;
 
     static UiHooks& instance();
 };

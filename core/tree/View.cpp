@@ -60,6 +60,9 @@ View::~View()
     Q_EMIT viewDeleted(this);
     if (!m_ProcId.isEmpty() && procIdViews().value(m_ProcId) == this)
         procIdViews().remove(m_ProcId);
+    // The whole tree goes with the application: nothing of it is reported to
+    // the ZRE any more (the connection's sending part is already gone).
+    m_DestroyingRoot = true;
     destroyTree();
     m_StyleResolver.reset();
 }
@@ -83,7 +86,7 @@ void View::unregisterNode(Node* node)
         m_TopNodes.removeOne(node);
     forgetNode(node);
     m_EventQueue.dropEventsOf(node);
-    m_ImageLoader.cancelRequests(node);
+    m_ImageLoader.cancelRequests(node, ImageRequestKind::All, false);
 }
 
 void View::forgetNode(Node* node)

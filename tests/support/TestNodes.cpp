@@ -1,10 +1,13 @@
 #include "tests/support/TestNodes.h"
 
 #include <QHash>
+#include <QIcon>
+#include <QPushButton>
 #include <QWidget>
 
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
+#include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 
 namespace {
@@ -97,4 +100,41 @@ QStringList& TestNode::journal()
 {
     static QStringList lines;
     return lines;
+}
+
+void PictureNode::createWidget()
+{
+    m_Button = new QPushButton;
+    setWidget(m_Button);
+    view()->loadImage(this, attribute(QStringLiteral("image")));
+}
+
+void PictureNode::attributeChanged(const QString& name, const QString& value)
+{
+    if (name == QLatin1String("image"))
+        view()->loadImage(this, value);
+    Node::attributeChanged(name, value);
+}
+
+void PictureNode::setImage(const QPixmap& pixmap, const QString& name, bool)
+{
+    m_Pixmap = pixmap;
+    m_Name = name;
+}
+
+void PictureNode::setIconSet(const QIcon& icons, const QPixmap& pixmap, const QString& name)
+{
+    m_Button->setIcon(icons);
+    setImage(pixmap, name, false);
+}
+
+QAbstractButton* PictureNode::actionButton() const
+{
+    return attribute(QStringLiteral("fitToButton")) == QLatin1String("1") ? m_Button : nullptr;
+}
+
+void PictureNode::registerTag()
+{
+    wireLayersOnce();
+    NodeFactory::registerClass(QStringLiteral("Picture"), &NodeFactory::construct<PictureNode>);
 }

@@ -4,7 +4,12 @@
 
 #include <QStringList>
 
+#include <QPixmap>
+
 #include "core/tree/Node.h"
+#include "core/tree/NodeRoles.h"
+
+class QPushButton;
 
 class TestNode : public Node
 {
@@ -29,4 +34,31 @@ public:
 private:
     int m_Kind;
     bool m_WithWidget;
+};
+
+// A node that shows its picture ("image") on a button, as push buttons and
+// actions do; with "fitToButton" "1" it is an action whose icon fits the button.
+class PictureNode : public Node, public ActionButtonRole
+{
+public:
+    using Node::Node;
+
+    void createWidget() override;
+    void attributeChanged(const QString& name, const QString& value) override;
+    void setImage(const QPixmap& pixmap, const QString& name, bool background) override;
+    void setIconSet(const QIcon& icons, const QPixmap& pixmap, const QString& name) override;
+    QAbstractButton* actionButton() const override;
+
+    QPushButton* button() const { return m_Button; }
+    // What the image loader delivered last.
+    const QPixmap& pixmap() const { return m_Pixmap; }
+    const QString& imageName() const { return m_Name; }
+
+    // Makes the factory build PictureNodes for the tag "Picture".
+    static void registerTag();
+
+private:
+    QPushButton* m_Button = nullptr;
+    QPixmap m_Pixmap;
+    QString m_Name;
 };
