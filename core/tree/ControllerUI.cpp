@@ -9,6 +9,7 @@
 
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
+#include "core/tree/ActionNode.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -110,7 +111,7 @@ void ControllerUI::queueKeyEvent(const QString& keyName, int nodeId)
 
 bool ControllerUI::perform(Node* action)
 {
-    ActionRole* performer = nodeRole<ActionRole>(action);
+    auto* performer = nodeRole<ActionNode>(action);
     if (!performer)
         return false;
     performer->perform();

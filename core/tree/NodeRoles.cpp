@@ -9,6 +9,6 @@ FormRole::~FormRole() = default;
 FieldRole::~FieldRole() = default;
 FieldWidgetRole::~FieldWidgetRole() = default;
 RecordListRole::~RecordListRole() = default;
-ActionRole::~ActionRole() = default;
+RowActionRole::~RowActionRole() = default;
 MenuActionRole::~MenuActionRole() = default;
 WindowDecorationRole::~WindowDecorationRole() = default;
