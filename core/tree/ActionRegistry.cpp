@@ -205,7 +205,10 @@ ActionNode* ActionRegistry::findIn(const ActionMap& map, const QString& key)
 
 ActionNode* ActionRegistry::findByAccelerator(const QString& keyName) const
 {
-    const QString key = keyName.toUpper();
+    // Pressed keys come as keyName makes them; key events queued by name
+    // ("Tab", "Shift-Tab", a field's "acceleratorKey1") as the ZRE writes
+    // them. Both meet the accelerators in the canonical form.
+    const QString key = normalizeKeyName(keyName);
     for (const ActionMap& map : m_ByAcceleratorName)
         if (ActionNode* action = findIn(map, key))
             return action;

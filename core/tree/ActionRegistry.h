@@ -38,7 +38,7 @@ public:
     // Performs the action filed last under the name, or under the user's own
     // action name when the name is null.
     void triggerAction(const QString& name, Node* user);
-    // The action for a pressed key's name (keyName) or accelerator character.
+    // The action for a key name (from keyName or as the ZRE writes it) or an accelerator character.
     ActionNode* findByAccelerator(const QString& keyName) const;
     ActionNode* findByAcceleratorChar(const QString& key) const;
     // The users filed under a window's id (0: outside every window) and an action name.

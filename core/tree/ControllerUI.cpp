@@ -256,7 +256,9 @@ QString ControllerUI::eventPart(const QueuedEvent& record) const
 {
     if (record.kind == QueuedEvent::Action)
         return QStringLiteral("{ ActionEvent 0 { { idRef \"") + record.node->idRef() + QStringLiteral("\"} } } ");
-    if (const Node* action = m_View->actionRegistry().findByAccelerator(record.name))
+    // A local action's id means nothing to the ZRE: its key goes as the key.
+    if (const Node* action = m_View->actionRegistry().findByAccelerator(record.name);
+        action && action->kind() != NodeKind::LocalAction)
         return QStringLiteral("{ ActionEvent 0 { { idRef ") + action->idRef() + QStringLiteral("} } } ");
     QString text = QStringLiteral("{ KeyEvent 0 { { keyName \"") + record.name + quote + QLatin1Char('}');
     if (record.node)
