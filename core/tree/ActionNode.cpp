@@ -136,6 +136,15 @@ void ActionNode::widgetsCreated()
     endUpdate();
 }
 
+void ActionNode::attributeChanged(const QString& name, const QString& value)
+{
+    // A new key from the ZRE moves the action in the registry's maps.
+    static const QStringList accelerators = {attrs::acceleratorName, attrs::acceleratorName2, attrs::acceleratorName3};
+    if (const qsizetype which = accelerators.indexOf(name); which >= 0)
+        view()->actionRegistry().changeAccelerator(int(which) + 1, value, this);
+    Node::attributeChanged(name, value);
+}
+
 void ActionNode::clicked()
 {
     view()->actionRegistry().triggerAction(QString(), this);

@@ -38,6 +38,7 @@ public:
     void setBackgroundPixmap(const QPixmap& pixmap, bool inherited) override;
     void endUpdate() override;
     void widgetsCreated() override;
+    void attributeChanged(const QString& name, const QString& value) override;
 
 protected:
     // The button that createButton makes is the node's widget until removeButton drops it.

@@ -56,7 +56,7 @@ void FPushButton::scheduleFreeze()
 void FPushButton::slotSetFixedSize()
 {
     m_FrozenHeight = height();
-    m_FrozenWidth = qMax(width(), minimumSizeHint().width());
+    m_FrozenWidth = qMax(width(), FPushButton::minimumSizeHint().width());
     m_Frozen = true;
     updateGeometry();
 }
@@ -94,8 +94,9 @@ QSize FPushButton::minimumSizeHint() const
 
 QSize FPushButton::sizeHint() const
 {
+    // The push button's own hints: the action buttons build theirs on these.
     if ((m_OwnerNode && sizePolicyWord() == values::fixed) || m_Frozen)
-        return minimumSizeHint();
+        return FPushButton::minimumSizeHint();
     int width = 0;
     int height = 0;
     if (!icon().isNull()) {
@@ -116,7 +117,7 @@ QSize FPushButton::sizeHint() const
         width += textSize.width() + pushButtonTextMargin();
     if (!shown.isEmpty() || height == 0)
         height = qMax(height, textSize.height());
-    width = qMax(width, minimumSizeHint().width());
+    width = qMax(width, FPushButton::minimumSizeHint().width());
     return {width, styledSize(QSize(width, height)).height()};
 }
 

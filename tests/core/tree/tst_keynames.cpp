@@ -18,19 +18,32 @@ struct Key
 QList<Key> allKeys()
 {
     QList<Key> keys = {
-        {QStringLiteral("ESCAPE"), Qt::Key_Escape},       {QStringLiteral("TAB"), Qt::Key_Tab},
-        {QStringLiteral("RETURN"), Qt::Key_Return},       {QStringLiteral("ENTER"), Qt::Key_Enter},
-        {QStringLiteral("INSERT"), Qt::Key_Insert},       {QStringLiteral("DELETE"), Qt::Key_Delete},
-        {QStringLiteral("HOME"), Qt::Key_Home},           {QStringLiteral("END"), Qt::Key_End},
-        {QStringLiteral("LEFT"), Qt::Key_Left},           {QStringLiteral("UP"), Qt::Key_Up},
-        {QStringLiteral("RIGHT"), Qt::Key_Right},         {QStringLiteral("DOWN"), Qt::Key_Down},
-        {QStringLiteral("PRIOR"), Qt::Key_PageUp},        {QStringLiteral("NEXT"), Qt::Key_PageDown},
-        {QStringLiteral("MINUS"), Qt::Key_Minus},         {QStringLiteral("SPACE"), Qt::Key_Space},
-        {QStringLiteral("BACKSPACE"), Qt::Key_Backspace}, {QStringLiteral("."), Qt::Key_Period},
-        {QStringLiteral("/"), Qt::Key_Slash},             {QStringLiteral(";"), Qt::Key_Semicolon},
-        {QStringLiteral("'"), Qt::Key_Apostrophe},        {QStringLiteral("["), Qt::Key_BracketLeft},
-        {QStringLiteral("]"), Qt::Key_BracketRight},      {QStringLiteral("\\"), Qt::Key_Backslash},
-        {QStringLiteral("="), Qt::Key_Equal},             {QStringLiteral("`"), Qt::Key_QuoteLeft},
+        {QStringLiteral("ESCAPE"), Qt::Key_Escape},
+        {QStringLiteral("TAB"), Qt::Key_Tab},
+        {QStringLiteral("RETURN"), Qt::Key_Return},
+        {QStringLiteral("ENTER"), Qt::Key_Enter},
+        {QStringLiteral("INSERT"), Qt::Key_Insert},
+        {QStringLiteral("DELETE"), Qt::Key_Delete},
+        {QStringLiteral("HOME"), Qt::Key_Home},
+        {QStringLiteral("END"), Qt::Key_End},
+        {QStringLiteral("LEFT"), Qt::Key_Left},
+        {QStringLiteral("UP"), Qt::Key_Up},
+        {QStringLiteral("RIGHT"), Qt::Key_Right},
+        {QStringLiteral("DOWN"), Qt::Key_Down},
+        {QStringLiteral("PRIOR"), Qt::Key_PageUp},
+        {QStringLiteral("NEXT"), Qt::Key_PageDown},
+        {QStringLiteral("MINUS"), Qt::Key_Minus},
+        {QStringLiteral("SPACE"), Qt::Key_Space},
+        {QStringLiteral("BACKSPACE"), Qt::Key_Backspace},
+        {QStringLiteral("."), Qt::Key_Period},
+        {QStringLiteral("/"), Qt::Key_Slash},
+        {QStringLiteral(";"), Qt::Key_Semicolon},
+        {QStringLiteral("'"), Qt::Key_Apostrophe},
+        {QStringLiteral("["), Qt::Key_BracketLeft},
+        {QStringLiteral("]"), Qt::Key_BracketRight},
+        {QStringLiteral("\\"), Qt::Key_Backslash},
+        {QStringLiteral("="), Qt::Key_Equal},
+        {QStringLiteral("`"), Qt::Key_QuoteLeft},
         {QStringLiteral("*"), Qt::Key_Asterisk},
     };
     for (char c = 'A'; c <= 'Z'; ++c)
@@ -77,8 +90,8 @@ void TestKeyNames::everyKeyWithEveryModifier_data()
             }
             words << key.zreName;
             // Shift with Tab arrives as Backtab.
-            const int qtKey = key.qtKey == Qt::Key_Tab && pressed.testFlag(Qt::ShiftModifier) ? int(Qt::Key_Backtab)
-                                                                                              : key.qtKey;
+            const int qtKey =
+                key.qtKey == Qt::Key_Tab && pressed.testFlag(Qt::ShiftModifier) ? int(Qt::Key_Backtab) : key.qtKey;
             const QString name = words.join(QLatin1Char('-'));
             QTest::newRow(qPrintable(name)) << name << qtKey << int(pressed);
         }
@@ -103,7 +116,8 @@ void TestKeyNames::sameKeyAnySpelling_data()
     QTest::newRow("doubled dashes") << QStringLiteral("CONTROL--X") << QStringLiteral("CONTROL-X-");
     QTest::newRow("shift space") << QStringLiteral("SHIFT-SPACE") << QStringLiteral("SPACE-SHIFT-");
     QTest::newRow("unreadable") << QStringLiteral("CONTROL-NOSUCHKEY") << QStringLiteral("CONTROL-NOSUCHKEY-");
-    QTest::newRow("canonical stays") << QStringLiteral("A-ALT-CONTROL-SHIFT-") << QStringLiteral("A-ALT-CONTROL-SHIFT-");
+    QTest::newRow("canonical stays") << QStringLiteral("A-ALT-CONTROL-SHIFT-")
+                                     << QStringLiteral("A-ALT-CONTROL-SHIFT-");
     QTest::newRow("protocol Tab") << QStringLiteral("Shift-Tab") << QStringLiteral("SHIFT-TAB-");
     QTest::newRow("empty") << QString() << QString();
 }
