@@ -70,6 +70,7 @@ private Q_SLOTS:
     void popupListsActiveActionsWithText();
     void buttonValueAndSize();
     void fixedButtonShortensText();
+    void interruptKeyFromDefaultsWhileBusy();
     void idleActionFiresOnce();
     void idleIgnoresOtherApplications();
     void idleTimeoutInMilliseconds_data();
@@ -375,6 +376,26 @@ void TestActions::fixedButtonShortensText()
     tiny.show();
     QCOMPARE(tiny.text(), QStringLiteral("..."));
     QCOMPARE(tiny.fullText(), QStringLiteral("W"));
+}
+
+void TestActions::interruptKeyFromDefaultsWhileBusy()
+{
+    // The root makes its "interrupt" when it is built and keeps it active while the ZRE works.
+    LocalActions* local = LocalActions::of(&view());
+    local->createInterruptAction(node(0));
+    LocalActionNode* interrupt = local->latest(keyWords::interrupt);
+    QVERIFY(interrupt);
+    interrupt->createWidgets();
+    QVERIFY(interrupt->attribute(attrs::acceleratorName).isNull());
+    command(QStringLiteral("{un 0 {{active \"1\"}}} {an 0 ActionDefaultList 70 {} {{ActionDefault 71 {{name "
+                           "\"interrupt\"} {acceleratorName \"CONTROL-F11\"}} {}}}}"));
+    interrupt->updateAttribute(attrs::active, values::one);
+    // Busy: an event waits for its answer.
+    button(6)->click();
+    QCOMPARE(nextEvents(), actionEvent(QStringLiteral("11")));
+    QTest::keyClick(field()->edit(), Qt::Key_F11, Qt::ControlModifier);
+    QCOMPARE(m_Zre->readUrgentByte(), 0);
+    QCOMPARE(view().eventQueue().typeAheadCount(), 0);
 }
 
 void TestActions::idleActionFiresOnce()
