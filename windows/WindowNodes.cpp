@@ -1,4 +1,8 @@
 #include "windows/WindowNodes.h"
 
+#include "windows/actions/ActionNodeClasses.h"
+
 void registerWindowNodeClasses()
-{}
+{
+    registerActionNodeClasses();
+}

@@ -363,7 +363,26 @@ inline const QString ShiftTab = QStringLiteral("Shift-Tab");
 inline const QString interrupt = QStringLiteral("interrupt");
 inline const QString close = QStringLiteral("close");
 inline const QString accept = QStringLiteral("accept");
+inline const QString editcopy = QStringLiteral("editcopy");
+inline const QString editcut = QStringLiteral("editcut");
+inline const QString editpaste = QStringLiteral("editpaste");
+inline const QString nextfield = QStringLiteral("nextfield");
+inline const QString prevfield = QStringLiteral("prevfield");
+inline const QString nextrow = QStringLiteral("nextrow");
+inline const QString prevrow = QStringLiteral("prevrow");
+inline const QString firstrow = QStringLiteral("firstrow");
+inline const QString lastrow = QStringLiteral("lastrow");
+inline const QString nextpage = QStringLiteral("nextpage");
+inline const QString prevpage = QStringLiteral("prevpage");
+// The name under which each idle action is filed, followed by its id.
+inline const QString idleActionPrefix = QStringLiteral("__TARVEL_IDLE_ACTION__");
 } // namespace keyWords
+
+// The actions that the client performs itself.
+inline const QStringList localActionNames =
+    QStringLiteral("editcopy,editcut,editpaste,nextfield,prevfield,nextrow,prevrow,firstrow,lastrow,nextpage,prevpage,"
+                   "interrupt")
+        .split(QLatin1Char(','));
 
 namespace objectNames {
 inline const QString STATUSBAR = QStringLiteral("STATUSBAR");

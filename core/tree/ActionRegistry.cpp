@@ -1,29 +1,255 @@
 #include "core/tree/ActionRegistry.h"
 
-// Pending: actions by name, their users by window, the accelerator maps and the action states.
-ActionRegistry::ActionRegistry(View*)
+#include <QMenu>
+
+#include "core/protocol/Names.h"
+#include "core/tree/ActionNode.h"
+#include "core/tree/KeyNames.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/View.h"
+#include "core/tree/ViewServices.h"
+
+namespace {
+const QString popupName = QStringLiteral("corvane_popup");
+
+const QString& acceleratorAttribute(int which)
+{
+    static const QString* names[] = {&attrs::acceleratorName, &attrs::acceleratorName2, &attrs::acceleratorName3};
+    return *names[which - 1];
+}
+
+bool isLocalAction(const Node* node)
+{
+    return node->kind() == NodeKind::LocalAction;
+}
+
+void appendUnder(QMap<QString, QList<ActionNode*>>& map, const QString& key, ActionNode* action)
+{
+    if (!key.isEmpty())
+        map[key].append(action);
+}
+} // namespace
+
+ActionRegistry::ActionRegistry(View* view)
+    : m_View(view)
 {}
 
-Node* ActionRegistry::findAction(const QString&) const
+ActionRegistry::~ActionRegistry() = default;
+
+int ActionRegistry::windowIdOf(const Node* node)
 {
-    return nullptr;
+    const Node* window = node->windowNode();
+    return window ? window->id() : 0;
 }
 
-Node* ActionRegistry::findByAccelerator(const QString&) const
+QString ActionRegistry::acceleratorKey(const ActionNode* action, int which)
 {
-    return nullptr;
+    return normalizeKeyName(action->attribute(acceleratorAttribute(which)).toUpper());
 }
 
-Node* ActionRegistry::findByAcceleratorChar(const QString&) const
+// Registration
+
+void ActionRegistry::addAction(ActionNode* action)
 {
-    return nullptr;
+    if (m_Actions.contains(action))
+        return;
+    const QString name = action->actionName();
+    if (!name.isNull() && m_ActionsByName.value(name).contains(action))
+        return;
+    appendUnder(m_ByAcceleratorChar, action->attribute(attrs::acceleratorChar).toUpper(), action);
+    for (int which = 1; which <= 3; ++which)
+        appendUnder(acceleratorMap(which), acceleratorKey(action, which), action);
+    if (name.isNull())
+        return;
+    m_ActionsByName[name].append(action);
+    m_Actions.append(action);
+}
+
+void ActionRegistry::removeFrom(ActionMap& map, ActionNode* action)
+{
+    // Under every key, not only the one its attributes give now: an
+    // accelerator may have changed since it was filed.
+    for (auto it = map.begin(); it != map.end();) {
+        it->removeAll(action);
+        it = it->isEmpty() ? map.erase(it) : std::next(it);
+    }
+}
+
+void ActionRegistry::removeAction(ActionNode* action)
+{
+    removeFrom(m_ActionsByName, action);
+    m_Actions.removeAll(action);
+    removeFrom(m_ByAcceleratorChar, action);
+    for (ActionMap& map : m_ByAcceleratorName)
+        removeFrom(map, action);
+}
+
+void ActionRegistry::changeAccelerator(int which, const QString& newName, ActionNode* action)
+{
+    const QString newKey = normalizeKeyName(newName);
+    if (newKey == acceleratorKey(action, which))
+        return;
+    ActionMap& map = acceleratorMap(which);
+    removeFrom(map, action);
+    appendUnder(map, newKey, action);
+}
+
+void ActionRegistry::addActionUser(Node* user)
+{
+    const QString name = user->attribute(attrs::internalActionName);
+    if (localActionNames.contains(name))
+        if (ViewServices* services = m_View->services())
+            services->addLocalActionView(user);
+    m_UsersByWindow[windowIdOf(user)][name].append(user);
+    if (!m_Users.contains(user))
+        m_Users.append(user);
+}
+
+void ActionRegistry::removeActionUser(Node* user)
+{
+    if (ViewServices* services = m_View->services())
+        services->removeLocalActionView(user);
+    m_Users.removeAll(user);
+    // Its window may already be half gone: look in every window.
+    for (auto& byName : m_UsersByWindow)
+        for (QList<Node*>& users : byName)
+            users.removeAll(user);
+}
+
+void ActionRegistry::removeWindow(Node* window)
+{
+    m_UsersByWindow.remove(window->id());
+}
+
+// Derived states
+
+void ActionRegistry::updateActiveStates()
+{
+    const Node* currentWindow = m_View->currentWindow();
+    for (Node* user : std::as_const(m_Users)) {
+        const ActionNode* action = findAction(user->attribute(attrs::internalActionName));
+        // Local actions set the states of their users themselves.
+        if (action && isLocalAction(action))
+            continue;
+        const Node* window = user->windowNode();
+        const bool enabled =
+            action && action->isActive() && action->isParentActive() && (!window || window == currentWindow);
+        user->attributeChanged(attrs::internalActive, enabled ? values::one : values::zero);
+    }
 }
 
 void ActionRegistry::updateDefaultViews()
-{}
+{
+    if (ViewServices* services = m_View->services())
+        services->updateLocalActionStates();
+    // Showing a button may file new users and actions: walk a copy.
+    const QList<ActionNode*> actions = m_Actions;
+    for (ActionNode* action : actions) {
+        if (isLocalAction(action) || !m_Actions.contains(action))
+            continue;
+        if (!action->isParentActive()) {
+            action->attributeChanged(attrs::active, values::zero);
+            continue;
+        }
+        Node* window = action->windowNode();
+        const QString name = action->attribute(attrs::name);
+        const bool inWindow = !usersOf(window ? window->id() : 0, name).isEmpty();
+        const bool global = !usersOf(0, name).isEmpty();
+        const bool hasToolBar = window && m_View->isToolBarWindow(window);
+        const QString defaultView = action->attribute(attrs::defaultView);
+        if (defaultView == values::yes || (defaultView != values::no && !inWindow && (!hasToolBar || !global)))
+            action->createButton();
+        else
+            action->removeButton();
+        action->applyAttribute(attrs::active);
+    }
+}
 
-void ActionRegistry::updateActiveStates()
-{}
+// Look-ups
 
-void ActionRegistry::buildActionPopup(QMenu*) const
-{}
+ActionNode* ActionRegistry::findAction(const QString& name) const
+{
+    const auto found = m_ActionsByName.constFind(name);
+    return found == m_ActionsByName.constEnd() || found->isEmpty() ? nullptr : found->last();
+}
+
+void ActionRegistry::triggerAction(const QString& name, Node* user)
+{
+    const QString actionName = name.isNull() && user ? user->attribute(attrs::internalActionName) : name;
+    if (ActionNode* action = findAction(actionName))
+        action->perform(actionName);
+}
+
+ActionNode* ActionRegistry::findIn(const ActionMap& map, const QString& key)
+{
+    const auto found = map.constFind(key);
+    if (found == map.constEnd() || found->isEmpty())
+        return nullptr;
+    const QList<ActionNode*>& filed = *found;
+    ActionNode* last = filed.last();
+    if (last->parent() && last->parent()->attribute(attrs::active) == values::zero)
+        return nullptr;
+    if (last->attribute(attrs::active) != values::zero)
+        return last;
+    // The last one is switched off while its dialog is active: an earlier
+    // action of the same dialog may take the key; another dialog's action
+    // ends the search.
+    for (qsizetype i = filed.size() - 1; i >= 0; --i) {
+        ActionNode* candidate = filed.at(i);
+        if (candidate->parent() == last->parent() && candidate->attribute(attrs::active) == values::zero)
+            continue;
+        return candidate->attribute(attrs::active) != values::zero ? candidate : nullptr;
+    }
+    return nullptr;
+}
+
+ActionNode* ActionRegistry::findByAccelerator(const QString& keyName) const
+{
+    // Pressed keys come as keyName makes them; key events queued by name
+    // ("Tab", "Shift-Tab", a field's "acceleratorKey1") as the ZRE writes
+    // them. Both meet the accelerators in the canonical form.
+    const QString key = normalizeKeyName(keyName);
+    for (const ActionMap& map : m_ByAcceleratorName)
+        if (ActionNode* action = findIn(map, key))
+            return action;
+    return nullptr;
+}
+
+ActionNode* ActionRegistry::findByAcceleratorChar(const QString& key) const
+{
+    const QList<ActionNode*> filed = m_ByAcceleratorChar.value(key.toUpper());
+    ActionNode* action = filed.isEmpty() ? nullptr : filed.last();
+    return action && action->isActive() && action->isParentActive() ? action : nullptr;
+}
+
+QList<Node*> ActionRegistry::usersOf(int windowId, const QString& name) const
+{
+    return m_UsersByWindow.value(windowId).value(name);
+}
+
+// The context menu
+
+void ActionRegistry::buildActionPopup(QMenu* menu) const
+{
+    menu->setObjectName(popupName);
+    bool separated = menu->isEmpty();
+    for (ActionNode* action : m_Actions) {
+        const QString text = action->attribute(attrs::text);
+        if (!action->isActive() || !action->isParentActive() || action->attribute(attrs::hidden) == values::one
+            || text.isEmpty())
+            continue;
+        if (!separated) {
+            menu->addSeparator();
+            separated = true;
+        }
+        QString key = action->attribute(attrs::acceleratorChar).toUpper();
+        if (key.isEmpty())
+            key = action->attribute(attrs::acceleratorName).toUpper();
+        const QString shown =
+            key.isEmpty() ? QString() : acceleratorDisplayText(key).toString(QKeySequence::NativeText);
+        // The key is shown, not bound: only the registry handles keys.
+        QAction* item = menu->addAction(shown.isEmpty() ? text : text + QLatin1Char('\t') + shown);
+        QObject::connect(item, &QAction::triggered, action, &ActionNode::clicked);
+        // Pending: the item's picture from the local file of "image", once the image loader finds local files.
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
+#include "core/tree/ActionNode.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -110,7 +111,7 @@ void ControllerUI::queueKeyEvent(const QString& keyName, int nodeId)
 
 bool ControllerUI::perform(Node* action)
 {
-    ActionRole* performer = nodeRole<ActionRole>(action);
+    auto* performer = nodeRole<ActionNode>(action);
     if (!performer)
         return false;
     performer->perform();
@@ -255,7 +256,9 @@ QString ControllerUI::eventPart(const QueuedEvent& record) const
 {
     if (record.kind == QueuedEvent::Action)
         return QStringLiteral("{ ActionEvent 0 { { idRef \"") + record.node->idRef() + QStringLiteral("\"} } } ");
-    if (const Node* action = m_View->actionRegistry().findByAccelerator(record.name))
+    // A local action's id means nothing to the ZRE: its key goes as the key.
+    if (const Node* action = m_View->actionRegistry().findByAccelerator(record.name);
+        action && action->kind() != NodeKind::LocalAction)
         return QStringLiteral("{ ActionEvent 0 { { idRef ") + action->idRef() + QStringLiteral("} } } ");
     QString text = QStringLiteral("{ KeyEvent 0 { { keyName \"") + record.name + quote + QLatin1Char('}');
     if (record.node)

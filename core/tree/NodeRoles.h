@@ -134,12 +134,13 @@ public:
     virtual QWidget* currentEditorWidget() const = 0;
 };
 
-// An action that can be performed (the action nodes).
-class ActionRole
+// A record list (Table, Matrix, ScrollGrid) that carries out the local row
+// actions ("nextrow", "prevpage", ...) by asking the ZRE for another row.
+class RowActionRole
 {
 public:
-    virtual ~ActionRole();
-    virtual void perform() = 0;
+    virtual ~RowActionRole();
+    virtual void doRowAction(const QString& name) = 0;
 };
 
 // A menu action with a button in its window's action frame.

@@ -3,6 +3,13 @@
 ViewServices::~ViewServices() = default;
 
 void ViewServices::updateEditActions(Node*, bool)
-{
-    // Pending: the window layer's local actions; without them there is nothing to update.
-}
+{}
+
+void ViewServices::addLocalActionView(Node*)
+{}
+
+void ViewServices::removeLocalActionView(Node*)
+{}
+
+void ViewServices::updateLocalActionStates()
+{}

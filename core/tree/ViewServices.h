@@ -14,4 +14,9 @@ public:
 
     // The local edit actions follow the node that takes the focus.
     virtual void updateEditActions(Node* node, bool selection);
+    // The action views that name a local action, whose "_Active" the local actions keep.
+    virtual void addLocalActionView(Node* view);
+    virtual void removeLocalActionView(Node* view);
+    // The local actions take their states from the focused node, after every command.
+    virtual void updateLocalActionStates();
 };

@@ -189,23 +189,23 @@ void TestNodeBase::escapedAttribute()
 
 void TestNodeBase::widgetName_data()
 {
+    // The base rule; a Button names its widget by its action (tested with the actions).
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("name");
-    QTest::newRow("text") << QStringLiteral("{text \"Save all\"}") << QStringLiteral("w1_Button_txt_Save_all");
-    QTest::newRow("tag wins") << QStringLiteral("{text \"Save all\"} {tag \"ok\"}")
-                              << QStringLiteral("w1_Button_tag_ok");
+    QTest::newRow("text") << QStringLiteral("{text \"Save all\"}") << QStringLiteral("w1_Box_txt_Save_all");
+    QTest::newRow("tag wins") << QStringLiteral("{text \"Save all\"} {tag \"ok\"}") << QStringLiteral("w1_Box_tag_ok");
     QTest::newRow("empty tag adds nothing")
-        << QStringLiteral("{text \"t\"} {tag \"\"} {name \"n\"}") << QStringLiteral("w1_Button");
+        << QStringLiteral("{text \"t\"} {tag \"\"} {name \"n\"}") << QStringLiteral("w1_Box");
     QTest::newRow("name before text") << QStringLiteral("{text \"t\"} {name \"my name\"}")
-                                      << QStringLiteral("w1_Button_name_my_name");
-    QTest::newRow("nothing") << QString() << QStringLiteral("w1_Button");
+                                      << QStringLiteral("w1_Box_name_my_name");
+    QTest::newRow("nothing") << QString() << QStringLiteral("w1_Box");
 }
 
 void TestNodeBase::widgetName()
 {
     QFETCH(QString, attributes);
     QFETCH(QString, name);
-    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Window 1 {{name \"w1\"}} {{Button 2 {%1} {}}}}}}}\n")
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Window 1 {{name \"w1\"}} {{Box 2 {%1} {}}}}}}}\n")
             .arg(attributes));
     QCOMPARE(node(2)->widgetName(), name);
 }
