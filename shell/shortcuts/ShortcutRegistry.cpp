@@ -4,16 +4,21 @@
 #include <algorithm>
 
 #include "core/net/Controller.h"
+#include "core/tree/UiHooks.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/monitor/TrayIcon.h"
 #include "shell/shortcuts/Shortcut.h"
 
 ShortcutRegistry::ShortcutRegistry(MonitorView* view)
     : m_View(view)
-{}
+{
+    // The image loader finds its picture directories among the configuration's parameters.
+    UiHooks::instance().configParameter = [this](const QString& name) { return m_Config.getParameter(name); };
+}
 
 ShortcutRegistry::~ShortcutRegistry()
 {
+    UiHooks::instance().configParameter = nullptr;
     qDeleteAll(std::exchange(m_Applications, {}));
 }
 
