@@ -64,7 +64,7 @@ void settleLayouts()
 
 double buildThroughClient(Monitor& monitor, const QByteArray& command)
 {
-    auto controller = std::make_unique<ControllerVM>(-1, &monitor, true, false);
+    auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     const auto start = Clock::now();
     controller->receiveData(command.constData(), command.size());
     Node* window = controller->view().nodeById(1);

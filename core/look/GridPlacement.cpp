@@ -56,6 +56,16 @@ int clampGridSpan(int value)
     return qBound(1, value, maxGridExtent);
 }
 
+int gridColumnEnd(const Node* node)
+{
+    return clampGridPosition(node->posX()) + clampGridSpan(node->gridWidth());
+}
+
+int gridRowEnd(const Node* node)
+{
+    return clampGridPosition(node->posY()) + clampGridSpan(node->gridHeight());
+}
+
 GridCell gridCellOf(const Node* node, int rowOffset, int columnOffset)
 {
     // Summed in 64 bits: a position and an offset near the limits of int must not wrap.

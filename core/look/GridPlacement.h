@@ -26,6 +26,10 @@ struct GridCell
 int clampGridPosition(int value);
 // A span as a layout may take it: 1 to maxGridExtent.
 int clampGridSpan(int value);
+// The column after the node's last one, and the row after its last one, clamped;
+// each asks the node for one span only (a container's span asks its children).
+int gridColumnEnd(const Node* node);
+int gridRowEnd(const Node* node);
 // The node's posY, posX, gridHeight and gridWidth, shifted by the offsets, clamped.
 GridCell gridCellOf(const Node* node, int rowOffset = 0, int columnOffset = 0);
 

@@ -37,20 +37,16 @@ int GroupNode::gridWidth() const
     if (hasAttribute(attrs::gridWidth) && !m_GridChildrenInParent)
         return Node::gridWidth();
     int width = Node::gridWidth();
-    for (const Node* child : children()) {
-        const GridCell cell = gridCellOf(child);
-        width = qMax(width, cell.column + cell.columnSpan);
-    }
+    for (const Node* child : children())
+        width = qMax(width, gridColumnEnd(child));
     return width;
 }
 
 int GroupNode::gridHeight() const
 {
     int height = Node::gridHeight();
-    for (const Node* child : children()) {
-        const GridCell cell = gridCellOf(child);
-        height = qMax(height, cell.row + cell.rowSpan);
-    }
+    for (const Node* child : children())
+        height = qMax(height, gridRowEnd(child));
     return height;
 }
 

@@ -16,20 +16,16 @@ FormNode::~FormNode() = default;
 int FormNode::gridWidth() const
 {
     int width = 1;
-    for (const Node* child : children()) {
-        const GridCell cell = gridCellOf(child);
-        width = qMax(width, cell.column + cell.columnSpan);
-    }
+    for (const Node* child : children())
+        width = qMax(width, gridColumnEnd(child));
     return width;
 }
 
 int FormNode::gridHeight() const
 {
     int height = 1;
-    for (const Node* child : children()) {
-        const GridCell cell = gridCellOf(child);
-        height = qMax(height, cell.row + cell.rowSpan);
-    }
+    for (const Node* child : children())
+        height = qMax(height, gridRowEnd(child));
     return height;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/net/ControllerVM.h"
 #include "core/protocol/CommandParser.h"
+#include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/TestNodes.h"
@@ -50,6 +51,8 @@ private:
 void TestParser::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
+    // The parser's work, under a root that builds no window of its own.
+    TestNode::registerTag(QStringLiteral("UserInterface"), NodeKind::UserInterface, false);
 }
 
 void TestParser::tokens_data()

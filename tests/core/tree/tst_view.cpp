@@ -172,6 +172,8 @@ private:
 void TestView::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
+    // The core's behaviour, under a root that builds no window of its own.
+    TestNode::registerTag(QStringLiteral("UserInterface"), NodeKind::UserInterface, false);
     TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
     TestNode::registerTag(QStringLiteral("Message"), NodeKind::Message, false);
     TestNode::registerTag(QStringLiteral("StartMenu"), NodeKind::StartMenu, false);

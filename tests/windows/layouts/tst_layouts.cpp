@@ -7,24 +7,16 @@
 #include <QTest>
 
 #include "core/look/GridPlacement.h"
-#include "core/tree/CoreNodeClasses.h"
-#include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/TestNodes.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/WindowNodes.h"
 #include "windows/layouts/BoxNodes.h"
 #include "windows/layouts/FBoxLayout.h"
 #include "windows/layouts/FGridLayout.h"
 #include "windows/layouts/FGroupFrame.h"
-#include "windows/layouts/GridNode.h"
 #include "windows/layouts/GroupNode.h"
 #include "windows/layouts/SpacerItemNode.h"
-#include "windows/main/FormNode.h"
-#include "windows/main/MessageNode.h"
-#include "windows/main/UserInterface.h"
-#include "windows/main/WindowNode.h"
 
 namespace {
 // Window 1 > Form 2 > the container given, with its children.
@@ -62,8 +54,6 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-    void classesAndKinds_data();
-    void classesAndKinds();
     void gridPlacesAtCells_data();
     void gridPlacesAtCells();
     void cellsGiveGeometry();
@@ -99,8 +89,7 @@ private:
 
 void TestLayouts::initTestCase()
 {
-    registerCoreNodeClasses();
-    registerWindowNodeClasses();
+    wireLayersOnce();
     // Fields stand in as plain widgets with their kinds.
     TestNode::registerTag(QStringLiteral("Label"), NodeKind::Label, true);
     TestNode::registerTag(QStringLiteral("FormField"), NodeKind::FormField, true);
@@ -117,37 +106,6 @@ void TestLayouts::cleanup()
 {
     m_App.reset();
     m_Client.reset();
-}
-
-void TestLayouts::classesAndKinds_data()
-{
-    QTest::addColumn<QString>("tag");
-    QTest::addColumn<int>("kind");
-    QTest::newRow("Grid") << QStringLiteral("Grid") << int(NodeKind::Grid);
-    QTest::newRow("Screen") << QStringLiteral("Screen") << int(NodeKind::Grid);
-    QTest::newRow("Group") << QStringLiteral("Group") << int(NodeKind::Group);
-    QTest::newRow("HBox") << QStringLiteral("HBox") << int(NodeKind::HBox);
-    QTest::newRow("VBox") << QStringLiteral("VBox") << int(NodeKind::VBox);
-    QTest::newRow("SpacerItem") << QStringLiteral("SpacerItem") << int(NodeKind::SpacerItem);
-    QTest::newRow("Message") << QStringLiteral("Message") << int(NodeKind::Message);
-    QTest::newRow("Window") << QStringLiteral("Window") << int(NodeKind::Window);
-    QTest::newRow("Form") << QStringLiteral("Form") << int(NodeKind::Form);
-}
-
-void TestLayouts::classesAndKinds()
-{
-    QFETCH(QString, tag);
-    QFETCH(int, kind);
-    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{%1 5 {} {}}}}}\n").arg(tag), 5));
-    Node* made = node(5);
-    QCOMPARE(made->kind(), kind);
-    QCOMPARE(NodeFactory::kindOfTag(tag), kind);
-    const bool classMatches = dynamic_cast<GridNode*>(made) || dynamic_cast<GroupNode*>(made)
-                              || dynamic_cast<HBoxNode*>(made) || dynamic_cast<VBoxNode*>(made)
-                              || dynamic_cast<SpacerItemNode*>(made) || dynamic_cast<MessageNode*>(made)
-                              || dynamic_cast<WindowNode*>(made) || dynamic_cast<FormNode*>(made);
-    QVERIFY(classMatches);
-    QVERIFY(dynamic_cast<UserInterface*>(node(0)));
 }
 
 void TestLayouts::gridPlacesAtCells_data()

@@ -8,12 +8,10 @@
 #include <QTest>
 
 #include "core/look/ColorSpec.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "core/tree/NodeKind.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/TestNodes.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/WindowNodes.h"
 #include "windows/main/FMainWindow.h"
 #include "windows/main/StatusBar.h"
 #include "windows/main/UserInterface.h"
@@ -64,8 +62,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    registerCoreNodeClasses();
-    registerWindowNodeClasses();
+    wireLayersOnce();
     TestNode::registerTag(QStringLiteral("Label"), NodeKind::Label, true);
 }
 

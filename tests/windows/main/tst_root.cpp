@@ -8,10 +8,8 @@
 
 #include "core/protocol/CommandProcessor.h"
 #include "core/settings/AppSettings.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/WindowNodes.h"
 #include "windows/main/BusyCursor.h"
 #include "windows/main/ContainerRegistry.h"
 #include "windows/main/FMainWindow.h"
@@ -82,8 +80,7 @@ private:
 
 void TestRoot::initTestCase()
 {
-    registerCoreNodeClasses();
-    registerWindowNodeClasses();
+    wireLayersOnce();
 }
 
 void TestRoot::init()

@@ -5,10 +5,8 @@
 #include <QTest>
 
 #include "core/settings/AppSettings.h"
-#include "core/tree/CoreNodeClasses.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/windows/WindowsTestSupport.h"
-#include "windows/WindowNodes.h"
 #include "windows/main/FMainWindow.h"
 #include "windows/main/UserInterface.h"
 
@@ -50,8 +48,7 @@ private:
 
 void TestRootWindowX11::initTestCase()
 {
-    registerCoreNodeClasses();
-    registerWindowNodeClasses();
+    wireLayersOnce();
 }
 
 void TestRootWindowX11::windowAtStoredGeometry()
