@@ -4,6 +4,7 @@
 
 #include "core/net/ControllerVM.h"
 #include "core/protocol/CommandParser.h"
+#include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
@@ -52,7 +53,7 @@ void TestParser::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
     // The parser's work, under a root that builds no window of its own.
-    TestNode::registerTag(QStringLiteral("UserInterface"), NodeKind::UserInterface, false);
+    NodeFactory::registerClass(QStringLiteral("UserInterface"), &NodeFactory::construct<Node>);
 }
 
 void TestParser::tokens_data()

@@ -82,7 +82,7 @@ void TestNodeBase::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
     // The core's behaviour, under a root that builds no window of its own.
-    TestNode::registerTag(QStringLiteral("UserInterface"), NodeKind::UserInterface, false);
+    NodeFactory::registerClass(QStringLiteral("UserInterface"), &NodeFactory::construct<Node>);
     TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
     TestNode::registerTag(QStringLiteral("Form"), NodeKind::Form, true);
     TestNode::registerTag(QStringLiteral("Matrix"), NodeKind::Matrix, false);

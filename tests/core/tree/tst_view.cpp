@@ -173,7 +173,7 @@ void TestView::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
     // The core's behaviour, under a root that builds no window of its own.
-    TestNode::registerTag(QStringLiteral("UserInterface"), NodeKind::UserInterface, false);
+    NodeFactory::registerClass(QStringLiteral("UserInterface"), &NodeFactory::construct<Node>);
     TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
     TestNode::registerTag(QStringLiteral("Message"), NodeKind::Message, false);
     TestNode::registerTag(QStringLiteral("StartMenu"), NodeKind::StartMenu, false);
