@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/GridBench.h"
 #include "bench/OmStream.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
@@ -206,5 +207,6 @@ int main(int argc, char** argv)
         printRows(stream.nodes, last);
     }
     printGrowth(sizes, first, last);
+    runGridBench(monitor, {100, 1000, 5000}, repeats);
     return EXIT_SUCCESS;
 }

@@ -1,8 +1,30 @@
 #include "windows/WindowNodes.h"
 
+#include "core/protocol/Names.h"
+#include "core/tree/NodeFactory.h"
 #include "windows/actions/ActionNodeClasses.h"
+#include "windows/layouts/BoxNodes.h"
+#include "windows/layouts/GridNode.h"
+#include "windows/layouts/GroupNode.h"
+#include "windows/layouts/SpacerItemNode.h"
+#include "windows/main/FormNode.h"
+#include "windows/main/MessageNode.h"
+#include "windows/main/UserInterface.h"
+#include "windows/main/WindowNode.h"
 
 void registerWindowNodeClasses()
 {
     registerActionNodeClasses();
+    using NodeFactory::construct;
+    using NodeFactory::registerClass;
+    // "Screen" is made as a "Grid".
+    registerClass(tags::Grid, &construct<GridNode>);
+    registerClass(tags::Group, &construct<GroupNode>);
+    registerClass(tags::HBox, &construct<HBoxNode>);
+    registerClass(tags::VBox, &construct<VBoxNode>);
+    registerClass(tags::SpacerItem, &construct<SpacerItemNode>);
+    registerClass(tags::Message, &construct<MessageNode>);
+    registerClass(tags::UserInterface, &construct<UserInterface>);
+    registerClass(tags::Window, &construct<WindowNode>);
+    registerClass(tags::Form, &construct<FormNode>);
 }

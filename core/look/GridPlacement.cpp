@@ -46,6 +46,36 @@ Qt::ToolBarArea dockFromPosition(const QString& position)
     return QGuiApplication::isRightToLeft() ? Qt::LeftToolBarArea : Qt::RightToolBarArea;
 }
 
+int clampGridPosition(int value)
+{
+    return qBound(0, value, maxGridExtent - 1);
+}
+
+int clampGridSpan(int value)
+{
+    return qBound(1, value, maxGridExtent);
+}
+
+int gridColumnEnd(const Node* node)
+{
+    return clampGridPosition(node->posX()) + clampGridSpan(node->gridWidth());
+}
+
+int gridRowEnd(const Node* node)
+{
+    return clampGridPosition(node->posY()) + clampGridSpan(node->gridHeight());
+}
+
+GridCell gridCellOf(const Node* node, int rowOffset, int columnOffset)
+{
+    // Summed in 64 bits: a position and an offset near the limits of int must not wrap.
+    const auto position = [](int value, int offset) {
+        return clampGridPosition(int(qBound<qint64>(0, qint64(value) + offset, qint64(maxGridExtent))));
+    };
+    return {position(node->posY(), rowOffset), position(node->posX(), columnOffset), clampGridSpan(node->gridHeight()),
+            clampGridSpan(node->gridWidth())};
+}
+
 void addGridStretch(Node* container, bool horizontal, bool vertical)
 {
     if ((!horizontal && !vertical) || !takesStretch(container) || fillsItself(container))

@@ -10,6 +10,29 @@ class Node;
 // A span from the peer never grows a grid beyond this many rows or columns.
 constexpr int maxGridExtent = 4096;
 
+// The cells a node takes in its container's grid. Positions and spans come
+// from the peer: a negative position would index before the first row and a
+// huge one would grow the grid without bound, so they are clamped here, where
+// they enter a layout.
+struct GridCell
+{
+    int row = 0;
+    int column = 0;
+    int rowSpan = 1;
+    int columnSpan = 1;
+};
+
+// A position as a layout may take it: 0 to maxGridExtent - 1.
+int clampGridPosition(int value);
+// A span as a layout may take it: 1 to maxGridExtent.
+int clampGridSpan(int value);
+// The column after the node's last one, and the row after its last one, clamped;
+// each asks the node for one span only (a container's span asks its children).
+int gridColumnEnd(const Node* node);
+int gridRowEnd(const Node* node);
+// The node's posY, posX, gridHeight and gridWidth, shifted by the offsets, clamped.
+GridCell gridCellOf(const Node* node, int rowOffset = 0, int columnOffset = 0);
+
 // The dock area of a position word: "left", "bottom", "top", "none" (no
 // docking), anything else the right one (the left one right to left).
 Qt::ToolBarArea dockFromPosition(const QString& position);

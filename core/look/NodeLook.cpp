@@ -111,9 +111,12 @@ void Node::applyColors()
 
 void Node::setColors(const ColorSpec& text, const ColorSpec& background)
 {
-    if (!hasWidget())
-        return;
-    QWidget* target = widget();
+    if (hasWidget())
+        applyColorsTo(widget(), text, background);
+}
+
+void applyColorsTo(QWidget* target, const ColorSpec& text, const ColorSpec& background)
+{
     target->setPalette(QPalette());
     QPalette palette = target->palette();
     if (background.isValid())
@@ -158,13 +161,7 @@ void Node::setBackgroundPixmap(const QPixmap& pixmap, bool inherited)
     if (!hasWidget())
         return;
     QWidget* target = widget();
-    QPalette palette = target->palette();
-    palette.setBrush(target->backgroundRole(), QBrush(pixmap));
-    target->setPalette(palette);
-    // An inherited image is the ancestor's showing through, so it lines up
-    // with the ancestor's; only the widget that owns the image paints it.
-    if (!inherited)
-        target->setAutoFillBackground(true);
+    applyBackgroundPixmapTo(target, pixmap, inherited);
     if (isExplicitlyHidden(target))
         return;
     for (Node* child : children()) {
@@ -172,4 +169,15 @@ void Node::setBackgroundPixmap(const QPixmap& pixmap, bool inherited)
             && child->styleAttribute(styleAttrs::backgroundColor).isNull())
             child->setBackgroundPixmap(pixmap, true);
     }
+}
+
+void applyBackgroundPixmapTo(QWidget* target, const QPixmap& pixmap, bool inherited)
+{
+    QPalette palette = target->palette();
+    palette.setBrush(target->backgroundRole(), QBrush(pixmap));
+    target->setPalette(palette);
+    // An inherited image is the ancestor's showing through, so it lines up
+    // with the ancestor's; only the widget that owns the image paints it.
+    if (!inherited)
+        target->setAutoFillBackground(true);
 }

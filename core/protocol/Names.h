@@ -110,6 +110,7 @@ inline const QString century = QStringLiteral("century");
 inline const QString checked = QStringLiteral("checked");
 inline const QString className = QStringLiteral("className");
 inline const QString colName = QStringLiteral("colName");
+inline const QString container = QStringLiteral("container");
 inline const QString color = QStringLiteral("color");
 inline const QString columnCount = QStringLiteral("columnCount");
 inline const QString comment = QStringLiteral("comment");
@@ -440,6 +441,8 @@ inline const QString root = QString();
 inline const QString ignoreSettings = QStringLiteral("/ignoreSettings");
 inline const QString application = QStringLiteral("/Application");
 inline const QString forms = QStringLiteral("/Forms");
+// A window's stored state beside its position and size: "maximized" or "normal".
+inline const QString state = QStringLiteral("state");
 } // namespace settingsKeys
 
 namespace frontCalls {

@@ -371,6 +371,14 @@ void Node::setWidget(QWidget* widget)
     m_WidgetState = WidgetState::Built;
 }
 
+void Node::releaseWidget()
+{
+    if (m_WidgetState == WidgetState::Built)
+        m_View->unregisterWidget(m_RegisteredWidget);
+    m_RegisteredWidget = nullptr;
+    markNoWidget();
+}
+
 void Node::markNoWidget()
 {
     m_Widget = nullptr;

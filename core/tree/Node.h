@@ -117,6 +117,9 @@ public:
     void applyColors();
     void applyFontAndBackgroundTo(QWidget* widget);
     bool handleDebugClick(QWidget* widget, QMouseEvent* event);
+    // The widget that stands for this node inside a container's layout: the
+    // node's widget, or the wrapper between it and the container's widget.
+    virtual QWidget* outerWidget(const Node* container) const;
 
     // The debug switch of the command line (right-button clicks open the viewers).
     static bool debugMode();
@@ -126,11 +129,11 @@ protected:
     // Set by createWidget overrides: the node's widget, or no widget at all.
     void setWidget(QWidget* widget);
     void markNoWidget();
+    // Gives up a widget that another node owns (a child application shows
+    // its container's window): it is forgotten, not hidden or deleted.
+    void releaseWidget();
     // An HBox that lays its children on its parent's grid.
     virtual bool placesChildrenOnGrid() const;
-    // The widget that stands for this node inside a container's layout: the
-    // node's widget, or the wrapper between it and the container's widget.
-    virtual QWidget* outerWidget(const Node* container) const;
 
 private:
     // What setFocus and setFocusInPlace share: the widget, else the window, else the root.

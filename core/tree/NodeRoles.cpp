@@ -1,6 +1,7 @@
 #include "core/tree/NodeRoles.h"
 
 StatusBarRole::~StatusBarRole() = default;
+MessageRole::~MessageRole() = default;
 MainWindowRole::~MainWindowRole() = default;
 RootRole::~RootRole() = default;
 WindowRole::~WindowRole() = default;

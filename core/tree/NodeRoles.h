@@ -23,9 +23,19 @@ class StatusBarRole
 public:
     virtual ~StatusBarRole();
     virtual void setComment(const QString& text) = 0;
-    virtual void setMessage(const QString& text) = 0;
-    virtual void setError(const QString& text) = 0;
-    virtual void setInsertMode(bool insert) = 0;
+    // The Message node's text and look; null clears the panel.
+    virtual void setMessage(Node* message) = 0;
+    virtual void setError(Node* message) = 0;
+    // "OVR" is greyed out while insert mode is on.
+    virtual void setOverwriteMode(bool insertMode) = 0;
+};
+
+// A Message node, attached to the Window whose status bar shows it.
+class MessageRole
+{
+public:
+    virtual ~MessageRole();
+    virtual void setWindow(Node* window) = 0;
 };
 
 // A top-level main window widget.

@@ -549,20 +549,19 @@ void View::showMessages()
 
 void View::showMessage(Node* message)
 {
-    StatusBarRole* bar = nullptr;
-    if (const WindowRole* window = nodeRole<WindowRole>(message->parent()))
-        bar = window->isBeingDestroyed() ? nullptr : window->statusBar();
-    else
-        bar = statusBar();
+    Node* windowNode = nodeRole<WindowRole>(message->parent()) ? message->parent() : currentWindow();
+    const WindowRole* window = nodeRole<WindowRole>(windowNode);
+    if (MessageRole* attached = nodeRole<MessageRole>(message))
+        attached->setWindow(windowNode);
+    StatusBarRole* bar = window && !window->isBeingDestroyed() ? window->statusBar() : nullptr;
     if (!bar)
         return;
-    const QString text = message->attribute(attrs::text);
     if (message->attribute(attrs::type) == values::error) {
-        if (!text.isEmpty() && !qEnvironmentVariableIsSet("KESTRELNOBEEP"))
+        if (!message->attribute(attrs::text).isEmpty() && !qEnvironmentVariableIsSet("KESTRELNOBEEP"))
             Beeper::instance()->beep();
-        bar->setError(text);
+        bar->setError(message);
     } else {
-        bar->setMessage(text);
+        bar->setMessage(message);
     }
 }
 
@@ -580,7 +579,7 @@ void View::setInsertMode(bool insert)
     if (isTreeEmpty())
         return;
     if (StatusBarRole* bar = statusBar())
-        bar->setInsertMode(insert);
+        bar->setOverwriteMode(insert);
 }
 
 // Images

@@ -4,6 +4,8 @@
 
 #include "core/net/ControllerVM.h"
 #include "core/protocol/CommandParser.h"
+#include "core/tree/NodeFactory.h"
+#include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/TestNodes.h"
@@ -50,6 +52,8 @@ private:
 void TestParser::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
+    // The parser's work, under a root that builds no window of its own.
+    NodeFactory::registerClass(QStringLiteral("UserInterface"), &NodeFactory::construct<Node>);
 }
 
 void TestParser::tokens_data()

@@ -81,6 +81,8 @@ private:
 void TestNodeBase::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
+    // The core's behaviour, under a root that builds no window of its own.
+    NodeFactory::registerClass(QStringLiteral("UserInterface"), &NodeFactory::construct<Node>);
     TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
     TestNode::registerTag(QStringLiteral("Form"), NodeKind::Form, true);
     TestNode::registerTag(QStringLiteral("Matrix"), NodeKind::Matrix, false);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/net/ControllerVM.h"
+#include "core/protocol/Names.h"
 #include "core/tree/Beeper.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
@@ -44,8 +45,9 @@ public:
     void attachStartMenu() override {}
     void detachStartMenu() override {}
     void setComment(const QString& text) override { g_Bar << QStringLiteral("comment ") + text; }
-    void setMessage(const QString& text) override { g_Bar << QStringLiteral("message ") + text; }
-    void setError(const QString& text) override { g_Bar << QStringLiteral("error ") + text; }
+    void setMessage(Node* message) override { g_Bar << QStringLiteral("message ") + message->attribute(attrs::text); }
+    void setError(Node* message) override { g_Bar << QStringLiteral("error ") + message->attribute(attrs::text); }
+    void setOverwriteMode(bool insertMode) override { setInsertMode(insertMode); }
 };
 
 class TestMessage : public TestNode
@@ -170,6 +172,8 @@ private:
 void TestView::initTestCase()
 {
     TestNode::registerTag(QStringLiteral("Box"), 0, true);
+    // The core's behaviour, under a root that builds no window of its own.
+    NodeFactory::registerClass(QStringLiteral("UserInterface"), &NodeFactory::construct<Node>);
     TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
     TestNode::registerTag(QStringLiteral("Message"), NodeKind::Message, false);
     TestNode::registerTag(QStringLiteral("StartMenu"), NodeKind::StartMenu, false);

@@ -1,0 +1,9 @@
+#pragma once
+// A Window > Form > Grid of N labels built from one om command, against bare
+// Qt building the same grid of labels in a main window, in the same run.
+
+#include <vector>
+
+class Monitor;
+
+void runGridBench(Monitor& monitor, const std::vector<int>& sizes, int repeats);

@@ -1,0 +1,41 @@
+#include "core/settings/NodeSettings.h"
+
+#include "core/protocol/Names.h"
+#include "core/settings/AppSettings.h"
+#include "core/tree/Node.h"
+
+NodeSettings::NodeSettings(const QStringList& names, const Node* node)
+{
+    bool named = !names.isEmpty();
+    for (const QString& name : names)
+        named = named && !name.isEmpty();
+    m_Key = QLatin1Char('/') + names.join(QLatin1Char('/')) + QLatin1Char('/');
+    m_Used = named && !AppSettings::instance()->ignoreSettings()
+             && node->styleAttribute(styleAttrs::forceDefaultSettings) != values::one;
+}
+
+QString NodeSettings::read(const QString& entry, const QString& def, bool* found) const
+{
+    if (!m_Used) {
+        if (found)
+            *found = false;
+        return def;
+    }
+    return AppSettings::instance()->readEntry(m_Key + entry, def, found);
+}
+
+int NodeSettings::readInt(const QString& entry, int def, bool* found) const
+{
+    bool stored = false;
+    bool number = false;
+    const int value = read(entry, QString(), &stored).toInt(&number);
+    if (found)
+        *found = stored && number;
+    return stored && number ? value : def;
+}
+
+void NodeSettings::write(const QString& entry, const QString& value) const
+{
+    if (m_Used)
+        AppSettings::instance()->writeEntry(m_Key + entry, value);
+}

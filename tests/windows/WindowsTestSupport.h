@@ -1,0 +1,45 @@
+#pragma once
+// One application of the window tests: a fake runtime system connected over
+// loopback whose commands build real windows through the window layer.
+
+#include <QTest>
+#include <memory>
+
+#include "core/net/ControllerVM.h"
+#include "core/tree/View.h"
+#include "tests/support/ClientHarness.h"
+
+class TestApplication
+{
+public:
+    explicit TestApplication(ClientHarness& client)
+        : m_Zre(std::make_unique<FakeZre>())
+        , m_Controller(client.connectWithHandshake(*m_Zre, FakeZre::Meta()))
+    {}
+
+    bool isConnected() const { return m_Controller; }
+    // Sends the command and waits until the node of the given id exists.
+    bool build(const QString& command, int id)
+    {
+        m_Zre->sendCommand(command);
+        return QTest::qWaitFor([this, id] { return node(id) && !node(id)->isWidgetPending(); },
+                               FakeZre::defaultTimeout);
+    }
+    Node* node(int id) const { return m_Controller->view().nodeById(id); }
+    View& view() const { return m_Controller->view(); }
+    ControllerVM* controller() const { return m_Controller; }
+    FakeZre& zre() { return *m_Zre; }
+
+private:
+    std::unique_ptr<FakeZre> m_Zre;
+    ControllerVM* m_Controller;
+};
+
+// A Style node for every Window, with one attribute, as a child of the root.
+inline QString windowStyle(int id, const QString& name, const QString& value)
+{
+    return QStringLiteral("{Style %1 {{name \"Window\"}} {{StyleAttribute %2 {{name \"%3\"} {value \"%4\"}} {}}}}")
+        .arg(id)
+        .arg(id + 1)
+        .arg(name, value);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// How the grid containers (Grid, Group) put a child's widget into cells.
+
+#include <Qt>
+
+class Node;
+class QGridLayout;
+
+// A Label's "justify" as alignment in its cell; nothing for every other node.
+Qt::Alignment justifyAlignment(const Node* child);
+
+// Puts the child's widget into the cells its position and span name, shifted
+// by the offsets; a child without a widget is not placed.
+void placeInCells(QGridLayout* grid, const Node* child, int rowOffset = 0, int columnOffset = 0);

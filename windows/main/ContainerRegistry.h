@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide registry of MDI containers by name: child applications
+// (other connections) join a container by its name and show their windows in
+// its workspace. Also answers the container front calls of the "wci" module.
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+class View;
+
+class ContainerRegistry
+{
+public:
+    static ContainerRegistry& instance();
+
+    // A second container of a registered name is refused with "-100".
+    void addContainer(const QString& name, View* view);
+    // Sends "-101" to each attached child and destroys its tree; then forgets the name.
+    void removeContainer(const QString& name);
+    // The container's View, or null after "-102" to the child.
+    View* attachChild(const QString& name, View* child);
+    void detachChild(const QString& name, View* child);
+
+    // The answers of the front calls "containerexists", "childcount" and "childinstances".
+    bool exists(const QString& name) const;
+    int childCount(const QString& name) const;
+    // Attached children whose root has "name" equal to appName.
+    int childInstances(const QString& name, const QString& appName) const;
+
+private:
+    ContainerRegistry() = default;
+    // The error box after the destroy event, from the event loop: the command
+    // being processed is never held up by a box.
+    static void showErrorLater(const QString& text);
+
+    QHash<QString, QPointer<View>> m_Containers;
+};

@@ -1,0 +1,211 @@
+#include "windows/main/FMainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "core/look/ColorSpec.h"
+#include "core/monitor/Monitor.h"
+#include "core/monitor/MonitorViewBase.h"
+#include "core/net/Controller.h"
+#include "core/protocol/Names.h"
+#include "core/tree/Node.h"
+#include "core/tree/View.h"
+#include "windows/main/FWorkspace.h"
+
+namespace {
+// QMainWindow's own hint may be too narrow for the title and its buttons.
+constexpr int minimumHintWidth = 185;
+
+MonitorViewBase* monitorViewOf(View* view)
+{
+    Monitor* monitor = view && view->controller() ? view->controller()->monitor() : nullptr;
+    return monitor ? monitor->monitorView() : nullptr;
+}
+
+bool isWindowMinimized(const QWidget* widget)
+{
+    return widget && widget->window()->isMinimized();
+}
+} // namespace
+
+FMenuBar::FMenuBar(FMainWindow* window)
+    : QMenuBar(window)
+{
+    setObjectName(QStringLiteral("MenuBar"));
+}
+
+int FMenuBar::heightForWidth(int) const
+{
+    return height();
+}
+
+FMainWindow::FMainWindow(QWidget* parent, const QString& name, const Node* owner, View* view, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+    , m_Owner(owner)
+    , m_View(view)
+{
+    setObjectName(name);
+    setFont(QApplication::font());
+    connect(&m_FlashTimer, &QTimer::timeout, this, &FMainWindow::flash);
+    if (flags & Qt::WindowSystemMenuHint)
+        addSystemActions();
+}
+
+FMainWindow::~FMainWindow() = default;
+
+void FMainWindow::addSystemActions()
+{
+    auto* hardCopy = new QAction(QStringLiteral("&HardCopy\tCtrl-Alt-P"), this);
+    hardCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    hardCopy->setShortcutContext(Qt::WindowShortcut);
+    connect(hardCopy, &QAction::triggered, this, [this] {
+        if (m_View)
+            m_View->print();
+    });
+    addAction(hardCopy);
+    MonitorViewBase* monitorView = monitorViewOf(m_View);
+    if (!monitorView || !monitorView->isAdmin())
+        return;
+    auto* chooseFont = new QAction(QStringLiteral("&ChooseFont\tCtrl-Alt-F"), this);
+    chooseFont->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    chooseFont->setShortcutContext(Qt::WindowShortcut);
+    connect(chooseFont, &QAction::triggered, this, [this, monitorView] { monitorView->fontChoice(this, false); });
+    addAction(chooseFont);
+}
+
+void FMainWindow::setMaximized(bool maximized)
+{
+    m_Flags = maximized ? m_Flags | MustMaximize : m_Flags & ~MustMaximize;
+}
+
+QStatusBar* FMainWindow::statusBar()
+{
+    m_Flags |= HasStatusBar;
+    return QMainWindow::statusBar();
+}
+
+QMenuBar* FMainWindow::menuBar()
+{
+    if (!m_MenuBar) {
+        m_MenuBar = new FMenuBar(this);
+        setMenuBar(m_MenuBar);
+        if (isWindow())
+            m_MenuBar->show();
+    }
+    m_Flags |= HasMenuBar;
+    return m_MenuBar;
+}
+
+void FMainWindow::addToolBar(QToolBar* toolBar)
+{
+    m_ToolBars.append(toolBar);
+}
+
+void FMainWindow::removeToolBar(QToolBar* toolBar)
+{
+    m_ToolBars.removeAll(toolBar);
+}
+
+void FMainWindow::applyBackgroundToToolBars()
+{
+    for (QToolBar* toolBar : std::as_const(m_ToolBars))
+        updateDockArea(toolBar);
+}
+
+void FMainWindow::updateDockArea(QToolBar* toolBar)
+{
+    if (!toolBar || !m_Owner)
+        return;
+    const ColorSpec text(m_Owner->styleAttribute(styleAttrs::textColor));
+    const ColorSpec background(m_Owner->styleAttribute(styleAttrs::backgroundColor));
+    const QPalette own = palette();
+    const QPalette bar = toolBar->palette();
+    const bool sameBackground = bar.color(QPalette::Window) == own.color(QPalette::Window);
+    const bool sameText = bar.color(QPalette::WindowText) == own.color(QPalette::WindowText);
+    QList<QWidget*> widgets = toolBar->findChildren<QWidget*>();
+    widgets.prepend(toolBar);
+    for (QWidget* widget : std::as_const(widgets)) {
+        QPalette palette = widget->palette();
+        if (sameBackground && background.isValid()) {
+            palette.setColor(QPalette::Window, background.color());
+            widget->setAutoFillBackground(true);
+        }
+        if (sameText && text.isValid())
+            palette.setColor(QPalette::WindowText, text.color());
+        widget->setPalette(palette);
+    }
+}
+
+void FMainWindow::startFlash()
+{
+    m_FlashTimer.start(QApplication::cursorFlashTime());
+}
+
+void FMainWindow::flash()
+{
+    QApplication::alert(this);
+}
+
+void FMainWindow::setImageName(const QString& name)
+{
+    m_ImageName = name;
+}
+
+QString FMainWindow::mdiType() const
+{
+    if (!isWindow())
+        return QStringLiteral("MDI child");
+    if (qobject_cast<FWorkspace*>(centralWidget()))
+        return QStringLiteral("MDI Container");
+    return centralWidget() ? QStringLiteral("Normal") : QStringLiteral("Hidden UserInterface");
+}
+
+void FMainWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // A window whose parent is minimized is announced by the parent's flashing entry.
+        if (QWidget* parent = parentWidget(); parent && isWindowMinimized(parent)) {
+            if (auto* parentWindow = qobject_cast<FMainWindow*>(parent->window()))
+                parentWindow->startFlash();
+            if (isWindow())
+                return;
+        }
+        if (m_MenuBar)
+            m_MenuBar->show();
+    }
+    QMainWindow::setVisible(visible);
+    // An MDI child shows and hides with its sub-window frame.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->setVisible(visible);
+}
+
+QSize FMainWindow::sizeHint() const
+{
+    QSize hint = QMainWindow::sizeHint();
+    hint.setWidth(qMax(hint.width(), minimumHintWidth));
+    return hint;
+}
+
+bool FMainWindow::event(QEvent* event)
+{
+    if (m_FlashTimer.isActive() && !parent() && event->type() == QEvent::WindowActivate)
+        m_FlashTimer.stop();
+    return QMainWindow::event(event);
+}
+
+void FMainWindow::closeEvent(QCloseEvent* event)
+{
+    // The nodes that own windows turn a close request into an action for the ZRE.
+    event->ignore();
+}
+
+void FMainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The widget of every top-level window, MDI child and menu window of an
+// application: Qt's main window with its owning node and View, its own menu
+// bar, the application's tool bars and a flashing task-bar entry.
+
+#include <QList>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "core/tree/NodeRoles.h"
+
+class FMainWindow;
+class QToolBar;
+
+// A menu bar that never grows to wrap its items.
+class FMenuBar : public QMenuBar
+{
+public:
+    explicit FMenuBar(FMainWindow* window);
+    int heightForWidth(int width) const override;
+};
+
+class FMainWindow : public QMainWindow, public MainWindowRole
+{
+    Q_OBJECT
+    Q_PROPERTY(QString imageName READ imageName WRITE setImageName)
+    Q_PROPERTY(QString mdiType READ mdiType)
+
+public:
+    FMainWindow(QWidget* parent, const QString& name, const Node* owner, View* view, Qt::WindowFlags flags);
+    ~FMainWindow() override;
+
+    View* getView() const { return m_View; }
+    bool hasMenuBar() const { return m_Flags & HasMenuBar; }
+    bool hasStatusBar() const { return m_Flags & HasStatusBar; }
+    bool mustMaximize() const { return m_Flags & MustMaximize; }
+    void setMaximized(bool maximized);
+
+    // MainWindowRole
+    bool mustBeMaximized() const override { return mustMaximize(); }
+    Node* ownerNode() const override { return const_cast<Node*>(m_Owner); }
+
+    QStatusBar* statusBar();
+    QMenuBar* menuBar();
+    void addToolBar(QToolBar* toolBar);
+    void removeToolBar(QToolBar* toolBar);
+    void applyBackgroundToToolBars();
+    void startFlash();
+
+    QString imageName() const { return m_ImageName; }
+    virtual void setImageName(const QString& name);
+    QString mdiType() const;
+
+    void setVisible(bool visible) override;
+    QSize sizeHint() const override;
+
+public Q_SLOTS:
+    // Tool bars take the window's styled colours where they show the window's own.
+    void updateDockArea() { updateDockArea(nullptr); }
+    void updateDockArea(QToolBar* toolBar);
+    void setCaption(const QString& caption) { setWindowTitle(caption); }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private Q_SLOTS:
+    void flash();
+
+private:
+    enum Flag { HasMenuBar = 1, MustMaximize = 2, HasStatusBar = 4 };
+
+    // The two entries of the system menu on other platforms, as window actions.
+    void addSystemActions();
+
+    QString m_ImageName;
+    const Node* m_Owner;
+    View* m_View;
+    int m_Flags = 0;
+    QList<QToolBar*> m_ToolBars;
+    QTimer m_FlashTimer;
+    FMenuBar* m_MenuBar = nullptr;
+};

@@ -1,0 +1,120 @@
+#include "windows/main/FWorkspace.h"
+
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include "core/protocol/Names.h"
+#include "core/tree/Node.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/NodeRoles.h"
+#include "core/tree/View.h"
+
+namespace {
+// Room kept between the focused field and the edge of the workspace.
+constexpr int visibleMargin = 50;
+
+// How far to scroll so that [position, position + length) shows in [0, viewLength).
+int scrollDelta(int position, int length, int viewLength)
+{
+    if (position + length > viewLength)
+        return length < viewLength ? viewLength - length - position - visibleMargin : visibleMargin - position;
+    if (position < 0)
+        return visibleMargin - position;
+    return 0;
+}
+
+// The rectangle of the focus node that must stay in view, in its widget's coordinates.
+QWidget* focusTarget(Node* focus, QRect* rect)
+{
+    const int kind = focus->kind();
+    QWidget* target = nullptr;
+    if (kind == NodeKind::FormField) {
+        target = focus->widget();
+    } else if (kind == NodeKind::Matrix || kind == NodeKind::Table) {
+        // Pending: the whole current row of a "DisplayArray" table, once record lists exist.
+        if (const RecordListRole* list = nodeRole<RecordListRole>(focus))
+            target = list->currentEditorWidget();
+    }
+    if (target)
+        *rect = target->rect();
+    return target;
+}
+} // namespace
+
+FWorkspace::FWorkspace(QWidget* parent, const QString& name, View* view)
+    : QMdiArea(parent)
+    , m_View(view)
+{
+    setObjectName(name);
+    // The keys switch between applications, not only between the workspace's windows.
+    const auto bind = [this](const QKeySequence& key, void (FWorkspace::*slot)()) {
+        auto* shortcut = new QShortcut(key, this, this, slot, Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F6), &FWorkspace::goToNextWindow);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), &FWorkspace::goToNextWindow);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), &FWorkspace::goToPreviousWindow);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), &FWorkspace::goToPreviousWindow);
+}
+
+QList<View*> FWorkspace::ring() const
+{
+    QList<View*> views{m_View};
+    views += m_View->childApplications();
+    return views;
+}
+
+void FWorkspace::goToNextWindow()
+{
+    goToWindow(1);
+}
+
+void FWorkspace::goToPreviousWindow()
+{
+    goToWindow(-1);
+}
+
+void FWorkspace::goToWindow(int step)
+{
+    QMdiSubWindow* active = activeSubWindow();
+    if (!active)
+        return;
+    const QList<View*> views = ring();
+    View* start = viewOfMainWindow(active->widget());
+    const int first = int(views.indexOf(start));
+    if (first < 0)
+        return;
+    const int count = int(views.size());
+    for (int i = (first + step + count) % count; i != first; i = (i + step + count) % count) {
+        Node* current = views.at(i)->currentWindow();
+        const WindowRole* role = nodeRole<WindowRole>(current);
+        if (!current || !current->hasWidget() || (role && role->isExplicitlyHidden())
+            || current->widget()->window() != window())
+            continue;
+        current->widget()->setFocus();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(current->widget()->parentWidget()))
+            setActiveSubWindow(sub);
+        current->widget()->activateWindow();
+        return;
+    }
+}
+
+void FWorkspace::ensureVisible()
+{
+    Node* focus = m_View->focusNode();
+    if (!focus || !focus->hasWidget())
+        return;
+    Node* windowNode = focus->windowNode();
+    if (!windowNode || !windowNode->hasWidget() || windowNode->widget()->isWindow())
+        return;
+    QRect rect;
+    QWidget* target = focusTarget(focus, &rect);
+    if (!target || !viewport()->isAncestorOf(target))
+        return;
+    const QRect shown(target->mapTo(viewport(), rect.topLeft()), rect.size());
+    const int dx = horizontalScrollBar()->isVisible() ? scrollDelta(shown.x(), shown.width(), viewport()->width()) : 0;
+    const int dy = verticalScrollBar()->isVisible() ? scrollDelta(shown.y(), shown.height(), viewport()->height()) : 0;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - dy);
+}
