@@ -10,6 +10,7 @@
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/monitor/Prompter.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
@@ -221,10 +222,11 @@ void Controller::writeText(const QByteArray& bytes)
 
 void Controller::stopWithError(const QString& text, const QString& reason)
 {
-    DeleteGuard guard(this);
-    Prompter::instance()->inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"), text.arg(reason));
+    // Closed first: the box waits its turn in the event loop, and nothing
+    // more of this peer is read meanwhile.
     if (!m_Closed)
         closeConnection();
+    PromptQueue::instance().inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"), text.arg(reason));
 }
 
 // Handshake

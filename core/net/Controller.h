@@ -84,6 +84,9 @@ public:
     bool isInterfaceBusy() const;
     QTextCodec* codec() const { return m_Codec; }
     virtual bool isReplay() const { return false; }
+    // False while a connection whose key is checked has not passed an
+    // authorised handshake: it may run no command until then.
+    virtual bool isAuthorised() const { return true; }
 
     // Logs a comment line for this connection.
     void logComment(const QString& text) const;
