@@ -68,6 +68,7 @@ public:
     // Ending
     void closeApplication();
     bool isClosed() const { return m_Closed; }
+    bool isPingScheduled() const { return m_PingTimer.isActive(); }
 
     // State
     View& view() { return m_View; }
