@@ -11,8 +11,8 @@
 #include <QStringList>
 
 #include "core/monitor/ModuleTable.h"
-#include "core/net/ConnectionFlags.h"
 #include "core/monitor/PromptQueue.h"
+#include "core/net/ConnectionFlags.h"
 
 class ApplicationRegistry;
 class Controller;
