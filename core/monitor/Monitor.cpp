@@ -102,18 +102,40 @@ Controller* Monitor::newConnection(qintptr descriptor, ConnectionSource source)
 
 Controller* Monitor::acceptAuthorized(qintptr descriptor)
 {
+    // The socket is not read until the connection is accepted.
     auto* socket = new Socket(descriptor);
-    if (!authorizeConnection(socket->peerAddressText(), false)) {
-        socket->closeConnection();
-        delete socket;
-        return nullptr;
-    }
+    const QString peer = socket->peerAddressText();
+    if (m_TrustedHosts.contains(peer))
+        return acceptSocket(socket);
+    // Held by the Monitor while the prompt waits; asked from the event loop.
+    socket->setParent(this);
+    const bool queued =
+        PromptQueue::instance().ask(newConnectionBox(peer, false), socket, [this, socket, peer](int button) {
+            if (acceptsAnswer(peer, button))
+                registerConnection(acceptSocket(socket));
+            else
+                refuse(socket);
+        });
+    if (!queued)
+        refuse(socket);
+    return nullptr;
+}
+
+Controller* Monitor::acceptSocket(Socket* socket)
+{
+    socket->setParent(nullptr);
     auto* controller = new ControllerVM(socket, this, ConnectionSource::Peer, KeyCheck::Skip);
     socket->setController(controller);
     // The peer may have gone while the prompt was open.
     if (socket->socket().state() == QAbstractSocket::UnconnectedState)
         controller->closeConnection();
     return controller;
+}
+
+void Monitor::refuse(Socket* socket)
+{
+    socket->closeConnection();
+    socket->deleteLater();
 }
 
 void Monitor::registerConnection(Controller* controller)
@@ -142,26 +164,40 @@ QList<Controller*> Monitor::connections() const
     return result;
 }
 
-bool Monitor::authorizeConnection(const QString& peer, bool wrongKey)
+PromptQueue::Box Monitor::newConnectionBox(const QString& peer, bool wrongKey) const
 {
-    if (m_TrustedHosts.contains(peer))
-        return true;
-    enum { Yes, Always, No };
     const QString text =
         peer
         + (wrongKey ? tr(" tries to establish a connection, but has not the correct key.\nWould you like to "
                          "authorize it anyway ?")
                     : tr(" tries to establish a connection.\nWould you like to authorize it ?"));
-    const int answer =
-        Prompter::instance()->ask(m_View ? m_View->windowWidget() : nullptr, Prompter::Warning, tr("New connection"),
-                                  text, {tr("&Yes"), tr("&Always"), tr("&No")}, Yes, -1);
-    if (answer == Always) {
+    return {m_View ? m_View->windowWidget() : nullptr,
+            Prompter::Warning,
+            tr("New connection"),
+            text,
+            {tr("&Yes"), tr("&Always"), tr("&No")},
+            NewConnectionYes,
+            -1};
+}
+
+bool Monitor::acceptsAnswer(const QString& peer, int button)
+{
+    if (button == NewConnectionAlways && !m_TrustedHosts.contains(peer)) {
         m_TrustedHosts.append(peer);
         m_UnsavedHosts.append(peer);
         // Saved now: a client that ends by a signal or a crash keeps the answer too.
         saveTrustedHosts();
     }
-    return answer == Yes || answer == Always;
+    return button == NewConnectionYes || button == NewConnectionAlways;
+}
+
+bool Monitor::authorizeConnection(const QString& peer, bool wrongKey)
+{
+    if (m_TrustedHosts.contains(peer))
+        return true;
+    const PromptQueue::Box box = newConnectionBox(peer, wrongKey);
+    return acceptsAnswer(peer, Prompter::instance()->ask(box.parent, box.icon, box.caption, box.text, box.buttons,
+                                                         box.defaultButton, box.escapeButton));
 }
 
 // Trusted hosts

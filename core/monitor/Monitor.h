@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "core/monitor/ModuleTable.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/net/ConnectionFlags.h"
 
 class ApplicationRegistry;
@@ -18,6 +19,7 @@ class Controller;
 class MonitorViewBase;
 class QLibrary;
 class QTcpServer;
+class Socket;
 
 // How a new connection is authorised (the -A option).
 enum class AuthenticationMode {
@@ -48,7 +50,9 @@ public:
     Monitor(int port, MonitorViewBase* view, PortSearch portSearch, MonitorUse use);
     ~Monitor() override;
 
-    // Connections
+    // Connections. In authentication mode Ask an untrusted peer is asked
+    // about from the event loop: null is returned and the connection, once
+    // accepted, is registered then.
     Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
@@ -96,7 +100,12 @@ Q_SIGNALS:
 
 private:
     void listen();
+    enum NewConnectionButton { NewConnectionYes, NewConnectionAlways, NewConnectionNo };
     Controller* acceptAuthorized(qintptr descriptor);
+    Controller* acceptSocket(Socket* socket);
+    static void refuse(Socket* socket);
+    PromptQueue::Box newConnectionBox(const QString& peer, bool wrongKey) const;
+    bool acceptsAnswer(const QString& peer, int button);
 
     int m_Port;
     bool m_StrictPort;

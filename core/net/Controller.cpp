@@ -7,19 +7,16 @@
 #include <QTextCodec>
 #include <QTextDecoder>
 #include <QWidget>
-#include <QtEndian>
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/monitor/Prompter.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 
 namespace {
-constexpr int headerSize = 9;
 const char* const defaultCodec = "ISO8859-15";
-// zlib's deflate level for the whole connection.
-constexpr int deflateLevel = 3;
 
 QWidget* boxParent(Monitor* monitor)
 {
@@ -42,15 +39,9 @@ Controller::Controller(Monitor* monitor, int proxyType, const QString& proxyUrl)
     connect(&m_WaitCursorTimer, &QTimer::timeout, this, &Controller::setCursor);
     m_PingTimer.setSingleShot(true);
     connect(&m_PingTimer, &QTimer::timeout, this, &Controller::ping);
-    deflateInit(&m_Deflate, deflateLevel);
-    inflateInit(&m_Inflate);
 }
 
-Controller::~Controller()
-{
-    deflateEnd(&m_Deflate);
-    inflateEnd(&m_Inflate);
-}
+Controller::~Controller() = default;
 
 void Controller::setId(const QString& id)
 {
@@ -99,69 +90,43 @@ void Controller::receiveData(const char* data, qint64 length)
 
 void Controller::receivePackets(const char* data, qint64 length)
 {
-    QByteArray work = m_HeaderRemainder.bytes();
-    m_HeaderRemainder.reset();
-    work.append(data, length);
-    const char* bytes = work.constData();
-    const qint64 size = work.size();
-    qint64 position = 0;
+    m_Packets.feed(data, length);
+    PacketCodec::Packet packet;
     for (;;) {
-        if (m_RemainingLength == 0) {
-            if (size - position < headerSize) {
-                m_HeaderRemainder.append(bytes + position, size - position);
-                return;
-            }
-            m_RemainingLength = qFromBigEndian<quint32>(bytes + position);
-            m_UncompressedLength = qFromBigEndian<quint32>(bytes + position + 4);
-            m_PacketType = quint8(bytes[position + 8]);
-            position += headerSize;
-            if (m_RemainingLength > maxPacketLength || m_UncompressedLength > maxPacketLength) {
-                m_RemainingLength = 0;
-                showZlibError(tr("Zlib inflate error: %1\nThe Runtime system sent an invalid message.\nThis "
-                                 "application will be stopped now"),
-                              "announced length too large");
-                return;
-            }
-            continue;
-        }
-        const qint64 left = size - position;
-        if (left < qint64(m_RemainingLength)) {
-            m_PayloadBuffer.append(bytes + position, left);
-            m_RemainingLength -= quint32(left);
+        switch (m_Packets.next(packet)) {
+        case PacketCodec::Result::NeedMore:
             return;
-        }
-        m_PayloadBuffer.append(bytes + position, m_RemainingLength);
-        position += m_RemainingLength;
-        m_RemainingLength = 0;
-        completePacket();
-        if (m_Closed)
+        case PacketCodec::Result::Error:
+            stopWithError(tr("Zlib inflate error: %1\nThe Runtime system sent an invalid message.\nThis application "
+                             "will be stopped now"),
+                          m_Packets.errorText());
             return;
+        case PacketCodec::Result::Packet:
+            receivePacket(packet);
+            if (m_Closed)
+                return;
+            break;
+        }
     }
 }
 
-void Controller::completePacket()
+void Controller::receivePacket(const PacketCodec::Packet& packet)
 {
-    if (m_Compression.isEmpty()) {
-        m_LineBuffer.append(m_PayloadBuffer.bytes());
-    } else {
-        QByteArray inflated;
-        if (inflatePayload(m_PayloadBuffer.bytes(), inflated))
-            m_LineBuffer.append(inflated);
-    }
-    if (m_Closed)
+    // An empty packet carries nothing to run; ping, interrupt and terminate
+    // payloads mean nothing to the client, and a file-transfer message is
+    // never part of a command.
+    if (packet.payload.isEmpty())
         return;
-    m_PayloadBuffer.reset();
-    processLineBuffer();
+    if (packet.type == Transfer) {
+        m_FileTransfer.handlePacket(packet.payload);
+    } else if (packet.type == Data) {
+        m_LineBuffer.append(packet.payload);
+        processLineBuffer();
+    }
 }
 
 void Controller::processLineBuffer()
 {
-    if (m_PacketType == Transfer) {
-        const QByteArray message = m_LineBuffer.bytes();
-        m_LineBuffer.reset();
-        m_FileTransfer.handlePacket(message);
-        return;
-    }
     const QByteArray& bytes = m_LineBuffer.bytes();
     const qsizetype size = bytes.size();
     if (size < 3 || bytes.at(size - 1) != '\n' || bytes.at(size - 2) == '\\')
@@ -244,16 +209,9 @@ void Controller::sendPacket(const QByteArray& payload, quint8 type)
 {
     if (m_Closed)
         return;
-    QByteArray body = payload;
-    if (!payload.isEmpty() && !m_Compression.isEmpty() && (type == Data || type == Transfer)) {
-        if (!deflatePayload(payload, body))
-            body.clear();
-    }
-    QByteArray packet(headerSize, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(body.size()), packet.data());
-    qToBigEndian<quint32>(quint32(body.isEmpty() ? 0 : payload.size()), packet.data() + 4);
-    packet[8] = char(type);
-    packet.append(body);
+    const QByteArray packet = m_Packets.encode(payload, type);
+    if (m_Packets.deflateFailed())
+        stopWithError(tr("Zlib deflate error: %1\nThis application will be stopped now"), m_Packets.errorText());
     writeData(packet.constData(), packet.size());
 }
 
@@ -262,67 +220,13 @@ void Controller::writeText(const QByteArray& bytes)
     writeData(bytes.constData(), bytes.size());
 }
 
-bool Controller::deflatePayload(const QByteArray& in, QByteArray& out)
+void Controller::stopWithError(const QString& text, const QString& reason)
 {
-    out.resize(qMax<qsizetype>(in.size(), 16));
-    m_Deflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    m_Deflate.avail_in = uInt(in.size());
-    qsizetype produced = 0;
-    for (;;) {
-        m_Deflate.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        m_Deflate.avail_out = uInt(out.size() - produced);
-        const int result = deflate(&m_Deflate, Z_SYNC_FLUSH);
-        produced = out.size() - m_Deflate.avail_out;
-        if (result != Z_OK && result != Z_BUF_ERROR) {
-            showZlibError(tr("Zlib deflate error: %1\nThis application will be stopped now"), m_Deflate.msg);
-            return false;
-        }
-        if (m_Deflate.avail_out != 0)
-            break;
-        out.resize(out.size() * 2);
-    }
-    out.resize(produced);
-    return true;
-}
-
-bool Controller::inflatePayload(const QByteArray& in, QByteArray& out)
-{
-    if (m_Closed)
-        return false;
-    // One byte more than announced, so that a payload that inflates to
-    // more than its header said is caught.
-    out.resize(qsizetype(m_UncompressedLength) + 1);
-    m_Inflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    m_Inflate.avail_in = uInt(in.size());
-    m_Inflate.next_out = reinterpret_cast<Bytef*>(out.data());
-    m_Inflate.avail_out = uInt(out.size());
-    const int result = inflate(&m_Inflate, Z_SYNC_FLUSH);
-    const qsizetype produced = out.size() - m_Inflate.avail_out;
-    const char* message = m_Inflate.msg;
-    if (result == Z_OK && (produced != qsizetype(m_UncompressedLength) || m_Inflate.avail_in != 0))
-        message = "payload does not match its announced length";
-    else if (result == Z_OK)
-        message = nullptr;
-    else if (!message)
-        message = zError(result);
-    if (message) {
-        out.clear();
-        showZlibError(tr("Zlib inflate error: %1\nThe Runtime system sent an invalid message.\nThis application "
-                         "will be stopped now"),
-                      message);
-        return false;
-    }
-    out.resize(produced);
-    return true;
-}
-
-void Controller::showZlibError(const QString& text, const char* message)
-{
-    DeleteGuard guard(this);
-    Prompter::instance()->inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"),
-                                 text.arg(QString::fromLatin1(message ? message : "")));
+    // Closed first: the box waits its turn in the event loop, and nothing
+    // more of this peer is read meanwhile.
     if (!m_Closed)
         closeConnection();
+    PromptQueue::instance().inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"), text.arg(reason));
 }
 
 // Handshake
@@ -347,6 +251,7 @@ void Controller::setCompression(const QString& name)
         return;
     m_Encapsulation = true;
     m_Compression = name;
+    m_Packets.setCompressed(true);
 }
 
 void Controller::enableFileTransfer()

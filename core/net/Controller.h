@@ -5,9 +5,9 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
-#include <zlib.h>
 
 #include "core/net/FileTransfer.h"
+#include "core/net/PacketCodec.h"
 #include "core/net/WriteBuffer.h"
 #include "core/protocol/CommandProcessor.h"
 #include "core/protocol/FrontCallRegistry.h"
@@ -21,14 +21,16 @@ class Controller : public QObject
 {
     Q_OBJECT
 public:
-    // Payloads and uncompressed lengths announced by a peer above this size
-    // are refused before anything is allocated for them.
-    static constexpr quint32 maxPacketLength = 256u * 1024u * 1024u;
     static constexpr int pingInterval = 300000;
     static constexpr int waitCursorDelay = 1500;
     static constexpr int terminateDelay = 3000;
 
-    enum PacketType : quint8 { Data = 1, Ping = 2, Interrupt = 3, Terminate = 4, Transfer = 5 };
+    using PacketType = PacketCodec::PacketType;
+    static constexpr PacketType Data = PacketCodec::Data;
+    static constexpr PacketType Ping = PacketCodec::Ping;
+    static constexpr PacketType Interrupt = PacketCodec::Interrupt;
+    static constexpr PacketType Terminate = PacketCodec::Terminate;
+    static constexpr PacketType Transfer = PacketCodec::Transfer;
 
     Controller(Monitor* monitor, int proxyType, const QString& proxyUrl);
     ~Controller() override;
@@ -66,6 +68,7 @@ public:
     // Ending
     void closeApplication();
     bool isClosed() const { return m_Closed; }
+    bool isPingScheduled() const { return m_PingTimer.isActive(); }
 
     // State
     View& view() { return m_View; }
@@ -82,6 +85,9 @@ public:
     bool isInterfaceBusy() const;
     QTextCodec* codec() const { return m_Codec; }
     virtual bool isReplay() const { return false; }
+    // False while a connection whose key is checked has not passed an
+    // authorised handshake: it may run no command until then.
+    virtual bool isAuthorised() const { return true; }
 
     // Logs a comment line for this connection.
     void logComment(const QString& text) const;
@@ -116,11 +122,9 @@ protected:
 
 private:
     void receivePackets(const char* data, qint64 length);
-    void completePacket();
+    void receivePacket(const PacketCodec::Packet& packet);
     void processLineBuffer();
-    bool deflatePayload(const QByteArray& in, QByteArray& out);
-    bool inflatePayload(const QByteArray& in, QByteArray& out);
-    void showZlibError(const QString& text, const char* message);
+    void stopWithError(const QString& text, const QString& reason);
     void processPendingUiEvents();
 
     Monitor* m_Monitor;
@@ -137,16 +141,10 @@ private:
     QTextCodec* m_Codec;
     std::unique_ptr<QTextDecoder> m_Decoder;
     WriteBuffer m_LineBuffer;
-    WriteBuffer m_PayloadBuffer;
     QString m_Compression;
     bool m_ApplicationNamePending = true;
     bool m_ExecuteBusy = false;
-    WriteBuffer m_HeaderRemainder;
-    z_stream m_Deflate{};
-    z_stream m_Inflate{};
-    quint32 m_RemainingLength = 0;
-    quint32 m_UncompressedLength = 0;
-    quint8 m_PacketType = 0;
+    PacketCodec m_Packets;
     bool m_Closed = false;
     QTimer m_PingTimer;
     int m_ProxyType;

@@ -2,7 +2,7 @@
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
-#include "core/monitor/Prompter.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/protocol/Names.h"
 
 ControllerVM::ControllerVM(qintptr descriptor, Monitor* monitor, ConnectionSource source, KeyCheck keyCheck)
@@ -52,10 +52,12 @@ void ControllerVM::interrupt(const QString& actionName)
 bool ControllerVM::authorize(const QString& frontEndID)
 {
     if (!m_CheckKey || frontEndID == monitor()->frontEndID())
-        return true;
-    if (monitor()->authenticationMode() == AuthenticationMode::CheckKeyAsk)
-        return monitor()->authorizeConnection(m_Socket->peerAddressText(), true);
-    return false;
+        m_Authorised = true;
+    else if (monitor()->authenticationMode() == AuthenticationMode::CheckKeyAsk)
+        m_Authorised = monitor()->authorizeConnection(m_Socket->peerAddressText(), true);
+    else
+        m_Authorised = false;
+    return m_Authorised;
 }
 
 bool ControllerVM::supportsEncapsulation() const
@@ -65,11 +67,12 @@ bool ControllerVM::supportsEncapsulation() const
 
 void ControllerVM::writeData(const char* data, qint64 length)
 {
-    if (m_Replay)
+    // A closed connection writes nothing: a peer that left must not be
+    // reported as a network error after the fact.
+    if (m_Replay || isClosed())
         return;
     if (m_Socket->write(data, length) < length) {
-        DeleteGuard guard(this);
         QWidget* parent = monitor()->monitorView() ? monitor()->monitorView()->windowWidget() : nullptr;
-        Prompter::instance()->inform(parent, Prompter::Warning, menuTexts::networkError, menuTexts::networkErrorText);
+        PromptQueue::instance().inform(parent, Prompter::Warning, menuTexts::networkError, menuTexts::networkErrorText);
     }
 }

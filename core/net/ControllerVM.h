@@ -21,6 +21,7 @@ public:
     bool supportsEncapsulation() const override;
     void writeData(const char* data, qint64 length) override;
     bool isReplay() const override { return m_Replay; }
+    bool isAuthorised() const override { return !m_CheckKey || m_Authorised; }
 
     Socket* socket() const { return m_Socket.get(); }
 
@@ -28,4 +29,5 @@ private:
     std::unique_ptr<Socket> m_Socket;
     bool m_Replay;
     bool m_CheckKey;
+    bool m_Authorised = false;
 };

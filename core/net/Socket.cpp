@@ -1,10 +1,19 @@
 #include "core/net/Socket.h"
 
+#include "core/monitor/PromptQueue.h"
 #include "core/net/Controller.h"
 #include "platform/UrgentData.h"
 
+namespace {
+// Bytes held for the controller between two reads. Until a connection is
+// accepted, and while another connection's receive path runs, nothing is
+// read: the peer then waits on this much instead of filling memory.
+constexpr qint64 readBufferLimit = 1024 * 1024;
+} // namespace
+
 Socket::Socket(qintptr descriptor)
 {
+    m_Socket.setReadBufferSize(readBufferLimit);
     if (descriptor != -1)
         m_Socket.setSocketDescriptor(descriptor);
 }
@@ -56,6 +65,9 @@ void Socket::closeConnection()
 
 void Socket::readyRead()
 {
+    if (!m_Controller || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
+        return;
+    PromptQueue::ReceiveScope receiving;
     // Bytes that arrive while the controller works raise no second signal.
     while (m_Controller && !m_Controller->isClosed() && m_Socket.bytesAvailable() > 0) {
         const QByteArray bytes = m_Socket.readAll();

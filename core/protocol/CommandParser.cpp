@@ -109,6 +109,10 @@ bool CommandParser::parse(const QString& command)
         if (token != Word)
             return fail(QStringLiteral("command word expected"));
         if (m_Token == QLatin1String("om")) {
+            if (m_Controller && !m_Controller->isAuthorised()) {
+                m_Controller->closeConnection();
+                return fail(QStringLiteral("om before an authorised handshake"));
+            }
             if (!parseOm())
                 return false;
         } else if (m_Token == QLatin1String("meta")) {

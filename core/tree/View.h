@@ -15,6 +15,7 @@
 #include "core/tree/ActionRegistry.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeRoles.h"
+#include "core/tree/NodeTable.h"
 #include "core/tree/WindowDecorations.h"
 
 class Controller;
@@ -198,7 +199,7 @@ private:
     ControllerUI m_EventQueue;
     QList<View*> m_ChildApplications;
     QList<int> m_NewNodes;
-    QHash<int, Node*> m_Nodes;
+    NodeTable m_Nodes;
     // The root and the nodes that arrived without a known parent: the View owns them.
     QList<Node*> m_TopNodes;
     bool m_DestroyingRoot = false;

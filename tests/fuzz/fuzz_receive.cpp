@@ -13,17 +13,16 @@
 #include <QApplication>
 #include <QByteArrayView>
 #include <QEvent>
-#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
-#include <zlib.h>
 
 #include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
 #include "shell/app/Startup.h"
+#include "tests/support/PacketWriter.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestMonitorView.h"
 
@@ -31,7 +30,6 @@ namespace {
 
 enum class Framing : std::uint8_t { Plain, WrappedPackets, WrappedZlib, RawPackets, RawZlib, Count };
 
-constexpr int headerSize = 9;
 constexpr char payloadSeparator = '|';
 constexpr char typePrefix = '~';
 constexpr std::uint8_t continueFlag = 0x80;
@@ -64,69 +62,21 @@ struct Client
 
 Client* g_Client = nullptr;
 
-// Packets as the runtime system writes them: one continuous zlib stream.
-class PacketWriter
-{
-public:
-    explicit PacketWriter(bool compress)
-        : m_Compress(compress)
-    {
-        deflateInit(&m_Deflate, Z_DEFAULT_COMPRESSION);
-    }
-    ~PacketWriter() { deflateEnd(&m_Deflate); }
-    PacketWriter(const PacketWriter&) = delete;
-    PacketWriter& operator=(const PacketWriter&) = delete;
-
-    void add(QByteArrayView payload, quint8 type)
-    {
-        const QByteArray body = m_Compress && !payload.isEmpty() ? deflated(payload) : payload.toByteArray();
-        char header[headerSize];
-        qToBigEndian<quint32>(quint32(body.size()), header);
-        qToBigEndian<quint32>(quint32(payload.size()), header + 4);
-        header[8] = char(type);
-        m_Bytes.append(header, headerSize).append(body);
-    }
-    const QByteArray& bytes() const { return m_Bytes; }
-
-private:
-    QByteArray deflated(QByteArrayView payload)
-    {
-        QByteArray out(payload.size() + 64, Qt::Uninitialized);
-        m_Deflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-        m_Deflate.avail_in = uInt(payload.size());
-        qsizetype produced = 0;
-        for (;;) {
-            m_Deflate.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-            m_Deflate.avail_out = uInt(out.size() - produced);
-            deflate(&m_Deflate, Z_SYNC_FLUSH);
-            produced = out.size() - m_Deflate.avail_out;
-            if (m_Deflate.avail_out != 0)
-                break;
-            out.resize(out.size() * 2);
-        }
-        out.resize(produced);
-        return out;
-    }
-
-    bool m_Compress;
-    z_stream m_Deflate{};
-    QByteArray m_Bytes;
-};
-
 QByteArray wrapped(QByteArrayView text, bool compress)
 {
     PacketWriter writer(compress);
+    QByteArray stream;
     for (;;) {
         const qsizetype end = text.indexOf(payloadSeparator);
         QByteArrayView payload = end < 0 ? text : text.first(end);
-        quint8 type = Controller::Data;
+        quint8 type = PacketCodec::Data;
         if (payload.size() >= 2 && payload.front() == typePrefix) {
             type = quint8(payload.at(1) - '0');
             payload = payload.sliced(2);
         }
-        writer.add(payload, type);
+        stream += writer.packet(type, payload);
         if (end < 0)
-            return writer.bytes();
+            return stream;
         text = text.sliced(end + 1);
     }
 }

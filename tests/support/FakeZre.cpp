@@ -7,14 +7,12 @@
 
 FakeZre::FakeZre()
 {
-    deflateInit(&m_Deflate, 3);
     inflateInit(&m_Inflate);
     connect(&m_Socket, &QTcpSocket::readyRead, this, [this] { m_Received += m_Socket.readAll(); });
 }
 
 FakeZre::~FakeZre()
 {
-    deflateEnd(&m_Deflate);
     inflateEnd(&m_Inflate);
 }
 
@@ -38,6 +36,7 @@ void FakeZre::setFraming(bool encapsulated, bool compressed)
 {
     m_Encapsulated = encapsulated || compressed;
     m_Compressed = compressed;
+    m_Writer.setCompressed(compressed);
 }
 
 QString FakeZre::metaCommand(const Meta& meta)
@@ -80,21 +79,7 @@ void FakeZre::sendCommand(const QString& text)
 
 QByteArray FakeZre::packetBytes(quint8 type, const QByteArray& payload)
 {
-    QByteArray body = payload;
-    if (m_Compressed && !payload.isEmpty() && (type == 1 || type == 5)) {
-        body.resize(payload.size() + 64);
-        m_Deflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.constData()));
-        m_Deflate.avail_in = uInt(payload.size());
-        m_Deflate.next_out = reinterpret_cast<Bytef*>(body.data());
-        m_Deflate.avail_out = uInt(body.size());
-        deflate(&m_Deflate, Z_SYNC_FLUSH);
-        body.resize(body.size() - m_Deflate.avail_out);
-    }
-    QByteArray packet(9, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(body.size()), packet.data());
-    qToBigEndian<quint32>(quint32(payload.size()), packet.data() + 4);
-    packet[8] = char(type);
-    return packet + body;
+    return m_Writer.packet(type, payload);
 }
 
 void FakeZre::sendPacket(quint8 type, const QByteArray& payload)

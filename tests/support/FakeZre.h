@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <zlib.h>
 
+#include "tests/support/PacketWriter.h"
+
 class FakeZre : public QObject
 {
     Q_OBJECT
@@ -79,6 +81,6 @@ private:
     QByteArray m_Received;
     bool m_Encapsulated = false;
     bool m_Compressed = false;
-    z_stream m_Deflate{};
+    PacketWriter m_Writer;
     z_stream m_Inflate{};
 };

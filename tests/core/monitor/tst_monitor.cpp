@@ -90,6 +90,8 @@ private Q_SLOTS:
     void authentication();
     void alwaysPersists();
     void peerGoneDuringPrompt();
+    void newConnectionPromptsWaitTheirTurn();
+    void unacceptedPeerIsNotRead();
     void replayNeedsNoAuthorisation();
     void removeUnregistered();
     void keyFilter_data();
@@ -347,6 +349,74 @@ void TestMonitor::peerGoneDuringPrompt()
     QVERIFY(QTest::qWaitFor([&client] { return client.monitor().connectionCount() == 1; }));
     Prompter::setInstance(&client.prompter);
     QVERIFY(QTest::qWaitFor([&client] { return client.applications() == 0; }, FakeZre::defaultTimeout));
+}
+
+void TestMonitor::newConnectionPromptsWaitTheirTurn()
+{
+    // Each prompt runs the event loop a while; the next peers connect meanwhile.
+    class SlowPrompter : public ScriptedPrompter
+    {
+    public:
+        int depth = 0;
+        int deepest = 0;
+        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override
+        {
+            deepest = qMax(deepest, ++depth);
+            QTest::qWait(30);
+            --depth;
+            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    };
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode::Ask);
+    SlowPrompter prompter;
+    constexpr int peers = 4;
+    std::vector<std::unique_ptr<FakeZre>> zres;
+    for (int i = 0; i < peers; ++i) {
+        zres.push_back(std::make_unique<FakeZre>());
+        QVERIFY(zres.back()->connectTo(port));
+    }
+    for (const auto& zre : zres)
+        QVERIFY(zre->handshake({}).startsWith("client KESTREL "));
+    QCOMPARE(prompter.asked().size(), peers);
+    QCOMPARE(prompter.deepest, 1);
+    QCOMPARE(client.applications(), peers);
+}
+
+void TestMonitor::unacceptedPeerIsNotRead()
+{
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode::Ask);
+    // While the prompt waits, the peer tries to push far more than the
+    // client holds for a connection it has not accepted.
+    constexpr qint64 pushed = 64 * 1024 * 1024;
+    qint64 leftWithPeer = 0;
+    class PushingPeer : public ScriptedPrompter
+    {
+    public:
+        FakeZre* zre = nullptr;
+        qint64* left = nullptr;
+        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override
+        {
+            zre->socket().write(QByteArray(pushed, ' '));
+            // A client that reads everything takes the bulk of it in far less time.
+            (void)QTest::qWaitFor([this] { return zre->socket().bytesToWrite() < pushed / 2; }, 2000);
+            *left = zre->socket().bytesToWrite();
+            answer(QStringLiteral("&No"));
+            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    } prompter;
+    FakeZre zre;
+    prompter.zre = &zre;
+    prompter.left = &leftWithPeer;
+    QVERIFY(zre.connectTo(port));
+    QVERIFY(zre.waitForDisconnected());
+    QCOMPARE(prompter.asked().size(), 1);
+    QVERIFY2(leftWithPeer > pushed / 2, qPrintable(QString::number(leftWithPeer)));
 }
 
 void TestMonitor::replayNeedsNoAuthorisation()

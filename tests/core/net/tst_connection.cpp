@@ -7,10 +7,14 @@
 #include <QtEndian>
 
 #include "core/monitor/Monitor.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/net/ControllerVM.h"
 #include "core/tree/Node.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/PacketWriter.h"
 #include "tests/support/TestNodes.h"
+
+#include <functional>
 
 namespace {
 const QString tree =
@@ -63,7 +67,45 @@ private Q_SLOTS:
     void removalWaitsForOpenBox();
     void failedCommandIsLogged();
     void applicationNamedOnFirstTree();
+    void otherPacketsBetweenCommandParts_data();
+    void otherPacketsBetweenCommandParts();
+    void errorBoxesNeverNest();
+    void errorBoxesBeyondTheQueueAreRefused();
+    void versionPromptsNeverNest();
+    void commandBeforeAuthorisedHandshake_data();
+    void commandBeforeAuthorisedHandshake();
+    void peerLeavesDuringVersionPrompt();
+    void replayWritesNothingAndNeverPings();
+    void sendEventWhileBusy_data();
+    void sendEventWhileBusy();
 };
+
+namespace {
+// Remembers how deeply boxes were nested; each box runs the event loop a
+// little, as a real one would while the user reads it.
+class DepthPrompter : public ScriptedPrompter
+{
+public:
+    int depth = 0;
+    int deepest = 0;
+    std::function<void()> whileOpen;
+    int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+            int defaultButton, int escapeButton) override
+    {
+        deepest = qMax(deepest, ++depth);
+        if (whileOpen)
+            whileOpen();
+        QTest::qWait(20);
+        --depth;
+        return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+    }
+};
+
+QByteArray corruptZlibPacket()
+{
+    return PacketWriter::header(5, 20, 1) + QByteArray("\xff\xfe\xfd\xfc\xfb", 5);
+}
+} // namespace
 
 void TestConnection::handshakeAnswer_data()
 {
@@ -578,6 +620,200 @@ void TestConnection::applicationNamedOnFirstTree()
     QTRY_COMPARE(client.view().applicationName(QStringLiteral("1")), QStringLiteral("app"));
     const QStringList comments = client.view().lines(TvlMessageType::Comment);
     QCOMPARE(comments.first(), QStringLiteral("NEW"));
+}
+
+void TestConnection::otherPacketsBetweenCommandParts_data()
+{
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("encapsulated") << QString();
+    QTest::newRow("compressed") << QStringLiteral("zlib");
+}
+
+void TestConnection::otherPacketsBetweenCommandParts()
+{
+    QFETCH(QString, compression);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, metaWith(true, compression));
+    QVERIFY(controller);
+    const QByteArray command = tree.toLatin1();
+    const qsizetype half = command.size() / 2;
+    // A file-transfer message and pings, interrupts and terminates that
+    // carry a payload arrive between the two halves of one command.
+    zre.sendPacket(1, command.left(half));
+    zre.sendPacket(5, QByteArray("\x05\x00", 2));
+    zre.sendPacket(2, "ping text");
+    zre.sendPacket(3, "interrupt text");
+    zre.sendPacket(4, "terminate text");
+    zre.sendPacket(1, command.mid(half));
+    QTRY_VERIFY(controller->view().rootNode());
+    QCOMPARE(client.view().lines(TvlMessageType::FromZRE).last(), tree);
+    QVERIFY(!controller->isClosed());
+    QVERIFY(client.prompter().asked().isEmpty());
+    // The zlib stream goes on unharmed.
+    zre.sendCommand(QStringLiteral("om 1 {{un 1 {{text \"after\"}}}}\n"));
+    QTRY_COMPARE(controller->view().nodeById(1)->attribute(QStringLiteral("text")), QStringLiteral("after"));
+}
+
+void TestConnection::errorBoxesNeverNest()
+{
+    ClientHarness client;
+    DepthPrompter prompter;
+    constexpr int peers = 6;
+    std::vector<std::unique_ptr<FakeZre>> zres;
+    for (int i = 0; i < peers; ++i) {
+        zres.push_back(std::make_unique<FakeZre>());
+        QVERIFY(client.connectWithHandshake(*zres.back(), metaWith(false, QStringLiteral("zlib"))));
+    }
+    for (const auto& zre : zres)
+        zre->sendRaw(corruptZlibPacket());
+    // Every bad connection is closed whether its box was shown yet or not.
+    for (const auto& zre : zres)
+        QVERIFY(zre->waitForDisconnected());
+    QTRY_COMPARE(prompter.asked().size(), peers);
+    QCOMPARE(prompter.deepest, 1);
+    QCOMPARE(client.view().registry()->count(), 0);
+}
+
+void TestConnection::errorBoxesBeyondTheQueueAreRefused()
+{
+    ClientHarness client;
+    // The first box stays open until every bad peer has been closed.
+    DepthPrompter prompter;
+    constexpr int peers = PromptQueue::capacity + 4;
+    std::vector<std::unique_ptr<FakeZre>> zres;
+    for (int i = 0; i < peers; ++i) {
+        zres.push_back(std::make_unique<FakeZre>());
+        QVERIFY(client.connectWithHandshake(*zres.back(), metaWith(false, QStringLiteral("zlib"))));
+    }
+    bool first = true;
+    prompter.whileOpen = [&] {
+        if (!std::exchange(first, false))
+            return;
+        for (const auto& zre : zres)
+            zre->sendRaw(corruptZlibPacket());
+        QTRY_COMPARE(client.view().registry()->count(), 0);
+    };
+    PromptQueue::instance().inform(nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box"));
+    QTRY_VERIFY(!first);
+    QTRY_COMPARE(PromptQueue::instance().pending(), 0);
+    QCOMPARE(prompter.asked().size(), 1 + PromptQueue::capacity);
+    QCOMPARE(prompter.deepest, 1);
+}
+
+void TestConnection::versionPromptsNeverNest()
+{
+    ClientHarness client;
+    DepthPrompter prompter;
+    constexpr int peers = 4;
+    std::vector<std::unique_ptr<FakeZre>> zres;
+    FakeZre::Meta meta;
+    meta.version = QStringLiteral("106");
+    for (int i = 0; i < peers; ++i) {
+        zres.push_back(std::make_unique<FakeZre>());
+        QVERIFY(client.connect(*zres.back()));
+        prompter.answer(QStringLiteral("&Continue"));
+    }
+    // While the first prompt is open the others' bytes wait unread.
+    for (const auto& zre : zres)
+        zre->sendCommand(FakeZre::metaCommand(meta));
+    for (const auto& zre : zres)
+        QVERIFY(zre->readLine().startsWith("client KESTREL "));
+    QCOMPARE(prompter.asked().size(), peers);
+    QCOMPARE(prompter.deepest, 1);
+}
+
+void TestConnection::commandBeforeAuthorisedHandshake_data()
+{
+    QTest::addColumn<AuthenticationMode>("mode");
+    QTest::newRow("2") << AuthenticationMode::CheckKeyAsk;
+    QTest::newRow("3") << AuthenticationMode::CheckKeyRefuse;
+}
+
+void TestConnection::commandBeforeAuthorisedHandshake()
+{
+    QFETCH(AuthenticationMode, mode);
+    ClientHarness client;
+    client.monitor().setAuthenticationMode(mode);
+    FakeZre zre;
+    QPointer<ControllerVM> controller = client.connect(zre);
+    QVERIFY(controller);
+    // No "meta Connection": the key is never shown, so nothing may run.
+    zre.sendCommand(tree);
+    QVERIFY(zre.waitForDisconnected());
+    QVERIFY(client.view().applicationName(QStringLiteral("1")).isEmpty());
+    QVERIFY(!controller || !controller->view().rootNode());
+    QVERIFY(client.prompter().asked().isEmpty());
+}
+
+void TestConnection::peerLeavesDuringVersionPrompt()
+{
+    ClientHarness client;
+    DepthPrompter prompter;
+    FakeZre zre;
+    QVERIFY(client.connect(zre));
+    prompter.whileOpen = [&zre] {
+        zre.socket().abort();
+        QTest::qWait(50);
+    };
+    prompter.answer(QStringLiteral("&Continue"));
+    FakeZre::Meta meta;
+    meta.version = QStringLiteral("106");
+    zre.sendCommand(FakeZre::metaCommand(meta));
+    QTRY_COMPARE(client.view().registry()->count(), 0);
+    QTest::qWait(50);
+    // The version prompt only: no network error for the answer that found no peer.
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.asked().first().caption, QStringLiteral("Error"));
+}
+
+void TestConnection::replayWritesNothingAndNeverPings()
+{
+    ClientHarness client;
+    ControllerVM* controller = client.replayConnection();
+    controller->receiveData(tree.toLatin1().constData(), tree.size());
+    QVERIFY(controller->view().rootNode());
+    QVERIFY(!controller->isPingScheduled());
+    controller->sendHandshake();
+    controller->view().eventQueue().queueKeyEvent(QStringLiteral("F1"));
+    QTest::qWait(20);
+    controller->ping();
+    controller->interrupt(QStringLiteral("interrupt"));
+    controller->enableEncapsulation();
+    controller->interrupt(QStringLiteral("interrupt"));
+    QCOMPARE(controller->socket()->socket().bytesToWrite(), 0);
+    // A write to the replay's socket, which has no peer, would fail with a box.
+    QTest::qWait(20);
+    QVERIFY(client.prompter().asked().isEmpty());
+    QVERIFY(client.view().lines(TvlMessageType::FromFrontEnd).size() >= 1);
+}
+
+void TestConnection::sendEventWhileBusy_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("executeBusy");
+    QTest::newRow("runtime status") << QStringLiteral("processing") << false;
+    QTest::newRow("execute") << QStringLiteral("interactive") << true;
+}
+
+void TestConnection::sendEventWhileBusy()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, executeBusy);
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QVERIFY(controller);
+    zre.sendCommand(QString(tree).replace(QStringLiteral("interactive"), status));
+    QTRY_VERIFY(controller->view().rootNode());
+    QVERIFY(!controller->hasToken());
+    controller->setExecuteBusy(executeBusy);
+    // A direct caller: the busy interface refuses it although the token is free.
+    controller->sendEvent(QStringLiteral("{ KeyEvent 0 { { keyName \"F1\"} } } "), false);
+    QVERIFY(zre.readAvailable(50).isEmpty());
+    QVERIFY(!controller->hasToken());
+    controller->sendEvent(QStringLiteral("forced"), true);
+    QCOMPARE(zre.readEvent(), QStringLiteral("event _om 0{}{forced}\n"));
 }
 
 QTEST_MAIN(TestConnection)
