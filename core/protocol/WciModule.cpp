@@ -1,0 +1,23 @@
+#include "core/protocol/WciModule.h"
+
+#include "core/protocol/Names.h"
+#include "core/tree/UiHooks.h"
+
+namespace {
+// Pending: answers come from the window layer's ContainerRegistry once it
+// registers itself as UiHooks::containerAnswers; until then no container exists.
+const ContainerAnswers* answers()
+{
+    return UiHooks::instance().containerAnswers;
+}
+} // namespace
+
+WciModule::WciModule(FrontCallRegistry* registry)
+    : FrontCallModule(registry)
+{
+    addFunction(frontCalls::childcount, 1, [this] { sendInteger(1, answers() ? answers()->childCount(value(0)) : 0); });
+    addFunction(frontCalls::childinstances, 2,
+                [this] { sendInteger(1, answers() ? answers()->childInstances(value(0), value(1)) : 0); });
+    addFunction(frontCalls::containerexists, 1,
+                [this] { sendInteger(1, answers() && answers()->exists(value(0)) ? 1 : 0); });
+}
