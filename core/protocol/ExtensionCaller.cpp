@@ -9,30 +9,23 @@
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 
-namespace {
-const QString statusRan = QStringLiteral("0");
-const QString statusNoFunction = QStringLiteral("-1");
-const QString statusNoModule = QStringLiteral("-2");
-const QString statusFailed = QStringLiteral("-3");
-} // namespace
-
 void ExtensionCaller::callExtensionFunction(const QString& moduleName, const QString& functionName, int returnCount)
 {
     Monitor* monitor = registry()->controller()->monitor();
     QLibrary* library = monitor ? monitor->loadModule(moduleName) : nullptr;
     if (!library) {
-        sendResult(statusNoModule);
+        sendResult(frontCallWords::statusNoModule);
         return;
     }
     const auto function = reinterpret_cast<frontCallFunction>(library->resolve(functionName.toLatin1().constData()));
     if (!function) {
-        sendResult(statusNoFunction);
+        sendResult(frontCallWords::statusNoFunction);
         return;
     }
     FrontCallStack::clear();
     pushParameters();
     const int returned = function(FrontCallStack::callbacks());
-    collectResults(returned < 0 ? statusFailed : statusRan, returnCount);
+    collectResults(returned < 0 ? frontCallWords::statusFailed : frontCallWords::statusRan, returnCount);
     FrontCallStack::clear();
 }
 

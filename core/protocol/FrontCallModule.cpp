@@ -5,12 +5,6 @@
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 
-namespace {
-const QString statusRan = QStringLiteral("0");
-const QString statusUnknown = QStringLiteral("-1");
-const QString statusWrongParameters = QStringLiteral("-3");
-} // namespace
-
 FrontCallModule::FrontCallModule(FrontCallRegistry* registry)
     : m_Registry(registry)
 {}
@@ -24,12 +18,12 @@ void FrontCallModule::dispatch(const QString& functionName)
 {
     const auto found = m_Functions.constFind(functionName);
     if (found == m_Functions.constEnd()) {
-        sendResult(statusUnknown);
+        sendResult(frontCallWords::statusNoFunction);
         return;
     }
     const int count = parameterCount();
     if (found->minCount != anyCount && (count < found->minCount || count > found->maxCount)) {
-        sendResult(statusWrongParameters);
+        sendResult(frontCallWords::statusFailed);
         return;
     }
     found->run();
@@ -70,7 +64,7 @@ void FrontCallModule::sendResult(const QString& status)
 
 void FrontCallModule::sendValue(int index, const QString& dataType, bool isNull, const QString& value)
 {
-    m_Registry->beginResult(statusRan);
+    m_Registry->beginResult(frontCallWords::statusRan);
     m_Registry->addReturnValue(index, dataType, isNull, value);
     m_Registry->finishResult();
 }

@@ -490,6 +490,12 @@ inline const QString internalName = QStringLiteral("KESTREL");
 inline const QString current = QStringLiteral("current");
 inline const char* const frontEndPath = "frontEndPath";
 inline const QString reportFontKey = QStringLiteral("/Report/font");
+// Result statuses: the function ran, no such function, no such module, and
+// wrong parameters or a failure the function reported.
+inline const QString statusRan = QStringLiteral("0");
+inline const QString statusNoFunction = QStringLiteral("-1");
+inline const QString statusNoModule = QStringLiteral("-2");
+inline const QString statusFailed = QStringLiteral("-3");
 } // namespace frontCallWords
 
 // Item names of the meta handshake command

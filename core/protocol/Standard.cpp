@@ -56,7 +56,7 @@ void Standard::addProgramFunctions()
     addFunction(frontCalls::getuserobjectcount, 0, [this] { sendInteger(1, View::countGuiResources()); });
     addFunction(frontCalls::kbmap, 2, [this] {
         view().eventQueue().setKeypadSeparator(value(1));
-        sendResult(values::zero);
+        sendResult(frontCallWords::statusRan);
     });
 }
 
