@@ -11,6 +11,7 @@
 #include "core/net/ControllerVM.h"
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 const QString module = QStringLiteral("fctest");
@@ -85,10 +86,8 @@ void TestExtensions::cleanup()
 
 QStringList TestExtensions::moduleLog() const
 {
-    QFile file(m_Home.filePath(QStringLiteral("module.log")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromLatin1(readAll(m_Home.filePath(QStringLiteral("module.log"))))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestExtensions::pushedValuesInPushOrder()

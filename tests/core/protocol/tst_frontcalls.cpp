@@ -21,6 +21,7 @@
 #include "platform/DesktopOpener.h"
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScriptedChooser.h"
 #include "tests/support/TestNodes.h"
 
@@ -58,12 +59,6 @@ QString gatedProgram(const QString& then)
 bool waitForFile(const QString& path)
 {
     return QTest::qWaitFor([&path] { return QFile::exists(path); }, FakeZre::defaultTimeout);
-}
-
-QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class FixedContainers : public ContainerAnswers
@@ -186,8 +181,7 @@ void TestFrontCalls::endApplication()
 
 void TestFrontCalls::openGate()
 {
-    QFile gate(path(QStringLiteral("gate")));
-    QVERIFY(gate.open(QIODevice::WriteOnly));
+    writeAll(path(QStringLiteral("gate")), QByteArray());
 }
 
 void TestFrontCalls::resultText()
@@ -370,7 +364,7 @@ void TestFrontCalls::executeWaitsForProgram()
     QVERIFY(m_Zre->readAvailable(100).isEmpty());
     openGate();
     QCOMPARE(m_Peer->readAnswer(), FrontCallPeer::integerResult(1, 1));
-    QCOMPARE(fileContents(path(QStringLiteral("out"))), QByteArray("hello %KFC_UNSET%\n"));
+    QCOMPARE(readAll(path(QStringLiteral("out"))), QByteArray("hello %KFC_UNSET%\n"));
     m_Zre->sendCommand(QStringLiteral("om 1 {}\n"));
     QCOMPARE(m_Peer->readAnswer(), QStringLiteral("{ KeyEvent 0 { { keyName \"F5\"} } } "));
 }
@@ -442,17 +436,15 @@ void TestFrontCalls::shellexecOpensDocuments()
     platform::setDocumentOpener({QStringLiteral("sh"), QStringLiteral("-c"),
                                  QStringLiteral("printf '%s\\n' \"$@\" > ") + opened, QStringLiteral("opener")});
     const QString document = path(QStringLiteral("-doc.txt"));
-    QFile file(document);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    writeAll(document, QByteArray());
     QCOMPARE(call(QStringLiteral("shellexec"), {text(document)}), FrontCallPeer::integerResult(0, 1));
     QVERIFY(waitForFile(opened));
-    QTRY_COMPARE(fileContents(opened), document.toLocal8Bit() + '\n');
+    QTRY_COMPARE(readAll(opened), document.toLocal8Bit() + '\n');
     QFile::remove(opened);
     QCOMPARE(call(QStringLiteral("shellexec"), {text(QStringLiteral("https://example.invalid/a?b=c"))}),
              FrontCallPeer::integerResult(0, 1));
     QVERIFY(waitForFile(opened));
-    QTRY_COMPARE(fileContents(opened), QByteArray("https://example.invalid/a?b=c\n"));
+    QTRY_COMPARE(readAll(opened), QByteArray("https://example.invalid/a?b=c\n"));
     QCOMPARE(call(QStringLiteral("shellexec"), {text(path(QStringLiteral("missing.pdf")))}),
              FrontCallPeer::integerResult(0, 0));
     QCOMPARE(call(QStringLiteral("shellexec"), {text(QString())}), FrontCallPeer::integerResult(0, 0));
@@ -462,16 +454,13 @@ void TestFrontCalls::shellexecRunsProgramWithParameters()
 {
     const QString program = path(QStringLiteral("my prog.sh"));
     const QString written = path(QStringLiteral("arguments"));
-    QFile script(program);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + written.toLocal8Bit() + "\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    writeAll(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + written.toLocal8Bit() + "\n");
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
     QCOMPARE(call(QStringLiteral("shellexec"),
                   {text(QLatin1Char('"') + program + QStringLiteral("\" one \"two three\" $HOME;x"))}),
              FrontCallPeer::integerResult(0, 1));
     QVERIFY(waitForFile(written));
-    QTRY_COMPARE(fileContents(written), QByteArray("one\ntwo three\n$HOME;x\n"));
+    QTRY_COMPARE(readAll(written), QByteArray("one\ntwo three\n$HOME;x\n"));
 }
 
 // Dialogs
@@ -547,7 +536,7 @@ void TestFrontCalls::reportPrinted()
     QCOMPARE(call(QStringLiteral("zel_report_printpage"), {text(QStringLiteral("Page two"))}),
              FrontCallPeer::integerResult(1, 1));
     QCOMPARE(call(QStringLiteral("zel_report_finish")), FrontCallPeer::integerResult(1, 1));
-    const QByteArray printed = fileContents(pdf);
+    const QByteArray printed = readAll(pdf);
     QCOMPARE(printed.left(5), QByteArray("%PDF-"));
     QCOMPARE(QString::fromLatin1(printed).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
     QCOMPARE(m_Controller->frontCallRegistry().standard().report().font().family(), QStringLiteral("DejaVu Sans Mono"));
