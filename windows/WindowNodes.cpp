@@ -2,11 +2,13 @@
 
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
+#include "core/tree/UiHooks.h"
 #include "windows/actions/ActionNodeClasses.h"
 #include "windows/layouts/BoxNodes.h"
 #include "windows/layouts/GridNode.h"
 #include "windows/layouts/GroupNode.h"
 #include "windows/layouts/SpacerItemNode.h"
+#include "windows/main/ContainerRegistry.h"
 #include "windows/main/FormNode.h"
 #include "windows/main/MessageNode.h"
 #include "windows/main/UserInterface.h"
@@ -15,6 +17,7 @@
 void registerWindowNodeClasses()
 {
     registerActionNodeClasses();
+    UiHooks::instance().containerAnswers = &ContainerRegistry::instance();
     using NodeFactory::construct;
     using NodeFactory::registerClass;
     // "Screen" is made as a "Grid".

@@ -1,6 +1,7 @@
 #include "core/protocol/CommandProcessor.h"
 
 #include "core/net/Controller.h"
+#include "core/protocol/Names.h"
 #include "core/tree/UiHooks.h"
 #include "core/tree/View.h"
 
@@ -36,5 +37,5 @@ void CommandProcessor::runFrontCall()
 {
     // Every call of the command runs, in the order the calls arrived.
     while (Node* call = m_View->takePendingFunctionCall())
-        m_Owner->frontCallRegistry().dispatch(call);
+        m_Owner->frontCallRegistry().dispatch(call->attribute(attrs::name), call->attributes(), call->children());
 }

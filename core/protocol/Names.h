@@ -468,7 +468,38 @@ inline const QString zel_report_finish = QStringLiteral("zel_report_finish");
 inline const QString childcount = QStringLiteral("childcount");
 inline const QString childinstances = QStringLiteral("childinstances");
 inline const QString containerexists = QStringLiteral("containerexists");
+inline const QString kbmap = QStringLiteral("_kbmap");
+inline const QString setactivewindow = QStringLiteral("setactivewindow");
+inline const QString getactivewindow = QStringLiteral("getactivewindow");
+inline const QString getcurrentwindow = QStringLiteral("getcurrentwindow");
 } // namespace frontCalls
+
+// The FunctionCall node, its parameters and the built-in modules
+namespace frontCallWords {
+inline const QString moduleName = QStringLiteral("moduleName");
+inline const QString paramCount = QStringLiteral("paramCount");
+inline const QString returnCount = QStringLiteral("returnCount");
+inline const QString isSystem = QStringLiteral("isSystem");
+inline const QString dataType = QStringLiteral("dataType");
+inline const QString INTEGER = QStringLiteral("INTEGER");
+inline const QString SMALLINT = QStringLiteral("SMALLINT");
+inline const QString STRING = QStringLiteral("STRING");
+inline const QString standard = QStringLiteral("standard");
+inline const QString debugger = QStringLiteral("debugger");
+inline const QString wci = QStringLiteral("wci");
+inline const QString fename = QStringLiteral("fename");
+inline const QString ostype = QStringLiteral("ostype");
+inline const QString internalName = QStringLiteral("KESTREL");
+inline const QString current = QStringLiteral("current");
+inline const char* const frontEndPath = "frontEndPath";
+inline const QString reportFontKey = QStringLiteral("/Report/font");
+// Result statuses: the function ran, no such function, no such module, and
+// wrong parameters or a failure the function reported.
+inline const QString statusRan = QStringLiteral("0");
+inline const QString statusNoFunction = QStringLiteral("-1");
+inline const QString statusNoModule = QStringLiteral("-2");
+inline const QString statusFailed = QStringLiteral("-3");
+} // namespace frontCallWords
 
 // Item names of the meta handshake command
 namespace metaNames {

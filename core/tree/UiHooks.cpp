@@ -4,6 +4,7 @@
 
 NodeTreeViewer::~NodeTreeViewer() = default;
 WidgetTreeViewer::~WidgetTreeViewer() = default;
+ContainerAnswers::~ContainerAnswers() = default;
 
 UiHooks& UiHooks::instance()
 {

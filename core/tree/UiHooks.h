@@ -29,6 +29,19 @@ public:
     virtual void showWidget(QWidget* widget) = 0;
 };
 
+// Questions about the window containers of the process and the child
+// applications attached to them, answered by the window layer's registry.
+class ContainerAnswers
+{
+public:
+    virtual ~ContainerAnswers();
+    virtual bool exists(const QString& name) const = 0;
+    // The children attached to the named container; 0 for an unknown name.
+    virtual int childCount(const QString& name) const = 0;
+    // Those of them whose application is named appName.
+    virtual int childInstances(const QString& name, const QString& appName) const = 0;
+};
+
 // Pending: the shell's debug viewers of the node tree and the widget tree.
 struct UiHooks
 {
@@ -38,6 +51,7 @@ struct UiHooks
     // A global parameter of the shortcuts configuration ("userImagePath",
     // "internalImagePath"); null when unset or without a configuration.
     std::function<QString(const QString& name)> configParameter;
+    ContainerAnswers* containerAnswers = nullptr;
 
     static UiHooks& instance();
 };

@@ -23,6 +23,7 @@
 #include "core/net/Controller.h"
 #include "shell/app/Startup.h"
 #include "tests/support/PacketWriter.h"
+#include "tests/support/ScriptedChooser.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestMonitorView.h"
 
@@ -164,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray stream = streamFor(framing, QByteArrayView(data + 2, qsizetype(size - 2)));
 
     ScriptedPrompter prompter;
+    // Front calls that open file, printer or font dialogs find them cancelled.
+    ScriptedChooser chooser;
     if (cutting & continueFlag)
         prompter.answer(QStringLiteral("&Continue"));
     Controller* controller = g_Client->monitor.newConnection(-1, ConnectionSource::Replay);

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/tree/UiHooks.h"
+
 class View;
 
-class ContainerRegistry
+class ContainerRegistry : public ContainerAnswers
 {
 public:
     static ContainerRegistry& instance();
@@ -23,10 +25,10 @@ public:
     void detachChild(const QString& name, View* child);
 
     // The answers of the front calls "containerexists", "childcount" and "childinstances".
-    bool exists(const QString& name) const;
-    int childCount(const QString& name) const;
+    bool exists(const QString& name) const override;
+    int childCount(const QString& name) const override;
     // Attached children whose root has "name" equal to appName.
-    int childInstances(const QString& name, const QString& appName) const;
+    int childInstances(const QString& name, const QString& appName) const override;
 
 private:
     ContainerRegistry() = default;

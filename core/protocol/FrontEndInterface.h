@@ -1,0 +1,52 @@
+#ifndef KESTREL_FRONTENDINTERFACE_H
+#define KESTREL_FRONTENDINTERFACE_H
+/*
+ * The record of callbacks through which the front-call functions of an
+ * extension module exchange parameters and results with Kestrel. Plain C, so
+ * that modules written in C or C++ include it alone.
+ *
+ * A module exports, with C linkage, any number of front-call functions
+ *     int function(const frontEndInterface* frontEnd);
+ * returning a negative number on failure, and optionally
+ *     void initialize(void);   called once, after the module is loaded
+ *     void finalize(void);     called before it is unloaded
+ *
+ * Parameters wait on a value stack, the first parameter deepest: a function
+ * pops them last first. It pushes its results first to last; the value pushed
+ * first becomes returned value 1.
+ *
+ * Buffers: before popString and getFrontEndEnv, set *length to the size of
+ * the buffer in bytes. No more than that is written, the terminating NUL
+ * included; a longer text is cut at a character boundary so that it fits, and
+ * *length then tells the bytes written without the NUL. A size of 0 or less
+ * leaves the buffer untouched.
+ */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct frontEndInterface
+{
+    /* The number of parameters and of expected results of the call. */
+    short (*getParamCount)(void);
+    short (*getReturnCount)(void);
+    /* Empty stack: nothing is written. Text that is no number reads as 0. */
+    void (*popInteger)(int* value, short* isNull);
+    void (*pushInteger)(int value, short isNull);
+    /* A null value writes *length = 0 and leaves the buffer untouched. */
+    void (*popString)(char* buffer, short* length, short* isNull);
+    /* A negative length takes the text up to its NUL. */
+    void (*pushString)(const char* text, short length, short isNull);
+    /* "frontEndPath" is the client's program directory; other names have no
+       value, which gives an empty text. */
+    void (*getFrontEndEnv)(const char* name, char* buffer, short* length);
+} frontEndInterface;
+
+typedef int (*frontCallFunction)(const frontEndInterface* frontEnd);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

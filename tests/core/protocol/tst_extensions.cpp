@@ -1,0 +1,199 @@
+// Extension modules end to end: FunctionCall nodes from the fake runtime
+// system reach the functions of the test module (a shared library beside
+// the program) through the module table and the callback record, and their
+// results come back as FunctionCallEvents.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/net/ControllerVM.h"
+#include "tests/core/protocol/FrontCallPeer.h"
+#include "tests/support/ClientHarness.h"
+#include "tests/support/FileContents.h"
+
+namespace {
+const QString module = QStringLiteral("fctest");
+const QString tree =
+    QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"ext\"} {runtimeStatus \"interactive\"}} {}}}\n");
+
+QString returnedString(int index, const QString& value, const QString& isNull = QStringLiteral("0"))
+{
+    return FrontCallPeer::returned(index, QStringLiteral("STRING"), isNull, value);
+}
+
+QString returnedInteger(int index, int value)
+{
+    return FrontCallPeer::returned(index, QStringLiteral("INTEGER"), QStringLiteral("0"), QString::number(value));
+}
+} // namespace
+
+class TestExtensions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pushedValuesInPushOrder();
+    void fewerValuesThanReturnCount();
+    void statuses_data();
+    void statuses();
+    void parametersAsPushed();
+    void otherDataTypesNotPushed();
+    void frontEndEnvironment();
+    void longStrings();
+    void initializedOnceFinalizedAtClose();
+
+private:
+    FrontCallPeer::Call call(const QString& name, const QList<CallParameter>& parameters, int returnCount) const
+    {
+        return {module, name, parameters, returnCount, false};
+    }
+    QStringList moduleLog() const;
+
+    QTemporaryDir m_Home;
+    ClientHarness* m_Client = nullptr;
+    FakeZre* m_Zre = nullptr;
+    FrontCallPeer* m_Peer = nullptr;
+};
+
+void TestExtensions::initTestCase()
+{
+    qputenv("KESTREL_FCTEST_LOG", QFile::encodeName(m_Home.filePath(QStringLiteral("module.log"))));
+}
+
+void TestExtensions::init()
+{
+    m_Client = new ClientHarness;
+    m_Zre = new FakeZre;
+    ControllerVM* controller = m_Client->connectWithHandshake(*m_Zre, FakeZre::Meta());
+    QVERIFY(controller);
+    m_Zre->sendCommand(tree);
+    QTRY_VERIFY(!controller->hasToken());
+    m_Peer = new FrontCallPeer(*m_Zre);
+}
+
+void TestExtensions::cleanup()
+{
+    delete m_Peer;
+    delete m_Zre;
+    // The Monitor unloads its modules as it goes.
+    delete m_Client;
+    QFile::remove(m_Home.filePath(QStringLiteral("module.log")));
+}
+
+QStringList TestExtensions::moduleLog() const
+{
+    return QString::fromLatin1(readAll(m_Home.filePath(QStringLiteral("module.log"))))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestExtensions::pushedValuesInPushOrder()
+{
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 2)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("first")),
+                                                              returnedString(2, QStringLiteral("second"))}));
+}
+
+void TestExtensions::fewerValuesThanReturnCount()
+{
+    // The values keep the numbers counted down from the return count.
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 4)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(3, QStringLiteral("first")),
+                                                              returnedString(4, QStringLiteral("second"))}));
+    // Fewer expected than pushed: the last pushed are taken, the rest cleared.
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("second"))}));
+    QCOMPARE(m_Peer->call(call(QStringLiteral("stack"), {}, 0)), FrontCallPeer::valueResult(QStringLiteral("0"), {}));
+}
+
+void TestExtensions::statuses_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("system");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("missing module") << QStringLiteral("nosuchmodule") << QStringLiteral("echo") << false
+                                    << FrontCallPeer::plainResult(QStringLiteral("-2"));
+    QTest::newRow("module name with a path") << QStringLiteral("../core/fctest") << QStringLiteral("echo") << false
+                                             << FrontCallPeer::plainResult(QStringLiteral("-2"));
+    QTest::newRow("missing function") << module << QStringLiteral("nosuchfunction") << false
+                                      << FrontCallPeer::plainResult(QStringLiteral("-1"));
+    // Results pushed before a failure still come back.
+    QTest::newRow("failure") << module << QStringLiteral("fail") << false
+                             << FrontCallPeer::valueResult(QStringLiteral("-3"), {returnedInteger(1, 7)});
+    QTest::newRow("system module other than wci") << QStringLiteral("standard") << QStringLiteral("feinfo") << true
+                                                  << FrontCallPeer::plainResult(QStringLiteral("-2"));
+}
+
+void TestExtensions::statuses()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, function);
+    QFETCH(bool, system);
+    QFETCH(QString, answer);
+    QCOMPARE(m_Peer->call({module, function, {text(QStringLiteral("fename"))}, 1, system}), answer);
+}
+
+void TestExtensions::parametersAsPushed()
+{
+    const QString awkward = QStringLiteral("a\"b{c}$d\\e\nf");
+    QCOMPARE(
+        m_Peer->call(call(QStringLiteral("echo"),
+                          {text(QStringLiteral("one")), text(QString()), nullText(), integer(-42), text(awkward)}, 5)),
+        FrontCallPeer::valueResult(QStringLiteral("0"),
+                                   {returnedString(1, QStringLiteral("one")), returnedString(2, QString()),
+                                    returnedString(3, QString(), QStringLiteral("1")),
+                                    returnedString(4, QStringLiteral("-42")), returnedString(5, awkward)}));
+}
+
+void TestExtensions::otherDataTypesNotPushed()
+{
+    const CallParameter decimal{QStringLiteral("DECIMAL"), QStringLiteral("1.5"), true, QString()};
+    const CallParameter date{QStringLiteral("DATE"), QStringLiteral("12/24/2026"), true, QString()};
+    const CallParameter smallint{QStringLiteral("SMALLINT"), QStringLiteral("3"), true, QString()};
+    // "stack" answers the parameter count, the return count and the values it found.
+    QCOMPARE(m_Peer->call(
+                 call(QStringLiteral("stack"), {integer(5), decimal, text(QStringLiteral("x")), date, smallint}, 3)),
+             FrontCallPeer::valueResult(QStringLiteral("0"),
+                                        {returnedInteger(1, 5), returnedInteger(2, 3), returnedInteger(3, 3)}));
+}
+
+void TestExtensions::frontEndEnvironment()
+{
+    QCOMPARE(m_Peer->call(call(QStringLiteral("frontendpath"), {}, 2)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QCoreApplication::applicationDirPath()),
+                                                              returnedInteger(2, 1)}));
+}
+
+void TestExtensions::longStrings()
+{
+    const int size = 100000;
+    QCOMPARE(m_Peer->call(call(QStringLiteral("longtext"), {integer(size)}, 1)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QString(size, QLatin1Char('x')))}));
+    // A long parameter reaches a module that bounds its buffer: it gets what fits.
+    QCOMPARE(m_Peer->call(call(QStringLiteral("capacity"), {text(QString(size, QLatin1Char('y'))), integer(11)}, 2)),
+             FrontCallPeer::valueResult(QStringLiteral("0"),
+                                        {returnedString(1, QString(10, QLatin1Char('y'))), returnedInteger(2, 10)}));
+}
+
+void TestExtensions::initializedOnceFinalizedAtClose()
+{
+    const QString ran = FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("second"))});
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
+    QCOMPARE(moduleLog(), QStringList{QStringLiteral("initialize")});
+    const QString close = QStringLiteral("mdclose");
+    QCOMPARE(m_Peer->call(QStringLiteral("standard"), close, {text(module)}), FrontCallPeer::integerResult(0, 0));
+    QCOMPARE(moduleLog(), (QStringList{QStringLiteral("initialize"), QStringLiteral("finalize")}));
+    QCOMPARE(m_Peer->call(QStringLiteral("standard"), close, {text(module)}), FrontCallPeer::integerResult(0, -1));
+    // Loaded again on the next call.
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
+    QCOMPARE(moduleLog().count(QStringLiteral("initialize")), 2);
+}
+
+QTEST_MAIN(TestExtensions)
+#include "tst_extensions.moc"
