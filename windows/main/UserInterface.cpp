@@ -92,6 +92,11 @@ UserInterface::UserInterface(Node* parent, const AttributeMap& attributes, View*
 
 UserInterface::~UserInterface()
 {
+    // The node base deletes the window after this part is gone: no event may reach the filter then.
+    if (m_Window)
+        m_Window->removeEventFilter(this);
+    if (m_Workspace)
+        m_Workspace->removeEventFilter(this);
     BusyCursor::restore();
     if (m_UiType == UiType::Child) {
         if (m_ContainerView)

@@ -20,6 +20,9 @@ WindowNode::WindowNode(Node* parent, const AttributeMap& attributes, View* view)
 WindowNode::~WindowNode()
 {
     m_BeingDestroyed = true;
+    // The node base deletes the window after this part is gone: no event may reach the filter then.
+    if (m_Window)
+        m_Window->removeEventFilter(this);
     for (MessageNode* message : std::as_const(m_Messages))
         message->forgetWindow(this);
     if (auto* root = nodeRole<UserInterface>(view()->rootNode()))
