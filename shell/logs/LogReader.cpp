@@ -3,11 +3,11 @@
 #include <QHash>
 #include <algorithm>
 
+#include "core/net/LogComments.h"
+
 namespace {
 const QString versionPrefix = QStringLiteral("LOGVERSION=");
 const QString continuationPrefix = QStringLiteral("om");
-const QString newConnection = QStringLiteral("NEW");
-const QString endOfConnection = QStringLiteral("end of connection");
 const QString fromZre = QStringLiteral("ZRE");
 
 class Reader
@@ -102,13 +102,13 @@ void Reader::readRecordLine(const QString& line)
     const QString text = recordText(fields);
     const auto open = m_Open.constFind(id);
     if (open == m_Open.constEnd()) {
-        if (text == newConnection) {
+        if (text == logComments::newConnection()) {
             m_Open.insert(id, int(m_Script.connections.size()));
             m_Script.connections.append(id);
         }
         return;
     }
-    if (text == endOfConnection) {
+    if (text == logComments::endOfConnection()) {
         m_Script.records.append({ReplayRecord::Kind::End, m_Open.take(id), QString(), wait});
     } else if (fields.value(1) == fromZre) {
         m_Script.records.append({ReplayRecord::Kind::Command, *open, text, wait});

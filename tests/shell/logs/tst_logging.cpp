@@ -87,6 +87,19 @@ void step(MonitorView& view)
     QCoreApplication::processEvents();
 }
 
+// Picks the file in the next file dialog as a user does; the dialog's title goes to title.
+std::function<int(QDialog*)> choose(const QString& directory, const QString& name, QString* title = nullptr)
+{
+    return [directory, name, title](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (title)
+            *title = files->windowTitle();
+        files->setDirectory(directory);
+        files->selectFile(name);
+        return int(QDialog::Accepted);
+    };
+}
+
 // Starts the log as a user does: its name in the field, then Start.
 void play(MonitorView& view, const QString& path)
 {
@@ -486,12 +499,7 @@ void TestLogging::saveNames()
     QFETCH(QString, name);
     const auto view = makeView();
     const QString directory = m_Files->path();
-    m_Prompter->onDialog([&](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        files->setDirectory(directory);
-        files->selectFile(chosen);
-        return int(QDialog::Accepted);
-    });
+    m_Prompter->onDialog(choose(directory, chosen));
     button(*view, "btnSaveLog")->click();
     QCOMPARE(m_Prompter->dialogs(), QStringList({"open file dialog"}));
     QCOMPARE(logField(*view)->text(), QDir::toNativeSeparators(directory + QLatin1Char('/') + name));
@@ -502,13 +510,7 @@ void TestLogging::loadName()
     const auto view = makeView();
     const QString path = writeLog(QStringLiteral("kept.log"), version);
     QString title;
-    m_Prompter->onDialog([&](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        title = files->windowTitle();
-        files->setDirectory(m_Files->path());
-        files->selectFile(QStringLiteral("kept.log"));
-        return int(QDialog::Accepted);
-    });
+    m_Prompter->onDialog(choose(m_Files->path(), QStringLiteral("kept.log"), &title));
     button(*view, "btnLoadLog")->click();
     QCOMPARE(title, QStringLiteral("Choose a file"));
     QCOMPARE(logField(*view)->text(), path);
