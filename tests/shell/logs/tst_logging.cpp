@@ -140,6 +140,7 @@ private Q_SLOTS:
     void console();
     void hostileLogs_data();
     void hostileLogs();
+    void frontCallsReachNothingOutside();
 
 private:
     std::unique_ptr<MonitorView> makeView(qint32 logTimeout = -1, const QString& logDir = QString(),
@@ -584,6 +585,22 @@ void TestLogging::hostileLogs()
     QVERIFY(waitForIdle(*view));
     QCoreApplication::processEvents();
     QVERIFY(view->getApplicationCount() <= 1);
+}
+
+// A replayed front call that would change the workstation is only logged.
+void TestLogging::frontCallsReachNothingOutside()
+{
+    const auto view = makeView(0);
+    view->console().show();
+    play(*view, writeLog(QStringLiteral("calls.log"),
+                         version + opened() + fromZre(0, userInterface("calls"))
+                             + fromZre(0, "om 1 {{an 0 FunctionCall 5 {{moduleName \"standard\"} {name \"setenv\"} "
+                                          "{paramCount \"2\"} {returnCount \"1\"}} {{FunctionCallParameter 6 "
+                                          "{{dataType \"STRING\"} {value \"KESTREL_REPLAYED\"}} {}} "
+                                          "{FunctionCallParameter 7 {{dataType \"STRING\"} {value \"1\"}} {}}}}}")));
+    QVERIFY(waitForIdle(*view));
+    QVERIFY(qgetenv("KESTREL_REPLAYED").isNull());
+    QVERIFY(view->console().text().contains(QLatin1String("1 : front call not run in a replay: standard.setenv")));
 }
 
 QTEST_MAIN(TestLogging)
