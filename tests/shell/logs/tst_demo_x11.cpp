@@ -26,9 +26,12 @@ QRect onScreen(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-// The share of the area's pixels that have that colour.
+// The share of the area's pixels that have that colour; an empty area counts
+// as all of one colour (nothing is drawn there).
 double shareOf(const QImage& shot, const QRect& area, QColor colour)
 {
+    if (area.isEmpty())
+        return 1.0;
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -39,8 +42,7 @@ double shareOf(const QImage& shot, const QRect& area, QColor colour)
 // Something is drawn in the area: it is not of one colour.
 bool showsDrawing(const QImage& shot, const QRect& area)
 {
-    const QColor first = shot.pixelColor(area.topLeft());
-    return shareOf(shot, area, first) < 1.0;
+    return !area.isEmpty() && shareOf(shot, area, shot.pixelColor(area.topLeft())) < 1.0;
 }
 } // namespace
 
