@@ -20,7 +20,7 @@ class LogPlayer : public QObject
 {
     Q_OBJECT
 public:
-    LogPlayer(Monitor& monitor, QObject* parent = nullptr);
+    explicit LogPlayer(Monitor& monitor, QObject* parent = nullptr);
 
     // Opens the script's connections (listed as applications at once) and
     // takes its records, the first one next.
