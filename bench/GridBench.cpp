@@ -4,19 +4,18 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
-#include "core/net/ControllerVM.h"
+#include "bench/BenchTiming.h"
 #include "core/protocol/Names.h"
+#include "core/tree/Node.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
-#include "core/tree/View.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchTiming;
 
 // Labels stand in rows of this many cells.
 constexpr int columns = 10;
@@ -51,32 +50,6 @@ QByteArray gridCommand(int labels)
            + children + "}}}}}}}}}\n";
 }
 
-double elapsedNs(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-// Lays out what was shown: the layouts run on posted requests.
-void settleLayouts()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-double buildThroughClient(Monitor& monitor, const QByteArray& command)
-{
-    auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const auto start = Clock::now();
-    controller->receiveData(command.constData(), command.size());
-    Node* window = controller->view().nodeById(1);
-    while (window && window->hasWidget() && !window->widget()->isVisible())
-        QCoreApplication::processEvents();
-    settleLayouts();
-    const double ns = elapsedNs(start);
-    controller.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ns;
-}
-
 double buildWithQt(int labels)
 {
     const auto start = Clock::now();
@@ -87,15 +60,10 @@ double buildWithQt(int labels)
         grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(i), form), i / columns, i % columns);
     window->setCentralWidget(form);
     window->show();
-    settleLayouts();
+    settleAndPaint();
     const double ns = elapsedNs(start);
     window.reset();
     return ns;
-}
-
-double keepBest(double best, double measured)
-{
-    return best == 0 ? measured : std::min(best, measured);
 }
 
 } // namespace
@@ -112,7 +80,7 @@ void runGridBench(Monitor& monitor, const std::vector<int>& sizes, int repeats)
         double client = 0;
         double floor = 0;
         for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, buildThroughClient(monitor, command));
+            client = keepBest(client, buildThroughClient(monitor, command, 1));
             floor = keepBest(floor, buildWithQt(labels));
         }
         std::printf("%8d %11.0f %13.0f %8.2f %17.0f\n", labels, client / 1000, floor / 1000, client / floor,

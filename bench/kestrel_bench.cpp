@@ -3,15 +3,15 @@
 // tokenizing the same command texts.
 
 #include <QApplication>
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "bench/GridBench.h"
+#include "bench/NestingBench.h"
 #include "bench/OmStream.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchTiming;
 
 const std::vector<int> defaultSizes{1000, 10000, 100000};
 constexpr int defaultRepeats = 3;
@@ -51,16 +51,6 @@ struct Timing
 };
 
 using Timings = std::array<Timing, phaseCount>;
-
-double elapsedNs(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-double keepBest(double best, double measured)
-{
-    return best == 0 ? measured : std::min(best, measured);
-}
 
 void settle()
 {
@@ -208,5 +198,6 @@ int main(int argc, char** argv)
     }
     printGrowth(sizes, first, last);
     runGridBench(monitor, {100, 1000, 5000}, repeats);
+    runNestingBench(monitor, {32, 64, 128}, repeats);
     return EXIT_SUCCESS;
 }

@@ -1,0 +1,71 @@
+#include "bench/NestingBench.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QMainWindow>
+#include <cstdio>
+#include <memory>
+
+#include "bench/BenchTiming.h"
+
+namespace {
+
+using namespace benchTiming;
+
+// Group ids start above the window, form and grid.
+constexpr int firstGroupId = 10;
+
+QByteArray nestingCommand(int depth)
+{
+    QByteArray groups;
+    for (int level = 0; level < depth; ++level)
+        groups += "{Group " + QByteArray::number(firstGroupId + level) + " {{text \"Level " + QByteArray::number(level)
+                  + "\"}} {";
+    groups += QByteArray(depth * 2, '}');
+    return "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {text \"Bench\"} {currentWindow \"1\"}} {{Window 1 {{name "
+           "\"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {"
+           + groups + "}}}}}}}}}\n";
+}
+
+double nestWithQt(int depth)
+{
+    const auto start = Clock::now();
+    auto window = std::make_unique<QMainWindow>();
+    auto* form = new QWidget(window.get());
+    auto* grid = new QGridLayout(form);
+    QWidget* parent = form;
+    for (int level = 0; level < depth; ++level) {
+        auto* box = new QGroupBox(QStringLiteral("Level %1").arg(level), parent);
+        grid->addWidget(box, 0, 0);
+        grid = new QGridLayout(box);
+        parent = box;
+    }
+    window->setCentralWidget(form);
+    window->show();
+    settleAndPaint();
+    const double ns = elapsedNs(start);
+    window.reset();
+    return ns;
+}
+
+} // namespace
+
+void runNestingBench(Monitor& monitor, const std::vector<int>& depths, int repeats)
+{
+    std::printf("\nWindow > Form > Grid > Group nested N deep from one om command, shown and laid out, best of %d\n"
+                "floor: bare Qt nesting as many QGroupBoxes with a QGridLayout each in a QMainWindow\n\n"
+                "   depth   us client    us bare Qt    ratio   us/level client\n",
+                repeats);
+    for (int depth : depths) {
+        const QByteArray command = nestingCommand(depth);
+        double client = 0;
+        double floor = 0;
+        for (int i = 0; i < repeats; ++i) {
+            client = keepBest(client, buildThroughClient(monitor, command, 1));
+            floor = keepBest(floor, nestWithQt(depth));
+        }
+        std::printf("%8d %11.0f %13.0f %8.2f %17.1f\n", depth, client / 1000, floor / 1000, client / floor,
+                    client / 1000 / depth);
+    }
+}
