@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "core/net/ControllerVM.h"
@@ -39,6 +40,22 @@ double buildThroughClient(Monitor& monitor, const QByteArray& command, int windo
     controller.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ns;
+}
+
+void compareWithQt(Monitor& monitor, const std::vector<int>& sizes, int repeats,
+                   const std::function<QByteArray(int)>& command, const std::function<double(int)>& bareQt)
+{
+    for (int size : sizes) {
+        const QByteArray text = command(size);
+        double client = 0;
+        double floor = 0;
+        for (int i = 0; i < repeats; ++i) {
+            client = keepBest(client, buildThroughClient(monitor, text, 1));
+            floor = keepBest(floor, bareQt(size));
+        }
+        std::printf("%8d %11.0f %13.0f %8.2f %17.1f\n", size, client / 1000, floor / 1000, client / floor,
+                    client / 1000 / size);
+    }
 }
 
 } // namespace benchTiming

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <functional>
+#include <vector>
 
 class Monitor;
 
@@ -19,4 +21,9 @@ void settleAndPaint();
 // Nanoseconds from receiving the command until the window of the node
 // `windowId` is shown and laid out; the application is ended afterwards.
 double buildThroughClient(Monitor& monitor, const QByteArray& command, int windowId);
+// For each size, the best of the repeats of building the command's tree
+// (window node 1) through the client and of bare Qt building the same, as one
+// row: size, microseconds of each, their ratio, client microseconds per unit.
+void compareWithQt(Monitor& monitor, const std::vector<int>& sizes, int repeats,
+                   const std::function<QByteArray(int)>& command, const std::function<double(int)>& bareQt);
 } // namespace benchTiming

@@ -71,19 +71,10 @@ double buildWithQt(int labels)
 void runGridBench(Monitor& monitor, const std::vector<int>& sizes, int repeats)
 {
     NodeFactory::registerClass(tags::Label, &NodeFactory::construct<BenchLabel>);
-    std::printf("\nWindow > Form > Grid of N labels from one om command, shown and laid out, best of %d\n"
-                "floor: bare Qt building the same QGridLayout of QLabels in a QMainWindow, shown and laid out\n\n"
-                "  labels   us client    us bare Qt    ratio   ns/label client\n",
-                repeats);
-    for (int labels : sizes) {
-        const QByteArray command = gridCommand(labels);
-        double client = 0;
-        double floor = 0;
-        for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, buildThroughClient(monitor, command, 1));
-            floor = keepBest(floor, buildWithQt(labels));
-        }
-        std::printf("%8d %11.0f %13.0f %8.2f %17.0f\n", labels, client / 1000, floor / 1000, client / floor,
-                    client / labels);
-    }
+    std::printf(
+        "\nWindow > Form > Grid of N labels from one om command, shown, laid out and painted, best of %d\n"
+        "floor: bare Qt building the same QGridLayout of QLabels in a QMainWindow, shown, laid out and painted\n\n"
+        "  labels   us client    us bare Qt    ratio   us/label client\n",
+        repeats);
+    compareWithQt(monitor, sizes, repeats, gridCommand, buildWithQt);
 }

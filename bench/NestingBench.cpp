@@ -53,19 +53,10 @@ double nestWithQt(int depth)
 
 void runNestingBench(Monitor& monitor, const std::vector<int>& depths, int repeats)
 {
-    std::printf("\nWindow > Form > Grid > Group nested N deep from one om command, shown and laid out, best of %d\n"
-                "floor: bare Qt nesting as many QGroupBoxes with a QGridLayout each in a QMainWindow\n\n"
-                "   depth   us client    us bare Qt    ratio   us/level client\n",
-                repeats);
-    for (int depth : depths) {
-        const QByteArray command = nestingCommand(depth);
-        double client = 0;
-        double floor = 0;
-        for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, buildThroughClient(monitor, command, 1));
-            floor = keepBest(floor, nestWithQt(depth));
-        }
-        std::printf("%8d %11.0f %13.0f %8.2f %17.1f\n", depth, client / 1000, floor / 1000, client / floor,
-                    client / 1000 / depth);
-    }
+    std::printf(
+        "\nWindow > Form > Grid > Group nested N deep from one om command, shown, laid out and painted, best of %d\n"
+        "floor: bare Qt nesting as many QGroupBoxes with a QGridLayout each in a QMainWindow, painted\n\n"
+        "   depth   us client    us bare Qt    ratio   us/level client\n",
+        repeats);
+    compareWithQt(monitor, depths, repeats, nestingCommand, nestWithQt);
 }
