@@ -1,6 +1,7 @@
 #include "bench/BenchTiming.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,23 @@ double buildThroughClient(Monitor& monitor, const QByteArray& command, int windo
     const double ns = elapsedNs(start);
     controller.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ns;
+}
+
+QByteArray windowFormGridCommand(const QByteArray& gridChildren)
+{
+    return "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {text \"Bench\"} {currentWindow \"1\"}} {{Window 1 {{name "
+           "\"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {"
+           + gridChildren + "}}}}}}}}}\n";
+}
+
+double showWithQt(Clock::time_point start, std::unique_ptr<QMainWindow> window, QWidget* form)
+{
+    window->setCentralWidget(form);
+    window->show();
+    settleAndPaint();
+    const double ns = elapsedNs(start);
+    window.reset();
     return ns;
 }
 

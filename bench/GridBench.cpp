@@ -45,9 +45,7 @@ QByteArray gridCommand(int labels)
                         .arg(i % columns)
                         .arg(i / columns)
                         .toLatin1();
-    return "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {text \"Bench\"} {currentWindow \"1\"}} {{Window 1 {{name "
-           "\"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {"
-           + children + "}}}}}}}}}\n";
+    return windowFormGridCommand(children);
 }
 
 double buildWithQt(int labels)
@@ -58,12 +56,7 @@ double buildWithQt(int labels)
     auto* grid = new QGridLayout(form);
     for (int i = 0; i < labels; ++i)
         grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(i), form), i / columns, i % columns);
-    window->setCentralWidget(form);
-    window->show();
-    settleAndPaint();
-    const double ns = elapsedNs(start);
-    window.reset();
-    return ns;
+    return showWithQt(start, std::move(window), form);
 }
 
 } // namespace

@@ -23,9 +23,7 @@ QByteArray nestingCommand(int depth)
         groups += "{Group " + QByteArray::number(firstGroupId + level) + " {{text \"Level " + QByteArray::number(level)
                   + "\"}} {";
     groups += QByteArray(depth * 2, '}');
-    return "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {text \"Bench\"} {currentWindow \"1\"}} {{Window 1 {{name "
-           "\"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {"
-           + groups + "}}}}}}}}}\n";
+    return windowFormGridCommand(groups);
 }
 
 double nestWithQt(int depth)
@@ -41,12 +39,7 @@ double nestWithQt(int depth)
         grid = new QGridLayout(box);
         parent = box;
     }
-    window->setCentralWidget(form);
-    window->show();
-    settleAndPaint();
-    const double ns = elapsedNs(start);
-    window.reset();
-    return ns;
+    return showWithQt(start, std::move(window), form);
 }
 
 } // namespace

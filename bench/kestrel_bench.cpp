@@ -82,10 +82,25 @@ void expectNodes(Controller& controller, int expected, int phase)
     std::exit(EXIT_FAILURE);
 }
 
+std::unique_ptr<ControllerVM> replayConnection(Monitor& monitor)
+{
+    return std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
+}
+
+// The root with the nodes the client makes for it (its local actions).
+int rootNodes(Monitor& monitor, const OmStream& stream)
+{
+    const auto controller = replayConnection(monitor);
+    receive(*controller, {stream.build.first()});
+    return controller->view().nodeCount();
+}
+
 void receiveAll(Monitor& monitor, const OmStream& stream, Timings& timings)
 {
-    const auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const std::array<int, phaseCount> expected{stream.nodes + 1, stream.nodes + 1, 0};
+    const int withRoot = stream.nodes + rootNodes(monitor, stream);
+    settle();
+    const auto controller = replayConnection(monitor);
+    const std::array<int, phaseCount> expected{withRoot, withRoot, 0};
     for (int phase = 0; phase < phaseCount; ++phase) {
         const double ns = receive(*controller, commandsOf(stream, phase)) / stream.nodes;
         timings.at(phase).receive = keepBest(timings.at(phase).receive, ns);
