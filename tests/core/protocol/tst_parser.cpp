@@ -129,9 +129,9 @@ void TestParser::commands_data()
     const QString base = QStringLiteral("UserInterface#0{name=app}[Form#1]");
     QTest::newRow("empty order list") << QStringLiteral("om 5 {}\n") << true << base;
     QTest::newRow("appendNode") << QStringLiteral("om 1 {{appendNode 1 Label 2 {{text \"x\"}} {}}}\n") << true
-                                << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{text=x}]]");
+                                << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{sizePolicy=initial,text=x}]]");
     QTest::newRow("an") << QStringLiteral("om 1 {{an 1 Label 2 {{text \"x\"}} {}}}\n") << true
-                        << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{text=x}]]");
+                        << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{sizePolicy=initial,text=x}]]");
     QTest::newRow("an with children")
         << QStringLiteral("om 1 {{an 1 Group 2 {} {{Label 3 {} {}} {Label 4 {{text 'a \"b\"'}} {}}}}}\n") << true
         << QStringLiteral("UserInterface#0{name=app}[Form#1[Group#2[Label#3 Label#4{text=a \"b\"}]]]");
