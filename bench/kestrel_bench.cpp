@@ -13,6 +13,7 @@
 
 #include "bench/GridBench.h"
 #include "bench/OmStream.h"
+#include "bench/TableBench.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/net/ControllerVM.h"
@@ -208,5 +209,6 @@ int main(int argc, char** argv)
     }
     printGrowth(sizes, first, last);
     runGridBench(monitor, {100, 1000, 5000}, repeats);
+    runTableBench(monitor, {1000, 100000}, repeats);
     return EXIT_SUCCESS;
 }

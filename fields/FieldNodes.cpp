@@ -9,6 +9,8 @@
 #include "fields/edit/Button.h"
 #include "fields/edit/FButtonEdit.h"
 #include "fields/edit/FEdit.h"
+#include "fields/records/Table.h"
+#include "fields/records/TableColumnNode.h"
 
 namespace {
 template <class T>
@@ -27,6 +29,8 @@ void registerFieldNodeClasses()
     registerClass(tags::Value, &construct<Value>);
     registerClass(tags::ValueList, &construct<ValueListNode>);
     registerClass(tags::Item, &construct<ItemNode>);
+    registerClass(tags::Table, &construct<Table>);
+    registerClass(tags::TableColumn, &construct<TableColumnNode>);
     registerClass(tags::HLine, &construct<HLineNode>);
     registerClass(tags::CheckBox, &construct<CheckBoxNode>);
     registerClass(tags::Edit, &construct<EditNode>);
