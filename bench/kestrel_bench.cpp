@@ -27,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<int> defaultSizes{1000, 10000, 100000};
 constexpr int defaultRepeats = 3;
+// Rows of the array in the ZRE that the table bench pages through.
+const std::vector<int> tableSizes{1000, 100000};
 
 // The passes over the tree, in the order they run.
 constexpr std::array phaseNames{"append", "update", "remove"};
@@ -190,6 +192,11 @@ int main(int argc, char** argv)
     registerNodeClasses();
     BenchMonitorView view;
     Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
+    // "table" runs the table bench alone; the repeats may follow.
+    if (argc > 1 && qstrcmp(argv[1], "table") == 0) {
+        runTableBench(monitor, tableSizes, argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRepeats);
+        return EXIT_SUCCESS;
+    }
     const int repeats = repeatsFrom(argc, argv);
     const std::vector<int> sizes = sizesFrom(argc, argv);
 
@@ -209,6 +216,6 @@ int main(int argc, char** argv)
     }
     printGrowth(sizes, first, last);
     runGridBench(monitor, {100, 1000, 5000}, repeats);
-    runTableBench(monitor, {1000, 100000}, repeats);
+    runTableBench(monitor, tableSizes, repeats);
     return EXIT_SUCCESS;
 }

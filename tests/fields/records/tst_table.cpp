@@ -71,6 +71,8 @@ private Q_SLOTS:
     void resetToDefaultsRemovesSettings();
     void tamperedColumnOrderIsDropped_data();
     void tamperedColumnOrderIsDropped();
+    void keyPartsAreEscaped();
+    void currentColumnOutOfRange();
 
 private:
     // *sent receives what the client sent on its own once the table stood.
@@ -436,6 +438,29 @@ void TestTable::tamperedColumnOrderIsDropped()
     QCOMPARE(widget()->columnLabels(), labels);
     for (int column = 1; column <= 3; ++column)
         QVERIFY(widget()->columnWidth(column) <= 10000);
+}
+
+void TestTable::keyPartsAreEscaped()
+{
+    QVERIFY(buildTable(
+        displayTable(QString()).replace(QStringLiteral("{tabName \"t1\"}"), QStringLiteral("{tabName \"a/b\\\\c\"}"))));
+    QCOMPARE(table()->attribute(QStringLiteral("tabName")), QStringLiteral("a/b\\c"));
+    AppSettings* store = AppSettings::instance();
+    QCOMPARE(store->readEntry(QStringLiteral("/Forms/Table Columns/f.a%2Fb%5Cc/ZRE_numColumns")), QStringLiteral("3"));
+    QVERIFY(store->subkeyList(QStringLiteral("/Forms/Table Columns/f.a")).isEmpty());
+}
+
+void TestTable::currentColumnOutOfRange()
+{
+    QVERIFY(buildTable(displayTable(QStringLiteral("{dialogType \"Input\"}"))));
+    for (const QString& column : {QStringLiteral("99"), QStringLiteral("-7")}) {
+        m_App->zre().sendCommand(
+            QStringLiteral("om 1 {{un 3 {{currentColumn \"%1\"} {currentRow \"2\"}}}}\n").arg(column));
+        QTRY_COMPARE(table()->attribute(QStringLiteral("currentColumn")), column);
+        QVERIFY(!table()->currentValueNode());
+        table()->copy();
+        QVERIFY(!table()->canPaste());
+    }
 }
 
 QTEST_MAIN(TestTable)
