@@ -151,6 +151,9 @@ void TestLineEdit::rulesHoldOnEveryPath_data()
         << utf8 << "{maxLength \"4\"}" << QStringLiteral("äöü") << QStringLiteral("äö");
     QTest::newRow("UTF-8 cuts whole characters")
         << utf8 << "{maxLength \"3\"}" << QStringLiteral("abä") << QStringLiteral("ab");
+    // A character beyond the 16-bit plane goes whole too: never half of a surrogate pair.
+    QTest::newRow("UTF-8 cuts surrogate pairs whole")
+        << utf8 << "{maxLength \"5\"}" << QStringLiteral("ab\U0001F600") << QStringLiteral("ab");
     QTest::newRow("picture date") << iso << "{picture \"##/##/####\"}"
                                   << "12"
                                   << "12/  /    ";
