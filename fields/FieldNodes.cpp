@@ -31,6 +31,7 @@ void registerFieldNodeClasses()
     registerClass(tags::Item, &construct<ItemNode>);
     registerClass(tags::Table, &construct<Table>);
     registerClass(tags::TableColumn, &construct<TableColumnNode>);
+    // Pending: the Matrix (stepped and as a one-column FTable) and the ScrollGrid record lists.
     registerClass(tags::HLine, &construct<HLineNode>);
     registerClass(tags::CheckBox, &construct<CheckBoxNode>);
     registerClass(tags::Edit, &construct<EditNode>);

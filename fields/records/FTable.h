@@ -52,6 +52,8 @@ public:
     int visiblePageSize() const;
 
     QSize sizeHint() const override;
+    // Pending: cell painting by the Value's "color", the styles "backgroundColor", "textColor" and
+    // "highlightCurrentCell", pictures in cells and the debug colours, with an item delegate.
 
     // The clipboard texts; public for the local copy actions and tests.
     QString cellCopyText(int row, int column) const;

@@ -495,11 +495,7 @@ void Table::attributeChanged(const QString& name, const QString& value)
             if (view()->focusNode() == this)
                 QTimer::singleShot(0, this, &Table::reSetFocus);
         }
-        if (m_KnownRowCount < rows && intAttribute(attrs::offset) == 0)
-            setScrollRange(0, rows);
-        else
-            setScrollRange(m_KnownRowCount - rows, boundedPageSize(attribute(attrs::pageSize)));
-        m_ScrollRangeValid = true;
+        setPagingRange(rows);
         if (currentRow() == -1)
             m_Table->selectRow(-1);
     } else if (name == attrs::size) {
@@ -508,12 +504,7 @@ void Table::attributeChanged(const QString& name, const QString& value)
         m_ScrollRangeValid = false;
         m_VisibilityDirty = true;
         m_KnownRowCount = ok ? size : 0;
-        const int rows = boundedPageSize(attribute(attrs::pageSize));
-        if (rows > m_KnownRowCount && intAttribute(attrs::offset) == 0)
-            setScrollRange(0, rows);
-        else
-            setScrollRange(m_KnownRowCount - rows, rows);
-        m_ScrollRangeValid = true;
+        setPagingRange(boundedPageSize(attribute(attrs::pageSize)));
     } else if (name == attrs::fontPitch) {
         applyFont(m_Table);
     } else if (name == attrs::wantFixedPageSize) {
@@ -568,6 +559,16 @@ void Table::applySortIndicator(const QString& column, const QString& type)
     }
     header->setSortIndicatorShown(true);
     header->setSortIndicator(displayPosition(column.toInt()) + 1, order);
+}
+
+void Table::setPagingRange(int pageSize)
+{
+    // A page that holds the whole array from its start needs no scrolling.
+    if (m_KnownRowCount < pageSize && intAttribute(attrs::offset) == 0)
+        setScrollRange(0, pageSize);
+    else
+        setScrollRange(m_KnownRowCount - pageSize, pageSize);
+    m_ScrollRangeValid = true;
 }
 
 void Table::setScrollRange(int maximum, int pageStep)
@@ -1102,20 +1103,27 @@ void Table::hdIndexChanged(int, int fromIndex, int toIndex)
     // The widths and visibility travel with the column.
     widths.move(fromIndex, toIndex);
     hidden.move(fromIndex, toIndex);
-    QStringList labels;
     for (int column = 0; column < m_Table->columnCount(); ++column) {
         m_Table->setColumnWidth(column, widths.at(column));
         m_Table->setColumnHidden(column, hidden.at(column));
-        const TableColumnNode* shown = columnAt(column - 1);
-        labels.append(shown ? shown->attribute(attrs::text) : QString(QLatin1String("")));
     }
-    m_Table->tableModel()->columnsReordered(labels);
+    showColumnOrder();
     for (TableColumnNode* column : columns())
         column->updateTabIndex();
     applySortIndicator(attribute(attrs::sortColumn), attribute(attrs::sortType));
     reapplySizing();
     m_Table->selectRow(-1);
     syncDisplay(false);
+}
+
+void Table::showColumnOrder()
+{
+    QStringList labels;
+    for (int column = 0; column < m_Table->columnCount(); ++column) {
+        const TableColumnNode* shown = columnAt(column - 1);
+        labels.append(shown ? shown->attribute(attrs::text) : QString(QLatin1String("")));
+    }
+    m_Table->tableModel()->columnsReordered(labels);
 }
 
 void Table::hdSizeChanged(int section, int, int newSize)
@@ -1157,16 +1165,8 @@ void Table::restoreColumnOrder()
         reapplySizing();
         return;
     }
-    QList<int> widths;
-    for (const TableColumnNode* column : list)
-        widths.append(column->pixelWidth());
     m_ColumnOrder = order;
-    QStringList labels{QString(QLatin1String(""))};
-    for (int position = 0; position < m_ColumnOrder.size(); ++position) {
-        const TableColumnNode* column = columnAt(position);
-        labels.append(column ? column->attribute(attrs::text) : QString(QLatin1String("")));
-    }
-    m_Table->tableModel()->columnsReordered(labels);
+    showColumnOrder();
     for (TableColumnNode* column : list) {
         if (column->isHidden())
             column->hide();

@@ -51,6 +51,8 @@ public:
     void clearFocus() override;
     void createWidget() override;
     void applyFontAndBackground() override;
+    // Pending: setColors (table and header palettes, the "highlightColor" and "highlightTextColor" styles) and the
+    // header tool tip of the current column's comment.
     void endUpdate() override;
     void widgetsCreated() override;
     QGridLayout* gridLayout() const override { return nullptr; }
@@ -142,6 +144,9 @@ private:
     void sendPageSize(int rows);
     bool sendRestoredSettings();
     void setScrollRange(int maximum, int pageStep);
+    void setPagingRange(int pageSize);
+    // The cells and labels follow a new column order.
+    void showColumnOrder();
     void applySortIndicator(const QString& column, const QString& type);
     void updateCellVisibility();
     void applyDialogType(const QString& type);

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void tamperedColumnOrderIsDropped();
     void keyPartsAreEscaped();
     void currentColumnOutOfRange();
+    void doubleClickPerformsAccept();
 
 private:
     // *sent receives what the client sent on its own once the table stood.
@@ -351,7 +352,8 @@ void TestTable::clipboardTexts()
 void TestTable::hugePageSizeAllocatesNoRows()
 {
     QVERIFY(buildTable(displayTable(QString())));
-    for (const QString& size : {QStringLiteral("2147483647"), QStringLiteral("-5"), QStringLiteral("abc")}) {
+    for (const QString& size :
+         {QStringLiteral("1000000"), QStringLiteral("2147483647"), QStringLiteral("-5"), QStringLiteral("abc")}) {
         m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{pageSize \"%1\"}}}}\n").arg(size));
         QTRY_COMPARE(table()->attribute(QStringLiteral("pageSize")), size);
         QVERIFY(widget()->rowCount() <= maxPageSize + 2);
@@ -461,6 +463,27 @@ void TestTable::currentColumnOutOfRange()
         table()->copy();
         QVERIFY(!table()->canPaste());
     }
+}
+
+void TestTable::doubleClickPerformsAccept()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    m_App->zre().sendCommand(QStringLiteral(
+        "om 1 {{an 1 Dialog 60 {{active \"1\"}} {{Action 61 {{name \"accept\"} {active \"1\"}} {}}}}}\n"));
+    QTRY_VERIFY(m_App->view().actionRegistry().findAction(keyWords::accept));
+    drainEvents();
+    QWidget* viewport = widget()->viewport();
+    const QPoint cell = widget()->visualRect(widget()->tableModel()->index(1, 1)).center();
+    const QPointF global = viewport->mapToGlobal(QPointF(cell));
+    for (const QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+        QMouseEvent event(type, QPointF(cell), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+    const QString sent = drainEvents();
+    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"1\" }")), qPrintable(sent));
+    QVERIFY2(sent.contains(QStringLiteral("{ ActionEvent 0 { { idRef \"61\"} } }")), qPrintable(sent));
 }
 
 QTEST_MAIN(TestTable)
