@@ -25,9 +25,10 @@ int valueId(int column, int row)
     return 1000 * (column + 1) + row;
 }
 
+// Texts of one length whatever the row: the array's size must not change what is drawn.
 QString cellText(int absoluteRow, int column)
 {
-    return QStringLiteral("r%1c%2").arg(absoluteRow).arg(column);
+    return QStringLiteral("r%1c%2").arg(absoluteRow, 6, 10, QLatin1Char('0')).arg(column);
 }
 
 QByteArray tableCommand(int size)
