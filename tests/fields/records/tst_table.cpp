@@ -252,7 +252,8 @@ void TestTable::rowActionsSendRowAndOffset()
 
 void TestTable::emptyDisplayArraySendsNoMove()
 {
-    QVERIFY(buildTable(displayTable(QString(), 0, 5, 0)));
+    QVERIFY(buildTable(displayTable(QStringLiteral("{currentRow \"-1\"}"), 0, 5, 0)));
+    QCOMPARE(table()->currentRow(), -1);
     for (const QString& action : {keyWords::nextrow, keyWords::nextpage, keyWords::lastrow, keyWords::prevpage})
         nodeRole<RowActionRole>(static_cast<Node*>(table()))->doRowAction(action);
     // The next event carries only the action: no move was queued.
