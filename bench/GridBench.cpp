@@ -5,19 +5,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
-#include "core/net/ControllerVM.h"
+#include "bench/BenchTiming.h"
 #include "core/protocol/Names.h"
+#include "core/tree/Node.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
-#include "core/tree/View.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchTiming;
 
 // Labels stand in rows of this many cells.
 constexpr int columns = 10;
@@ -81,35 +81,7 @@ QByteArray gridCommand(const GridCells& cells, int count)
     QByteArray children;
     for (int i = 0; i < count; ++i)
         children += cells.omCell(i, i % columns, i / columns).toLatin1();
-    return "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {text \"Bench\"} {currentWindow \"1\"}} {{Window 1 {{name "
-           "\"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {"
-           + children + "}}}}}}}}}\n";
-}
-
-double elapsedNs(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-// Lays out what was shown: the layouts run on posted requests.
-void settleLayouts()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-double buildThroughClient(Monitor& monitor, const QByteArray& command)
-{
-    auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const auto start = Clock::now();
-    controller->receiveData(command.constData(), command.size());
-    Node* window = controller->view().nodeById(1);
-    while (window && window->hasWidget() && !window->widget()->isVisible())
-        QCoreApplication::processEvents();
-    settleLayouts();
-    const double ns = elapsedNs(start);
-    controller.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ns;
+    return windowFormGridCommand(children);
 }
 
 double buildWithQt(const GridCells& cells, int count)
@@ -120,43 +92,19 @@ double buildWithQt(const GridCells& cells, int count)
     auto* grid = new QGridLayout(form);
     for (int i = 0; i < count; ++i)
         grid->addWidget(cells.qtCell(i, form), i / columns, i % columns);
-    window->setCentralWidget(form);
-    window->show();
-    settleLayouts();
-    const double ns = elapsedNs(start);
-    window.reset();
-    return ns;
-}
-
-double keepBest(double best, double measured)
-{
-    return best == 0 ? measured : std::min(best, measured);
+    return showWithQt(start, std::move(window), form);
 }
 
 // One table: the client against bare Qt for each size.
 void compare(Monitor& monitor, const GridCells& cells, const std::vector<int>& sizes, int repeats)
 {
-    std::printf("\nWindow > Form > Grid of N %s from one om command, shown and laid out, best of %d\n"
-                "floor: bare Qt building the same QGridLayout in a QMainWindow, shown and laid out\n\n"
-                "       N   us client    us bare Qt    ratio   ns/cell client\n",
+    std::printf("\nWindow > Form > Grid of N %s from one om command, shown, laid out and painted, best of %d\n"
+                "floor: bare Qt building the same QGridLayout in a QMainWindow, shown, laid out and painted\n\n"
+                "       N   us client    us bare Qt    ratio   us/cell client\n",
                 cells.name, repeats);
-    double firstPerCell = 0;
-    double lastPerCell = 0;
-    for (int count : sizes) {
-        const QByteArray command = gridCommand(cells, count);
-        double client = 0;
-        double floor = 0;
-        for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, buildThroughClient(monitor, command));
-            floor = keepBest(floor, buildWithQt(cells, count));
-        }
-        lastPerCell = client / count;
-        firstPerCell = firstPerCell == 0 ? lastPerCell : firstPerCell;
-        std::printf("%8d %11.0f %13.0f %8.2f %16.0f\n", count, client / 1000, floor / 1000, client / floor,
-                    lastPerCell);
-    }
-    std::printf("ns/cell growth from %d to %d (1.0 = flat): x%.2f\n", sizes.front(), sizes.back(),
-                lastPerCell / firstPerCell);
+    compareWithQt(
+        monitor, sizes, repeats, [&cells](int count) { return gridCommand(cells, count); },
+        [&cells](int count) { return buildWithQt(cells, count); });
 }
 
 } // namespace

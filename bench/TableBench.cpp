@@ -4,17 +4,17 @@
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "bench/BenchTiming.h"
 #include "core/net/ControllerVM.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchTiming;
 
 constexpr int columns = 5;
 constexpr int pageSize = 20;
@@ -71,11 +71,6 @@ QByteArray pageCommand(int offset, int serial)
     return QStringLiteral("om %1 {%2}\n").arg(serial).arg(updates).toLatin1();
 }
 
-double elapsedNs(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
 // Paints what changed: the update requests are posted.
 void settle()
 {
@@ -124,11 +119,6 @@ double pageWithQt(int size)
         settle();
     }
     return elapsedNs(start) / pages;
-}
-
-double keepBest(double best, double measured)
-{
-    return best == 0 ? measured : std::min(best, measured);
 }
 
 } // namespace
