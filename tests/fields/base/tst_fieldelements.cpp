@@ -108,10 +108,10 @@ void TestFieldElements::fieldWithoutDecorationSendsError()
 
 void TestFieldElements::removedDecorationSendsDestroyEvent()
 {
-    QVERIFY(m_App->build(
-        fieldTree(formField(3, QStringLiteral("c"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"),
-                            QStringLiteral("{picture \"##\"} {shift \"up\"}"))),
-        3));
+    QVERIFY(
+        m_App->build(fieldTree(formField(3, QStringLiteral("c"), QStringLiteral("{active \"1\"}"),
+                                         QStringLiteral("Edit"), QStringLiteral("{picture \"##\"} {shift \"up\"}"))),
+                     3));
     auto* field = dynamic_cast<FormFieldNode*>(m_App->node(3));
     QVERIFY(field && field->decoration() && field->fieldWidget());
     FLineEdit* edit = field->fieldWidget()->lineEdit();
