@@ -218,6 +218,4 @@ void HLineNode::createWidget()
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     line->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     setWidget(line);
-    if (parent())
-        parent()->placeChild(this);
 }

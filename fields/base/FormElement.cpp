@@ -7,20 +7,14 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/edit/FLineEdit.h"
+#include "windows/actions/DialogNodes.h"
 
 FormElement::FormElement(Node* parent, const AttributeMap& attributes, View* view)
     : Node(parent, attributes, view)
 {}
 
-FormElement::~FormElement()
-{
-    if (view()->editedNode() == this)
-        view()->setEditedNode(nullptr);
-    if (view()->clickedButtonNode() == this)
-        view()->setClickedButtonNode(nullptr);
-    if (view()->focusInNode() == this)
-        view()->setFocusInNode(nullptr);
-}
+// The View forgets a removed node wherever it kept it (edited, focus-in, clicked-button node).
+FormElement::~FormElement() = default;
 
 void FormElement::setFieldWidget(FWidget* widget)
 {
@@ -39,6 +33,19 @@ void FormElement::forgetDecoration(const Decoration* decoration)
     m_Decoration = nullptr;
     if (m_FieldWidget)
         m_FieldWidget->forgetDecoration();
+}
+
+bool FormElement::dialogAsksOnChange(const Node* node)
+{
+    const Node* window = node->windowNode();
+    if (!window)
+        return false;
+    for (const Node* child : window->children()) {
+        const auto* dialog = dynamic_cast<const DialogNode*>(child);
+        if (dialog && dialog->attribute(attrs::active) == values::one && dialog->hasOnChange(node->id()))
+            return true;
+    }
+    return false;
 }
 
 QString FormElement::imageSizeKey() const

@@ -59,6 +59,10 @@ public:
     // FieldRole
     QWidget* editWidget() const override;
 
+    // Whether the active Dialog of the node's window asks for an "OnChange" event of the node (a
+    // FormField, a Matrix or a table column): its changes then go to the ZRE at once.
+    static bool dialogAsksOnChange(const Node* node);
+
 protected:
     void setDecoration(Decoration* decoration) { m_Decoration = decoration; }
     void setFieldWidget(FWidget* widget);

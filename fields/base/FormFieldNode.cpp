@@ -183,6 +183,5 @@ QString FormFieldNode::fieldFontPitch() const
 
 bool FormFieldNode::hasOnChange() const
 {
-    // Pending: ask the window's active Dialog for an OnChange event of this field, with the dialog nodes.
-    return false;
+    return dialogAsksOnChange(this);
 }
