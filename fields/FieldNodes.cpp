@@ -2,9 +2,49 @@
 
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
+#include "core/tree/NodeKind.h"
+#include "fields/base/DecorationNodes.h"
+#include "fields/base/FormFieldNode.h"
+#include "fields/base/Value.h"
 #include "fields/edit/Button.h"
+#include "fields/edit/FButtonEdit.h"
+#include "fields/edit/FEdit.h"
+#include "fields/records/Table.h"
+#include "fields/records/TableColumnNode.h"
+
+namespace {
+template <class T>
+FWidget* makeWidget(View* view, FormElement* element, Decoration* decoration, QWidget* parent)
+{
+    return new T(view, element, decoration, parent);
+}
+} // namespace
 
 void registerFieldNodeClasses()
 {
-    NodeFactory::registerClass(tags::Button, &NodeFactory::construct<Button>);
+    using NodeFactory::construct;
+    using NodeFactory::registerClass;
+    registerClass(tags::Button, &construct<Button>);
+    registerClass(tags::FormField, &construct<FormFieldNode>);
+    registerClass(tags::Value, &construct<Value>);
+    registerClass(tags::ValueList, &construct<ValueListNode>);
+    registerClass(tags::Item, &construct<ItemNode>);
+    registerClass(tags::Table, &construct<Table>);
+    registerClass(tags::TableColumn, &construct<TableColumnNode>);
+    // Pending: the Matrix (stepped and as a one-column FTable) and the ScrollGrid record lists.
+    registerClass(tags::HLine, &construct<HLineNode>);
+    registerClass(tags::CheckBox, &construct<CheckBoxNode>);
+    registerClass(tags::Edit, &construct<EditNode>);
+    registerClass(tags::ButtonEdit, &construct<ButtonEditNode>);
+    registerClass(tags::DateEdit, &construct<DateEditNode>);
+    registerClass(tags::ComboBox, &construct<ComboBoxNode>);
+    registerClass(tags::RadioGroup, &construct<RadioGroupNode>);
+    registerClass(tags::Label, &construct<LabelNode>);
+    registerClass(tags::Image, &construct<ImageNode>);
+    registerClass(tags::ProgressBar, &construct<ProgressBarNode>);
+    registerClass(tags::TextEdit, &construct<TextEditNode>);
+    // Pending: the Doz decorations (RipFIELD_BMP, RipRADIO, RipCHECK, RipCOMBO, RipBUTTON, RipBMP, RipLABEL).
+
+    Decoration::registerWidgetFactory(NodeKind::Edit, &makeWidget<FEdit>);
+    Decoration::registerWidgetFactory(NodeKind::ButtonEdit, &makeWidget<FButtonEdit>);
 }

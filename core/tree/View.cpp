@@ -307,18 +307,23 @@ void View::execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event)
     // before it closes. The connection stays until then; the field is
     // reached only while it lives.
     const Controller::DeleteGuard guard(m_Owner);
-    QPointer<QObject> alive = dynamic_cast<QObject*>(field);
     QMenu menu;
-    m_ActionRegistry.buildActionPopup(&menu);
-    if (!menu.isEmpty())
-        menu.addSeparator();
-    QAction* copy = menu.addAction(menuTexts::copyField);
+    fillFieldMenu(&menu, field);
+    menu.exec(event->globalPos());
+}
+
+void View::fillFieldMenu(QMenu* menu, FieldWidgetRole* field)
+{
+    m_ActionRegistry.buildActionPopup(menu);
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    QAction* copy = menu->addAction(menuTexts::copyField);
     copy->setEnabled(!field->isPassword());
-    connect(copy, &QAction::triggered, &menu, [field, alive] {
+    QPointer<QObject> alive = dynamic_cast<QObject*>(field);
+    connect(copy, &QAction::triggered, menu, [field, alive] {
         if (alive)
             field->copyToClipboard();
     });
-    menu.exec(event->globalPos());
 }
 
 // Waiting state

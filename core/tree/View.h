@@ -21,6 +21,7 @@
 class Controller;
 class Node;
 class QContextMenuEvent;
+class QMenu;
 class QWidget;
 class FieldWidgetRole;
 class StatusBarRole;
@@ -109,6 +110,8 @@ public:
     StatusBarRole* statusBar() const;
     void showWidgetTree(QWidget* widget);
     void execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event);
+    // The menu of a field without its edit menu: the application's actions and "Copy Field".
+    void fillFieldMenu(QMenu* menu, FieldWidgetRole* field);
 
     // Waiting state
     bool isWaitingForZRE() const { return m_Waiting; }

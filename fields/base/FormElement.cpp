@@ -1,0 +1,202 @@
+#include "fields/base/FormElement.h"
+
+#include "core/look/StyledFont.h"
+#include "core/protocol/Names.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/View.h"
+#include "fields/base/Decoration.h"
+#include "fields/base/FWidget.h"
+#include "fields/edit/FLineEdit.h"
+#include "windows/actions/DialogNodes.h"
+
+FormElement::FormElement(Node* parent, const AttributeMap& attributes, View* view)
+    : Node(parent, attributes, view)
+{}
+
+// The View forgets a removed node wherever it kept it (edited, focus-in, clicked-button node).
+FormElement::~FormElement() = default;
+
+void FormElement::setFieldWidget(FWidget* widget)
+{
+    m_FieldWidget.reset(widget);
+}
+
+FWidget* FormElement::focusTarget() const
+{
+    return m_FieldWidget.get();
+}
+
+void FormElement::forgetDecoration(const Decoration* decoration)
+{
+    if (m_Decoration != decoration)
+        return;
+    m_Decoration = nullptr;
+    if (m_FieldWidget)
+        m_FieldWidget->forgetDecoration();
+}
+
+bool FormElement::dialogAsksOnChange(const Node* node)
+{
+    const Node* window = node->windowNode();
+    if (!window)
+        return false;
+    for (const Node* child : window->children()) {
+        const auto* dialog = dynamic_cast<const DialogNode*>(child);
+        if (dialog && dialog->attribute(attrs::active) == values::one && dialog->hasOnChange(node->id()))
+            return true;
+    }
+    return false;
+}
+
+QString FormElement::imageSizeKey() const
+{
+    if (!children().isEmpty() && children().first()->kind() == NodeKind::ButtonEdit)
+        return QString();
+    return Node::imageSizeKey();
+}
+
+void FormElement::applyFont(QWidget* widget)
+{
+    if (!m_Decoration || !widget)
+        return;
+    const QFont font = m_Decoration->font();
+    widget->setFont(hasAttribute(attrs::style) ? styledFont(font, this) : font);
+}
+
+QString FormElement::fontPitch() const
+{
+    return m_Decoration ? m_Decoration->fontPitch() : Node::fontPitch();
+}
+
+QString FormElement::bold() const
+{
+    return m_Decoration ? m_Decoration->bold() : Node::bold();
+}
+
+QString FormElement::underline() const
+{
+    return m_Decoration ? m_Decoration->underline() : Node::underline();
+}
+
+void FormElement::widgetsCreated()
+{
+    if (m_FieldWidget)
+        m_FieldWidget->updateAlignment();
+}
+
+void FormElement::setFocus()
+{
+    if (FWidget* target = focusTarget())
+        target->takeFocus();
+}
+
+void FormElement::setFocusInPlace()
+{
+    if (FWidget* target = focusTarget())
+        target->takeFocusInPlace();
+}
+
+void FormElement::setImage(const QPixmap& pixmap, const QString& name, bool background)
+{
+    if (background)
+        Node::setImage(pixmap, name, background);
+    else if (FWidget* target = focusTarget())
+        target->setImage(pixmap, name, false);
+}
+
+void FormElement::setIconSet(const QIcon& icons, const QPixmap& pixmap, const QString& name)
+{
+    if (FWidget* target = focusTarget())
+        target->setIconSet(icons, pixmap, name);
+}
+
+void FormElement::copy()
+{
+    if (FWidget* target = focusTarget())
+        target->copy();
+}
+
+void FormElement::cut()
+{
+    if (FWidget* target = focusTarget())
+        target->cut();
+}
+
+void FormElement::paste()
+{
+    if (FWidget* target = focusTarget())
+        target->paste();
+}
+
+bool FormElement::canPaste() const
+{
+    const FWidget* target = focusTarget();
+    return target && target->canPaste();
+}
+
+void FormElement::reportCursor()
+{
+    if (FWidget* target = focusTarget())
+        target->sendValue();
+}
+
+void FormElement::clearFocus()
+{
+    if (m_FieldWidget)
+        m_FieldWidget->clearFocus();
+}
+
+void FormElement::setColors(const ColorSpec& text, const ColorSpec& background)
+{
+    if (m_FieldWidget)
+        m_FieldWidget->updateColors(text, background);
+}
+
+void FormElement::endUpdate()
+{
+    if (m_FieldWidget)
+        m_FieldWidget->applyPendingChanges();
+}
+
+void FormElement::setCursors(int cursor, int cursor2)
+{
+    m_Cursor = cursor;
+    m_Cursor2 = cursor2;
+}
+
+void FormElement::cursors(int* cursor, int* cursor2) const
+{
+    *cursor = m_Cursor;
+    *cursor2 = m_Cursor2;
+}
+
+QWidget* FormElement::editWidget() const
+{
+    const FWidget* target = focusTarget();
+    return target ? target->innerEditWidget() : nullptr;
+}
+
+void FormElement::itemAdded(Node* item)
+{
+    if (FWidget* field = fieldWidget()) {
+        field->itemAdded(item);
+        field->scheduleResetValue();
+    }
+}
+
+void FormElement::itemRemoved(Node* item)
+{
+    if (FWidget* field = fieldWidget()) {
+        field->itemRemoved(item);
+        field->scheduleResetValue();
+    }
+}
+
+void FormElement::itemChanged(Node* item, const QString& name, const QString& value)
+{
+    if (FWidget* field = fieldWidget()) {
+        field->itemChanged(item, name, value);
+        if (name == attrs::text)
+            field->scheduleResetValue();
+    }
+}

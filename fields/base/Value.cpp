@@ -1,0 +1,161 @@
+#include "fields/base/Value.h"
+
+#include "core/protocol/Names.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/View.h"
+#include "fields/base/Decoration.h"
+#include "fields/base/FWidget.h"
+#include "fields/base/ValueContainerNode.h"
+
+Value::Value(Node* parent, const AttributeMap& attributes, View* view)
+    : FormElement(parent, attributes, view)
+    , m_Container(parent ? dynamic_cast<ValueContainerNode*>(parent->parent()) : nullptr)
+{
+    if (!m_Container)
+        return;
+    m_Row = m_Container->takeRowNumber();
+    const int containerKind = m_Container->kind();
+    // Pending: a Matrix laid out without steps also shows its rows as table cells, with the Matrix.
+    m_TableCell = containerKind == NodeKind::TableColumn;
+    setDecoration(m_Container->decoration());
+}
+
+Value::~Value()
+{
+    setFieldWidget(nullptr);
+}
+
+int Value::columnCount() const
+{
+    return m_Container ? qMax(1, m_Container->intAttribute(attrs::columnCount)) : 1;
+}
+
+int Value::posY() const
+{
+    if (!decoration() || !m_Container)
+        return Node::posY();
+    return decoration()->posY() + (m_Row / columnCount()) * m_Container->intAttribute(attrs::stepY);
+}
+
+int Value::posX() const
+{
+    if (!decoration() || !m_Container)
+        return Node::posX();
+    return decoration()->posX() + (m_Row % columnCount()) * m_Container->intAttribute(attrs::stepX);
+}
+
+int Value::width() const
+{
+    return decoration() ? decoration()->width() : Node::width();
+}
+
+int Value::height() const
+{
+    return decoration() ? decoration()->height() : Node::height();
+}
+
+int Value::gridWidth() const
+{
+    return decoration() ? decoration()->gridWidth() : Node::gridWidth();
+}
+
+int Value::gridHeight() const
+{
+    return decoration() ? decoration()->gridHeight() : Node::gridHeight();
+}
+
+int Value::kind() const
+{
+    return NodeKind::Value;
+}
+
+void Value::attributeChanged(const QString& name, const QString& value)
+{
+    // Pending: repaint the row's table cell on "color", with the table widget.
+    FWidget* field = fieldWidget();
+    if (!field)
+        return;
+    if (name == attrs::hidden) {
+        if (hasWidget())
+            widget()->setVisible(value != values::one);
+        return;
+    }
+    if (name == attrs::active)
+        field->setActive(value == values::one);
+    field->attributeChanged(name, value);
+}
+
+QString Value::widgetName() const
+{
+    const Node* window = windowNode();
+    if (!window || !m_Container)
+        return QString();
+    return window->attribute(attrs::name) + QLatin1Char('_') + nodeName() + QLatin1Char('_')
+           + m_Container->attribute(attrs::colName) + QLatin1Char('_') + QString::number(m_Row);
+}
+
+void Value::createWidget()
+{
+    FWidget* field = m_Container ? m_Container->createValueWidget(this) : nullptr;
+    if (!field || !decoration()) {
+        markNoWidget();
+        return;
+    }
+    setFieldWidget(field);
+    setWidget(field->widget());
+    m_Container->placeChild(this);
+    decoration()->replayAttributes(this);
+    if (!hasAttribute(attrs::active))
+        attributeChanged(attrs::active, listOwner()->attribute(attrs::active));
+    attributeChanged(attrs::value, attribute(attrs::value));
+}
+
+bool Value::isHidden() const
+{
+    if (!m_Container)
+        return Node::isHidden();
+    const Node* owner = m_Container->kind() == NodeKind::Matrix ? m_Container : m_Container->parent();
+    if (owner && owner->kind() == NodeKind::Table
+        && m_Row >= owner->intAttribute(attrs::size) - owner->intAttribute(attrs::offset))
+        return true;
+    return m_Container->isHidden();
+}
+
+QString Value::styleAttribute(const QString& name) const
+{
+    QString answer = decoration() ? decoration()->styleAttribute(name) : QString();
+    if (answer.isEmpty() && m_Container) {
+        const Node* owner = m_Container->kind() == NodeKind::Matrix ? m_Container : m_Container->parent();
+        if (owner)
+            answer = owner->styleAttribute(name);
+    }
+    return answer;
+}
+
+void Value::userEntered(int cursor)
+{
+    view()->setEditedNode(this);
+    if (m_Container)
+        m_Container->valueEntered(this, cursor);
+}
+
+Node* Value::listOwner()
+{
+    if (!m_Container)
+        return this;
+    return m_Container->kind() == NodeKind::Matrix ? m_Container : m_Container->parent();
+}
+
+bool Value::isCurrent() const
+{
+    // Pending: a Value is current when its Matrix or Table has the focus on its row, with the record lists.
+    return false;
+}
+
+QString Value::fieldFontPitch() const
+{
+    QString pitch = decoration() ? decoration()->attribute(attrs::fontPitch) : QString();
+    if (pitch.isEmpty() && m_Container && m_Container->parent())
+        pitch = m_Container->parent()->attribute(attrs::fontPitch);
+    return pitch;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Value: one visible row of a column of values (Matrix or table column).
+
+#include "fields/base/FormElement.h"
+
+class ValueContainerNode;
+
+class Value : public FormElement
+{
+public:
+    Value(Node* parent, const AttributeMap& attributes, View* view);
+    ~Value() override;
+
+    int posY() const override;
+    int posX() const override;
+    int width() const override;
+    int height() const override;
+    int gridWidth() const override;
+    int gridHeight() const override;
+    int kind() const override;
+    void attributeChanged(const QString& name, const QString& value) override;
+    QString widgetName() const override;
+    void createWidget() override;
+    bool isHidden() const override;
+    QString styleAttribute(const QString& name) const override;
+
+    void userEntered(int cursor) override;
+    Node* listOwner() override;
+    bool isTableCell() const override { return m_TableCell; }
+    bool isCurrent() const override;
+    QString fieldFontPitch() const override;
+
+    ValueContainerNode* container() const { return m_Container; }
+    int row() const { return m_Row; }
+    // Pending: setCellEditor and deleteCellEditor, with the table widget that opens cell editors.
+
+private:
+    // A "columnCount" of 0, below 0 or not a number lays the rows out in one column.
+    int columnCount() const;
+
+    ValueContainerNode* m_Container = nullptr;
+    int m_Row = 0;
+    bool m_TableCell = false;
+};

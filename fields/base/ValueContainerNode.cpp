@@ -1,0 +1,97 @@
+#include "fields/base/ValueContainerNode.h"
+
+#include "core/protocol/Names.h"
+#include "core/tree/ControllerUI.h"
+#include "core/tree/NodeKind.h"
+#include "core/tree/View.h"
+#include "fields/base/DecorationNodes.h"
+#include "fields/base/Value.h"
+
+ValueContainerNode::ValueContainerNode(Node* parent, const AttributeMap& attributes, View* view)
+    : Node(parent, attributes, view)
+{}
+
+ValueContainerNode::~ValueContainerNode() = default;
+
+void ValueContainerNode::placeChild(Node* child)
+{
+    const int childKind = child->kind();
+    if (childKind == NodeKind::ValueList)
+        m_ValueList = child;
+    else if (childKind != NodeKind::Value)
+        m_Decoration = dynamic_cast<Decoration*>(child);
+}
+
+QString ValueContainerNode::comment() const
+{
+    return m_Decoration ? m_Decoration->attribute(attrs::comment) : QString();
+}
+
+void ValueContainerNode::endUpdate()
+{
+    updateValues();
+}
+
+void ValueContainerNode::itemChanged(Node* item, const QString& name, const QString& value)
+{
+    for (Value* row : values())
+        row->itemChanged(item, name, value);
+}
+
+QList<Value*> ValueContainerNode::values() const
+{
+    QList<Value*> rows;
+    if (!m_ValueList)
+        return rows;
+    for (Node* child : m_ValueList->children())
+        if (auto* row = dynamic_cast<Value*>(child))
+            rows.append(row);
+    return rows;
+}
+
+Value* ValueContainerNode::valueAt(int row) const
+{
+    if (!m_ValueList || row < 0 || row >= m_ValueList->children().size())
+        return nullptr;
+    return dynamic_cast<Value*>(m_ValueList->children().at(row));
+}
+
+Decoration* ValueContainerNode::decoration()
+{
+    if (m_Decoration)
+        return m_Decoration;
+    view()->eventQueue().sendDestroyEvent(QStringLiteral("Error"), QStringLiteral("no valid decoration for ") + idRef()
+                                                                       + QLatin1Char(',') + nodeName());
+    // The column goes on with check boxes; the CheckBox registers itself as the decoration.
+    new CheckBoxNode(this, attributes(), view());
+    return m_Decoration;
+}
+
+void ValueContainerNode::forgetDecoration(const Decoration* decoration)
+{
+    if (m_Decoration != decoration)
+        return;
+    m_Decoration = nullptr;
+    for (Value* row : values())
+        row->forgetDecoration(decoration);
+}
+
+void ValueContainerNode::updateValues()
+{
+    for (Value* row : values())
+        row->endUpdate();
+}
+
+void ValueContainerNode::itemAdded(Node* item)
+{
+    for (Value* row : values())
+        row->itemAdded(item);
+}
+
+void ValueContainerNode::itemRemoved(Node* item)
+{
+    if (isPlainNode())
+        return;
+    for (Value* row : values())
+        row->itemRemoved(item);
+}

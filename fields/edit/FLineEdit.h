@@ -1,0 +1,97 @@
+#pragma once
+// The one-line text editor of fields: QLineEdit with the 4GL editing rules
+// (insert and overwrite, case shift, a maximum length in the bytes the
+// connection sends, pictures edited with a block cursor, automatic next
+// field, a cursor the ZRE can set). Qt's setters are not virtual, so the
+// rules are enforced where text enters: keys, input methods, paste and drop.
+
+#include <QLineEdit>
+#include <QTimer>
+
+class Decoration;
+class FormElement;
+class FWidget;
+class QMenu;
+
+class FLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    FLineEdit(QWidget* parent, const QString& name, Decoration* decoration, FormElement* element, FWidget* owner);
+    ~FLineEdit() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // These hide QLineEdit's own, so that every caller through a field goes by the rules.
+    void setText(const QString& text);
+    // The text as the field shows it: a picture's fixed characters complete a short text.
+    QString shownText(const QString& text) const;
+    void insert(const QString& text);
+    void setCursorPosition(int position);
+    void selectAll();
+    void deselect();
+    void cut();
+    void paste();
+    void setReadOnly(bool readOnly);
+
+    // The maximum length in sent units (bytes of the connection's character set, else characters).
+    void setMaxSentLength(int length) { m_MaxSentLength = length; }
+    int maxSentLength() const { return m_MaxSentLength; }
+    int sentLength(const QString& text) const;
+    // The cursor as reported to the ZRE: the block cursor's position in a picture.
+    int reportedCursor() const;
+    int positionAt(int x);
+    // The field's decoration; null once it was removed on its own (the owner forgets it).
+    Decoration* decoration() const;
+    // The context menu: the edit menu and the application's actions, or the actions and "Copy Field".
+    QMenu* createPopupMenu();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private Q_SLOTS:
+    void onTextChanged(const QString& text);
+    void updateLocalActionViews();
+    void changeSelectionColor();
+    void reallySetCursor();
+
+private:
+    QString picture() const;
+    bool isPictureMode() const;
+    bool isConstruct() const;
+    QString shifted(const QString& text) const;
+    // Typed and pasted text: line breaks dropped, cut to the maximum length by whole characters, shifted.
+    void insertText(QString text);
+    // Typed, pasted or dropped text, by the picture when there is one.
+    void enterText(const QString& text);
+    // Picture editing
+    bool pictureKey(QKeyEvent* event);
+    void pictureCharacter(QChar character);
+    void picturePaste(const QString& text);
+    int nextTyped(int from) const;
+    int previousTyped(int before) const;
+    int picturePosition() const;
+    void resetToTemplate(int start, int end);
+    void showBlockCursor(int position);
+    void triggerNextField();
+
+    // The decoration given at construction, for a line edit without owner.
+    Decoration* m_Decoration;
+    FormElement* m_Element;
+    FWidget* m_Owner;
+    int m_PendingCursor = -1;
+    QTimer m_CursorTimer;
+    bool m_TableCell = false;
+    bool m_ReadOnlyFlag = false;
+    int m_MaxSentLength = 32000;
+    QSize m_FixedHint{-1, -1};
+};

@@ -1,0 +1,65 @@
+#pragma once
+// A form with fields, built through the fake runtime system over loopback.
+
+#include <QTest>
+#include <memory>
+
+#include "core/net/ControllerVM.h"
+#include "core/tree/View.h"
+#include "fields/edit/FLineEdit.h"
+#include "tests/support/ClientHarness.h"
+
+class FieldApplication
+{
+public:
+    FieldApplication(ClientHarness& client, const QString& encoding)
+        : m_Zre(std::make_unique<FakeZre>())
+    {
+        FakeZre::Meta meta;
+        meta.encoding = encoding;
+        m_Controller = client.connectWithHandshake(*m_Zre, meta);
+    }
+
+    bool isConnected() const { return m_Controller; }
+    bool build(const QString& command, int id)
+    {
+        m_Zre->sendCommand(command);
+        return QTest::qWaitFor([this, id] { return node(id) && !node(id)->isWidgetPending(); },
+                               FakeZre::defaultTimeout);
+    }
+    Node* node(int id) const { return m_Controller->view().nodeById(id); }
+    View& view() const { return m_Controller->view(); }
+    FakeZre& zre() { return *m_Zre; }
+    FLineEdit* lineEdit(const QString& name) const
+    {
+        const Node* window = node(1);
+        return window && window->widget() ? window->widget()->findChild<FLineEdit*>(name) : nullptr;
+    }
+
+private:
+    std::unique_ptr<FakeZre> m_Zre;
+    ControllerVM* m_Controller = nullptr;
+};
+
+// An interactive application with Window 1 "w", Form 2, Grid 5 and the given fields, focus on field 3,
+// a plain Action 9 whose event the tests send, and the given further actions.
+inline QString fieldTree(const QString& fields, const QString& actions = QString())
+{
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} "
+                          "{currentWindow \"1\"} {focus \"3\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} "
+                          "{{Grid 5 {} {%1}}}}}} {Action 9 {{name \"accept\"}} {}} %2}}}\n")
+        .arg(fields, actions);
+}
+
+// A FormField with its decoration.
+inline QString formField(int id, const QString& colName, const QString& fieldAttributes, const QString& tag,
+                         const QString& decorationAttributes, int posY = 0)
+{
+    return QStringLiteral("{FormField %1 {{colName \"%2\"} %3} {{%4 %5 {{posY \"%6\"} {posX \"0\"} {width \"10\"} "
+                          "%7} {}}}}")
+        .arg(id)
+        .arg(colName, fieldAttributes, tag)
+        .arg(id + 100)
+        .arg(posY)
+        .arg(decorationAttributes);
+}
