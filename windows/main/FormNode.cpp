@@ -71,8 +71,12 @@ void FormNode::createWidget()
     form->setObjectName(widgetName());
     setWidget(form);
     m_Grid = new FGridLayout(form, objectNames::grForm, this, 3, 3, 0, -1);
-    if (m_ScrollView)
+    if (m_ScrollView) {
         m_ScrollView->addChild(form);
+        // The window's picture may have come before the form.
+        if (!backgroundPixmapOf(parentWidget).isNull())
+            letBackgroundShowThrough();
+    }
     applyAttribute(attrs::image);
     applyMargins();
 }
@@ -240,16 +244,22 @@ void FormNode::setColors(const ColorSpec& text, const ColorSpec& background)
 void FormNode::setBackgroundPixmap(const QPixmap& pixmap, bool inherited)
 {
     if (m_ScrollView) {
-        // The viewport paints its own background: an inherited picture must show through it,
-        // the form's own picture is painted by it.
-        QWidget* viewport = m_ScrollView->viewport();
         m_ScrollView->setAutoFillBackground(false);
         if (inherited)
-            viewport->setAutoFillBackground(false);
+            letBackgroundShowThrough();
         else
-            applyBackgroundPixmapTo(viewport, pixmap, false);
+            applyBackgroundPixmapTo(m_ScrollView->viewport(), pixmap, false);
     }
     Node::setBackgroundPixmap(pixmap, inherited);
+}
+
+void FormNode::letBackgroundShowThrough()
+{
+    // The viewport and the widget of a scroll area paint their own background, from their own
+    // origin: the window's picture must show through both, lined up with the window.
+    m_ScrollView->setAutoFillBackground(false);
+    m_ScrollView->viewport()->setAutoFillBackground(false);
+    widget()->setAutoFillBackground(false);
 }
 
 // Keeping the focus in view

@@ -49,6 +49,7 @@ private:
     // The widget the window shows: the scroll view, or the form widget without one.
     QWidget* outerFormWidget() const;
     void applyMargins();
+    void letBackgroundShowThrough();
     // The rectangle to keep in view, in viewport coordinates; empty when there is none.
     QRect visibleTarget(Node* node) const;
 

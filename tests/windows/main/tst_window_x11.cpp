@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,7 +17,11 @@
 #include "windows/main/WindowNode.h"
 
 namespace {
-const QColor pictureColor(200, 30, 40);
+// Each row of the picture has a colour of its own, so a picture painted from another origin shows.
+QColor pictureRow(int y)
+{
+    return QColor(200, (y % 64) * 4, 40);
+}
 } // namespace
 
 class TestWindowX11 : public QObject
@@ -42,8 +47,11 @@ void TestWindowX11::initTestCase()
     m_PreviousDirectory = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_Dir.path()));
     // Pictures are found in the current directory.
-    QImage picture(32, 32, QImage::Format_RGB32);
-    picture.fill(pictureColor);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, pictureRow(y));
+    }
     QVERIFY(picture.save(QStringLiteral("paper.png"), "PNG"));
 }
 
@@ -65,14 +73,19 @@ void TestWindowX11::backgroundPictureBehindForm()
     FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // A menu bar puts the form below the window's top edge.
+    window->menuBar()->addMenu(QStringLiteral("File"));
     FScrollView* scrollView = static_cast<FormNode*>(app.node(2))->scrollView();
     QVERIFY(scrollView);
     QTRY_VERIFY(scrollView->isSettled());
-    // The form's margin, where no field lies: the window's picture shows through form and viewport.
-    const QImage shot = XInput::grab(scrollView->viewport());
+    QWidget* viewport = scrollView->viewport();
+    QTRY_VERIFY(viewport->mapTo(window, QPoint()).y() > 0);
+    // The form's margins, where no field lies: the window's own picture shows through form and
+    // viewport, lined up with the window.
+    const QImage shot = XInput::grab(viewport);
     QVERIFY(!shot.isNull());
-    QCOMPARE(shot.pixelColor(2, 2), pictureColor);
-    QCOMPARE(shot.pixelColor(shot.width() - 3, shot.height() - 3), pictureColor);
+    for (const QPoint point : {QPoint(2, 2), QPoint(2, 5), QPoint(shot.width() - 3, shot.height() - 3)})
+        QCOMPARE(shot.pixelColor(point), pictureRow(viewport->mapTo(window, point).y()));
 }
 
 void TestWindowX11::windowManagerCloseAsksTheZre()
