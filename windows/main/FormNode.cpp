@@ -14,21 +14,12 @@
 #include "windows/layouts/FGridLayout.h"
 #include "windows/main/FMainWindow.h"
 #include "windows/main/FScrollView.h"
+#include "windows/main/KeepInView.h"
 #include "windows/main/WindowNode.h"
 
 namespace {
 // How far a field kept in view stays from the edge of the scroll view.
 constexpr int visibleMargin = 25;
-
-// How far the contents move so that [start, start + length) lies inside [0, view), clear of the edges.
-int scrollDelta(int start, int length, int view)
-{
-    if (start + length > view)
-        return length < view ? view - length - start - visibleMargin : visibleMargin - start;
-    if (start < 0)
-        return visibleMargin - start;
-    return 0;
-}
 } // namespace
 
 FormNode::FormNode(Node* parent, const AttributeMap& attributes, View* view)
@@ -302,9 +293,11 @@ void FormNode::ensureVisible(Node* node)
     QScrollBar* horizontal = m_ScrollView->horizontalScrollBar();
     QScrollBar* vertical = m_ScrollView->verticalScrollBar();
     if (horizontal->isVisible())
-        horizontal->setValue(horizontal->value() - scrollDelta(target.x(), target.width(), viewSize.width()));
+        horizontal->setValue(horizontal->value()
+                             - keepInViewDelta(target.x(), target.width(), viewSize.width(), visibleMargin));
     if (vertical->isVisible())
-        vertical->setValue(vertical->value() - scrollDelta(target.y(), target.height(), viewSize.height()));
+        vertical->setValue(vertical->value()
+                           - keepInViewDelta(target.y(), target.height(), viewSize.height(), visibleMargin));
 }
 
 // Form versions

@@ -70,12 +70,7 @@ private:
         QTabBar* bar = folder()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
-    QString nextEvents()
-    {
-        const QString text = m_App->zre().readEvent();
-        const qsizetype start = text.indexOf(QLatin1String("{}{"));
-        return start < 0 || !text.endsWith(QLatin1String("}\n")) ? text : text.mid(start + 3).chopped(2);
-    }
+    QString nextEvents() { return m_App->nextEvents(); }
 
     TemporarySettings m_Settings;
     std::unique_ptr<ClientHarness> m_Client;

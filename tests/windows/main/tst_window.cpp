@@ -92,12 +92,7 @@ private:
     FormNode* form(int id = 2) const { return static_cast<FormNode*>(node(id)); }
     FMainWindow* mainWindow(int id = 1) const { return window(id)->mainWindow(); }
     void send(const QString& command) { m_App->zre().sendCommand(command); }
-    QString nextEvents()
-    {
-        const QString text = m_App->zre().readEvent();
-        const qsizetype start = text.indexOf(QLatin1String("{}{"));
-        return start < 0 || !text.endsWith(QLatin1String("}\n")) ? text : text.mid(start + 3).chopped(2);
-    }
+    QString nextEvents() { return m_App->nextEvents(); }
 
     TemporarySettings m_Settings;
     std::unique_ptr<ClientHarness> m_Client;
