@@ -92,10 +92,22 @@ void expectNodes(Controller& controller, int expected, int phase)
     std::exit(EXIT_FAILURE);
 }
 
-void receiveAll(Monitor& monitor, const OmStream& stream, Timings& timings)
+// The nodes of the tree the first command builds: the root and what the client adds beneath it on its
+// own (the root's interrupt action).
+int rootNodes(Monitor& monitor, const OmStream& stream)
 {
     const auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const std::array<int, phaseCount> expected{stream.nodes + 1, stream.nodes + 1, 0};
+    const QByteArray& root = stream.build.constFirst();
+    controller->receiveData(root.constData(), root.size());
+    return controller->view().nodeCount();
+}
+
+void receiveAll(Monitor& monitor, const OmStream& stream, Timings& timings)
+{
+    const int root = rootNodes(monitor, stream);
+    settle();
+    const auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
+    const std::array<int, phaseCount> expected{stream.nodes + root, stream.nodes + root, 0};
     for (int phase = 0; phase < phaseCount; ++phase) {
         const double ns = receive(*controller, commandsOf(stream, phase)) / stream.nodes;
         timings.at(phase).receive = keepBest(timings.at(phase).receive, ns);
