@@ -48,6 +48,36 @@ bool FormElement::dialogAsksOnChange(const Node* node)
     return false;
 }
 
+int FormElement::posY() const
+{
+    return m_Decoration ? m_Decoration->posY() : Node::posY();
+}
+
+int FormElement::posX() const
+{
+    return m_Decoration ? m_Decoration->posX() : Node::posX();
+}
+
+int FormElement::width() const
+{
+    return m_Decoration ? m_Decoration->width() : Node::width();
+}
+
+int FormElement::height() const
+{
+    return m_Decoration ? m_Decoration->height() : Node::height();
+}
+
+int FormElement::gridWidth() const
+{
+    return m_Decoration ? m_Decoration->gridWidth() : Node::gridWidth();
+}
+
+int FormElement::gridHeight() const
+{
+    return m_Decoration ? m_Decoration->gridHeight() : Node::gridHeight();
+}
+
 QString FormElement::imageSizeKey() const
 {
     if (!children().isEmpty() && children().first()->kind() == NodeKind::ButtonEdit)

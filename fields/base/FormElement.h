@@ -17,6 +17,13 @@ public:
     FormElement(Node* parent, const AttributeMap& attributes, View* view);
     ~FormElement() override;
 
+    // An element stands where its decoration says and is as large (a Value moves by its row).
+    int posY() const override;
+    int posX() const override;
+    int width() const override;
+    int height() const override;
+    int gridWidth() const override;
+    int gridHeight() const override;
     QString imageSizeKey() const override;
     void applyFont(QWidget* widget) override;
     QString fontPitch() const override;
