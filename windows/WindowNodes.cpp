@@ -13,6 +13,10 @@
 #include "windows/main/MessageNode.h"
 #include "windows/main/UserInterface.h"
 #include "windows/main/WindowNode.h"
+#include "windows/menus/Menu.h"
+#include "windows/menus/MenuAction.h"
+#include "windows/menus/ToolBar.h"
+#include "windows/menus/TopMenu.h"
 
 void registerWindowNodeClasses()
 {
@@ -30,4 +34,13 @@ void registerWindowNodeClasses()
     registerClass(tags::UserInterface, &construct<UserInterface>);
     registerClass(tags::Window, &construct<WindowNode>);
     registerClass(tags::Form, &construct<FormNode>);
+    registerClass(tags::Menu, &construct<Menu>);
+    registerClass(tags::MenuAction, &construct<MenuAction>);
+    registerClass(tags::ToolBar, &construct<ToolBar>);
+    registerClass(tags::ToolBarItem, &construct<ToolBarItem>);
+    registerClass(tags::ToolBarSeparator, &construct<ToolBarSeparatorNode>);
+    registerClass(tags::TopMenu, &construct<TopMenu>);
+    registerClass(tags::TopMenuGroup, &construct<TopMenuGroupNode>);
+    registerClass(tags::TopMenuCommand, &construct<TopMenuCommandNode>);
+    registerClass(tags::TopMenuSeparator, &construct<TopMenuSeparatorNode>);
 }

@@ -27,6 +27,10 @@ WindowNode::~WindowNode()
         message->forgetWindow(this);
     if (auto* root = nodeRole<UserInterface>(view()->rootNode()))
         root->forgetWindow(this);
+    if (hasWidget()) {
+        view()->unregisterToolBarWindow(this);
+        view()->unregisterTopMenuWindow(this);
+    }
     // The sub-window frame of an MDI child goes with the window.
     if (m_Window)
         if (auto* frame = qobject_cast<QMdiSubWindow*>(m_Window->parentWidget()))
@@ -68,6 +72,13 @@ void WindowNode::createWidget()
     }
     setWidget(m_Window);
     m_Window->installEventFilter(this);
+    // An MDI child of a container shows its buttons in the container's frames.
+    if (!m_SharedStatusBar) {
+        m_Frames.build(view(), m_Window, this);
+        view()->registerTopMenuWindow(this);
+        view()->registerToolBarWindow(this);
+        m_Window->updateDockArea(nullptr);
+    }
     if (!m_SharedStatusBar) {
         m_StatusBar = std::make_unique<StatusBar>(view(), this, true);
         if (styleAttribute(styleAttrs::defaultStatusBar) == values::zero)
@@ -91,6 +102,19 @@ bool WindowNode::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+const ActionFrames& WindowNode::frames() const
+{
+    if (m_SharedStatusBar)
+        if (const auto* root = nodeRole<const UserInterface>(view()->rootNode()))
+            return root->actionFrames();
+    return m_Frames;
+}
+
+void WindowNode::relayoutActionFrames()
+{
+    frames().relayout();
 }
 
 StatusBarRole* WindowNode::statusBar() const

@@ -11,12 +11,14 @@
 
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
+#include "windows/actions/ActionFrames.h"
+#include "windows/actions/ActionPanel.h"
 #include "windows/main/FMainWindow.h"
 
 class MessageNode;
 class StatusBar;
 
-class WindowNode : public QObject, public Node, public WindowRole
+class WindowNode : public QObject, public Node, public WindowRole, public ActionPanelHolder
 {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     bool isBeingDestroyed() const override { return m_BeingDestroyed; }
     bool isExplicitlyHidden() const override;
     void setInsertMode(bool insert) override;
-    void relayoutActionFrames() override {}
+    void relayoutActionFrames() override;
     QString startMenuAccelerator() const override { return QString(); }
     void attachStartMenu() override {}
     void detachStartMenu() override {}
@@ -51,8 +53,15 @@ public:
 
     FMainWindow* mainWindow() const { return m_Window; }
 
+    // ActionPanelHolder: the window's own frames, or the container's for its MDI children.
+    ActionPanel* actionPanel() const override { return frames().actionPanel(); }
+    ActionPanel* ringMenu() const override { return frames().ringMenu(); }
+
 private:
+    const ActionFrames& frames() const;
+
     QPointer<FMainWindow> m_Window;
+    ActionFrames m_Frames;
     std::unique_ptr<StatusBar> m_StatusBar;
     // The container's status bar, for an MDI child of a container application.
     StatusBarRole* m_SharedStatusBar = nullptr;
