@@ -36,6 +36,8 @@ void registerWindowNodeClasses()
     registerClass(tags::Form, &construct<FormNode>);
     registerClass(tags::Menu, &construct<Menu>);
     registerClass(tags::MenuAction, &construct<MenuAction>);
+    // Pending: the start menu (StartMenu with its groups, commands and separators as pop tree, window trees and
+    // menu-bar menus, with its stored sizes).
     registerClass(tags::ToolBar, &construct<ToolBar>);
     registerClass(tags::ToolBarItem, &construct<ToolBarItem>);
     registerClass(tags::ToolBarSeparator, &construct<ToolBarSeparatorNode>);

@@ -302,7 +302,10 @@ void TestMenus::enableTextTogglesTexts()
 
 void TestMenus::popupChoiceSendsOnlyItsAction()
 {
-    QVERIFY(build(QStringLiteral("{Menu 10 {{style \"popup\"} {active \"1\"}} {%1}}").arg(menuActions(11, 2)), 12));
+    // The "type" makes it a pop-up whatever its "style" says: a choice sends no "close".
+    QVERIFY(build(
+        QStringLiteral("{Menu 10 {{type \"popup\"} {style \"dialog\"} {active \"1\"}} {%1}}").arg(menuActions(11, 2)),
+        12));
     auto* menu = static_cast<Menu*>(node(10));
     QTRY_VERIFY(menu->popup() && menu->popup()->isVisible());
     auto* second = static_cast<MenuAction*>(node(12))->popupItem();
