@@ -4,19 +4,18 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
-#include "core/net/ControllerVM.h"
+#include "bench/BenchTiming.h"
 #include "core/protocol/Names.h"
+#include "core/tree/Node.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
-#include "core/tree/View.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchTiming;
 
 // Labels stand in rows of this many cells.
 constexpr int columns = 10;
@@ -46,35 +45,7 @@ QByteArray gridCommand(int labels)
                         .arg(i % columns)
                         .arg(i / columns)
                         .toLatin1();
-    return "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {text \"Bench\"} {currentWindow \"1\"}} {{Window 1 {{name "
-           "\"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {"
-           + children + "}}}}}}}}}\n";
-}
-
-double elapsedNs(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-// Lays out what was shown: the layouts run on posted requests.
-void settleLayouts()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-double buildThroughClient(Monitor& monitor, const QByteArray& command)
-{
-    auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const auto start = Clock::now();
-    controller->receiveData(command.constData(), command.size());
-    Node* window = controller->view().nodeById(1);
-    while (window && window->hasWidget() && !window->widget()->isVisible())
-        QCoreApplication::processEvents();
-    settleLayouts();
-    const double ns = elapsedNs(start);
-    controller.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ns;
+    return windowFormGridCommand(children);
 }
 
 double buildWithQt(int labels)
@@ -85,17 +56,7 @@ double buildWithQt(int labels)
     auto* grid = new QGridLayout(form);
     for (int i = 0; i < labels; ++i)
         grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(i), form), i / columns, i % columns);
-    window->setCentralWidget(form);
-    window->show();
-    settleLayouts();
-    const double ns = elapsedNs(start);
-    window.reset();
-    return ns;
-}
-
-double keepBest(double best, double measured)
-{
-    return best == 0 ? measured : std::min(best, measured);
+    return showWithQt(start, std::move(window), form);
 }
 
 } // namespace
@@ -103,19 +64,10 @@ double keepBest(double best, double measured)
 void runGridBench(Monitor& monitor, const std::vector<int>& sizes, int repeats)
 {
     NodeFactory::registerClass(tags::Label, &NodeFactory::construct<BenchLabel>);
-    std::printf("\nWindow > Form > Grid of N labels from one om command, shown and laid out, best of %d\n"
-                "floor: bare Qt building the same QGridLayout of QLabels in a QMainWindow, shown and laid out\n\n"
-                "  labels   us client    us bare Qt    ratio   ns/label client\n",
-                repeats);
-    for (int labels : sizes) {
-        const QByteArray command = gridCommand(labels);
-        double client = 0;
-        double floor = 0;
-        for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, buildThroughClient(monitor, command));
-            floor = keepBest(floor, buildWithQt(labels));
-        }
-        std::printf("%8d %11.0f %13.0f %8.2f %17.0f\n", labels, client / 1000, floor / 1000, client / floor,
-                    client / labels);
-    }
+    std::printf(
+        "\nWindow > Form > Grid of N labels from one om command, shown, laid out and painted, best of %d\n"
+        "floor: bare Qt building the same QGridLayout of QLabels in a QMainWindow, shown, laid out and painted\n\n"
+        "  labels   us client    us bare Qt    ratio   us/label client\n",
+        repeats);
+    compareWithQt(monitor, sizes, repeats, gridCommand, buildWithQt);
 }

@@ -8,6 +8,7 @@
 
 #include "core/protocol/CommandProcessor.h"
 #include "core/settings/AppSettings.h"
+#include "core/tree/ActionNode.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/main/BusyCursor.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void forcedDefaultsNeitherReadNorWritten();
     void closingRootAsksAndKeepsWindow();
     void busyCursorStaysBalanced();
+    void interruptFollowsTheRuntime();
     void cyclingWalksTheApplications();
 
 private:
@@ -239,11 +241,17 @@ void TestRoot::closingRootAsksAndKeepsWindow()
 {
     auto container = connect();
     QVERIFY(container);
-    QVERIFY(container->build(containerTree(QStringLiteral("box")), 0));
+    // The runtime system answers the root's close through its action "close".
+    QVERIFY(
+        container->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{type \"container\"} {name \"box\"} {text "
+                                        "\"Title box\"} {currentWindow \"1\"}} {{Window 1 {{name \"w\"}} {{Dialog 2 "
+                                        "{{active \"1\"}} {{Action 3 {{name \"close\"} {active \"1\"}} {}}}}}}}}}\n"),
+                         3));
     FMainWindow* window = rootOf(*container)->mainWindow();
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Title box"));
     QVERIFY(!window->close());
+    QVERIFY(container->zre().readEvent().contains(QStringLiteral("{ ActionEvent 0 { { idRef \"3\"} } } ")));
     QVERIFY(window->isVisible());
     QVERIFY(container->node(0));
 }
@@ -268,6 +276,20 @@ void TestRoot::busyCursorStaysBalanced()
     QApplication::sendEvent(window, &enter);
     m_Client->remove(container->controller());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestRoot::interruptFollowsTheRuntime()
+{
+    // The ZRE never sends "interrupt": the root owns it, active exactly while the ZRE works.
+    auto app = connect();
+    QVERIFY(app);
+    QVERIFY(app->build(containerTree(QStringLiteral("box"), QStringLiteral("{runtimeStatus \"running\"}")), 0));
+    ActionNode* interrupt = app->view().actionRegistry().findAction(QStringLiteral("interrupt"));
+    QVERIFY(interrupt);
+    QCOMPARE(interrupt->parent(), app->node(0));
+    QCOMPARE(interrupt->attribute(QStringLiteral("active")), QStringLiteral("1"));
+    app->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{runtimeStatus \"interactive\"}}}}\n"));
+    QTRY_COMPARE(interrupt->attribute(QStringLiteral("active")), QStringLiteral("0"));
 }
 
 void TestRoot::cyclingWalksTheApplications()
