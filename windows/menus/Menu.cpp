@@ -388,16 +388,7 @@ bool Menu::focusPreviousAction(MenuAction* from)
         ActionFrame* frame = ringMenuOf(this);
         return frame ? frame->focusPrevious(from) : true;
     }
-    const QList<Node*>& all = children();
-    const qsizetype count = all.size();
-    const qsizetype start = all.indexOf(from);
-    for (qsizetype step = 1; step <= count; ++step) {
-        Node* candidate = all.at(((start - step) % count + count) % count);
-        if (candidate->attribute(attrs::hidden) != values::one && candidate->hasWidget()) {
-            candidate->widget()->setFocus(Qt::BacktabFocusReason);
-            break;
-        }
-    }
+    focusSibling(from, -1);
     return true;
 }
 
@@ -407,17 +398,23 @@ bool Menu::focusNextAction(MenuAction* from)
         ActionFrame* frame = ringMenuOf(this);
         return frame ? frame->focusNext(from) : true;
     }
+    focusSibling(from, 1);
+    return true;
+}
+
+void Menu::focusSibling(const Node* from, int step)
+{
     const QList<Node*>& all = children();
     const qsizetype count = all.size();
     const qsizetype start = all.indexOf(from);
-    for (qsizetype step = 1; step <= count; ++step) {
-        Node* candidate = all.at((start + step) % count);
+    // Each child is looked at once at most, wrapping around.
+    for (qsizetype steps = 1; steps <= count; ++steps) {
+        Node* candidate = all.at(((start + step * steps) % count + count) % count);
         if (candidate->attribute(attrs::hidden) != values::one && candidate->hasWidget()) {
-            candidate->widget()->setFocus(Qt::TabFocusReason);
-            break;
+            candidate->widget()->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
         }
     }
-    return true;
 }
 
 // Pop-up menu

@@ -70,6 +70,8 @@ private:
     void ringAttributeChanged(const QString& name, const QString& value);
     void centreMenuWindow();
     void messageAnswered(int result);
+    // Menu window: the button of the next visible child before or after from.
+    void focusSibling(const Node* from, int step);
 
     QPointer<FMainWindow> m_MenuWindow;
     QPointer<QMenu> m_Popup;
