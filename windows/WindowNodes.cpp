@@ -15,6 +15,10 @@
 #include "windows/main/PageNode.h"
 #include "windows/main/UserInterface.h"
 #include "windows/main/WindowNode.h"
+#include "windows/menus/Menu.h"
+#include "windows/menus/MenuAction.h"
+#include "windows/menus/ToolBar.h"
+#include "windows/menus/TopMenu.h"
 
 void registerWindowNodeClasses()
 {
@@ -34,4 +38,15 @@ void registerWindowNodeClasses()
     registerClass(tags::Form, &construct<FormNode>);
     registerClass(tags::Folder, &construct<Folder>);
     registerClass(tags::Page, &construct<PageNode>);
+    registerClass(tags::Menu, &construct<Menu>);
+    registerClass(tags::MenuAction, &construct<MenuAction>);
+    // Pending: the start menu (StartMenu with its groups, commands and separators as pop tree, window trees and
+    // menu-bar menus, with its stored sizes).
+    registerClass(tags::ToolBar, &construct<ToolBar>);
+    registerClass(tags::ToolBarItem, &construct<ToolBarItem>);
+    registerClass(tags::ToolBarSeparator, &construct<ToolBarSeparatorNode>);
+    registerClass(tags::TopMenu, &construct<TopMenu>);
+    registerClass(tags::TopMenuGroup, &construct<TopMenuGroupNode>);
+    registerClass(tags::TopMenuCommand, &construct<TopMenuCommandNode>);
+    registerClass(tags::TopMenuSeparator, &construct<TopMenuSeparatorNode>);
 }

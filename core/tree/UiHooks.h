@@ -3,10 +3,12 @@
 // provide: the core asks for them here and works without them.
 
 #include <QString>
+#include <Qt>
 #include <functional>
 #include <memory>
 
 class Controller;
+class QObject;
 class QWidget;
 class View;
 class ViewServices;
@@ -52,6 +54,10 @@ struct UiHooks
     // "internalImagePath"); null when unset or without a configuration.
     std::function<QString(const QString& name)> configParameter;
     ContainerAnswers* containerAnswers = nullptr;
+    // The window layer's action frame (View::createActionFrame).
+    std::function<QObject*(View*, QWidget* window, Qt::ToolBarArea position, const QString& buttonSizeWord,
+                           bool textHidden)>
+        actionFrame;
 
     static UiHooks& instance();
 };

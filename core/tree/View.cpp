@@ -184,6 +184,13 @@ QString View::settingsPrefix() const
     return QStringLiteral("/Application/") + applicationName() + QLatin1Char('/');
 }
 
+QObject* View::createActionFrame(QWidget* window, Qt::ToolBarArea position, const QString& buttonSizeWord,
+                                 bool textHidden)
+{
+    const auto& make = UiHooks::instance().actionFrame;
+    return make && window ? make(this, window, position, buttonSizeWord, textHidden) : nullptr;
+}
+
 void View::setProcId(const QString& procId)
 {
     // The old id must not lead to this View any more: it may go before the id is reused.

@@ -80,7 +80,9 @@ public:
     const QList<View*>& childApplications() const { return m_ChildApplications; }
     int nodeCount() const { return int(m_Nodes.size()); }
 
-    // Pending: createActionFrame, with the action frames of the window layer.
+    // A new action frame in the window, docked at the position (UiHooks::actionFrame); null without a window layer.
+    QObject* createActionFrame(QWidget* window, Qt::ToolBarArea position, const QString& buttonSizeWord,
+                               bool textHidden);
 
     // The FunctionCall nodes made by the current command, oldest first.
     void addPendingFunctionCall(Node* node);

@@ -4,9 +4,11 @@
 #include "core/tree/NodeFactory.h"
 #include "core/tree/UiHooks.h"
 #include "windows/actions/ActionDefaults.h"
+#include "windows/actions/ActionFrame.h"
 #include "windows/actions/DialogNodes.h"
 #include "windows/actions/IdleAction.h"
 #include "windows/actions/LocalActions.h"
+#include "windows/main/FMainWindow.h"
 
 void registerActionNodeClasses()
 {
@@ -18,5 +20,10 @@ void registerActionNodeClasses()
     NodeFactory::registerClass(tags::DialogInfo, &NodeFactory::construct<DialogInfoNode>);
     NodeFactory::registerClass(tags::FieldInfo, &NodeFactory::construct<FieldInfoNode>);
     NodeFactory::registerClass(tags::IdleAction, &NodeFactory::construct<IdleAction>);
+    UiHooks::instance().actionFrame = [](View* view, QWidget* window, Qt::ToolBarArea position,
+                                         const QString& buttonSizeWord, bool textHidden) -> QObject* {
+        auto* mainWindow = qobject_cast<FMainWindow*>(window);
+        return mainWindow ? new ActionFrame(view, mainWindow, position, buttonSizeWord, textHidden) : nullptr;
+    };
     UiHooks::instance().viewServices = [](View* view) { return std::make_unique<LocalActions>(view); };
 }

@@ -8,7 +8,6 @@ class ActionNode;
 class Node;
 class QWidget;
 
-// Pending: the window's ActionFrame takes this role, and the Window node ActionPanelHolder.
 class ActionPanel
 {
 public:
@@ -33,6 +32,8 @@ public:
     virtual ~ActionPanelHolder();
     // The window's action panel, or null when it has none.
     virtual ActionPanel* actionPanel() const = 0;
+    // The frame of the window's ring menu (it may be the action panel), or null.
+    virtual ActionPanel* ringMenu() const { return nullptr; }
 };
 
 // The action panel of the window that holds the node, or null.

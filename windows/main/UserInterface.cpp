@@ -150,7 +150,7 @@ void UserInterface::buildContainer()
     menuBar->setObjectName(name + QStringLiteral("_MENUBAR"));
     menuBar->show();
     showStartMenu();
-    // Pending: the action panel and ring menu (View::createActionFrame) come with the action frames.
+    m_Frames.build(view(), m_Window, this);
     view()->registerToolBarWindow(this);
     view()->registerTopMenuWindow(this);
     m_Window->updateDockArea(nullptr);
@@ -415,7 +415,7 @@ void UserInterface::setBackgroundPixmap(const QPixmap& pixmap, bool)
     applyBackgroundPixmapTo(m_Window->menuBar(), pixmap, true);
     applyBackgroundPixmapTo(m_StatusBar->bar(), pixmap, true);
     m_StatusBar->applyBackground();
-    // Pending: the action panel and ring menu take the picture once action frames exist.
+    m_Frames.updateBackground();
     m_Window->applyBackgroundToToolBars();
 }
 

@@ -11,6 +11,8 @@
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
+#include "windows/actions/ActionFrames.h"
+#include "windows/actions/ActionPanel.h"
 #include "windows/main/FMainWindow.h"
 #include "windows/main/FWorkspace.h"
 
@@ -18,7 +20,7 @@ class NodeSettings;
 class StatusBar;
 class WindowNode;
 
-class UserInterface : public QObject, public Node, public RootRole
+class UserInterface : public QObject, public Node, public RootRole, public ActionPanelHolder
 {
     Q_OBJECT
 public:
@@ -55,6 +57,10 @@ public:
     void forgetWindow(const WindowNode* window);
 
     FMainWindow* mainWindow() const { return m_Window; }
+    // A container's frames, which its MDI children share.
+    const ActionFrames& actionFrames() const { return m_Frames; }
+    ActionPanel* actionPanel() const override { return m_Frames.actionPanel(); }
+    ActionPanel* ringMenu() const override { return m_Frames.ringMenu(); }
     FWorkspace* workspace() const { return m_Workspace; }
     StatusBar* statusBar() const { return m_StatusBar.get(); }
 
@@ -75,6 +81,7 @@ private:
     void activateFocusWindow();
 
     QPointer<FMainWindow> m_Window;
+    ActionFrames m_Frames;
     std::unique_ptr<StatusBar> m_StatusBar;
     UiType m_UiType = UiType::Normal;
     int m_Flags = CurrentWindowChanged | DefaultGeometry;

@@ -225,9 +225,14 @@ void WindowNode::buildMdiChild(FWorkspace* workspace, Qt::WindowFlags flags)
     m_Window->installEventFilter(this);
     // The user minimizes and maximizes the frame, not the window inside it.
     frame->installEventFilter(this);
+    // An MDI child of a container shows its buttons in the container's frames.
     if (uiType() == UiType::Container) {
         m_SharedStatusBar = root()->statusBar();
     } else {
+        m_Frames.build(view(), m_Window, this);
+        view()->registerTopMenuWindow(this);
+        view()->registerToolBarWindow(this);
+        m_Window->updateDockArea(nullptr);
         m_StatusBar = std::make_unique<StatusBar>(view(), this, isSizable());
         if (styleAttribute(styleAttrs::defaultStatusBar) == values::zero)
             m_StatusBar->bar()->hide();
@@ -245,6 +250,7 @@ void WindowNode::buildTopLevel(Qt::WindowFlags flags, bool sizable)
     m_Window = new FMainWindow(parentWindow, widgetName(), this, view(), flags);
     setWidget(m_Window);
     m_Window->installEventFilter(this);
+    m_Frames.build(view(), m_Window, this);
     view()->registerTopMenuWindow(this);
     attachStartMenu();
     view()->registerToolBarWindow(this);
@@ -674,6 +680,19 @@ void WindowNode::detachStartMenu()
 }
 
 // Status bar and messages
+
+const ActionFrames& WindowNode::frames() const
+{
+    if (m_SharedStatusBar)
+        if (const UserInterface* ui = root())
+            return ui->actionFrames();
+    return m_Frames;
+}
+
+void WindowNode::relayoutActionFrames()
+{
+    frames().relayout();
+}
 
 StatusBarRole* WindowNode::statusBar() const
 {

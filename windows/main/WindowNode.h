@@ -4,7 +4,6 @@
 // remembers its state and position, keeps the keyboard focus with the
 // current window and turns the user's window operations into requests to
 // the ZRE.
-// Pending: the action panel and ring menu of the window (the action frames of the menu layer).
 
 #include <QList>
 #include <QObject>
@@ -15,6 +14,8 @@
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
+#include "windows/actions/ActionFrames.h"
+#include "windows/actions/ActionPanel.h"
 #include "windows/main/FMainWindow.h"
 
 class FWorkspace;
@@ -24,7 +25,7 @@ class QWindowStateChangeEvent;
 class StatusBar;
 class UserInterface;
 
-class WindowNode : public QObject, public Node, public WindowRole
+class WindowNode : public QObject, public Node, public WindowRole, public ActionPanelHolder
 {
     Q_OBJECT
 public:
@@ -52,7 +53,7 @@ public:
     bool isBeingDestroyed() const override { return m_BeingDestroyed; }
     bool isExplicitlyHidden() const override;
     void setInsertMode(bool insert) override;
-    void relayoutActionFrames() override {}
+    void relayoutActionFrames() override;
     QString startMenuAccelerator() const override { return m_StartMenuKey; }
     void attachStartMenu() override;
     void detachStartMenu() override;
@@ -80,6 +81,10 @@ public:
 
     FMainWindow* mainWindow() const { return m_Window; }
 
+    // ActionPanelHolder: the window's own frames, or the container's for its MDI children.
+    ActionPanel* actionPanel() const override { return frames().actionPanel(); }
+    ActionPanel* ringMenu() const override { return frames().ringMenu(); }
+
 public Q_SLOTS:
     void resetCurrentWindow();
     void resetCurrentFocus();
@@ -87,6 +92,8 @@ public Q_SLOTS:
     void moveMDIChild();
 
 private:
+    const ActionFrames& frames() const;
+
     enum Flag { MdiChild = 1, Stretchable = 2 };
     enum GeometryFlag { DefaultGeometry = 1, FirstShowPending = 2 };
 
@@ -114,6 +121,7 @@ private:
     void filterKeyPress(QObject* watched, QKeyEvent* event);
 
     QPointer<FMainWindow> m_Window;
+    ActionFrames m_Frames;
     std::unique_ptr<StatusBar> m_StatusBar;
     // The container's status bar, for an MDI child of a container application.
     StatusBarRole* m_SharedStatusBar = nullptr;
