@@ -18,11 +18,12 @@ private:
     int m_NextId = 1;
 };
 
-// A node that carries data: a form field with several attributes.
+// A node that carries data, with the attributes of a form field. No class is made for its tag: a real
+// FormField without its decoration is an error that ends the application.
 QByteArray dataNode(int id)
 {
     const QByteArray text = number(id);
-    return "{FormField " + text + " {{name \"field" + text + "\"} {value \"value " + text + "\"} {colName \"col" + text
+    return "{BenchField " + text + " {{name \"field" + text + "\"} {value \"value " + text + "\"} {colName \"col" + text
            + "\"} {width \"12\"}} {}}";
 }
 

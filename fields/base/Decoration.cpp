@@ -6,6 +6,7 @@
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/StyledFont.h"
 #include "core/protocol/Names.h"
+#include "core/tree/ActionRegistry.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
@@ -42,6 +43,9 @@ Decoration::Decoration(Node* parent, const AttributeMap& attributes, View* view,
 
 Decoration::~Decoration()
 {
+    // The registry must not keep a user that is gone, whatever became of "action" since.
+    if (m_ActionUser)
+        view()->actionRegistry().removeActionUser(this);
     Node* owner = parent();
     if (!owner || owner->isPlainNode() || !isElementKind(owner->kind()))
         return;
@@ -52,6 +56,14 @@ Decoration::~Decoration()
     view()->eventQueue().sendDestroyEvent(
         QStringLiteral("-4"),
         QStringLiteral("Decoration with id %1 has been destroyed where it should not have").arg(id()));
+}
+
+void Decoration::becomeActionUser()
+{
+    setAttribute(attrs::internalActionName, attribute(attrs::action), true);
+    if (!m_ActionUser)
+        view()->actionRegistry().addActionUser(this);
+    m_ActionUser = true;
 }
 
 int Decoration::kind() const

@@ -54,6 +54,8 @@ public:
     QFont font() const override { return m_Font; }
 
 protected:
+    // The field's action is enabled and disabled with the state of the action "action" names.
+    void becomeActionUser();
     // The size-hint height of a prototype widget in the given font; the prototype is left neutral.
     static int prototypeHeight(QWidget* prototype, const QFont& font);
     // The elements that show this decoration: the FormField, or every Value of the container.
@@ -63,4 +65,5 @@ private:
     DecorationTraits m_Traits;
     QFont m_Font;
     bool m_FontDirty = false;
+    bool m_ActionUser = false;
 };

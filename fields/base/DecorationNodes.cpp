@@ -13,15 +13,14 @@
 #include "fields/base/FormElement.h"
 #include "fields/base/ValueContainerNode.h"
 
-// Pending: register check boxes, combo boxes, radio groups and button edits as action users of the
-// registry, with the registry's action users.
-
 CheckBoxNode::CheckBoxNode(Node* parent, const AttributeMap& attributes, View* view)
     : Decoration(parent, attributes, view, {NodeKind::CheckBox, true, true, false, true})
 {
     setAttribute(attrs::valueChecked, values::one, false);
     setAttribute(attrs::valueUnchecked, values::zero, false);
     setAttribute(attrs::sizePolicy, attrs::initial, false);
+    if (hasAttribute(attrs::action))
+        becomeActionUser();
 }
 
 int CheckBoxNode::lineHeight() const
@@ -45,7 +44,8 @@ int ButtonEditNode::lineHeight() const
 void ButtonEditNode::createWidget()
 {
     Decoration::createWidget();
-    setAttribute(attrs::internalActionName, attribute(attrs::action), true);
+    // Also without "action": the button then triggers nothing, and the registry still tells it so.
+    becomeActionUser();
 }
 
 DateEditNode::DateEditNode(Node* parent, const AttributeMap& attributes, View* view)
@@ -61,6 +61,8 @@ ComboBoxNode::ComboBoxNode(Node* parent, const AttributeMap& attributes, View* v
     : Decoration(parent, attributes, view, {NodeKind::ComboBox, false, true, false, false})
 {
     setAttribute(attrs::sizePolicy, attrs::initial, false);
+    if (hasAttribute(attrs::action))
+        becomeActionUser();
 }
 
 int ComboBoxNode::lineHeight() const
@@ -82,6 +84,8 @@ RadioGroupNode::RadioGroupNode(Node* parent, const AttributeMap& attributes, Vie
     : Decoration(parent, attributes, view, {NodeKind::RadioGroup, true, true, false, true})
 {
     setAttribute(attrs::sizePolicy, attrs::initial, false);
+    if (hasAttribute(attrs::action))
+        becomeActionUser();
 }
 
 int RadioGroupNode::lineHeight() const

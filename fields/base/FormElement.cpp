@@ -12,15 +12,8 @@ FormElement::FormElement(Node* parent, const AttributeMap& attributes, View* vie
     : Node(parent, attributes, view)
 {}
 
-FormElement::~FormElement()
-{
-    if (view()->editedNode() == this)
-        view()->setEditedNode(nullptr);
-    if (view()->clickedButtonNode() == this)
-        view()->setClickedButtonNode(nullptr);
-    if (view()->focusInNode() == this)
-        view()->setFocusInNode(nullptr);
-}
+// The View forgets a removed node wherever it kept it (edited, focus-in, clicked-button node).
+FormElement::~FormElement() = default;
 
 void FormElement::setFieldWidget(FWidget* widget)
 {

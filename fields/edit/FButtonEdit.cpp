@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
+#include "core/images/IconLooks.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -41,7 +42,8 @@ FButtonEdit::FButtonEdit(View* view, FormElement* element, Decoration* decoratio
 
     m_Button = new FButtonEditToolButton(container, name + QLatin1Char('_') + objectNames::BUTTON, element);
     m_Button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    m_Button->setText(QStringLiteral("..."));
+    // Until a picture is named, the placeholder shows that the button opens something.
+    m_Button->showPicture(ellipsisPixmap());
     layout->addWidget(m_Button);
     setWidgets(container, lineEdit);
 
@@ -80,8 +82,7 @@ void FButtonEdit::attributeChanged(const QString& name, const QString& value)
         m_Button->setToolTip(value.isEmpty() && decoration() ? decoration()->attribute(attrs::comment) : value);
     } else if (name == attrs::image) {
         // The ellipsis stands in until the picture arrives.
-        m_Button->setIcon(QIcon());
-        m_Button->setText(QStringLiteral("..."));
+        m_Button->showPicture(ellipsisPixmap());
         if (element())
             view()->loadImage(element(), value);
     } else {
@@ -91,7 +92,7 @@ void FButtonEdit::attributeChanged(const QString& name, const QString& value)
 
 void FButtonEdit::setIconSet(const QIcon& icons, const QPixmap&, const QString& name)
 {
-    m_Button->setIcon(icons);
+    m_Button->showPicture(icons);
     m_Button->setImageName(name);
     m_Button->setMinimumHeight(m_Button->sizeHint().height());
 }

@@ -75,6 +75,11 @@ FLineEdit::FLineEdit(QWidget* parent, const QString& name, Decoration* decoratio
 
 FLineEdit::~FLineEdit() = default;
 
+Decoration* FLineEdit::decoration() const
+{
+    return m_Owner ? m_Owner->decoration() : m_Decoration;
+}
+
 QSize FLineEdit::minimumSizeHint() const
 {
     if (m_FixedHint.width() >= 1 && m_FixedHint.height() >= 1)
@@ -181,7 +186,7 @@ int FLineEdit::positionAt(int x)
 
 QString FLineEdit::picture() const
 {
-    return m_Decoration ? m_Decoration->attribute(attrs::picture) : QString();
+    return decoration() ? decoration()->attribute(attrs::picture) : QString();
 }
 
 bool FLineEdit::isConstruct() const
@@ -199,7 +204,7 @@ bool FLineEdit::isPictureMode() const
 
 QString FLineEdit::shifted(const QString& text) const
 {
-    const QString shift = m_Decoration ? m_Decoration->attribute(attrs::shift) : QString();
+    const QString shift = decoration() ? decoration()->attribute(attrs::shift) : QString();
     if (shift == values::up)
         return text.toUpper();
     if (shift == values::down)
@@ -336,9 +341,9 @@ void FLineEdit::cut()
 
 void FLineEdit::onTextChanged(const QString& text)
 {
-    if (isReadOnly() || isConstruct() || !m_Decoration || !picture().isEmpty())
+    if (isReadOnly() || isConstruct() || !decoration() || !picture().isEmpty())
         return;
-    if (sentLength(text) == m_MaxSentLength && m_Decoration->attribute(attrs::autoNext) == values::one)
+    if (sentLength(text) == m_MaxSentLength && decoration()->attribute(attrs::autoNext) == values::one)
         triggerNextField();
 }
 
@@ -469,7 +474,7 @@ void FLineEdit::pictureCharacter(QChar character)
     }
     const int next = nextTyped(position + 1);
     showBlockCursor(next);
-    if (next == size && m_Decoration && m_Decoration->attribute(attrs::autoNext) == values::one)
+    if (next == size && decoration() && decoration()->attribute(attrs::autoNext) == values::one)
         triggerNextField();
 }
 
@@ -558,7 +563,7 @@ QMenu* FLineEdit::createPopupMenu()
 {
     View* view = m_Element ? m_Element->view() : nullptr;
     const bool active = m_Element && m_Element->listOwner()->attribute(attrs::active) != values::zero;
-    if (view && active && m_Decoration && m_Decoration->actionContextMenu()) {
+    if (view && active && decoration() && decoration()->actionContextMenu()) {
         QMenu* menu = createStandardContextMenu();
         // The menu's paste and cut go by the field's rules too.
         for (QAction* action : menu->actions()) {

@@ -42,6 +42,8 @@ public:
     // The cursor as reported to the ZRE: the block cursor's position in a picture.
     int reportedCursor() const;
     int positionAt(int x);
+    // The field's decoration; null once it was removed on its own (the owner forgets it).
+    Decoration* decoration() const;
     // The context menu: the edit menu and the application's actions, or the actions and "Copy Field".
     QMenu* createPopupMenu();
 
@@ -82,6 +84,7 @@ private:
     void showBlockCursor(int position);
     void triggerNextField();
 
+    // The decoration given at construction, for a line edit without owner.
     Decoration* m_Decoration;
     FormElement* m_Element;
     FWidget* m_Owner;

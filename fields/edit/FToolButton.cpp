@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleOptionToolButton>
+#include <algorithm>
 
 FToolButton::FToolButton(QWidget* parent, const QString& name, Node* owner)
     : QToolButton(parent)
@@ -16,12 +17,20 @@ FToolButton::~FToolButton() = default;
 QSize FButtonEditToolButton::minimumSizeHint() const
 {
     ensurePolished();
-    QSize picture(12, 6);
-    if (!icon().isNull())
-        picture = picture.expandedTo(icon().pixmap(iconSize(), QIcon::Normal).deviceIndependentSize().toSize());
+    const QSize picture = icon().isNull() ? QSize(12, 6) : iconSize().expandedTo(QSize(12, 6));
     QStyleOptionToolButton option;
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_ToolButton, &option, picture, this).expandedTo(QSize(0, 0));
+}
+
+void FButtonEditToolButton::showPicture(const QIcon& icons)
+{
+    QList<QSize> sizes = icons.availableSizes(QIcon::Normal);
+    std::sort(sizes.begin(), sizes.end(),
+              [](QSize a, QSize b) { return a.width() * a.height() < b.width() * b.height(); });
+    if (!sizes.isEmpty())
+        setIconSize(sizes.constFirst());
+    setIcon(icons);
 }
 
 QSize FButtonEditToolButton::sizeHint() const

@@ -32,6 +32,8 @@ public:
     using FToolButton::FToolButton;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Shows the icon's smallest pixmap at its own size: a button edit's pictures are not scaled.
+    void showPicture(const QIcon& icons);
 };
 
 // The button of a date edit: a fixed 20 by 14.

@@ -42,13 +42,13 @@ private:
 };
 
 // An interactive application with Window 1 "w", Form 2, Grid 5 and the given fields, focus on field 3,
-// and a plain Action 9 whose event the tests send.
-inline QString fieldTree(const QString& fields)
+// a plain Action 9 whose event the tests send, and the given further actions.
+inline QString fieldTree(const QString& fields, const QString& actions = QString())
 {
     return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} "
                           "{currentWindow \"1\"} {focus \"3\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} "
-                          "{{Grid 5 {} {%1}}}}}} {Action 9 {{name \"accept\"}} {}}}}}\n")
-        .arg(fields);
+                          "{{Grid 5 {} {%1}}}}}} {Action 9 {{name \"accept\"}} {}} %2}}}\n")
+        .arg(fields, actions);
 }
 
 // A FormField with its decoration.

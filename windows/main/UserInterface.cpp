@@ -19,6 +19,7 @@
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"
+#include "windows/actions/LocalActions.h"
 #include "windows/main/BusyCursor.h"
 #include "windows/main/ContainerRegistry.h"
 #include "windows/main/FMainWindow.h"
@@ -68,7 +69,8 @@ UserInterface::UserInterface(Node* parent, const AttributeMap& attributes, View*
             && starter->rootNode()->attribute(attrs::runtimeStatus) == values::childstart)
             view->eventQueue().takePendingKeys(starter);
     }
-    // Pending: the local action "interrupt" (LocalActions::createInterruptAction) comes with the local actions.
+    // The ZRE never sends an "interrupt" action: the root owns it so that a key can break a long run.
+    LocalActions::of(view)->createInterruptAction(this);
     setAttribute(attrs::image, QString(), false);
     setAttribute(attrs::runtimeStatus, values::interactive, false);
     setAttribute(attrs::active, values::one, false);

@@ -129,19 +129,22 @@ void TestParser::commands_data()
     const QString base = QStringLiteral("UserInterface#0{name=app}[Form#1]");
     QTest::newRow("empty order list") << QStringLiteral("om 5 {}\n") << true << base;
     QTest::newRow("appendNode") << QStringLiteral("om 1 {{appendNode 1 Label 2 {{text \"x\"}} {}}}\n") << true
-                                << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{sizePolicy=initial,text=x}]]");
+                                << QStringLiteral(
+                                       "UserInterface#0{name=app}[Form#1[Label#2{sizePolicy=initial,text=x}]]");
     QTest::newRow("an") << QStringLiteral("om 1 {{an 1 Label 2 {{text \"x\"}} {}}}\n") << true
                         << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{sizePolicy=initial,text=x}]]");
-    QTest::newRow("an with children")
-        << QStringLiteral("om 1 {{an 1 Group 2 {} {{Label 3 {} {}} {Label 4 {{text 'a \"b\"'}} {}}}}}\n") << true
-        << QStringLiteral("UserInterface#0{name=app}[Form#1[Group#2[Label#3 Label#4{text=a \"b\"}]]]");
+    QTest::newRow("an with children") << QStringLiteral(
+        "om 1 {{an 1 Group 2 {} {{Label 3 {} {}} {Label 4 {{text 'a \"b\"'}} {}}}}}\n")
+                                      << true
+                                      << QStringLiteral("UserInterface#0{name=app}[Form#1[Group#2[Label#3{sizePolicy="
+                                                        "initial} Label#4{sizePolicy=initial,text=a \"b\"}]]]");
     QTest::newRow("updateNode") << QStringLiteral("om 1 {{updateNode 1 {{name \"f\"} {text \"t\"}}}}\n") << true
                                 << QStringLiteral("UserInterface#0{name=app}[Form#1{name=f,text=t}]");
     QTest::newRow("un") << QStringLiteral("om 1 {{un 0 {{name \"a\\\"b\\\\\"}}}}\n") << true
                         << QStringLiteral("UserInterface#0{name=a\"b\\}[Form#1]");
     QTest::newRow("last value wins in an")
         << QStringLiteral("om 1 {{an 1 Label 2 {{text \"1\"} {text \"2\"}} {}}}\n") << true
-        << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{text=2}]]");
+        << QStringLiteral("UserInterface#0{name=app}[Form#1[Label#2{sizePolicy=initial,text=2}]]");
     QTest::newRow("removeNode") << QStringLiteral("om 1 {{removeNode 1}}\n") << true
                                 << QStringLiteral("UserInterface#0{name=app}");
     QTest::newRow("rn") << QStringLiteral("om 1 {{rn 1}}\n") << true << QStringLiteral("UserInterface#0{name=app}");

@@ -55,6 +55,8 @@ private Q_SLOTS:
 
 void TestKeypadSeparator::separatorKeepsItsPlace()
 {
+    // The test's own edit stands in for the field layer's: wire the layers first so it is not replaced.
+    wireLayersOnce();
     NodeFactory::registerClass(QStringLiteral("Edit"), &NodeFactory::construct<EditNode>);
     ClientHarness client;
     ControllerVM* controller = client.replayApplication(QStringLiteral(

@@ -1,6 +1,7 @@
 // Field elements and decorations through the fake runtime system: object names, the destroy events for
 // a missing or removed decoration, row geometry of value containers and the clicked-button node.
 
+#include <QLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void containerWithoutDecorationFallsBackToCheckBoxes();
     void buttonPressOnAnotherFieldAsksForTheFocus();
     void clickedButtonNodeClearedWithItsField();
+    void hLineIsPlacedInItsGrid();
 
 private:
     TemporarySettings m_Settings;
@@ -107,14 +109,30 @@ void TestFieldElements::fieldWithoutDecorationSendsError()
 void TestFieldElements::removedDecorationSendsDestroyEvent()
 {
     QVERIFY(
-        m_App->build(fieldTree(formField(3, QStringLiteral("c"), QString(), QStringLiteral("Edit"), QString())), 3));
+        m_App->build(fieldTree(formField(3, QStringLiteral("c"), QStringLiteral("{active \"1\"}"),
+                                         QStringLiteral("Edit"), QStringLiteral("{picture \"##\"} {shift \"up\"}"))),
+                     3));
     auto* field = dynamic_cast<FormFieldNode*>(m_App->node(3));
-    QVERIFY(field && field->decoration());
-    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn 103}}\n"));
+    QVERIFY(field && field->decoration() && field->fieldWidget());
+    FLineEdit* edit = field->fieldWidget()->lineEdit();
+    // Removed on its own, between two commands of a hostile peer.
+    delete m_App->node(103);
     const QString sent = m_App->zre().readEvent();
     QVERIFY2(sent.contains(QStringLiteral("status \"-4\"")), qPrintable(sent));
     QVERIFY2(sent.contains(QStringLiteral("Decoration with id 103 has been destroyed where it should not have")),
              qPrintable(sent));
+    // The field keeps no pointer to it: what reaches the field afterwards finds no decoration.
+    QCOMPARE(field->decoration(), nullptr);
+    QCOMPARE(field->fieldWidget()->decoration(), nullptr);
+    QCOMPARE(edit->decoration(), nullptr);
+    field->attributeChanged(QStringLiteral("value"), QStringLiteral("x"));
+    field->applyFontAndBackground();
+    field->endUpdate();
+    edit->end(false);
+    edit->insert(QStringLiteral("a"));
+    QCOMPARE(edit->text(), QStringLiteral("xa"));
+    QCOMPARE(field->posX(), 0);
+    QCOMPARE(field->comment(), QString());
 }
 
 void TestFieldElements::removedFieldSendsNothing()
@@ -193,6 +211,14 @@ void TestFieldElements::clickedButtonNodeClearedWithItsField()
     m_App->view().setClickedButtonNode(m_App->node(6));
     delete m_App->node(6);
     QCOMPARE(m_App->view().clickedButtonNode(), nullptr);
+}
+
+void TestFieldElements::hLineIsPlacedInItsGrid()
+{
+    QVERIFY(m_App->build(fieldTree(QStringLiteral("{HLine 3 {{posX \"0\"} {posY \"1\"} {gridWidth \"4\"}} {}}")), 3));
+    QWidget* line = m_App->node(3)->widget();
+    QVERIFY(line && line->parentWidget() && line->parentWidget()->layout());
+    QVERIFY(line->parentWidget()->layout()->indexOf(line) >= 0);
 }
 
 QTEST_MAIN(TestFieldElements)

@@ -61,9 +61,12 @@ private Q_SLOTS:
     void overwriteMode();
     void passwordFieldMenu();
     void valueFromTheZreIsNotTheUsers();
+    void autoNextWhenFull_data();
+    void autoNextWhenFull();
 
 private:
     bool buildField(const QString& encoding, const QString& decorationAttributes, const QString& fieldAttributes = {});
+    void enter(const QString& path, const QString& input);
     FLineEdit* edit() const { return m_App->lineEdit(fieldName); }
 
     TemporarySettings m_Settings;
@@ -89,8 +92,11 @@ bool TestLineEdit::buildField(const QString& encoding, const QString& decoration
     if (!m_App->isConnected())
         return false;
     const QString attributes = QStringLiteral("{active \"1\"} {dialogType \"Input\"} ") + fieldAttributes;
+    // Dialog 10 brings the local actions, "nextfield" among them: it sends Tab.
     if (!m_App->build(
-            fieldTree(formField(3, QStringLiteral("c"), attributes, QStringLiteral("Edit"), decorationAttributes)), 3))
+            fieldTree(formField(3, QStringLiteral("c"), attributes, QStringLiteral("Edit"), decorationAttributes),
+                      QStringLiteral("{Dialog 10 {{active \"1\"}} {}}")),
+            3))
         return false;
     return QTest::qWaitFor([this] { return edit() && edit()->isVisible(); }, FakeZre::defaultTimeout);
 }
@@ -145,6 +151,9 @@ void TestLineEdit::rulesHoldOnEveryPath_data()
         << utf8 << "{maxLength \"4\"}" << QStringLiteral("äöü") << QStringLiteral("äö");
     QTest::newRow("UTF-8 cuts whole characters")
         << utf8 << "{maxLength \"3\"}" << QStringLiteral("abä") << QStringLiteral("ab");
+    // A character beyond the 16-bit plane goes whole too: never half of a surrogate pair.
+    QTest::newRow("UTF-8 cuts surrogate pairs whole")
+        << utf8 << "{maxLength \"5\"}" << QStringLiteral("ab\U0001F600") << QStringLiteral("ab");
     QTest::newRow("picture date") << iso << "{picture \"##/##/####\"}"
                                   << "12"
                                   << "12/  /    ";
@@ -166,16 +175,7 @@ void TestLineEdit::rulesHoldOnEveryPath()
          {QStringLiteral("typed"), QStringLiteral("Ctrl+V"), QStringLiteral("menu"), QStringLiteral("dropped")}) {
         QVERIFY(buildField(encoding, decoration));
         FLineEdit* field = edit();
-        if (path == QLatin1String("typed")) {
-            typeText(field, input);
-        } else if (path == QLatin1String("Ctrl+V")) {
-            QApplication::clipboard()->setText(input);
-            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        } else if (path == QLatin1String("menu")) {
-            pasteFromMenu(field, input);
-        } else {
-            dropText(field, input);
-        }
+        enter(path, input);
         // A pasted picture stops at the first character that does not fit.
         const bool letterPicture = decoration.contains(QLatin1String("AA-"));
         if (path != QLatin1String("typed") && letterPicture)
@@ -183,6 +183,24 @@ void TestLineEdit::rulesHoldOnEveryPath()
         else
             QVERIFY2(field->text() == expected, qPrintable(path + QStringLiteral(": ") + field->text()));
         m_App.reset();
+    }
+}
+
+// Text reaches the field as the user would give it: typed, pasted with Ctrl+V or the menu, or dropped.
+void TestLineEdit::enter(const QString& path, const QString& input)
+{
+    if (path == QLatin1String("typed")) {
+        typeText(edit(), input);
+    } else if (path == QLatin1String("Ctrl+V")) {
+        QApplication::clipboard()->setText(input);
+        QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+    } else if (path == QLatin1String("menu")) {
+        pasteFromMenu(edit(), input);
+    } else if (path == QLatin1String("dropped")) {
+        dropText(edit(), input);
+    } else {
+        m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{value \"%1\"}}}}\n").arg(input));
+        QTRY_COMPARE(edit()->text(), input);
     }
 }
 
@@ -223,6 +241,43 @@ void TestLineEdit::valueFromTheZreIsNotTheUsers()
     m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{value \"abcde\"}}}}\n"));
     QTRY_COMPARE(edit()->text(), QStringLiteral("abcde"));
     QCOMPARE(changed.count(), 0);
+}
+
+void TestLineEdit::autoNextWhenFull_data()
+{
+    QTest::addColumn<QString>("decoration");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("next");
+    const QString full = QStringLiteral("{maxLength \"5\"} {autoNext \"1\"}");
+    for (const QString& path :
+         {QStringLiteral("typed"), QStringLiteral("Ctrl+V"), QStringLiteral("menu"), QStringLiteral("dropped")}) {
+        QTest::addRow("full, %s", qPrintable(path)) << full << path << QStringLiteral("abcde") << true;
+        QTest::addRow("not full, %s", qPrintable(path)) << full << path << QStringLiteral("abcd") << false;
+    }
+    QTest::newRow("full, value from the ZRE") << full << QStringLiteral("zre") << QStringLiteral("abcde") << false;
+    QTest::newRow("full without autoNext")
+        << QStringLiteral("{maxLength \"5\"}") << QStringLiteral("typed") << QStringLiteral("abcde") << false;
+    QTest::newRow("picture filled") << QStringLiteral("{picture \"##-##\"} {autoNext \"1\"}") << QStringLiteral("typed")
+                                    << QStringLiteral("1234") << true;
+    QTest::newRow("picture not filled") << QStringLiteral("{picture \"##-##\"} {autoNext \"1\"}")
+                                        << QStringLiteral("typed") << QStringLiteral("123") << false;
+}
+
+void TestLineEdit::autoNextWhenFull()
+{
+    QFETCH(QString, decoration);
+    QFETCH(QString, path);
+    QFETCH(QString, input);
+    QFETCH(bool, next);
+    QVERIFY(buildField(QStringLiteral("ISO8859-15"), decoration));
+    enter(path, input);
+    // The next field is the Tab key, after the field's value.
+    const QString sent = m_App->zre().readEvent(next ? FakeZre::defaultTimeout : 300);
+    QVERIFY2(sent.contains(QStringLiteral("KeyEvent 0 { { keyName \"Tab\"")) == next, qPrintable(sent));
+    if (next)
+        QVERIFY2(sent.indexOf(QStringLiteral("ConfigureEvent")) < sent.indexOf(QStringLiteral("KeyEvent")),
+                 qPrintable(sent));
 }
 
 QTEST_MAIN(TestLineEdit)

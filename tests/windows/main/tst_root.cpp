@@ -8,6 +8,7 @@
 
 #include "core/protocol/CommandProcessor.h"
 #include "core/settings/AppSettings.h"
+#include "core/tree/ActionNode.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/main/BusyCursor.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void forcedDefaultsNeitherReadNorWritten();
     void closingRootAsksAndKeepsWindow();
     void busyCursorStaysBalanced();
+    void interruptFollowsTheRuntime();
     void cyclingWalksTheApplications();
 
 private:
@@ -268,6 +270,20 @@ void TestRoot::busyCursorStaysBalanced()
     QApplication::sendEvent(window, &enter);
     m_Client->remove(container->controller());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestRoot::interruptFollowsTheRuntime()
+{
+    // The ZRE never sends "interrupt": the root owns it, active exactly while the ZRE works.
+    auto app = connect();
+    QVERIFY(app);
+    QVERIFY(app->build(containerTree(QStringLiteral("box"), QStringLiteral("{runtimeStatus \"running\"}")), 0));
+    ActionNode* interrupt = app->view().actionRegistry().findAction(QStringLiteral("interrupt"));
+    QVERIFY(interrupt);
+    QCOMPARE(interrupt->parent(), app->node(0));
+    QCOMPARE(interrupt->attribute(QStringLiteral("active")), QStringLiteral("1"));
+    app->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{runtimeStatus \"interactive\"}}}}\n"));
+    QTRY_COMPARE(interrupt->attribute(QStringLiteral("active")), QStringLiteral("0"));
 }
 
 void TestRoot::cyclingWalksTheApplications()
