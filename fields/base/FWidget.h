@@ -84,6 +84,9 @@ protected:
     bool enterOnPress(QObject* watched, QEvent* event, bool unlessHighlighted);
     // The element, or the decoration for a standalone widget: the node whose look applies.
     Node* lookNode() const;
+    // A context-menu event on the field's widget: it goes on for a table cell (the table has its own
+    // menu); else it is consumed, and opens no menu right after a debug click (whose flag it clears).
+    bool handleContextMenu(QEvent* event, bool* debugClicked);
     // Shows the colours at once (after a change of the highlight, for example).
     void refreshColors() { applyColors(); }
 

@@ -275,13 +275,7 @@ bool FCheckBox::eventFilter(QObject* watched, QEvent* event)
             attributeChanged(attrs::color, decoration()->attribute(attrs::color));
         return false;
     case QEvent::ContextMenu:
-        if (isTableCell())
-            return false;
-        if (debugClickHappened)
-            debugClickHappened = false;
-        else
-            view()->execContextMenu(this, static_cast<QContextMenuEvent*>(event));
-        return true;
+        return handleContextMenu(event, &debugClickHappened);
     default:
         return false;
     }

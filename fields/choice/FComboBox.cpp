@@ -390,13 +390,7 @@ bool FComboBox::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::ContextMenu:
         // The edit line opens its own menu when the field forwards the event to it.
-        if (watched == lineEdit() || isTableCell())
-            return false;
-        if (debugClickHappened)
-            debugClickHappened = false;
-        else
-            view()->execContextMenu(this, static_cast<QContextMenuEvent*>(event));
-        return true;
+        return watched != lineEdit() && handleContextMenu(event, &debugClickHappened);
     default:
         return false;
     }

@@ -457,10 +457,7 @@ bool FRadioGroup::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         return keyPress(watched, static_cast<QKeyEvent*>(event));
     case QEvent::ContextMenu:
-        if (isTableCell())
-            return false;
-        view()->execContextMenu(this, static_cast<QContextMenuEvent*>(event));
-        return true;
+        return handleContextMenu(event, nullptr);
     default:
         return false;
     }

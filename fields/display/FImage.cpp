@@ -19,11 +19,12 @@ constexpr int unlimited = 30000;
 constexpr int smallPicture = 32;
 } // namespace
 
-FImageLabel::FImageLabel(QWidget* parent, const QString& name, Decoration* decoration)
+FImageLabel::FImageLabel(QWidget* parent, const QString& name, FImage* owner)
     : QFrame(parent)
     , m_FrameWidth(style()->pixelMetric(QStyle::PM_DefaultFrameWidth))
-    , m_ImageNode(decoration)
+    , m_Owner(owner)
 {
+    const Decoration* decoration = owner->decoration();
     setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
     QPalette shown = palette();
@@ -57,16 +58,23 @@ FImageLabel::FImageLabel(QWidget* parent, const QString& name, Decoration* decor
     m_HintHeight = qMax(0, m_HintHeight) + 2 * m_FrameWidth;
 }
 
+// The decoration is read through the field widget, which forgets one removed on its own.
+QString FImageLabel::imageAttribute(const QString& name) const
+{
+    const Decoration* decoration = m_Owner->decoration();
+    return decoration ? decoration->attribute(name) : QString();
+}
+
 bool FImageLabel::autoScale() const
 {
-    return m_ImageNode && m_ImageNode->attribute(attrs::autoScale) == values::one;
+    return imageAttribute(attrs::autoScale) == values::one;
 }
 
 void FImageLabel::setPicture(const QPixmap& pixmap)
 {
     m_Pixmap = pixmap;
-    const QString stretch = m_ImageNode ? m_ImageNode->attribute(attrs::stretch) : QString();
-    if (m_ImageNode && m_ImageNode->attribute(attrs::sizePolicy) == attrs::dynamic) {
+    const QString stretch = imageAttribute(attrs::stretch);
+    if (imageAttribute(attrs::sizePolicy) == attrs::dynamic) {
         m_HintWidth = pixmap.width() + 2 * m_FrameWidth;
         m_HintHeight = pixmap.height() + 2 * m_FrameWidth;
     }
@@ -120,7 +128,7 @@ FImage::FImage(View* view, FormElement* element, Decoration* decoration, QWidget
 {
     // Pending: a picture in a table cell goes into the cell's item, with the table widget.
     const QString name = element ? element->widgetName() : (decoration ? decoration->widgetName() : QString());
-    m_ImageLabel = new FImageLabel(parent, name, decoration);
+    m_ImageLabel = new FImageLabel(parent, name, this);
     setWidgets(m_ImageLabel, nullptr);
     m_ImageLabel->installEventFilter(this);
     if (m_ImageLabel->scrollView())

@@ -11,6 +11,7 @@
 
 #include "fields/base/FWidget.h"
 
+class FImage;
 class QLabel;
 
 // A scroll area that never asks its layout for room.
@@ -26,7 +27,7 @@ class FImageLabel : public QFrame
 {
     Q_OBJECT
 public:
-    FImageLabel(QWidget* parent, const QString& name, Decoration* decoration);
+    FImageLabel(QWidget* parent, const QString& name, FImage* owner);
 
     QSize sizeHint() const override { return {m_HintWidth, m_HintHeight}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,6 +45,7 @@ protected:
 
 private:
     bool autoScale() const;
+    QString imageAttribute(const QString& name) const;
 
     int m_HintWidth = 0;
     int m_HintHeight = 0;
@@ -51,7 +53,7 @@ private:
     ImageScrollView* m_ScrollView = nullptr;
     QLabel* m_Label = nullptr;
     QPixmap m_Pixmap;
-    Decoration* m_ImageNode;
+    FImage* m_Owner;
     QTimer m_ResizeTimer;
     QString m_ImageTitle;
 };

@@ -1,7 +1,5 @@
 #include "fields/edit/FDateEdit.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -9,6 +7,7 @@
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
+#include "fields/edit/EditWithButton.h"
 #include "fields/edit/FCalendar.h"
 #include "fields/edit/FLineEdit.h"
 #include "fields/edit/FToolButton.h"
@@ -47,26 +46,10 @@ FDateEdit::FDateEdit(View* view, FormElement* element, Decoration* decoration, Q
     const QString name = element ? element->widgetName() : QString();
     auto* container = new FDateEditContainer(parent, this);
     container->setObjectName(name);
-    auto* layout = new QHBoxLayout(container);
-    layout->setObjectName(name + QStringLiteral("_Layout"));
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    container->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    container->setLineWidth(2);
-    container->setFocusPolicy(Qt::NoFocus);
-    container->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-
-    auto* lineEdit = new FLineEdit(container, name + QLatin1Char('_') + objectNames::FIELD, decoration, element, this);
-    lineEdit->setFrame(false);
-    lineEdit->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    layout->addWidget(lineEdit);
     m_Button = new FDateEditToolButton(container, name + QLatin1Char('_') + objectNames::BUTTON, element);
-    m_Button->setFocusPolicy(Qt::NoFocus);
-    m_Button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_Button->setIcon(calendarIcon());
-    layout->addWidget(m_Button);
+    FLineEdit* lineEdit = layOutEditWithButton(container, m_Button, this, decoration, element);
     setWidgets(container, lineEdit);
-    lineEdit->installEventFilter(this);
     m_Button->installEventFilter(this);
     connect(m_Button, &QToolButton::clicked, this, &FDateEdit::clicked);
 }
@@ -185,14 +168,10 @@ int FDateEdit::widthHint() const
 bool FDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == lineEdit()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool altArrow =
-            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::AltModifier;
-        if (altArrow && m_Button->isEnabled()) {
-            clicked();
-            return true;
-        }
-        return false;
+        if (!isButtonKey(event) || !m_Button->isEnabled())
+            return false;
+        clicked();
+        return true;
     }
     return enterOnPress(watched, event, true) || FWidget::eventFilter(watched, event);
 }

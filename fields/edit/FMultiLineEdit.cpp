@@ -14,6 +14,7 @@
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"
 #include "fields/base/Decoration.h"
+#include "fields/base/FWidget.h"
 #include "fields/base/FormElement.h"
 #include "fields/edit/FTextEdit.h"
 
@@ -34,6 +35,15 @@ FMultiLineEdit::FMultiLineEdit(QWidget* parent, const QString& name, const Decor
 }
 
 FMultiLineEdit::~FMultiLineEdit() = default;
+
+const Decoration* FMultiLineEdit::decoration() const
+{
+    // A decoration removed on its own is forgotten by the field widget: it is read through it.
+    if (!m_Element)
+        return m_Decoration;
+    const FWidget* field = m_Element->fieldWidget();
+    return field ? field->decoration() : nullptr;
+}
 
 QString FMultiLineEdit::editorText() const
 {
@@ -65,7 +75,7 @@ QString FMultiLineEdit::cursorPosition() const
 
 QString FMultiLineEdit::stretch() const
 {
-    return m_Decoration ? m_Decoration->attribute(attrs::stretch) : QString();
+    return decoration() ? decoration()->attribute(attrs::stretch) : QString();
 }
 
 bool FMultiLineEdit::isCurrent() const
@@ -82,12 +92,12 @@ void FMultiLineEdit::followInsertMode()
 QString FMultiLineEdit::admitted(const QString& text) const
 {
     QString result = text;
-    const QString shift = m_Decoration ? m_Decoration->attribute(attrs::shift) : QString();
+    const QString shift = decoration() ? decoration()->attribute(attrs::shift) : QString();
     if (shift == values::up)
         result = result.toUpper();
     else if (shift == values::down)
         result = result.toLower();
-    const int maxLength = m_Decoration ? int(m_Decoration->attribute(attrs::maxLength).toUInt()) : 0;
+    const int maxLength = decoration() ? int(decoration()->attribute(attrs::maxLength).toUInt()) : 0;
     const bool construct = m_Element && m_Element->listOwner()->attribute(attrs::dialogType) == values::Construct;
     if (maxLength > 0 && !construct) {
         const int room = maxLength - textLength() + int(textCursor().selectedText().size());
@@ -227,14 +237,14 @@ void FMultiLineEdit::contextMenuEvent(QContextMenuEvent* event)
 
 int FMultiLineEdit::scrollBarAllowance() const
 {
-    const QString bars = m_Decoration ? m_Decoration->attribute(attrs::scrollBars) : QString();
+    const QString bars = decoration() ? decoration()->attribute(attrs::scrollBars) : QString();
     return bars == values::horizontal || bars == values::both ? horizontalScrollBar()->sizeHint().height() : 0;
 }
 
 int FMultiLineEdit::getBorderWidth() const
 {
     int width = lineWidth() + frameWidth();
-    const QString bars = m_Decoration ? m_Decoration->attribute(attrs::scrollBars) : QString();
+    const QString bars = decoration() ? decoration()->attribute(attrs::scrollBars) : QString();
     if (bars == values::vertical || bars == values::both)
         width += verticalScrollBar()->sizeHint().width() / 2;
     return width;
@@ -298,9 +308,9 @@ QSize FMultiLineEdit::minimumSizeHint() const
     }
     const int lineSpacing = fontMetrics().lineSpacing();
     const int floor = lineSpacing + scrollBarAllowance() + 8;
-    const int chars = m_Decoration ? m_Decoration->width() : 0;
-    const int lines = m_Decoration ? m_Decoration->height() : 0;
-    int width = charsToPixelsWithMetrics(m_Decoration, chars, fontMetrics(), 2 * getBorderWidth());
+    const int chars = decoration() ? decoration()->width() : 0;
+    const int lines = decoration() ? decoration()->height() : 0;
+    int width = charsToPixelsWithMetrics(decoration(), chars, fontMetrics(), 2 * getBorderWidth());
     width = qMax(width, qMax(2 * frameWidth(), 12 * fontMetrics().height()));
     int height = lines * lineSpacing + 8;
     const QString how = stretch();

@@ -58,12 +58,14 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    const Decoration* decoration() const;
     QString stretch() const;
     int scrollBarAllowance() const;
     bool isCurrent() const;
     void followInsertMode();
 
     bool m_SuppressContextMenu = false;
+    // The decoration given at construction, for an editor without element.
     const Decoration* m_Decoration;
     FormElement* m_Element;
     QSize m_FixedSize{-1, -1};
