@@ -1,5 +1,6 @@
 #include "fields/edit/FDateEdit.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 
