@@ -3,15 +3,15 @@
 // tokenizing the same command texts.
 
 #include <QApplication>
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "bench/GridBench.h"
+#include "bench/NestingBench.h"
 #include "bench/OmStream.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchTiming;
 
 const std::vector<int> defaultSizes{1000, 10000, 100000};
 constexpr int defaultRepeats = 3;
@@ -51,16 +51,6 @@ struct Timing
 };
 
 using Timings = std::array<Timing, phaseCount>;
-
-double elapsedNs(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-double keepBest(double best, double measured)
-{
-    return best == 0 ? measured : std::min(best, measured);
-}
 
 void settle()
 {
@@ -92,10 +82,25 @@ void expectNodes(Controller& controller, int expected, int phase)
     std::exit(EXIT_FAILURE);
 }
 
+std::unique_ptr<ControllerVM> replayConnection(Monitor& monitor)
+{
+    return std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
+}
+
+// The root with the nodes the client makes for it (its local actions).
+int rootNodes(Monitor& monitor, const OmStream& stream)
+{
+    const auto controller = replayConnection(monitor);
+    receive(*controller, {stream.build.first()});
+    return controller->view().nodeCount();
+}
+
 void receiveAll(Monitor& monitor, const OmStream& stream, Timings& timings)
 {
-    const auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const std::array<int, phaseCount> expected{stream.nodes + 1, stream.nodes + 1, 0};
+    const int withRoot = stream.nodes + rootNodes(monitor, stream);
+    settle();
+    const auto controller = replayConnection(monitor);
+    const std::array<int, phaseCount> expected{withRoot, withRoot, 0};
     for (int phase = 0; phase < phaseCount; ++phase) {
         const double ns = receive(*controller, commandsOf(stream, phase)) / stream.nodes;
         timings.at(phase).receive = keepBest(timings.at(phase).receive, ns);
@@ -208,5 +213,6 @@ int main(int argc, char** argv)
     }
     printGrowth(sizes, first, last);
     runGridBench(monitor, {100, 1000, 5000}, repeats);
+    runNestingBench(monitor, {32, 64, 128}, repeats);
     return EXIT_SUCCESS;
 }

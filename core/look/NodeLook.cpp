@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPixmap>
 
 #include "core/look/ColorSpec.h"
@@ -21,9 +22,13 @@ public:
     ColorApplier(Node* node, QWidget* widget)
         : QObject(widget)
         , m_Node(node)
+        , m_Widget(widget)
     {
         widget->installEventFilter(this);
+        waiting().insert(widget, this);
     }
+
+    ~ColorApplier() override { forget(); }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -44,30 +49,41 @@ private:
         if (m_Applied)
             return;
         m_Applied = true;
+        forget();
         parent()->removeEventFilter(this);
         m_Node->applyColors();
         deleteLater();
     }
 
-    static ColorApplier* waitingOn(const QWidget* widget)
+    // The appliers still waiting, by widget: a container with many children
+    // is not searched through once per child shown.
+    static QHash<const QWidget*, ColorApplier*>& waiting()
     {
-        for (QObject* child : widget->children())
-            if (auto* applier = dynamic_cast<ColorApplier*>(child); applier && !applier->m_Applied)
-                return applier;
-        return nullptr;
+        static QHash<const QWidget*, ColorApplier*> appliers;
+        return appliers;
     }
+
+    void forget()
+    {
+        const auto found = waiting().constFind(m_Widget);
+        if (found != waiting().constEnd() && found.value() == this)
+            waiting().erase(found);
+    }
+
+    static ColorApplier* waitingOn(const QWidget* widget) { return waiting().value(widget); }
 
     // The appliers of the node's ancestors that still wait, outermost first.
     static QList<ColorApplier*> waitingAbove(const Node* node)
     {
-        QList<ColorApplier*> waiting;
+        QList<ColorApplier*> above;
         for (const Node* ancestor = node->parent(); ancestor; ancestor = ancestor->parent())
             if (ColorApplier* applier = ancestor->hasWidget() ? waitingOn(ancestor->widget()) : nullptr)
-                waiting.prepend(applier);
-        return waiting;
+                above.prepend(applier);
+        return above;
     }
 
     Node* m_Node;
+    const QWidget* m_Widget;
     bool m_Applied = false;
 };
 

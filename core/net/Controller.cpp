@@ -12,6 +12,7 @@
 #include "core/monitor/MonitorViewBase.h"
 #include "core/monitor/PromptQueue.h"
 #include "core/monitor/Prompter.h"
+#include "core/net/LogComments.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 
@@ -46,7 +47,7 @@ Controller::~Controller() = default;
 void Controller::setId(const QString& id)
 {
     m_Id = id;
-    logComment(QStringLiteral("NEW"));
+    logComment(logComments::newConnection());
 }
 
 QString Controller::encodingName() const
@@ -323,7 +324,7 @@ void Controller::terminate()
 
 void Controller::closeConnection()
 {
-    logComment(QStringLiteral("end of connection"));
+    logComment(logComments::endOfConnection());
     m_Closed = true;
     m_PingTimer.stop();
     m_WaitCursorTimer.stop();

@@ -40,7 +40,9 @@ Node::Node(Node* parent, const AttributeMap& attributes, View* view)
 
 Node::~Node()
 {
-    if (hasWidget())
+    // Hiding the outermost widget of a subtree hides all of it; hiding each
+    // descendant again would walk the rest of the subtree once per level.
+    if (hasWidget() && m_Widget->isVisible())
         m_Widget->hide();
     if (m_Parent)
         m_Parent->m_Children.removeOne(this);

@@ -7,6 +7,7 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/edit/FLineEdit.h"
+#include "windows/actions/DialogNodes.h"
 
 FormElement::FormElement(Node* parent, const AttributeMap& attributes, View* view)
     : Node(parent, attributes, view)
@@ -32,6 +33,49 @@ void FormElement::forgetDecoration(const Decoration* decoration)
     m_Decoration = nullptr;
     if (m_FieldWidget)
         m_FieldWidget->forgetDecoration();
+}
+
+bool FormElement::dialogAsksOnChange(const Node* node)
+{
+    const Node* window = node->windowNode();
+    if (!window)
+        return false;
+    for (const Node* child : window->children()) {
+        const auto* dialog = dynamic_cast<const DialogNode*>(child);
+        if (dialog && dialog->attribute(attrs::active) == values::one && dialog->hasOnChange(node->id()))
+            return true;
+    }
+    return false;
+}
+
+int FormElement::posY() const
+{
+    return m_Decoration ? m_Decoration->posY() : Node::posY();
+}
+
+int FormElement::posX() const
+{
+    return m_Decoration ? m_Decoration->posX() : Node::posX();
+}
+
+int FormElement::width() const
+{
+    return m_Decoration ? m_Decoration->width() : Node::width();
+}
+
+int FormElement::height() const
+{
+    return m_Decoration ? m_Decoration->height() : Node::height();
+}
+
+int FormElement::gridWidth() const
+{
+    return m_Decoration ? m_Decoration->gridWidth() : Node::gridWidth();
+}
+
+int FormElement::gridHeight() const
+{
+    return m_Decoration ? m_Decoration->gridHeight() : Node::gridHeight();
 }
 
 QString FormElement::imageSizeKey() const

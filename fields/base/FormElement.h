@@ -17,6 +17,13 @@ public:
     FormElement(Node* parent, const AttributeMap& attributes, View* view);
     ~FormElement() override;
 
+    // An element stands where its decoration says and is as large (a Value moves by its row).
+    int posY() const override;
+    int posX() const override;
+    int width() const override;
+    int height() const override;
+    int gridWidth() const override;
+    int gridHeight() const override;
     QString imageSizeKey() const override;
     void applyFont(QWidget* widget) override;
     QString fontPitch() const override;
@@ -58,6 +65,10 @@ public:
 
     // FieldRole
     QWidget* editWidget() const override;
+
+    // Whether the active Dialog of the node's window asks for an "OnChange" event of the node (a
+    // FormField, a Matrix or a table column): its changes then go to the ZRE at once.
+    static bool dialogAsksOnChange(const Node* node);
 
 protected:
     void setDecoration(Decoration* decoration) { m_Decoration = decoration; }

@@ -20,36 +20,6 @@ FormFieldNode::~FormFieldNode()
     setFieldWidget(nullptr);
 }
 
-int FormFieldNode::posY() const
-{
-    return decoration() ? decoration()->posY() : Node::posY();
-}
-
-int FormFieldNode::posX() const
-{
-    return decoration() ? decoration()->posX() : Node::posX();
-}
-
-int FormFieldNode::width() const
-{
-    return decoration() ? decoration()->width() : Node::width();
-}
-
-int FormFieldNode::height() const
-{
-    return decoration() ? decoration()->height() : Node::height();
-}
-
-int FormFieldNode::gridWidth() const
-{
-    return decoration() ? decoration()->gridWidth() : Node::gridWidth();
-}
-
-int FormFieldNode::gridHeight() const
-{
-    return decoration() ? decoration()->gridHeight() : Node::gridHeight();
-}
-
 void FormFieldNode::placeChild(Node* child)
 {
     if (auto* decoration = dynamic_cast<Decoration*>(child))
@@ -183,6 +153,5 @@ QString FormFieldNode::fieldFontPitch() const
 
 bool FormFieldNode::hasOnChange() const
 {
-    // Pending: ask the window's active Dialog for an OnChange event of this field, with the dialog nodes.
-    return false;
+    return dialogAsksOnChange(this);
 }

@@ -9,12 +9,6 @@ public:
     FormFieldNode(Node* parent, const AttributeMap& attributes, View* view);
     ~FormFieldNode() override;
 
-    int posY() const override;
-    int posX() const override;
-    int width() const override;
-    int height() const override;
-    int gridWidth() const override;
-    int gridHeight() const override;
     void placeChild(Node* child) override;
     void syncCursor() override;
     int kind() const override;

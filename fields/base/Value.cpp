@@ -44,26 +44,6 @@ int Value::posX() const
     return decoration()->posX() + (m_Row % columnCount()) * m_Container->intAttribute(attrs::stepX);
 }
 
-int Value::width() const
-{
-    return decoration() ? decoration()->width() : Node::width();
-}
-
-int Value::height() const
-{
-    return decoration() ? decoration()->height() : Node::height();
-}
-
-int Value::gridWidth() const
-{
-    return decoration() ? decoration()->gridWidth() : Node::gridWidth();
-}
-
-int Value::gridHeight() const
-{
-    return decoration() ? decoration()->gridHeight() : Node::gridHeight();
-}
-
 int Value::kind() const
 {
     return NodeKind::Value;

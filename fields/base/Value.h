@@ -13,10 +13,6 @@ public:
 
     int posY() const override;
     int posX() const override;
-    int width() const override;
-    int height() const override;
-    int gridWidth() const override;
-    int gridHeight() const override;
     int kind() const override;
     void attributeChanged(const QString& name, const QString& value) override;
     QString widgetName() const override;

@@ -78,6 +78,8 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
                                | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_Monitor(args.port, this, args.strictPort ? PortSearch::StrictPort : PortSearch::NextFree,
                 args.help ? MonitorUse::UsageOnly : MonitorUse::Serve)
+    , m_Player(m_Monitor)
+    , m_LogTimeout(args.logTimeout)
     , m_AboutBox(this)
     , m_ShortcutDialog(new AddShortCutDlg(this))
     , m_Debug(args.debug)
@@ -121,7 +123,10 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     connect(txtPathImages, &QLineEdit::textChanged, this, &MonitorView::pathToImageChanged);
     connect(txtPathIcon, &QLineEdit::textChanged, this, &MonitorView::iconChanged);
     connect(btnRemove, &QPushButton::clicked, this, &MonitorView::removeSettings);
-    // Pending: replay the log directory or file named on the command line (logDir, logPlay)
+    if (!args.logDir.isEmpty())
+        replayLogDirectory(args.logDir);
+    if (!args.logPlay.isEmpty())
+        logReplayClicked(args.logPlay);
     setDebug(args.debug);
     if (QFileInfo::exists(ShortcutConfig::readPath()) && m_Registry->config().isReadOnly())
         grpDirectories->setEnabled(false);
@@ -154,7 +159,8 @@ void MonitorView::connectForm()
     connect(btnExit, &QPushButton::clicked, this, &MonitorView::endMonitor);
     connect(btnShowHide, &QPushButton::clicked, this, &MonitorView::hideShowTerminal);
     connect(btnTerminateTerminal, &QPushButton::clicked, this, &MonitorView::killTerminal);
-    // Pending: the logging buttons, the replay timer and the console (protocol logging and replay)
+    connectLogControls();
+    connect(btnConsole, &QPushButton::clicked, this, &MonitorView::openConsole);
     connect(lvShortcuts, &QTreeWidget::itemActivated, this, &MonitorView::startShortcut);
     lvShortcuts->installEventFilter(this);
     connect(btnStart, &QPushButton::clicked, this, &MonitorView::startShortcutClk);
@@ -205,11 +211,6 @@ void MonitorView::setUpSettingsSwitch()
 
 // What the core asks of the window
 
-void MonitorView::writeLog(const Controller*, const QString&, TvlMessageType)
-{
-    // Pending: mirror the line to the console and append it to the protocol log while recording
-}
-
 ApplicationRegistry* MonitorView::createRegistry(Monitor*)
 {
     // Called while the Monitor is built: the registry must not use this
@@ -257,6 +258,7 @@ void MonitorView::addApplication(const QString& name, const QString& id, const Q
 
 void MonitorView::remApplication(Controller* controller)
 {
+    m_Player.forget(controller);
     delete applicationRow(controller->id());
 }
 

@@ -4,6 +4,7 @@
 // starts shortcuts, receives the texts of later starts and runs the
 // shut-down sequence that ends the event loop.
 
+#include <QFileDialog>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
@@ -14,6 +15,9 @@
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "shell/app/MonitorArgs.h"
+#include "shell/logs/Console.h"
+#include "shell/logs/LogPlayer.h"
+#include "shell/logs/ProtocolLog.h"
 #include "shell/monitor/AboutBox.h"
 #include "shell/monitor/ViewTemplate.h"
 
@@ -66,6 +70,12 @@ public:
     void checkClose();
 
     void startRSHd();
+
+    // Protocol logging and replay
+    bool isLogging() const { return m_Recording; }
+    Console& console() { return m_Console; }
+    LogPlayer& logPlayer() { return m_Player; }
+    ProtocolLog& protocolLog() { return m_ProtocolLog; }
     // The last text another start handed over.
     QString instanceText() const { return m_InstanceText; }
 
@@ -86,6 +96,12 @@ public Q_SLOTS:
     void endMonitor() override;
     void dblClickTray();
     void clickTray();
+    // Plays every log file of the directory, in name order.
+    void replayLogDirectory(const QString& directory);
+
+Q_SIGNALS:
+    // A replay stopped or could not start.
+    void loggingStopped();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +131,15 @@ private Q_SLOTS:
     void iconChanged(const QString& path);
     void removeSettings();
     void doInstanceMessage();
+    void openConsole();
+    void logSaveClicked();
+    void logLoadClicked();
+    void logRecordClicked(int state);
+    void logStopClicked();
+    void logPauseClicked(int state);
+    void logReplayClicked();
+    void logReplayClicked(const QString& file);
+    void logTimerTimeout();
 
 private:
     struct PendingStart
@@ -145,8 +170,23 @@ private:
     bool runWizard(Shortcut* shortcut);
     bool confirm(const QString& text);
     bool confirmEnd();
+    void connectLogControls();
+    // The log file the user picks in a file dialog; empty when cancelled.
+    QString chooseLogFile(QFileDialog::AcceptMode mode);
+    void startClicked();
+    void logBox(const QString& text);
 
+    // Before the Monitor: its connections log from their start.
+    Console m_Console;
+    ProtocolLog m_ProtocolLog;
+    bool m_Recording = false;
     Monitor m_Monitor;
+    LogPlayer m_Player;
+    // The log files of a replayed directory, and the one being played.
+    QStringList m_ReplayFiles;
+    qsizetype m_ReplayFileIndex = 0;
+    // The delay that replaces the recorded ones; -1 keeps them.
+    qint32 m_LogTimeout;
     ShortcutRegistry* m_Registry = nullptr;
     TrayIcon* m_TrayIcon = nullptr;
     AboutBox m_AboutBox;

@@ -1,35 +1,17 @@
 #pragma once
 // A form with fields, built through the fake runtime system over loopback.
 
-#include <QTest>
-#include <memory>
-
-#include "core/net/ControllerVM.h"
-#include "core/tree/View.h"
 #include "fields/edit/FLineEdit.h"
-#include "tests/support/ClientHarness.h"
+#include "tests/windows/WindowsTestSupport.h"
 
-class FieldApplication
+// An application whose connection uses the given character set.
+class FieldApplication : public TestApplication
 {
 public:
     FieldApplication(ClientHarness& client, const QString& encoding)
-        : m_Zre(std::make_unique<FakeZre>())
-    {
-        FakeZre::Meta meta;
-        meta.encoding = encoding;
-        m_Controller = client.connectWithHandshake(*m_Zre, meta);
-    }
+        : TestApplication(client, metaFor(encoding))
+    {}
 
-    bool isConnected() const { return m_Controller; }
-    bool build(const QString& command, int id)
-    {
-        m_Zre->sendCommand(command);
-        return QTest::qWaitFor([this, id] { return node(id) && !node(id)->isWidgetPending(); },
-                               FakeZre::defaultTimeout);
-    }
-    Node* node(int id) const { return m_Controller->view().nodeById(id); }
-    View& view() const { return m_Controller->view(); }
-    FakeZre& zre() { return *m_Zre; }
     FLineEdit* lineEdit(const QString& name) const
     {
         const Node* window = node(1);
@@ -37,8 +19,12 @@ public:
     }
 
 private:
-    std::unique_ptr<FakeZre> m_Zre;
-    ControllerVM* m_Controller = nullptr;
+    static FakeZre::Meta metaFor(const QString& encoding)
+    {
+        FakeZre::Meta meta;
+        meta.encoding = encoding;
+        return meta;
+    }
 };
 
 // An interactive application with Window 1 "w", Form 2, Grid 5 and the given fields, focus on field 3,

@@ -10,22 +10,17 @@
 // parser without forging them; a payload that starts with '~' takes the next
 // byte minus '0' as its packet type. Framings 3 and 4 take it as it is.
 
-#include <QApplication>
 #include <QByteArrayView>
-#include <QEvent>
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
-#include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
-#include "shell/app/Startup.h"
+#include "tests/fuzz/FuzzClient.h"
 #include "tests/support/PacketWriter.h"
 #include "tests/support/ScriptedChooser.h"
 #include "tests/support/ScriptedPrompter.h"
-#include "tests/support/TestMonitorView.h"
 
 namespace {
 
@@ -34,34 +29,6 @@ enum class Framing : std::uint8_t { Plain, WrappedPackets, WrappedZlib, RawPacke
 constexpr char payloadSeparator = '|';
 constexpr char typePrefix = '~';
 constexpr std::uint8_t continueFlag = 0x80;
-
-// With KESTREL_FUZZ_TRACE set, the log and Qt's messages are printed, to
-// see what a reproducer does.
-bool tracing()
-{
-    static const bool trace = qEnvironmentVariableIsSet("KESTREL_FUZZ_TRACE");
-    return trace;
-}
-
-// Keeps nothing, so that millions of inputs do not grow a log.
-class FuzzMonitorView : public TestMonitorView
-{
-public:
-    void writeLog(const Controller*, const QString& text, TvlMessageType type) override
-    {
-        if (tracing())
-            std::fprintf(stderr, "[%d] %s\n", int(type), qPrintable(text));
-    }
-    void setApplicationName(const QString&, const QString&) override {}
-};
-
-struct Client
-{
-    FuzzMonitorView view;
-    Monitor monitor{-1, &view, PortSearch::NextFree, MonitorUse::Serve};
-};
-
-Client* g_Client = nullptr;
 
 QByteArray wrapped(QByteArrayView text, bool compress)
 {
@@ -114,45 +81,11 @@ void feed(Controller* controller, const QByteArray& stream, std::uint8_t cutting
         controller->receiveData(stream.constData() + cuts[i - 1], cuts[i] - cuts[i - 1]);
 }
 
-void processPendingEvents()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Removes the connection unless, closed by the input, it removed itself.
-void removeConnection(const QString& id)
-{
-    processPendingEvents();
-    ApplicationRegistry* registry = g_Client->monitor.registry();
-    if (Controller* controller = registry->findApplication(id))
-        registry->remApplication(controller);
-    processPendingEvents();
-}
-
 } // namespace
-
-// fontconfig keeps what it sets up at its first use where LeakSanitizer
-// cannot see it: that is none of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("KESTRELNOBEEP", "1");
-    // Qt keeps its own copy of the arguments: libFuzzer's flags are not Qt's.
-    static int qtArgc = 1;
-    static char* qtArgv[] = {(*argv)[0], nullptr};
-    new QApplication(qtArgc, qtArgv);
-    // Warnings (the offscreen platform cannot raise windows, ...) would drown
-    // libFuzzer's output; a fatal message still aborts.
-    if (!tracing())
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    registerNodeClasses();
-    g_Client = new Client;
+    startFuzzClient((*argv)[0]);
     return 0;
 }
 
@@ -169,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedChooser chooser;
     if (cutting & continueFlag)
         prompter.answer(QStringLiteral("&Continue"));
-    Controller* controller = g_Client->monitor.newConnection(-1, ConnectionSource::Replay);
+    Controller* controller = fuzzClient().monitor.newConnection(-1, ConnectionSource::Replay);
     const QString id = controller->id();
     setFraming(controller, framing);
     feed(controller, stream, cutting);

@@ -12,9 +12,9 @@
 class TestApplication
 {
 public:
-    explicit TestApplication(ClientHarness& client)
+    explicit TestApplication(ClientHarness& client, const FakeZre::Meta& meta = FakeZre::Meta())
         : m_Zre(std::make_unique<FakeZre>())
-        , m_Controller(client.connectWithHandshake(*m_Zre, FakeZre::Meta()))
+        , m_Controller(client.connectWithHandshake(*m_Zre, meta))
     {}
 
     bool isConnected() const { return m_Controller; }

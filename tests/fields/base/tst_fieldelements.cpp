@@ -53,6 +53,8 @@ private Q_SLOTS:
     void buttonPressOnAnotherFieldAsksForTheFocus();
     void clickedButtonNodeClearedWithItsField();
     void hLineIsPlacedInItsGrid();
+    void onChangeAsTheDialogSays_data();
+    void onChangeAsTheDialogSays();
 
 private:
     TemporarySettings m_Settings;
@@ -219,6 +221,38 @@ void TestFieldElements::hLineIsPlacedInItsGrid()
     QWidget* line = m_App->node(3)->widget();
     QVERIFY(line && line->parentWidget() && line->parentWidget()->layout());
     QVERIFY(line->parentWidget()->layout()->indexOf(line) >= 0);
+}
+
+void TestFieldElements::onChangeAsTheDialogSays_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("field with OnChange") << 3 << true;
+    QTest::newRow("field without") << 6 << false;
+}
+
+void TestFieldElements::onChangeAsTheDialogSays()
+{
+    QFETCH(int, field);
+    QFETCH(bool, sent);
+    const QString fields =
+        formField(3, QStringLiteral("c"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString())
+        + formField(6, QStringLiteral("d"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString(), 1);
+    const QString tree =
+        QStringLiteral(
+            "om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} {currentWindow \"1\"} "
+            "{focus \"3\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Grid 5 {} {%1}}}} "
+            "{Dialog 10 {{active \"1\"}} {{DialogInfo 14 {} {{FieldInfo 15 {{nodeIdRef \"3\"}} "
+            "{{DialogEvent 16 {{dialogEventType \"OnChange\"}} {}}}}}}}}}}}}}}\n")
+            .arg(fields);
+    QVERIFY(m_App->build(tree, 16));
+    FWidget* widget = dynamic_cast<FormElement*>(m_App->node(field))->fieldWidget();
+    widget->lineEdit()->setText(QStringLiteral("changed"));
+    widget->doOnChange();
+    const QByteArray events = m_App->zre().readAvailable(300);
+    const bool sentValue = events.contains(QStringLiteral("{ idRef \"%1\" }").arg(field).toLatin1())
+                           && events.contains("{ value \"changed\" }");
+    QVERIFY2(sentValue == sent, events.constData());
 }
 
 QTEST_MAIN(TestFieldElements)

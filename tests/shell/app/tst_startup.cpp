@@ -119,6 +119,7 @@ private Q_SLOTS:
     void usageMode_data();
     void usageMode();
     void handOversWhileAboutBoxOpen();
+    void modeInForceWhileAboutBoxOpen();
 
 private:
     QString socketPath() const { return platform::SingleInstance(singleInstanceId()).socketPath(); }
@@ -400,6 +401,38 @@ void TestStartup::handOversWhileAboutBoxOpen()
     QVERIFY(QTest::qWaitFor([&prompter] { return prompter.asked().size() == 2; }));
     QCOMPARE(prompter.asked().at(0).text, QStringLiteral("shortcut \"first\" not found"));
     QCOMPARE(prompter.asked().at(1).text, QStringLiteral("shortcut \"second\" not found"));
+    EtcFiles::setDirectory(QString());
+}
+
+void TestStartup::modeInForceWhileAboutBoxOpen()
+{
+    QTemporaryDir etc;
+    EtcFiles::setDirectory(etc.path());
+    ScriptedPrompter prompter;
+    platform::SingleInstance receiver(singleInstanceId());
+    QVERIFY(receiver.initialize());
+    MonitorArgs args;
+    args.version = true;
+    args.authentication = AuthenticationMode::CheckKeyRefuse;
+    args.port = freePorts(1);
+    bool connected = false;
+    bool refused = false;
+    QByteArray received;
+    prompter.onDialog([&](QDialog*) {
+        // A runtime system with a foreign key connects while the -V about box is open.
+        FakeZre zre;
+        connected = zre.connectTo(args.port);
+        zre.sendCommand(FakeZre::metaCommand({}));
+        refused = zre.waitForDisconnected();
+        received = zre.readAvailable(0);
+        return int(QDialog::Accepted);
+    });
+    const std::unique_ptr<MonitorView> view(startMonitorView(receiver, args));
+    QCOMPARE(prompter.dialogs(), QStringList{QStringLiteral("AboutBox")});
+    QVERIFY(connected);
+    QVERIFY(refused);
+    QVERIFY2(!received.contains("client"), received.constData());
+    QVERIFY(prompter.asked().isEmpty());
     EtcFiles::setDirectory(QString());
 }
 

@@ -45,6 +45,22 @@ Cell cellOf(QGridLayout* grid, QWidget* widget)
         grid->getItemPosition(index, &cell.row, &cell.column, &cell.rowSpan, &cell.columnSpan);
     return cell;
 }
+
+// Counts the widgets that are hidden one by one when they are destroyed.
+class HiddenAtDestroy : public QObject
+{
+public:
+    int hidden = 0;
+    int destroyed = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Destroy) {
+            ++destroyed;
+            hidden += static_cast<QWidget*>(watched)->isHidden() ? 1 : 0;
+        }
+        return false;
+    }
+};
 } // namespace
 
 class TestLayouts : public QObject
@@ -71,6 +87,7 @@ private Q_SLOTS:
     void vboxOrder();
     void boxSpans_data();
     void boxSpans();
+    void deepNestingHidesOnceOnRemoval();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -351,6 +368,29 @@ void TestLayouts::boxSpans()
     QFETCH(int, gridHeight);
     QCOMPARE(node(3)->gridWidth(), gridWidth);
     QCOMPARE(node(3)->gridHeight(), gridHeight);
+}
+
+void TestLayouts::deepNestingHidesOnceOnRemoval()
+{
+    // A peer may nest groups as deep as the parser allows; removing such a
+    // subtree must not walk the rest of it once per level.
+    constexpr int depth = 64;
+    constexpr int firstGroup = 4;
+    QString groups;
+    for (int level = 0; level < depth; ++level)
+        groups += QStringLiteral("Group %1 {} {{").arg(firstGroup + level);
+    groups.chop(1);
+    groups += QString(depth * 2 - 1, QLatin1Char('}'));
+    QVERIFY(build(QStringLiteral("Grid 3 {} {{%1}}").arg(groups), firstGroup + depth - 1));
+    QTRY_VERIFY(static_cast<GroupNode*>(node(firstGroup + depth - 1))->frame()->isVisible());
+    HiddenAtDestroy counter;
+    for (int id = firstGroup; id < firstGroup + depth; ++id)
+        static_cast<GroupNode*>(node(id))->frame()->installEventFilter(&counter);
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn %1}}\n").arg(firstGroup));
+    QTRY_VERIFY(!node(firstGroup));
+    QCOMPARE(counter.destroyed, depth);
+    // Only the outermost frame was hidden; the frames inside went with it.
+    QCOMPARE(counter.hidden, 1);
 }
 
 QTEST_MAIN(TestLayouts)

@@ -241,11 +241,17 @@ void TestRoot::closingRootAsksAndKeepsWindow()
 {
     auto container = connect();
     QVERIFY(container);
-    QVERIFY(container->build(containerTree(QStringLiteral("box")), 0));
+    // The runtime system answers the root's close through its action "close".
+    QVERIFY(
+        container->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{type \"container\"} {name \"box\"} {text "
+                                        "\"Title box\"} {currentWindow \"1\"}} {{Window 1 {{name \"w\"}} {{Dialog 2 "
+                                        "{{active \"1\"}} {{Action 3 {{name \"close\"} {active \"1\"}} {}}}}}}}}}\n"),
+                         3));
     FMainWindow* window = rootOf(*container)->mainWindow();
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Title box"));
     QVERIFY(!window->close());
+    QVERIFY(container->zre().readEvent().contains(QStringLiteral("{ ActionEvent 0 { { idRef \"3\"} } } ")));
     QVERIFY(window->isVisible());
     QVERIFY(container->node(0));
 }

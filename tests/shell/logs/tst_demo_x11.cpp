@@ -1,0 +1,136 @@
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/net/Controller.h"
+#include "core/tree/Node.h"
+#include "shell/monitor/MonitorView.h"
+#include "shell/shortcuts/ShortcutRegistry.h"
+#include "tests/support/ClientHarness.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporaryEtc.h"
+
+namespace {
+// Node ids in the demo log.
+constexpr int formId = 11;
+constexpr int findButtonId = 35;
+// The labels, fields and the table of order lines.
+constexpr int fieldIds[] = {30, 31, 32, 33, 34, 100, 102, 104, 106, 108, 110, 40};
+
+QRect onScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The share of the area's pixels that have that colour; an empty area counts
+// as all of one colour (nothing is drawn there).
+double shareOf(const QImage& shot, const QRect& area, QColor colour)
+{
+    if (area.isEmpty())
+        return 1.0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += shot.pixelColor(x, y) == colour;
+    return double(count) / double(area.width() * area.height());
+}
+
+// Something is drawn in the area: it is not of one colour.
+bool showsDrawing(const QImage& shot, const QRect& area)
+{
+    return !area.isEmpty() && shareOf(shot, area, shot.pixelColor(area.topLeft())) < 1.0;
+}
+} // namespace
+
+// The demo's recorded session, replayed on a real X server: the screenshot
+// shows its window, its form and what of it the client builds.
+class TestDemoX11 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void replayedSessionIsDrawn();
+
+private:
+    QTemporaryDir m_Home;
+};
+
+void TestDemoX11::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Home.filePath(QStringLiteral("config"))));
+    wireLayersOnce();
+}
+
+void TestDemoX11::replayedSessionIsDrawn()
+{
+    ScriptedPrompter prompter;
+    TemporaryEtc etc;
+    MonitorArgs args;
+    args.port = freePorts(1);
+    args.logTimeout = 0;
+    args.logPlay = QStringLiteral(KESTREL_DEMO_LOG);
+    MonitorView monitor(nullptr, QString(), args);
+    QVERIFY(QTest::qWaitFor([&monitor] { return monitor.logPlayer().state() == PlayerState::Idle; }));
+    QVERIFY(prompter.asked().isEmpty());
+    Controller* controller = monitor.registry()->findApplication(QStringLiteral("1"));
+    QVERIFY(controller);
+    const View& view = controller->view();
+    const Node* window = view.currentWindow();
+    QVERIFY(window && window->hasWidget());
+    QWidget* top = window->widget()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+
+    // The main window is drawn where it stands, in its own background (once
+    // the event loop has painted it after its exposure).
+    const QRect windowArea = onScreen(top);
+    const QColor background = top->palette().color(QPalette::Window);
+    QImage shot;
+    const bool windowDrawn = QTest::qWaitFor([&] {
+        shot = top->screen()->grabWindow(0).toImage();
+        return shot.rect().contains(windowArea) && shareOf(shot, windowArea, background) > 0.5;
+    });
+    QVERIFY2(windowDrawn, "the main window is not drawn");
+
+    // The form lies inside it and is drawn with the same background.
+    const Node* form = view.nodeById(formId);
+    QVERIFY(form && form->hasWidget() && form->widget()->isVisible());
+    const QRect formArea = onScreen(form->widget());
+    QVERIFY(windowArea.contains(formArea));
+    QVERIFY2(shareOf(shot, formArea, background) > 0.3, "the form is not drawn");
+
+    // The button of the form shows its frame and text.
+    const Node* button = view.nodeById(findButtonId);
+    QVERIFY(button && button->hasWidget() && button->widget()->isVisible());
+    QVERIFY(formArea.contains(onScreen(button->widget())));
+    QVERIFY2(showsDrawing(shot, onScreen(button->widget())), "the button is not drawn");
+
+    // The last message of the session is written in the status bar.
+    const auto* statusBar = top->findChild<QStatusBar*>();
+    QVERIFY(statusBar && statusBar->isVisible());
+    const QLabel* message = nullptr;
+    for (const QLabel* label : statusBar->findChildren<QLabel*>())
+        if (label->text() == QLatin1String("Page 2 of 3 of the order lines"))
+            message = label;
+    QVERIFY(message && message->isVisible());
+    QVERIFY2(showsDrawing(shot, onScreen(message)), "the status-bar message is not drawn");
+
+    // Every field, label and the table of order lines that the client builds
+    // is drawn inside the form.
+    for (int id : fieldIds) {
+        const Node* field = view.nodeById(id);
+        QVERIFY(field);
+        if (!field->hasWidget() || !field->widget() || !field->widget()->isVisible())
+            continue;
+        const QRect area = onScreen(field->widget());
+        QVERIFY2(formArea.intersects(area), qPrintable(QStringLiteral("node %1 lies outside the form").arg(id)));
+        QVERIFY2(showsDrawing(shot, area.intersected(formArea)),
+                 qPrintable(QStringLiteral("node %1 is not drawn").arg(id)));
+    }
+}
+
+QTEST_MAIN(TestDemoX11)
+#include "tst_demo_x11.moc"
