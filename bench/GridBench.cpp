@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "bench/BenchTiming.h"
@@ -36,55 +37,74 @@ public:
     }
 };
 
-QByteArray gridCommand(int labels)
+// What the grid holds: the om text of one cell and the bare Qt widget that shows the same.
+struct GridCells
+{
+    const char* name;
+    QString (*omCell)(int index, int column, int row);
+    QWidget* (*qtCell)(int index, QWidget* parent);
+};
+
+QString labelCell(int index, int column, int row)
+{
+    return QStringLiteral("{Label %1 {{text \"Label %2\"} {posX \"%3\"} {posY \"%4\"}} {}}")
+        .arg(10 + index)
+        .arg(index)
+        .arg(column)
+        .arg(row);
+}
+
+QWidget* qtLabel(int index, QWidget* parent)
+{
+    return new QLabel(QStringLiteral("Label %1").arg(index), parent);
+}
+
+// An active input field with its Edit decoration, as the ZRE sends a field of a form.
+QString editCell(int index, int column, int row)
+{
+    return QStringLiteral("{FormField %1 {{colName \"c%2\"} {active \"1\"} {dialogType \"Input\"} {value \"Value "
+                          "%2\"}} {{Edit %3 {{posX \"%4\"} {posY \"%5\"} {width \"10\"}} {}}}}")
+        .arg(10 + 2 * index)
+        .arg(index)
+        .arg(11 + 2 * index)
+        .arg(column * 12)
+        .arg(row);
+}
+
+QWidget* qtLineEdit(int index, QWidget* parent)
+{
+    return new QLineEdit(QStringLiteral("Value %1").arg(index), parent);
+}
+
+QByteArray gridCommand(const GridCells& cells, int count)
 {
     QByteArray children;
-    for (int i = 0; i < labels; ++i)
-        children += QStringLiteral("{Label %1 {{text \"Label %2\"} {posX \"%3\"} {posY \"%4\"}} {}}")
-                        .arg(10 + i)
-                        .arg(i)
-                        .arg(i % columns)
-                        .arg(i / columns)
-                        .toLatin1();
+    for (int i = 0; i < count; ++i)
+        children += cells.omCell(i, i % columns, i / columns).toLatin1();
     return windowFormGridCommand(children);
 }
 
-double buildWithQt(int labels)
+double buildWithQt(const GridCells& cells, int count)
 {
     const auto start = Clock::now();
     auto window = std::make_unique<QMainWindow>();
     auto* form = new QWidget(window.get());
     auto* grid = new QGridLayout(form);
-    for (int i = 0; i < labels; ++i)
-        grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(i), form), i / columns, i % columns);
+    for (int i = 0; i < count; ++i)
+        grid->addWidget(cells.qtCell(i, form), i / columns, i % columns);
     return showWithQt(start, std::move(window), form);
 }
 
-// Active input fields with their Edit decorations, as the ZRE sends the fields of a form.
-QByteArray editGridCommand(int fields)
+// One table: the client against bare Qt for each size.
+void compare(Monitor& monitor, const GridCells& cells, const std::vector<int>& sizes, int repeats)
 {
-    QByteArray children;
-    for (int i = 0; i < fields; ++i)
-        children += QStringLiteral("{FormField %1 {{colName \"c%2\"} {active \"1\"} {dialogType \"Input\"} {value "
-                                   "\"Value %2\"}} {{Edit %3 {{posX \"%4\"} {posY \"%5\"} {width \"10\"}} {}}}}")
-                        .arg(10 + 2 * i)
-                        .arg(i)
-                        .arg(11 + 2 * i)
-                        .arg(i % columns * 12)
-                        .arg(i / columns)
-                        .toLatin1();
-    return windowFormGridCommand(children);
-}
-
-double buildEditsWithQt(int fields)
-{
-    const auto start = Clock::now();
-    auto window = std::make_unique<QMainWindow>();
-    auto* form = new QWidget(window.get());
-    auto* grid = new QGridLayout(form);
-    for (int i = 0; i < fields; ++i)
-        grid->addWidget(new QLineEdit(QStringLiteral("Value %1").arg(i), form), i / columns, i % columns);
-    return showWithQt(start, std::move(window), form);
+    std::printf("\nWindow > Form > Grid of N %s from one om command, shown, laid out and painted, best of %d\n"
+                "floor: bare Qt building the same QGridLayout in a QMainWindow, shown, laid out and painted\n\n"
+                "       N   us client    us bare Qt    ratio   us/cell client\n",
+                cells.name, repeats);
+    compareWithQt(
+        monitor, sizes, repeats, [&cells](int count) { return gridCommand(cells, count); },
+        [&cells](int count) { return buildWithQt(cells, count); });
 }
 
 } // namespace
@@ -92,16 +112,6 @@ double buildEditsWithQt(int fields)
 void runGridBench(Monitor& monitor, const std::vector<int>& sizes, int repeats)
 {
     NodeFactory::registerClass(tags::Label, &NodeFactory::construct<BenchLabel>);
-    std::printf(
-        "\nWindow > Form > Grid of N labels from one om command, shown, laid out and painted, best of %d\n"
-        "floor: bare Qt building the same QGridLayout of QLabels in a QMainWindow, shown, laid out and painted\n\n"
-        "  labels   us client    us bare Qt    ratio   us/label client\n",
-        repeats);
-    compareWithQt(monitor, sizes, repeats, gridCommand, buildWithQt);
-    std::printf(
-        "\nWindow > Form > Grid of N Edit fields from one om command, shown, laid out and painted, best of %d\n"
-        "floor: bare Qt building the same QGridLayout of QLineEdits in a QMainWindow, shown, laid out and painted\n\n"
-        "  fields   us client    us bare Qt    ratio   us/field client\n",
-        repeats);
-    compareWithQt(monitor, sizes, repeats, editGridCommand, buildEditsWithQt);
+    compare(monitor, {"labels", &labelCell, &qtLabel}, sizes, repeats);
+    compare(monitor, {"Edit fields", &editCell, &qtLineEdit}, sizes, repeats);
 }

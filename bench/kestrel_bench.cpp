@@ -13,6 +13,7 @@
 #include "bench/GridBench.h"
 #include "bench/NestingBench.h"
 #include "bench/OmStream.h"
+#include "bench/TableBench.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/net/ControllerVM.h"
@@ -26,6 +27,8 @@ using namespace benchTiming;
 
 const std::vector<int> defaultSizes{1000, 10000, 100000};
 constexpr int defaultRepeats = 3;
+// Rows of the array in the ZRE that the table bench pages through.
+const std::vector<int> tableSizes{1000, 100000};
 
 // The passes over the tree, in the order they run.
 constexpr std::array phaseNames{"append", "update", "remove"};
@@ -194,6 +197,11 @@ int main(int argc, char** argv)
     registerNodeClasses();
     BenchMonitorView view;
     Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
+    // "table" runs the table bench alone; the repeats may follow.
+    if (argc > 1 && qstrcmp(argv[1], "table") == 0) {
+        runTableBench(monitor, tableSizes, argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRepeats);
+        return EXIT_SUCCESS;
+    }
     const int repeats = repeatsFrom(argc, argv);
     const std::vector<int> sizes = sizesFrom(argc, argv);
 
@@ -214,5 +222,6 @@ int main(int argc, char** argv)
     printGrowth(sizes, first, last);
     runGridBench(monitor, {100, 1000, 5000}, repeats);
     runNestingBench(monitor, {32, 64, 128}, repeats);
+    runTableBench(monitor, tableSizes, repeats);
     return EXIT_SUCCESS;
 }

@@ -17,6 +17,8 @@
 #include "fields/edit/FDateEdit.h"
 #include "fields/edit/FEdit.h"
 #include "fields/edit/FTextEdit.h"
+#include "fields/records/Table.h"
+#include "fields/records/TableColumnNode.h"
 
 namespace {
 template <class T>
@@ -35,6 +37,9 @@ void registerFieldNodeClasses()
     registerClass(tags::Value, &construct<Value>);
     registerClass(tags::ValueList, &construct<ValueListNode>);
     registerClass(tags::Item, &construct<ItemNode>);
+    registerClass(tags::Table, &construct<Table>);
+    registerClass(tags::TableColumn, &construct<TableColumnNode>);
+    // Pending: the Matrix (stepped and as a one-column FTable) and the ScrollGrid record lists.
     registerClass(tags::HLine, &construct<HLineNode>);
     registerClass(tags::CheckBox, &construct<CheckBoxNode>);
     registerClass(tags::Edit, &construct<EditNode>);

@@ -9,8 +9,10 @@
 #include "windows/layouts/GroupNode.h"
 #include "windows/layouts/SpacerItemNode.h"
 #include "windows/main/ContainerRegistry.h"
+#include "windows/main/Folder.h"
 #include "windows/main/FormNode.h"
 #include "windows/main/MessageNode.h"
+#include "windows/main/PageNode.h"
 #include "windows/main/UserInterface.h"
 #include "windows/main/WindowNode.h"
 
@@ -20,7 +22,7 @@ void registerWindowNodeClasses()
     UiHooks::instance().containerAnswers = &ContainerRegistry::instance();
     using NodeFactory::construct;
     using NodeFactory::registerClass;
-    // "Screen" is made as a "Grid".
+    // "Screen" is made as a "Grid", "PageControl" as a "Folder".
     registerClass(tags::Grid, &construct<GridNode>);
     registerClass(tags::Group, &construct<GroupNode>);
     registerClass(tags::HBox, &construct<HBoxNode>);
@@ -30,4 +32,6 @@ void registerWindowNodeClasses()
     registerClass(tags::UserInterface, &construct<UserInterface>);
     registerClass(tags::Window, &construct<WindowNode>);
     registerClass(tags::Form, &construct<FormNode>);
+    registerClass(tags::Folder, &construct<Folder>);
+    registerClass(tags::Page, &construct<PageNode>);
 }

@@ -197,3 +197,8 @@ void applyBackgroundPixmapTo(QWidget* target, const QPixmap& pixmap, bool inheri
     if (!inherited)
         target->setAutoFillBackground(true);
 }
+
+QPixmap backgroundPixmapOf(const QWidget* widget)
+{
+    return widget ? widget->palette().brush(widget->backgroundRole()).texture() : QPixmap();
+}

@@ -15,3 +15,5 @@ void applyColorsTo(QWidget* widget, const ColorSpec& text, const ColorSpec& back
 // A background picture for one widget; an inherited one shows through from
 // the ancestor that paints it.
 void applyBackgroundPixmapTo(QWidget* widget, const QPixmap& pixmap, bool inherited);
+// The picture the widget paints (or shows through) as its background; null when it has none.
+QPixmap backgroundPixmapOf(const QWidget* widget);

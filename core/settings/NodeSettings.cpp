@@ -14,6 +14,14 @@ NodeSettings::NodeSettings(const QStringList& names, const Node* node)
              && node->styleAttribute(styleAttrs::forceDefaultSettings) != values::one;
 }
 
+NodeSettings NodeSettings::subKey(const QString& name) const
+{
+    NodeSettings sub;
+    sub.m_Key = m_Key + name + QLatin1Char('/');
+    sub.m_Used = m_Used && !name.isEmpty();
+    return sub;
+}
+
 QString NodeSettings::read(const QString& entry, const QString& def, bool* found) const
 {
     if (!m_Used) {

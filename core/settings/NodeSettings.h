@@ -15,6 +15,9 @@ public:
     // The key "/" + names joined by "/" + "/"; node's style decides forced defaults.
     NodeSettings(const QStringList& names, const Node* node);
 
+    // The settings under a key part below this one, used exactly when these are.
+    NodeSettings subKey(const QString& name) const;
+
     // Whether stored values are read and written at all.
     bool isUsed() const { return m_Used; }
     QString key() const { return m_Key; }
@@ -26,6 +29,8 @@ public:
     void write(const QString& entry, int value) const { write(entry, QString::number(value)); }
 
 private:
+    NodeSettings() = default;
+
     QString m_Key;
     bool m_Used = false;
 };

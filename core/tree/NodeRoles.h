@@ -83,6 +83,9 @@ public:
     virtual QString startMenuAccelerator() const = 0;
     virtual void attachStartMenu() = 0;
     virtual void detachStartMenu() = 0;
+    // Content that may grow (a table, a stretching text edit or image) makes a window with
+    // "sizable" "auto" resizable; a form clears it, so its window is sized by the form.
+    virtual void setStretchable(bool stretchable) = 0;
 };
 
 // The start menu.
@@ -112,6 +115,8 @@ class FieldRole
 public:
     virtual ~FieldRole();
     virtual QWidget* editWidget() const = 0;
+    // The user moved into the field; cursor is the character position (0 without one).
+    virtual void userEntered(int cursor) = 0;
 };
 
 // The widget wrapper of a field, for its context menu. Taken by a QObject

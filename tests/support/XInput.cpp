@@ -7,6 +7,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace XInput {
 
@@ -50,6 +54,37 @@ bool activate(QWidget* widget)
     const bool ok = run({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window->winId())})
                     || run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())});
     return QTest::qWaitForWindowActive(window) && ok;
+}
+
+namespace {
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+}
+} // namespace
+
+bool closeByWindowManager(QWidget* widget)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const auto window = xcb_window_t(widget->window()->winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    settle();
+    return message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
 }
 
 QImage grab(QWidget* widget)

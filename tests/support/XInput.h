@@ -21,6 +21,8 @@ bool keys(const QStringList& names, int delayMs = 12);
 bool click(QWidget* widget, QPoint position, int button = 1, int repeat = 1);
 // Gives the widget's window the input focus the way a window manager would.
 bool activate(QWidget* widget);
+// Asks the widget's window to close as a window manager's close button does (WM_DELETE_WINDOW).
+bool closeByWindowManager(QWidget* widget);
 // The screen's pixels under the widget, as drawn on the X server.
 QImage grab(QWidget* widget);
 // Processes events until the X server has nothing more for the client.

@@ -29,6 +29,13 @@ public:
     View& view() const { return m_Controller->view(); }
     ControllerVM* controller() const { return m_Controller; }
     FakeZre& zre() { return *m_Zre; }
+    // The events of the next event text the ZRE receives, without the text's frame.
+    QString nextEvents()
+    {
+        const QString text = m_Zre->readEvent();
+        const qsizetype start = text.indexOf(QLatin1String("{}{"));
+        return start < 0 || !text.endsWith(QLatin1String("}\n")) ? text : text.mid(start + 3).chopped(2);
+    }
 
 private:
     std::unique_ptr<FakeZre> m_Zre;

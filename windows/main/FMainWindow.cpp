@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QLayout>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -147,6 +148,21 @@ void FMainWindow::startFlash()
     m_FlashTimer.start(QApplication::cursorFlashTime());
 }
 
+void FMainWindow::execActionPopup(QContextMenuEvent* event)
+{
+    if (!m_View)
+        return;
+    QMenu menu;
+    m_View->actionRegistry().buildActionPopup(&menu);
+    if (menu.isEmpty())
+        return;
+    const QPoint position =
+        event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(10, 10)) : event->globalPos();
+    // A peer that leaves while the menu is open must not delete the tree under it.
+    Controller::DeleteGuard guard(m_View->controller());
+    menu.exec(position);
+}
+
 void FMainWindow::flash()
 {
     QApplication::alert(this);
@@ -180,9 +196,13 @@ void FMainWindow::setVisible(bool visible)
             m_MenuBar->show();
     }
     QMainWindow::setVisible(visible);
-    // An MDI child shows and hides with its sub-window frame.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->setVisible(visible);
+    // An MDI child shows and hides with its sub-window frame, which is what ends maximized.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (visible && mustMaximize())
+            frame->showMaximized();
+        else
+            frame->setVisible(visible);
+    }
 }
 
 QSize FMainWindow::sizeHint() const

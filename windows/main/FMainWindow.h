@@ -47,6 +47,8 @@ public:
     void removeToolBar(QToolBar* toolBar);
     void applyBackgroundToToolBars();
     void startFlash();
+    // The pop-up of the View's actions: at 10,10 of the window for a keyboard request, else at the mouse.
+    void execActionPopup(QContextMenuEvent* event);
 
     QString imageName() const { return m_ImageName; }
     virtual void setImageName(const QString& name);

@@ -9,20 +9,11 @@
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
+#include "windows/main/KeepInView.h"
 
 namespace {
 // Room kept between the focused field and the edge of the workspace.
 constexpr int visibleMargin = 50;
-
-// How far to scroll so that [position, position + length) shows in [0, viewLength).
-int scrollDelta(int position, int length, int viewLength)
-{
-    if (position + length > viewLength)
-        return length < viewLength ? viewLength - length - position - visibleMargin : visibleMargin - position;
-    if (position < 0)
-        return visibleMargin - position;
-    return 0;
-}
 
 // The rectangle of the focus node that must stay in view, in its widget's coordinates.
 QWidget* focusTarget(Node* focus, QRect* rect)
@@ -113,8 +104,12 @@ void FWorkspace::ensureVisible()
     if (!target || !viewport()->isAncestorOf(target))
         return;
     const QRect shown(target->mapTo(viewport(), rect.topLeft()), rect.size());
-    const int dx = horizontalScrollBar()->isVisible() ? scrollDelta(shown.x(), shown.width(), viewport()->width()) : 0;
-    const int dy = verticalScrollBar()->isVisible() ? scrollDelta(shown.y(), shown.height(), viewport()->height()) : 0;
+    const int dx = horizontalScrollBar()->isVisible()
+                       ? keepInViewDelta(shown.x(), shown.width(), viewport()->width(), visibleMargin)
+                       : 0;
+    const int dy = verticalScrollBar()->isVisible()
+                       ? keepInViewDelta(shown.y(), shown.height(), viewport()->height(), visibleMargin)
+                       : 0;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
     verticalScrollBar()->setValue(verticalScrollBar()->value() - dy);
 }

@@ -25,7 +25,9 @@
 #include "windows/main/FMainWindow.h"
 #include "windows/main/FWorkspace.h"
 #include "windows/main/StatusBar.h"
+#include "windows/main/WindowFocusTimer.h"
 #include "windows/main/WindowNode.h"
+#include "windows/main/WindowStyleFlags.h"
 
 namespace {
 // Where a normal application's root window stands: on the task bar, never on screen.
@@ -35,6 +37,8 @@ bool g_SwallowRelease = false;
 bool g_SwallowContextMenu = false;
 // The focused field is brought into view once the workspace has laid out its windows.
 constexpr int ensureVisibleDelay = 100;
+// The current window takes the focus back once the shown root window has settled.
+constexpr int currentWindowDelay = 100;
 
 // The View of the application window (main window or workspace) that holds the widget.
 View* viewOfWindowAt(QWidget* widget)
@@ -48,13 +52,6 @@ View* viewOfWindowAt(QWidget* widget)
     return nullptr;
 }
 
-void setHint(Qt::WindowFlags& flags, Qt::WindowType hint, const QString& option)
-{
-    if (option == values::yes)
-        flags |= hint;
-    else if (option == values::no)
-        flags &= ~hint;
-}
 } // namespace
 
 UserInterface::UserInterface(Node* parent, const AttributeMap& attributes, View* view)
@@ -118,25 +115,8 @@ UserInterface::~UserInterface()
 
 Qt::WindowFlags UserInterface::windowFlags() const
 {
-    Qt::WindowFlags flags =
-        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
-    const bool sizable = styleAttribute(styleAttrs::sizable) != values::no;
-    const QString border = styleAttribute(styleAttrs::border);
-    if (border == values::none) {
-        flags |= Qt::FramelessWindowHint;
-    } else if (border != values::frame) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (border == values::tool)
-            flags |= Qt::Tool;
-    }
-    if (!sizable)
-        flags |= Qt::MSWindowsFixedSizeDialogHint;
-    setHint(flags, Qt::WindowMinimizeButtonHint, styleAttribute(styleAttrs::windowOptionMinimize));
-    setHint(flags, Qt::WindowMaximizeButtonHint, styleAttribute(styleAttrs::windowOptionMaximize));
-    setHint(flags, Qt::WindowSystemMenuHint, styleAttribute(styleAttrs::windowSystemMenu));
-    if (styleAttribute(styleAttrs::windowOptionClose) == values::no)
-        flags &= ~Qt::WindowCloseButtonHint;
-    return flags;
+    return styledWindowFlags(this, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint,
+                             styleAttribute(styleAttrs::sizable) != values::no);
 }
 
 void UserInterface::createWidget()
@@ -477,7 +457,8 @@ bool UserInterface::filterWindowEvent(QEvent* event)
             m_Window->raise();
         } else {
             m_Window->move(unseenPosition);
-            // Pending: Window::resetCurrentWindow 100 ms later, with the Window node's current-window handling.
+            if (auto* current = nodeRole<WindowNode>(view()->currentWindow()))
+                WindowFocusTimer::instance().schedule(current, WindowFocusTimer::Reset::Window, currentWindowDelay);
         }
         return false;
     case QEvent::Close:
@@ -493,7 +474,7 @@ bool UserInterface::filterWindowEvent(QEvent* event)
         activateFocusWindow();
         return false;
     case QEvent::ContextMenu:
-        showActionPopup(static_cast<QContextMenuEvent*>(event));
+        m_Window->execActionPopup(static_cast<QContextMenuEvent*>(event));
         return true;
     default:
         return false;
@@ -526,17 +507,4 @@ void UserInterface::activateFocusWindow()
     if (m_Workspace && !m_Workspace->activeSubWindow())
         if (Node* focusNode = view()->focusNode())
             focusNode->setFocusInPlace();
-}
-
-void UserInterface::showActionPopup(QContextMenuEvent* event)
-{
-    QMenu menu;
-    view()->actionRegistry().buildActionPopup(&menu);
-    if (menu.isEmpty())
-        return;
-    const QPoint position =
-        event->reason() == QContextMenuEvent::Keyboard ? m_Window->mapToGlobal(QPoint(10, 10)) : event->globalPos();
-    // A peer that leaves while the menu is open must not delete the tree under it.
-    Controller::DeleteGuard guard(view()->controller());
-    menu.exec(position);
 }

@@ -73,7 +73,6 @@ private:
     bool filterWindowEvent(QEvent* event);
     void showChildWindows(QEvent* event);
     void activateFocusWindow();
-    void showActionPopup(QContextMenuEvent* event);
 
     QPointer<FMainWindow> m_Window;
     std::unique_ptr<StatusBar> m_StatusBar;

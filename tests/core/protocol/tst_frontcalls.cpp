@@ -16,7 +16,6 @@
 #include "core/protocol/CommandLineTexts.h"
 #include "core/protocol/WidgetPath.h"
 #include "core/settings/AppSettings.h"
-#include "core/tree/NodeKind.h"
 #include "core/tree/UiHooks.h"
 #include "core/tree/View.h"
 #include "platform/DesktopOpener.h"
@@ -24,7 +23,6 @@
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScriptedChooser.h"
-#include "tests/support/TestNodes.h"
 
 namespace {
 const QString standard = QStringLiteral("standard");
@@ -144,7 +142,7 @@ void TestFrontCalls::initTestCase()
 {
     qputenv("XDG_CONFIG_HOME", m_Config.path().toLocal8Bit());
     AppSettings::destroy();
-    TestNode::registerTag(QStringLiteral("Window"), NodeKind::Window, true);
+    wireLayersOnce();
     qputenv("KFC_GATE", path(QStringLiteral("gate")).toLocal8Bit());
     qputenv("KFC_OUT", path(QStringLiteral("out")).toLocal8Bit());
     qputenv("KFC_WORD", "hello");
@@ -581,8 +579,9 @@ void TestFrontCalls::debuggerWindows()
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
     const QString windowPath = objectPath(window);
-    // The window is a top-level window held by the root's invisible window.
-    QCOMPARE(windowPath, QLatin1Char('/') + node(0)->widget()->objectName() + QLatin1Char('/') + window->objectName());
+    // The window is a top-level window of its own, though the root's invisible window holds it.
+    QCOMPARE(window->parentWidget(), node(0)->widget());
+    QCOMPARE(windowPath, QLatin1Char('/') + window->objectName());
     QCOMPARE(findWidgetByPath(windowPath), window);
 
     QCOMPARE(m_Peer->call(QStringLiteral("debugger"), QStringLiteral("GetActiveWindow")),
@@ -590,10 +589,7 @@ void TestFrontCalls::debuggerWindows()
     QCOMPARE(
         m_Peer->call(QStringLiteral("debugger"), QStringLiteral("setactivewindow"), {text(QStringLiteral("Current"))}),
         FrontCallPeer::stringResult(0, QStringLiteral("/other")));
-    // Pending: a window held by the root's hidden window does not become active on the offscreen
-    // platform once another window was active; the window node's activation rules settle it.
-    if (QApplication::activeWindow() != window)
-        QSKIP("the current window did not become active");
+    QTRY_COMPARE(QApplication::activeWindow(), window);
     QCOMPARE(
         m_Peer->call(QStringLiteral("debugger"), QStringLiteral("setactivewindow"), {text(QStringLiteral("/other"))}),
         FrontCallPeer::stringResult(0, windowPath));

@@ -44,6 +44,7 @@ public:
     QString startMenuAccelerator() const override { return QString(); }
     void attachStartMenu() override {}
     void detachStartMenu() override {}
+    void setStretchable(bool) override {}
     void setComment(const QString& text) override { g_Bar << QStringLiteral("comment ") + text; }
     void setMessage(Node* message) override { g_Bar << QStringLiteral("message ") + message->attribute(attrs::text); }
     void setError(Node* message) override { g_Bar << QStringLiteral("error ") + message->attribute(attrs::text); }

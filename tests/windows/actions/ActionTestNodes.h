@@ -133,6 +133,7 @@ public:
         setWidget(edit);
     }
     QWidget* editWidget() const override { return widget(); }
+    void userEntered(int) override {}
     QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
     void reportCursor() override
     {

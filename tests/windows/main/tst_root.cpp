@@ -298,9 +298,10 @@ void TestRoot::cyclingWalksTheApplications()
     auto first = connect();
     auto second = connect();
     QVERIFY(container && first && second);
-    QVERIFY(container->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{type \"container\"} {name \"box\"} "
-                                            "{currentWindow \"1\"}} {{Window 1 {{name \"c\"}} {}}}}}\n"),
-                             1));
+    QVERIFY(container->build(
+        QStringLiteral("om 0 {{an 0 UserInterface 0 {{type \"container\"} {name \"box\"} "
+                       "{currentWindow \"1\"}} {{Window 1 {{name \"c\"}} {{Form 2 {{name \"f\"}} {}}}}}}}\n"),
+        1));
     QVERIFY(first->build(childTree(QStringLiteral("box"), QStringLiteral("one")), 1));
     QVERIFY(second->build(childTree(QStringLiteral("box"), QStringLiteral("two")), 1));
     FWorkspace* workspace = rootOf(*container)->workspace();

@@ -1,0 +1,91 @@
+#pragma once
+// The grid widget under the record lists. A passive surface: it never
+// scrolls, never moves its current cell, never selects and never starts an
+// edit on its own. Clicks and keys go to the owner node, which asks the ZRE;
+// the owner then tells the widget which row is selected and which cell is
+// current. Column moves on the header are undone there and applied to the
+// model by the owner, so a logical column is always the visual one.
+
+#include <QTableView>
+
+class FTableOwner;
+class TableModel;
+class Value;
+class View;
+
+class FTable : public QTableView
+{
+    Q_OBJECT
+    Q_PROPERTY(QString columnLabels READ columnLabels)
+    Q_PROPERTY(QString currRow READ currRow)
+    Q_PROPERTY(QString currCol READ currCol)
+    Q_PROPERTY(int visiblePageSize READ visiblePageSize)
+public:
+    FTable(QWidget* parent, const QString& name, View* view, FTableOwner* owner);
+    ~FTable() override;
+
+    TableModel* tableModel() const { return m_Model; }
+    int rowCount() const;
+    int columnCount() const;
+    void addColumn(const QString& label);
+    void changeColumnLabel(int column, const QString& text);
+    QString columnLabel(int column) const;
+    void appendRows(int count);
+    void selectRow(int row);
+    int selectedRow() const { return m_SelectedRow; }
+    void clearSelection();
+    void setCurrentCell(int row, int column);
+    int currentRow() const;
+    int currentColumn() const;
+    int rowHeightAt0() const;
+    int topMargin() const;
+    // Whether the last visible row is cut off.
+    bool isLastRowPartial() const;
+    // The rows that a copy of a column or of the table takes.
+    int copyRowCount() const;
+    // A Value's text or alignment changed.
+    void valueChanged(const Value* value);
+
+    QString columnLabels() const;
+    QString currRow() const;
+    QString currCol() const;
+    int visiblePageSize() const;
+
+    QSize sizeHint() const override;
+    // Pending: cell painting by the Value's "color", the styles "backgroundColor", "textColor" and
+    // "highlightCurrentCell", pictures in cells and the debug colours, with an item delegate.
+
+    // The clipboard texts; public for the local copy actions and tests.
+    QString cellCopyText(int row, int column) const;
+    QString columnCopyText(int column) const;
+    QString rowCopyText(int row) const;
+    QString tableCopyText() const;
+
+public Q_SLOTS:
+    void copyCell();
+    void copyColumn();
+    void copyRow();
+    void copyTable();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override;
+
+private:
+    bool isDisplayArray() const;
+    bool isPasswordColumn(int column) const;
+    void repaintRow(int row);
+
+    View* m_View;
+    FTableOwner* m_Owner;
+    TableModel* m_Model;
+    int m_ContextRow = -1;
+    int m_ContextColumn = -1;
+    int m_SelectedRow = -1;
+};

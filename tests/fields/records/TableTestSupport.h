@@ -1,0 +1,46 @@
+#pragma once
+// Tables built through the fake runtime system: the om text of a Table with
+// its columns and value rows.
+
+#include <QString>
+#include <QStringList>
+
+struct TestColumn
+{
+    QString text;
+    QString colName;
+    QString decorationAttributes;
+    QString columnAttributes;
+};
+
+// A Table node with id 3 and the given columns; column k has id 10 + k, its decoration 20 + k,
+// its ValueList 30 + k and its Values 100 × (k + 1) + row, holding "<colName><row>".
+inline QString tableNode(const QString& tableAttributes, const QList<TestColumn>& columns, int rows)
+{
+    QString text = QStringLiteral("{Table 3 {%1} {").arg(tableAttributes);
+    for (int k = 0; k < columns.size(); ++k) {
+        const TestColumn& column = columns.at(k);
+        QString values;
+        for (int row = 0; row < rows; ++row)
+            values += QStringLiteral("{Value %1 {{value \"%2%3\"}} {}}")
+                          .arg(100 * (k + 1) + row)
+                          .arg(column.colName)
+                          .arg(row);
+        text += QStringLiteral("{TableColumn %1 {{text \"%2\"} {colName \"%3\"} %4} {{Edit %5 {{width \"5\"} %6} {}} "
+                               "{ValueList %7 {} {%8}}}}")
+                    .arg(10 + k)
+                    .arg(column.text, column.colName, column.columnAttributes)
+                    .arg(20 + k)
+                    .arg(column.decorationAttributes)
+                    .arg(30 + k)
+                    .arg(values);
+    }
+    return text + QStringLiteral("}}");
+}
+
+inline QList<TestColumn> threeColumns(const QString& secondDecoration = QString())
+{
+    return {{QStringLiteral("A"), QStringLiteral("a"), QString(), QString()},
+            {QStringLiteral("B"), QStringLiteral("b"), secondDecoration, QString()},
+            {QStringLiteral("C"), QStringLiteral("c"), QString(), QString()}};
+}

@@ -1,0 +1,181 @@
+// Folders and pages through the fake runtime system: choosing a tab performs
+// the page's action or moves the focus to the page's first field, clicks wait
+// for the ZRE's answer, hidden pages leave the folder and a focused field
+// brings its pages forward.
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTest>
+
+#include "tests/support/TemporarySettings.h"
+#include "tests/windows/WindowsTestSupport.h"
+#include "tests/windows/main/WindowTestNodes.h"
+#include "windows/main/FMainWindow.h"
+#include "windows/main/Folder.h"
+#include "windows/main/PageNode.h"
+#include "windows/main/WindowNode.h"
+
+namespace {
+QString field(int id, int tabIndex, const QString& active = QStringLiteral("1"), int row = 0)
+{
+    return QStringLiteral("{FormField %1 {{tabIndex \"%2\"} {active \"%3\"} {posY \"%4\"}} {}}")
+        .arg(id)
+        .arg(tabIndex)
+        .arg(active)
+        .arg(row);
+}
+
+// Folder 3 with the pages "One" (4), "Two" (6), "Three" (8, with the action "pg") and "Four" (16); the
+// focus is on field 11 of page "One"; Dialog 20 holds the action "pg" (21).
+QString folderTree()
+{
+    const QString one = QStringLiteral("{Page 4 {{text \"One\"}} {{Grid 5 {} {%1}}}}").arg(field(11, 1));
+    const QString two =
+        QStringLiteral("{Page 6 {{text \"Two\"}} {{Grid 7 {} {%1 %2 %3 {Grid 19 {{active \"0\"} "
+                       "{posY \"3\"}} {%4}} {Folder 30 {{posY \"4\"}} {{Page 31 {{text \"Inner\"}} "
+                       "{{Grid 32 {} {%5}}}} {Page 33 {{text \"Inner two\"}} {{Grid 34 {} {%6}}}}}}}}}}")
+            .arg(field(12, 5), field(13, 3, QStringLiteral("1"), 1), field(14, 1, QStringLiteral("0"), 2), field(22, 0),
+                 field(35, 50), field(36, 60));
+    const QString three =
+        QStringLiteral("{Page 8 {{text \"Three\"} {action \"pg\"}} {{Grid 9 {} {%1}}}}").arg(field(15, 1));
+    const QString four = QStringLiteral("{Page 16 {{text \"Four\"}} {{Grid 17 {} {%1}}}}").arg(field(18, 10000));
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"} {focus \"11\"} "
+                          "{fieldSelection \"1\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Folder 3 {} "
+                          "{%1 %2 %3 %4}}}} {Dialog 20 {{active \"1\"}} {{Action 21 {{name \"pg\"} {active "
+                          "\"1\"}} {}}}}}}}}}\n")
+        .arg(one, two, three, four);
+}
+} // namespace
+
+class TestFolder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void tabFocusesLowestTabIndex_data();
+    void tabFocusesLowestTabIndex();
+    void tabWithActionSendsIt();
+    void clicksWaitForTheAnswer();
+    void hiddenPagesLeaveTheFolder();
+    void focusBringsPagesForward();
+
+private:
+    Node* node(int id) const { return m_App->node(id); }
+    Folder* folder(int id = 3) const { return static_cast<Folder*>(node(id)); }
+    QWidget* focusWidget() const { return static_cast<WindowNode*>(node(1))->mainWindow()->focusWidget(); }
+    void clickTab(int index)
+    {
+        QTabBar* bar = folder()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    QString nextEvents() { return m_App->nextEvents(); }
+
+    TemporarySettings m_Settings;
+    std::unique_ptr<ClientHarness> m_Client;
+    std::unique_ptr<TestApplication> m_App;
+};
+
+void TestFolder::initTestCase()
+{
+    wireLayersOnce();
+    registerWindowTestNodes();
+}
+
+void TestFolder::init()
+{
+    m_Client = std::make_unique<ClientHarness>();
+    m_App = std::make_unique<TestApplication>(*m_Client);
+    QVERIFY(m_App->isConnected());
+    QVERIFY(m_App->build(folderTree(), 21));
+    QTRY_VERIFY(node(1)->widget()->isVisible());
+    QTRY_VERIFY(folder()->isReady());
+    QCOMPARE(folder()->tabWidget()->count(), 4);
+    QCOMPARE(folder()->tabWidget()->currentIndex(), 0);
+    EntryField::entered().clear();
+}
+
+void TestFolder::cleanup()
+{
+    m_App.reset();
+    m_Client.reset();
+}
+
+void TestFolder::tabFocusesLowestTabIndex_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("first");
+    // Inactive fields and fields in an inactive container are passed over; nested fields count.
+    QTest::newRow("lowest of 5 and 3") << 1 << 13;
+    QTest::newRow("tabIndex 10000") << 3 << 18;
+}
+
+void TestFolder::tabFocusesLowestTabIndex()
+{
+    QFETCH(int, tab);
+    QFETCH(int, first);
+    clickTab(tab);
+    QCOMPARE(folder()->tabWidget()->currentIndex(), tab);
+    QCOMPARE(EntryField::entered(), QStringList{QStringLiteral("%1@0").arg(first)});
+    QCOMPARE(focusWidget(), node(first)->widget());
+    QVERIFY(m_App->zre().readAvailable(0).isEmpty());
+}
+
+void TestFolder::tabWithActionSendsIt()
+{
+    QWidget* before = focusWidget();
+    clickTab(2);
+    QCOMPARE(folder()->tabWidget()->currentIndex(), 2);
+    QCOMPARE(nextEvents(), QStringLiteral("{ ActionEvent 0 { { idRef \"21\"} } } "));
+    // The focus stays where the ZRE put it; the ZRE decides where it goes next.
+    QVERIFY(EntryField::entered().isEmpty());
+    QCOMPARE(focusWidget(), before);
+}
+
+void TestFolder::clicksWaitForTheAnswer()
+{
+    clickTab(2);
+    QCOMPARE(nextEvents(), QStringLiteral("{ ActionEvent 0 { { idRef \"21\"} } } "));
+    // No answer yet: the click does nothing and the tab does not change.
+    clickTab(1);
+    QCOMPARE(folder()->tabWidget()->currentIndex(), 2);
+    QVERIFY(EntryField::entered().isEmpty());
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{sequence \"1\"}}}}\n"));
+    QTRY_COMPARE(node(0)->attribute(QStringLiteral("sequence")), QStringLiteral("1"));
+    clickTab(1);
+    QCOMPARE(folder()->tabWidget()->currentIndex(), 1);
+}
+
+void TestFolder::hiddenPagesLeaveTheFolder()
+{
+    QWidget* tabs = folder()->tabWidget();
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 6 {{hidden \"1\"}}} {un 8 {{hidden \"1\"}}} {un 16 {{hidden "
+                                            "\"1\"}}}}\n"));
+    QTRY_COMPARE(folder()->tabWidget()->count(), 1);
+    QVERIFY(tabs->isVisible());
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 4 {{hidden \"1\"}}}}\n"));
+    QTRY_COMPARE(folder()->tabWidget()->count(), 0);
+    QVERIFY(!tabs->isVisible());
+    // A page that comes back brings the folder back, as its only and current tab.
+    m_App->zre().sendCommand(QStringLiteral("om 3 {{un 8 {{hidden \"0\"}}}}\n"));
+    QTRY_COMPARE(folder()->tabWidget()->count(), 1);
+    QVERIFY(tabs->isVisible());
+    QCOMPARE(folder()->tabWidget()->currentWidget(), node(8)->widget());
+    QCOMPARE(folder()->tabWidget()->tabText(0), QStringLiteral("Three"));
+}
+
+void TestFolder::focusBringsPagesForward()
+{
+    // The field lies on the inner folder's second page inside the outer folder's second page.
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{focus \"36\"}}}}\n"));
+    QTRY_COMPARE(focusWidget(), node(36)->widget());
+    QCOMPARE(folder()->tabWidget()->currentIndex(), 1);
+    QCOMPARE(folder(30)->tabWidget()->currentIndex(), 1);
+    // Bringing the pages forward is not choosing them: nothing goes to the ZRE.
+    QVERIFY(EntryField::entered().isEmpty());
+    QVERIFY(m_App->zre().readAvailable(100).isEmpty());
+}
+
+QTEST_MAIN(TestFolder)
+#include "tst_folder.moc"

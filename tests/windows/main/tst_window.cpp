@@ -1,0 +1,424 @@
+// Windows and forms through the fake runtime system: where windows open
+// (MDI child or top level, stored, centred, clamped), what they store, when
+// they may be resized, how the focused field is kept in view, the margins of
+// a form and the clean-up of a form's stored settings when its version changes.
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include "core/settings/AppSettings.h"
+#include "tests/support/TemporarySettings.h"
+#include "tests/windows/WindowsTestSupport.h"
+#include "tests/windows/main/WindowTestNodes.h"
+#include "windows/main/FMainWindow.h"
+#include "windows/main/FScrollView.h"
+#include "windows/main/FormNode.h"
+#include "windows/main/StatusBar.h"
+#include "windows/main/UserInterface.h"
+#include "windows/main/WindowFocusTimer.h"
+#include "windows/main/WindowNode.h"
+
+namespace {
+// A root of the given attributes with a Window 1 named by windowName ({} for none), styled by the
+// styles, holding a Form 2 with the given content; Window 1 is current.
+QString windowTree(const QString& rootAttributes, const QString& windowName, const QString& styles,
+                   const QString& formContent = QString(), const QString& formAttributes = QString())
+{
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {text \"App\"} {currentWindow \"1\"} %1} {%3 "
+                          "{Window 1 {%2} {{Form 2 {{name \"f\"} %5} {%4}}}}}}}\n")
+        .arg(rootAttributes, windowName, styles, formContent, formAttributes);
+}
+
+QString named(const QString& name)
+{
+    return QStringLiteral("{name \"%1\"}").arg(name);
+}
+
+QString container()
+{
+    return QStringLiteral("{type \"container\"}");
+}
+
+const QString windowsKey = QStringLiteral("/Application/app/Windows/");
+const QString versionsKey = QStringLiteral("/Forms/Versions/");
+const QString columnsKey = QStringLiteral("/Forms/Table Columns/");
+
+void store(const QString& key, const QString& value)
+{
+    AppSettings::instance()->writeEntry(key, value);
+}
+
+QString stored(const QString& key)
+{
+    return AppSettings::instance()->readEntry(key);
+}
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowKinds_data();
+    void windowKinds();
+    void storedPosition_data();
+    void storedPosition();
+    void centredOnTheScreen();
+    void unnamedWindowStoresNothing();
+    void positionStoredOnRemoval();
+    void sizableAuto_data();
+    void sizableAuto();
+    void startMenuKey_data();
+    void startMenuKey();
+    void maximizedWorkspaceTakesChildMaximized();
+    void closeOnlyTheCurrentWindow();
+    void minimizingTakesTheSiblings();
+    void removedWindowLeavesNoFocusReset();
+    void formMargins_data();
+    void formMargins();
+    void noScrollForm();
+    void focusedFieldScrolledIntoView();
+    void formVersions_data();
+    void formVersions();
+
+private:
+    Node* node(int id) const { return m_App->node(id); }
+    WindowNode* window(int id = 1) const { return static_cast<WindowNode*>(node(id)); }
+    FormNode* form(int id = 2) const { return static_cast<FormNode*>(node(id)); }
+    FMainWindow* mainWindow(int id = 1) const { return window(id)->mainWindow(); }
+    void send(const QString& command) { m_App->zre().sendCommand(command); }
+    QString nextEvents() { return m_App->nextEvents(); }
+
+    TemporarySettings m_Settings;
+    std::unique_ptr<ClientHarness> m_Client;
+    std::unique_ptr<TestApplication> m_App;
+};
+
+void TestWindow::initTestCase()
+{
+    wireLayersOnce();
+    registerWindowTestNodes();
+}
+
+void TestWindow::init()
+{
+    AppSettings::instance()->removeTree(QStringLiteral("/Application"));
+    AppSettings::instance()->removeTree(QStringLiteral("/Forms"));
+    m_Client = std::make_unique<ClientHarness>();
+    m_App = std::make_unique<TestApplication>(*m_Client);
+    QVERIFY(m_App->isConnected());
+    EntryField::entered().clear();
+}
+
+void TestWindow::cleanup()
+{
+    m_App.reset();
+    m_Client.reset();
+}
+
+// Where windows open
+
+void TestWindow::windowKinds_data()
+{
+    QTest::addColumn<QString>("rootAttributes");
+    QTest::addColumn<QString>("styles");
+    QTest::addColumn<bool>("mdiChild");
+    QTest::newRow("normal application") << QString() << QString() << false;
+    QTest::newRow("container application") << container() << QString() << true;
+    QTest::newRow("modal window of a container")
+        << container() << windowStyle(10, QStringLiteral("windowType"), QStringLiteral("modal")) << false;
+}
+
+void TestWindow::windowKinds()
+{
+    QFETCH(QString, rootAttributes);
+    QFETCH(QString, styles);
+    QFETCH(bool, mdiChild);
+    QVERIFY(m_App->build(windowTree(rootAttributes, named(QStringLiteral("w")), styles), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    QCOMPARE(window()->isMdiChild(), mdiChild);
+    QCOMPARE(mainWindow()->isWindow(), !mdiChild);
+    QCOMPARE(qobject_cast<QMdiSubWindow*>(mainWindow()->parentWidget()) != nullptr, mdiChild);
+    // A container's MDI children show the container's status bar; other windows have their own.
+    auto* root = static_cast<UserInterface*>(node(0));
+    const bool shared = root->statusBar() && window()->statusBar() == root->statusBar();
+    QCOMPARE(shared, mdiChild);
+    QCOMPARE(mainWindow()->centralWidget(), form()->scrollView());
+}
+
+void TestWindow::storedPosition_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("clampedRight");
+    QTest::newRow("on the screen") << QPoint(60, 40) << false;
+    QTest::newRow("half off the right edge") << QPoint(0, 40) << true;
+}
+
+void TestWindow::storedPosition()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(bool, clampedRight);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint position = clampedRight ? QPoint(screen.right() - 40, stored.y()) : stored;
+    store(windowsKey + QStringLiteral("w/state"), QStringLiteral("normal"));
+    store(windowsKey + QStringLiteral("w/posX"), QString::number(position.x()));
+    store(windowsKey + QStringLiteral("w/posY"), QString::number(position.y()));
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")), QString()), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    const QRect frame = mainWindow()->frameGeometry();
+    if (clampedRight) {
+        // Its right edge lies on the screen's edge.
+        QCOMPARE(frame.right(), screen.right());
+    } else {
+        QCOMPARE(frame.topLeft(), position);
+    }
+}
+
+void TestWindow::centredOnTheScreen()
+{
+    store(windowsKey + QStringLiteral("w/state"), QStringLiteral("normal"));
+    store(windowsKey + QStringLiteral("w/posX"), QStringLiteral("3"));
+    store(windowsKey + QStringLiteral("w/posY"), QStringLiteral("4"));
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+                                    windowStyle(10, QStringLiteral("position"), QStringLiteral("center"))),
+                         2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize size = mainWindow()->size();
+    QCOMPARE(mainWindow()->pos(),
+             QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2) + screen.topLeft());
+}
+
+void TestWindow::unnamedWindowStoresNothing()
+{
+    // What an unnamed window would read and write if its name were left out of the key.
+    store(windowsKey + QStringLiteral("state"), QStringLiteral("normal"));
+    store(windowsKey + QStringLiteral("posX"), QStringLiteral("77"));
+    store(windowsKey + QStringLiteral("posY"), QStringLiteral("66"));
+    QVERIFY(m_App->build(windowTree(QString(), QString(), QString()), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    QVERIFY(mainWindow()->pos() != QPoint(77, 66));
+    mainWindow()->move(120, 110);
+    send(QStringLiteral("om 1 {{rn 1}}\n"));
+    QTRY_VERIFY(!node(1));
+    QCOMPARE(stored(windowsKey + QStringLiteral("posX")), QStringLiteral("77"));
+    QCOMPARE(AppSettings::instance()->subkeyList(windowsKey), QStringList());
+}
+
+void TestWindow::positionStoredOnRemoval()
+{
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")), QString()), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    mainWindow()->move(130, 90);
+    send(QStringLiteral("om 1 {{rn 1}}\n"));
+    QTRY_VERIFY(!node(1));
+    QCOMPARE(stored(windowsKey + QStringLiteral("w/state")), QStringLiteral("normal"));
+    QCOMPARE(stored(windowsKey + QStringLiteral("w/posX")), QStringLiteral("130"));
+    QCOMPARE(stored(windowsKey + QStringLiteral("w/posY")), QStringLiteral("90"));
+}
+
+void TestWindow::sizableAuto_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("sizable");
+    QTest::newRow("fields only") << QStringLiteral("{FormField 3 {} {}}") << false;
+    QTest::newRow("with a table") << QStringLiteral("{Stretch 3 {} {}}") << true;
+}
+
+void TestWindow::sizableAuto()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, sizable);
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+                                    windowStyle(10, QStringLiteral("sizable"), QStringLiteral("auto")), content),
+                         3));
+    QCOMPARE(window()->isStretchable(), sizable);
+    const Qt::WindowFlags flags = mainWindow()->windowFlags();
+    QCOMPARE(!flags.testFlag(Qt::MSWindowsFixedSizeDialogHint), sizable);
+    QCOMPARE(flags.testFlag(Qt::WindowMaximizeButtonHint), sizable);
+}
+
+void TestWindow::startMenuKey_data()
+{
+    QTest::addColumn<QString>("shortcut");
+    QTest::newRow("default") << QString();
+    QTest::newRow("same keys, other order and case") << QStringLiteral("shift-control-f12");
+}
+
+void TestWindow::startMenuKey()
+{
+    QFETCH(QString, shortcut);
+    const QString style =
+        shortcut.isEmpty() ? QString() : windowStyle(10, QStringLiteral("startMenuShortcut"), shortcut);
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")), style), 2));
+    QCOMPARE(window()->startMenuAccelerator(), QStringLiteral("CONTROL-F12-SHIFT-"));
+}
+
+void TestWindow::maximizedWorkspaceTakesChildMaximized()
+{
+    QVERIFY(m_App->build(windowTree(container(), named(QStringLiteral("w")), QString()), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    auto* first = qobject_cast<QMdiSubWindow*>(mainWindow()->parentWidget());
+    first->showMaximized();
+    QVERIFY(first->isMaximized());
+    send(QStringLiteral("om 1 {{an 0 Window 5 {{name \"second\"}} {{Form 6 {{name \"g\"}} {}}}}}\n"));
+    QTRY_VERIFY(node(6) && mainWindow(5)->isVisible());
+    auto* second = qobject_cast<QMdiSubWindow*>(mainWindow(5)->parentWidget());
+    QVERIFY(second);
+    QTRY_VERIFY(second->isMaximized());
+}
+
+void TestWindow::closeOnlyTheCurrentWindow()
+{
+    const QString dialog =
+        QStringLiteral("{Dialog 20 {{active \"1\"}} {{Action 21 {{name \"close\"} {active \"1\"}} {}}}}");
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {"
+                                        "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {}} %1}}"
+                                        "{Window 5 {{name \"other\"}} {{Form 6 {{name \"g\"}} {}}}}}}}\n")
+                             .arg(dialog),
+                         6));
+    QTRY_VERIFY(mainWindow()->isVisible() && mainWindow(5)->isVisible());
+    // Not the current window: nothing is asked and the window stays.
+    QVERIFY(!mainWindow(5)->close());
+    QVERIFY(mainWindow(5)->isVisible());
+    // The current window asks the ZRE, which decides; it stays meanwhile.
+    QVERIFY(!mainWindow()->close());
+    QCOMPARE(nextEvents(), QStringLiteral("{ ActionEvent 0 { { idRef \"21\"} } } "));
+    QVERIFY(mainWindow()->isVisible());
+}
+
+void TestWindow::minimizingTakesTheSiblings()
+{
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {type \"container\"} "
+                                        "{currentWindow \"1\"}} {"
+                                        "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {}}}}"
+                                        "{Window 5 {{name \"other\"}} {{Form 6 {{name \"g\"}} {}}}}}}}\n"),
+                         6));
+    QTRY_VERIFY(mainWindow()->isVisible() && mainWindow(5)->isVisible());
+    mainWindow()->parentWidget()->showMinimized();
+    QTRY_VERIFY(mainWindow(5)->parentWidget()->isMinimized());
+}
+
+void TestWindow::removedWindowLeavesNoFocusReset()
+{
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")), QString()), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    WindowFocusTimer::instance().schedule(window(), WindowFocusTimer::Reset::Window, 0);
+    QVERIFY(WindowFocusTimer::instance().isPending());
+    // The window goes before the timer runs out: the request goes with it.
+    m_App->view().deleteNode(node(1));
+    QVERIFY(!WindowFocusTimer::instance().isPending());
+    QCoreApplication::processEvents();
+    QVERIFY(node(0));
+}
+
+// Forms
+
+void TestWindow::formMargins_data()
+{
+    QTest::addColumn<QString>("rootAttributes");
+    QTest::addColumn<QString>("styles");
+    QTest::addColumn<QList<int>>("margins");
+    QTest::newRow("MDI child") << container() << QString() << QList<int>{8, 8, 8, 4};
+    // A top-level window shows the application's tool bars, at the top unless styled otherwise.
+    QTest::newRow("top-level window") << QString() << QString() << QList<int>{8, 8, 3, 4};
+    QTest::newRow("tool bars at the left")
+        << QString() << windowStyle(10, QStringLiteral("toolBarPosition"), QStringLiteral("left"))
+        << QList<int>{4, 8, 8, 4};
+    QTest::newRow("no tool bars") << QString()
+                                  << windowStyle(10, QStringLiteral("toolBarPosition"), QStringLiteral("none"))
+                                  << QList<int>{8, 8, 8, 4};
+}
+
+void TestWindow::formMargins()
+{
+    QFETCH(QString, rootAttributes);
+    QFETCH(QString, styles);
+    QFETCH(QList<int>, margins);
+    QVERIFY(m_App->build(windowTree(rootAttributes, named(QStringLiteral("w")), styles), 2));
+    QCOMPARE((QList<int>{form()->leftMargin(), form()->rightMargin(), form()->topMargin(), form()->bottomMargin()}),
+             margins);
+}
+
+void TestWindow::noScrollForm()
+{
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+                                    windowStyle(10, QStringLiteral("formNoScroll"), QStringLiteral("1")),
+                                    QStringLiteral("{FormField 3 {} {}}")),
+                         3));
+    QVERIFY(!form()->scrollView());
+    QCOMPARE(mainWindow()->centralWidget(), form()->widget());
+    form()->ensureVisible(node(3));
+}
+
+void TestWindow::focusedFieldScrolledIntoView()
+{
+    QString fields;
+    for (int row = 0; row < 40; ++row)
+        fields +=
+            QStringLiteral("{FormField %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
+    const QString grid = QStringLiteral("{Grid 3 {} {%1}}").arg(fields);
+    QVERIFY(
+        m_App->build(windowTree(QStringLiteral("{focus \"10\"}"), named(QStringLiteral("w")), QString(), grid), 49));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    FScrollView* scrollView = form()->scrollView();
+    // The form is taller than the screen: the window stays on it and the form scrolls.
+    QTRY_VERIFY(scrollView->isSettled());
+    QTRY_VERIFY(scrollView->verticalScrollBar()->isVisible());
+    QVERIFY(mainWindow()->frameGeometry().bottom() <= QGuiApplication::primaryScreen()->geometry().bottom());
+    const auto inView = [this, scrollView](int id) {
+        const QRect field(node(id)->widget()->mapTo(scrollView->viewport(), QPoint()), node(id)->widget()->size());
+        return scrollView->viewport()->rect().contains(field);
+    };
+    QVERIFY(!inView(49));
+    send(QStringLiteral("om 1 {{un 0 {{focus \"49\"}}}}\n"));
+    QTRY_VERIFY(inView(49));
+    send(QStringLiteral("om 2 {{un 0 {{focus \"10\"}}}}\n"));
+    QTRY_VERIFY(inView(10));
+}
+
+void TestWindow::formVersions_data()
+{
+    QTest::addColumn<QString>("formAttributes");
+    QTest::addColumn<QString>("styles");
+    QTest::addColumn<QStringList>("remainingTables");
+    QTest::addColumn<QString>("version");
+    const QStringList all{QStringLiteral("f.orders"), QStringLiteral("fx.orders"), QStringLiteral("g.stock")};
+    const QStringList others{QStringLiteral("fx.orders"), QStringLiteral("g.stock")};
+    QTest::newRow("new version") << QStringLiteral("{version \"2\"}") << QString() << others << QStringLiteral("2");
+    QTest::newRow("same version") << QStringLiteral("{version \"1\"}") << QString() << all << QStringLiteral("1");
+    QTest::newRow("no version") << QString() << QString() << all << QStringLiteral("1");
+    QTest::newRow("forced defaults") << QStringLiteral("{version \"2\"}")
+                                     << windowStyle(10, QStringLiteral("forceDefaultSettings"), QStringLiteral("1"))
+                                     << all << QStringLiteral("1");
+}
+
+void TestWindow::formVersions()
+{
+    QFETCH(QString, formAttributes);
+    QFETCH(QString, styles);
+    QFETCH(QStringList, remainingTables);
+    QFETCH(QString, version);
+    store(versionsKey + QStringLiteral("f"), QStringLiteral("1"));
+    store(versionsKey + QStringLiteral("g"), QStringLiteral("7"));
+    for (const QString& table : {QStringLiteral("f.orders"), QStringLiteral("fx.orders"), QStringLiteral("g.stock")})
+        store(columnsKey + table + QStringLiteral("/0/width"), QStringLiteral("40"));
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")), styles, QString(), formAttributes), 2));
+    QCOMPARE(AppSettings::instance()->subkeyList(columnsKey), remainingTables);
+    QCOMPARE(stored(versionsKey + QStringLiteral("f")), version);
+    QCOMPARE(stored(versionsKey + QStringLiteral("g")), QStringLiteral("7"));
+    // A form without a name touches no form's version or tables.
+    send(QStringLiteral("om 1 {{an 1 Form 8 {{version \"9\"}} {}}}\n"));
+    QTRY_VERIFY(node(8));
+    QCOMPARE(AppSettings::instance()->subkeyList(columnsKey), remainingTables);
+    QCOMPARE(stored(versionsKey + QStringLiteral("f")), version);
+    QCOMPARE(stored(versionsKey + QStringLiteral("g")), QStringLiteral("7"));
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
