@@ -6,9 +6,17 @@
 #include "fields/base/DecorationNodes.h"
 #include "fields/base/FormFieldNode.h"
 #include "fields/base/Value.h"
+#include "fields/choice/FCheckBox.h"
+#include "fields/choice/FComboBox.h"
+#include "fields/choice/FRadioGroup.h"
+#include "fields/display/FImage.h"
+#include "fields/display/FLabel.h"
+#include "fields/display/FProgressBar.h"
 #include "fields/edit/Button.h"
 #include "fields/edit/FButtonEdit.h"
+#include "fields/edit/FDateEdit.h"
 #include "fields/edit/FEdit.h"
+#include "fields/edit/FTextEdit.h"
 #include "fields/records/Table.h"
 #include "fields/records/TableColumnNode.h"
 
@@ -47,4 +55,12 @@ void registerFieldNodeClasses()
 
     Decoration::registerWidgetFactory(NodeKind::Edit, &makeWidget<FEdit>);
     Decoration::registerWidgetFactory(NodeKind::ButtonEdit, &makeWidget<FButtonEdit>);
+    Decoration::registerWidgetFactory(NodeKind::DateEdit, &makeWidget<FDateEdit>);
+    Decoration::registerWidgetFactory(NodeKind::ComboBox, &makeWidget<FComboBox>);
+    Decoration::registerWidgetFactory(NodeKind::RadioGroup, &makeWidget<FRadioGroup>);
+    Decoration::registerWidgetFactory(NodeKind::CheckBox, &makeWidget<FCheckBox>);
+    Decoration::registerWidgetFactory(NodeKind::Label, &makeWidget<FLabel>);
+    Decoration::registerWidgetFactory(NodeKind::Image, &makeWidget<FImage>);
+    Decoration::registerWidgetFactory(NodeKind::ProgressBar, &makeWidget<FProgressBar>);
+    Decoration::registerWidgetFactory(NodeKind::TextEdit, &makeWidget<FTextEdit>);
 }

@@ -139,8 +139,6 @@ QString Decoration::displayText(const QString& value) const
 FWidget* Decoration::createFieldWidget(FormElement* element, QWidget* parent)
 {
     const auto factory = widgetFactories().constFind(m_Traits.kind);
-    // Pending: the widgets of check boxes, combo boxes, radio groups, date edits, labels, images,
-    // progress bars and text edits, with their field classes.
     if (factory == widgetFactories().constEnd())
         return nullptr;
     return (*factory)(view(), element, this, parent);

@@ -104,6 +104,56 @@ LabelNode::LabelNode(Node* parent, const AttributeMap& attributes, View* view)
     setAttribute(attrs::sizePolicy, attrs::initial, false);
 }
 
+// The field widget goes first: the node part then deletes the QWidget it wrapped.
+LabelNode::~LabelNode()
+{
+    m_Label.reset();
+}
+
+void LabelNode::createWidget()
+{
+    if (parent() && dynamic_cast<FormElement*>(parent())) {
+        Decoration::createWidget();
+        return;
+    }
+    updateFont();
+    m_Label.reset(createFieldWidget(nullptr, parent() ? parent()->widget() : nullptr));
+    if (!m_Label) {
+        markNoWidget();
+        return;
+    }
+    setWidget(m_Label->widget());
+    applyFont(m_Label->widget());
+    const AttributeMap own = attributes();
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        m_Label->attributeChanged(it.key(), it.value());
+    m_Label->updateAlignment();
+}
+
+void LabelNode::attributeChanged(const QString& name, const QString& value)
+{
+    if (m_Label)
+        m_Label->attributeChanged(name, value);
+    else
+        Decoration::attributeChanged(name, value);
+}
+
+void LabelNode::setColors(const ColorSpec& text, const ColorSpec& background)
+{
+    if (m_Label)
+        m_Label->updateColors(text, background);
+    else
+        Decoration::setColors(text, background);
+}
+
+void LabelNode::endUpdate()
+{
+    if (m_Label)
+        m_Label->applyPendingChanges();
+    else
+        Decoration::endUpdate();
+}
+
 ImageNode::ImageNode(Node* parent, const AttributeMap& attributes, View* view)
     : Decoration(parent, attributes, view, {NodeKind::Image, true, false, false, true})
 {

@@ -2,7 +2,10 @@
 // The node class of each decoration tag, and the nodes that live beside
 // decorations: the ValueList of rows, the Items of choice lists and HLine.
 
+#include <memory>
+
 #include "fields/base/Decoration.h"
+#include "fields/base/FWidget.h"
 
 class CheckBoxNode : public Decoration
 {
@@ -49,11 +52,21 @@ public:
     int lineHeight() const override;
 };
 
-// Pending: Label and Image standing alone in a form, with their own widgets.
+// A Label is the decoration of a field, or stands alone in a form with a widget of its own.
 class LabelNode : public Decoration
 {
 public:
     LabelNode(Node* parent, const AttributeMap& attributes, View* view);
+    ~LabelNode() override;
+    void createWidget() override;
+    void attributeChanged(const QString& name, const QString& value) override;
+    void setColors(const ColorSpec& text, const ColorSpec& background) override;
+    void endUpdate() override;
+    FWidget* labelWidget() const { return m_Label.get(); }
+
+private:
+    // The widget of a Label that stands alone; null for the decoration of a field.
+    std::unique_ptr<FWidget> m_Label;
 };
 
 class ImageNode : public Decoration

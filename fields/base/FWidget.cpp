@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTimerEvent>
 
@@ -416,6 +417,17 @@ bool FWidget::eventFilter(QObject* watched, QEvent* event)
         && !m_Element->isTableCell())
         m_Element->userEntered(0);
     return false;
+}
+
+bool FWidget::handleContextMenu(QEvent* event, bool* debugClicked)
+{
+    if (isTableCell())
+        return false;
+    if (debugClicked && *debugClicked)
+        *debugClicked = false;
+    else
+        m_View->execContextMenu(this, static_cast<QContextMenuEvent*>(event));
+    return true;
 }
 
 QWidget* FWidget::innerEditWidget() const

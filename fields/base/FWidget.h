@@ -55,6 +55,8 @@ public:
     bool isInactive() const { return m_Active == ActiveState::Inactive; }
     bool isHighlighted() const { return m_Flags & Highlighted; }
     bool isReadOnlyRequested() const { return m_Flags & ReadOnly; }
+    // The user may not change the value: the dialog type asks so, or the field is inactive.
+    bool isFieldReadOnly() const { return isReadOnlyRequested() || isInactive(); }
 
     View* view() const { return m_View; }
     FormElement* element() const { return m_Element; }
@@ -82,6 +84,11 @@ protected:
     bool enterOnPress(QObject* watched, QEvent* event, bool unlessHighlighted);
     // The element, or the decoration for a standalone widget: the node whose look applies.
     Node* lookNode() const;
+    // A context-menu event on the field's widget: it goes on for a table cell (the table has its own
+    // menu); else it is consumed, and opens no menu right after a debug click (whose flag it clears).
+    bool handleContextMenu(QEvent* event, bool* debugClicked);
+    // Shows the colours at once (after a change of the highlight, for example).
+    void refreshColors() { applyColors(); }
 
 private:
     enum Flag : quint32 { ReadOnly = 2, AlignmentDirty = 4, Highlighted = 8, ColorsDirty = 16, FontDirty = 32 };

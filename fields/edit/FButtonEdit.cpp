@@ -11,6 +11,7 @@
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
+#include "fields/edit/EditWithButton.h"
 #include "fields/edit/FLineEdit.h"
 #include "fields/edit/FToolButton.h"
 
@@ -25,26 +26,10 @@ FButtonEdit::FButtonEdit(View* view, FormElement* element, Decoration* decoratio
     const QString name = element ? element->widgetName() : QString();
     auto* container = new FButtonEditContainer(parent, this);
     container->setObjectName(name);
-    auto* layout = new QHBoxLayout(container);
-    layout->setObjectName(name + QStringLiteral("_Layout"));
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    container->setFocusPolicy(Qt::NoFocus);
-    container->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    container->setLineWidth(2);
-    container->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-
-    auto* lineEdit = new FLineEdit(container, name + QLatin1Char('_') + objectNames::FIELD, decoration, element, this);
-    lineEdit->setFrame(false);
-    lineEdit->installEventFilter(this);
-    lineEdit->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    layout->addWidget(lineEdit);
-
     m_Button = new FButtonEditToolButton(container, name + QLatin1Char('_') + objectNames::BUTTON, element);
-    m_Button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    FLineEdit* lineEdit = layOutEditWithButton(container, m_Button, this, decoration, element);
     // Until a picture is named, the placeholder shows that the button opens something.
     m_Button->showPicture(ellipsisPixmap());
-    layout->addWidget(m_Button);
     setWidgets(container, lineEdit);
 
     if (decoration && element) {
@@ -166,14 +151,10 @@ int FButtonEdit::preferredWidth() const
 bool FButtonEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == lineEdit()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool altArrow =
-            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::AltModifier;
-        if (altArrow && m_Button->isEnabled()) {
-            clicked();
-            return true;
-        }
-        return false;
+        if (!isButtonKey(event) || !m_Button->isEnabled())
+            return false;
+        clicked();
+        return true;
     }
     return enterOnPress(watched, event, true) || FWidget::eventFilter(watched, event);
 }

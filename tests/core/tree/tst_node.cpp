@@ -269,7 +269,7 @@ void TestNodeBase::debugClick()
 
 void TestNodeBase::widgetsRegistered()
 {
-    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Box 1 {} {{Label 2 {} {}}}}}}}\n"));
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Box 1 {} {{Item 2 {} {}}}}}}}\n"));
     const View& view = m_Controller->view();
     QCOMPARE(view.nodeIdOfWidget(node(1)->widget()), QStringLiteral("1"));
     QVERIFY(node(2)->hasNoWidget());

@@ -1,0 +1,201 @@
+// Labels, progress bars and images through the fake runtime system: alignment, the height of an empty
+// label, colours behind a tint, the bar's range (never Qt's busy animation) and a picture that keeps
+// its aspect.
+
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "fields/base/DecorationNodes.h"
+#include "fields/base/FormElement.h"
+#include "fields/display/FImage.h"
+#include "fields/display/FLabel.h"
+#include "fields/display/FProgressBar.h"
+#include "tests/fields/FieldsTestSupport.h"
+#include "tests/support/TemporarySettings.h"
+
+class TestDisplay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void labelAlignment_data();
+    void labelAlignment();
+    void emptyLabelKeepsOneLine();
+    void standaloneLabel();
+    void colourWaitsBehindTint();
+    void progressRange_data();
+    void progressRange();
+    void imageWithoutValueShowsNothing();
+    void autoScaleKeepsAspect();
+
+private:
+    template <class T>
+    T* field(int id) const
+    {
+        auto* element = dynamic_cast<FormElement*>(m_App->node(id));
+        return element ? dynamic_cast<T*>(element->fieldWidget()) : nullptr;
+    }
+    bool build(const QString& fields, int lastId);
+
+    TemporarySettings m_Settings;
+    std::unique_ptr<ClientHarness> m_Client;
+    std::unique_ptr<FieldApplication> m_App;
+};
+
+void TestDisplay::initTestCase()
+{
+    wireLayersOnce();
+}
+
+void TestDisplay::init()
+{
+    m_Client = std::make_unique<ClientHarness>();
+    m_App = std::make_unique<FieldApplication>(*m_Client, QStringLiteral("ISO8859-15"));
+    QVERIFY(m_App->isConnected());
+}
+
+void TestDisplay::cleanup()
+{
+    m_App.reset();
+    m_Client.reset();
+}
+
+bool TestDisplay::build(const QString& fields, int lastId)
+{
+    if (!m_App->build(fieldTree(fields), lastId))
+        return false;
+    QWidget* window = m_App->node(1)->widget();
+    return QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout);
+}
+
+void TestDisplay::labelAlignment_data()
+{
+    QTest::addColumn<QString>("fieldAttributes");
+    QTest::addColumn<QString>("decorationAttributes");
+    QTest::addColumn<int>("horizontal");
+    QTest::newRow("center") << ""
+                            << "{justify \"center\"}" << int(Qt::AlignHCenter);
+    QTest::newRow("numAlign right") << "{numAlign \"1\"}"
+                                    << "" << int(Qt::AlignRight);
+    QTest::newRow("justify wins over numAlign") << "{numAlign \"1\"}"
+                                                << "{justify \"left\"}" << int(Qt::AlignLeft);
+    QTest::newRow("automatic") << ""
+                               << "" << int(Qt::AlignLeft);
+}
+
+void TestDisplay::labelAlignment()
+{
+    QFETCH(QString, fieldAttributes);
+    QFETCH(QString, decorationAttributes);
+    QFETCH(int, horizontal);
+    QVERIFY(build(formField(3, QStringLiteral("l"), QStringLiteral("{value \"text\"} ") + fieldAttributes,
+                            QStringLiteral("Label"), decorationAttributes),
+                  3));
+    FLabel* label = field<FLabel>(3);
+    QVERIFY(label);
+    QCOMPARE(label->label()->text(), QStringLiteral("text"));
+    QCOMPARE(int(label->label()->alignment() & (Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute)), horizontal);
+    QVERIFY(label->label()->alignment() & Qt::AlignVCenter);
+}
+
+void TestDisplay::emptyLabelKeepsOneLine()
+{
+    const QString fields =
+        formField(3, QStringLiteral("e"), QString(), QStringLiteral("Label"), QString())
+        + formField(4, QStringLiteral("b"), QStringLiteral("{value \" \"}"), QStringLiteral("Label"), QString(), 1);
+    QVERIFY(build(fields, 4));
+    QCOMPARE(field<FLabel>(3)->label()->minimumSizeHint().height(),
+             field<FLabel>(4)->label()->minimumSizeHint().height());
+}
+
+void TestDisplay::standaloneLabel()
+{
+    QVERIFY(build(QStringLiteral("{Label 7 {{text \"Name:\"} {posY \"0\"} {posX \"0\"} {width \"6\"}} {}}"), 7));
+    auto* node = dynamic_cast<LabelNode*>(m_App->node(7));
+    QVERIFY(node && node->labelWidget());
+    auto* label = qobject_cast<FLabelImp*>(node->widget());
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Name:"));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 7 {{text \"Street:\"}}}}\n"));
+    QTRY_COMPARE(label->text(), QStringLiteral("Street:"));
+}
+
+void TestDisplay::colourWaitsBehindTint()
+{
+    QVERIFY(build(
+        formField(3, QStringLiteral("l"), QStringLiteral("{value \"x\"}"), QStringLiteral("Label"), QString()), 3));
+    FLabelImp* label = field<FLabel>(3)->label();
+    label->setDebug(true);
+    QCOMPARE(label->shownBackground(), FLabelImp::debugTint);
+    label->setBackgroundColor(Qt::green);
+    QCOMPARE(label->shownBackground(), FLabelImp::debugTint);
+    label->setBlink(true);
+    QCOMPARE(label->shownBackground(), FLabelImp::blinkTint);
+    label->setBlink(false);
+    label->setDebug(false);
+    QCOMPARE(label->shownBackground(), QColor(Qt::green));
+}
+
+void TestDisplay::progressRange_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("above the range is full") << "{valueMin \"10\"} {valueMax \"20\"}|25" << 10 << 10;
+    QTest::newRow("below the range is empty") << "{valueMin \"10\"} {valueMax \"20\"}|5" << 10 << 0;
+    QTest::newRow("inside") << "{valueMin \"10\"} {valueMax \"20\"}|13" << 10 << 3;
+    QTest::newRow("junk counts as 0") << "{valueMin \"x\"} {valueMax \"4\"}|2" << 4 << 2;
+    QTest::newRow("empty range is an empty bar") << "{valueMin \"20\"} {valueMax \"20\"}|20" << 1 << 0;
+    QTest::newRow("inverted range is an empty bar") << "{valueMin \"30\"} {valueMax \"20\"}|25" << 1 << 0;
+}
+
+void TestDisplay::progressRange()
+{
+    QFETCH(QString, attributes);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    const QStringList parts = attributes.split(QLatin1Char('|'));
+    QVERIFY(build(formField(3, QStringLiteral("p"), QStringLiteral("{value \"%1\"}").arg(parts.at(1)),
+                            QStringLiteral("ProgressBar"), parts.at(0)),
+                  3));
+    FProgressBarImp* bar = field<FProgressBar>(3)->bar();
+    QTRY_COMPARE(bar->maximum(), maximum);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->value(), value);
+}
+
+void TestDisplay::imageWithoutValueShowsNothing()
+{
+    QVERIFY(build(formField(3, QStringLiteral("i"), QStringLiteral("{value \"\"}"), QStringLiteral("Image"),
+                            QStringLiteral("{autoScale \"1\"}")),
+                  3));
+    FImage* image = field<FImage>(3);
+    QVERIFY(image);
+    image->imageLabel()->handleResize();
+    QVERIFY(image->imageLabel()->label()->pixmap().isNull());
+}
+
+void TestDisplay::autoScaleKeepsAspect()
+{
+    QVERIFY(build(formField(3, QStringLiteral("i"), QString(), QStringLiteral("Image"),
+                            QStringLiteral("{autoScale \"1\"} {stretch \"both\"}")),
+                  3));
+    FImage* image = field<FImage>(3);
+    QPixmap picture(100, 50);
+    picture.fill(Qt::blue);
+    image->setImage(picture, QStringLiteral("wide"), false);
+    FImageLabel* frame = image->imageLabel();
+    frame->setMinimumSize(0, 0);
+    frame->resize(304, 304);
+    frame->handleResize();
+    const QSize shown = frame->label()->pixmap().size();
+    QVERIFY2(shown.width() == 2 * shown.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QVERIFY(shown.width() > 100);
+}
+
+QTEST_MAIN(TestDisplay)
+#include "tst_display.moc"
