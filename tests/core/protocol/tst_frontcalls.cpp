@@ -604,9 +604,11 @@ void TestFrontCalls::debuggerWindows()
 
 void TestFrontCalls::debuggerWaitsForWindow()
 {
-    QCOMPARE(m_Peer->call(QStringLiteral("debugger"), QStringLiteral("setactivewindow"),
-                          {text(QStringLiteral("/later/inner"))}),
-             FrontCallPeer::stringResult(0, objectPath(QApplication::activeWindow())));
+    // The answer names the window active when it was given: the application's own window may
+    // become active while the call is on its way, so compare after the call.
+    const QString answer = m_Peer->call(QStringLiteral("debugger"), QStringLiteral("setactivewindow"),
+                                        {text(QStringLiteral("/later/inner"))});
+    QCOMPARE(answer, FrontCallPeer::stringResult(0, objectPath(QApplication::activeWindow())));
     QWidget later;
     later.setObjectName(QStringLiteral("later"));
     QWidget inner(&later);

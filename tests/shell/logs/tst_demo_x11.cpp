@@ -85,13 +85,14 @@ void TestDemoX11::replayedSessionIsDrawn()
     QVERIFY(QTest::qWaitForWindowExposed(top));
 
     // The main window is drawn where it stands, in its own background (once
-    // the event loop has painted it after its exposure).
+    // the event loop has painted it after its exposure); its fields and
+    // order lines cover much of it, the background shows between them.
     const QRect windowArea = onScreen(top);
     const QColor background = top->palette().color(QPalette::Window);
     QImage shot;
     const bool windowDrawn = QTest::qWaitFor([&] {
         shot = top->screen()->grabWindow(0).toImage();
-        return shot.rect().contains(windowArea) && shareOf(shot, windowArea, background) > 0.5;
+        return shot.rect().contains(windowArea) && shareOf(shot, windowArea, background) > 0.2;
     });
     QVERIFY2(windowDrawn, "the main window is not drawn");
 
