@@ -23,7 +23,7 @@ public:
     static LocalActions* of(View* view);
 
     void createDialogActions(Node* dialog);
-    // Pending: called by the UserInterface constructor once the window layer has its root class.
+    // The root makes its "interrupt" when it is built.
     void createInterruptAction(Node* root);
     LocalActionNode* createAction(Node* parent, const QString& name, const QString& keyName);
     void removeAction(LocalActionNode* action);
