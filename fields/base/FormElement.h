@@ -44,7 +44,7 @@ public:
     void endUpdate() override;
 
     // The user moved into this element; cursor is the character position (0 without one).
-    virtual void userEntered(int cursor) = 0;
+    void userEntered(int cursor) override = 0;
     // The node that owns the rows (Matrix or Table); the element itself for a FormField.
     virtual Node* listOwner() = 0;
     virtual bool isTableCell() const = 0;

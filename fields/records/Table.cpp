@@ -68,7 +68,9 @@ Table::~Table()
         writeTableSettings();
     }
     // The widgets go while this object is whole: their last events reach a filter that can still answer.
+    // It lets them pass: a guarded pointer to a table half destroyed would cast a plain QWidget.
     m_ScrollBar = nullptr;
+    m_Table = nullptr;
     delete m_Box;
     if (view()->editedNode() == this)
         view()->setEditedNode(nullptr);
