@@ -15,7 +15,6 @@ constexpr qint64 directorySize = 6;
 constexpr qint64 entrySize = 16;
 constexpr qint64 bitmapHeaderSize = 40;
 constexpr int maxSide = 256;
-constexpr int maxColors = 256;
 constexpr int paletteEntrySize = 4;
 constexpr int opaqueAlpha = 128;
 
@@ -306,7 +305,9 @@ bool writeIcoImage(const QImage& source, QIODevice* device)
     const int bits = writtenBits(image);
     const int width = image.width();
     const int height = image.height();
-    const int colors = bits == 24 ? 0 : qMin(image.colorCount(), maxColors);
+    // A picture may carry more colours than its depth reaches (a 1-bit BMP with a long table): only the
+    // reachable ones are written, or the reader would refuse the icon.
+    const int colors = bits == 24 ? 0 : qMin(image.colorCount(), 1 << bits);
     const qint64 pixelRow = rowSize(bits, width);
     const qint64 maskRow = rowSize(1, width);
     const quint32 resourceSize = quint32(bitmapHeaderSize + colors * paletteEntrySize + height * (pixelRow + maskRow));
