@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
@@ -15,6 +16,9 @@
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
+#include "fields/base/FWidget.h"
+#include "fields/base/Value.h"
+#include "fields/records/FTableEdit.h"
 #include "fields/records/FTableOwner.h"
 #include "fields/records/TableModel.h"
 
@@ -180,6 +184,25 @@ int FTable::copyRowCount() const
 void FTable::valueChanged(const Value* value)
 {
     m_Model->valueChanged(value);
+}
+
+FWidget* FTable::createCellWidget(Value* value, Decoration* decoration, int column, QObject* filter)
+{
+    if (!decoration->wantsCellWidget())
+        return new FTableEdit(m_View, value, decoration, this);
+    FWidget* field = decoration->createFieldWidget(value, viewport());
+    if (!field || !field->widget())
+        return field;
+    if (auto* frame = qobject_cast<QFrame*>(field->widget()))
+        frame->setFrameShape(QFrame::NoFrame);
+    field->widget()->installEventFilter(filter);
+    const QModelIndex cell = m_Model->index(value->row(), column);
+    // A row beyond the table's rows has no cell: its widget is not shown loose in the table.
+    if (cell.isValid())
+        setIndexWidget(cell, field->widget());
+    else
+        field->widget()->hide();
+    return field;
 }
 
 bool FTable::isDisplayArray() const

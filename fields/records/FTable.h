@@ -8,7 +8,9 @@
 
 #include <QTableView>
 
+class Decoration;
 class FTableOwner;
+class FWidget;
 class TableModel;
 class Value;
 class View;
@@ -45,6 +47,9 @@ public:
     int copyRowCount() const;
     // A Value's text or alignment changed.
     void valueChanged(const Value* value);
+    // The field widget of a row in the column: a text item that the table paints, or, for a decoration
+    // that wants cell widgets, the decoration's own widget put into the cell; filter hears its events.
+    FWidget* createCellWidget(Value* value, Decoration* decoration, int column, QObject* filter);
 
     QString columnLabels() const;
     QString currRow() const;

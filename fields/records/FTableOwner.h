@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+class QString;
 class Decoration;
 class Node;
 class Value;
@@ -29,4 +30,7 @@ public:
     virtual void setContextMenuPending(bool pending) = 0;
     // Copying a table row takes every column; a one-column list copies cells and columns only.
     virtual bool copiesRows() const = 0;
+    // Text typed or a value picked in a row that is not current: the list asks for the row, and the text
+    // goes into it once the ZRE made it current.
+    virtual void typeIntoCell(Value* value, const QString& text) = 0;
 };

@@ -49,7 +49,7 @@ PagePosition PagePosition::of(const Node* list)
     return at;
 }
 
-RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound)
+RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound, PastEndOffset pastEnd)
 {
     const int ps = at.pageSize;
     int row = 0;
@@ -71,7 +71,7 @@ RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound)
     else if (row >= at.offset + ps)
         offset = row - ps + 1;
     else if (row >= at.size)
-        offset = qMax(at.offset, at.size - ps + 1);
+        offset = pastEnd == PastEndOffset::Keep ? qMax(at.offset, at.size - ps + 1) : at.size - ps + 1;
     return RowMove{row, qMax(0, offset)};
 }
 
@@ -83,6 +83,36 @@ RowMove jumpToRow(const PagePosition& at, int row)
     else if (row >= at.offset + at.pageSize || row >= at.size)
         offset = row - at.pageSize + 1;
     return RowMove{row, qMax(0, offset)};
+}
+
+std::optional<RowActionMove> rowActionMove(const QString& name, const PagePosition& at, const RowRules& rules)
+{
+    const auto step = [&at, &rules](int rows) {
+        return RowActionMove{stepRows(at, rows, rules.partial, rules.bound, rules.pastEnd), false};
+    };
+    if (name == keyWords::firstrow)
+        return RowActionMove{jumpToRow(at, 0), true};
+    if (name == keyWords::lastrow)
+        return RowActionMove{jumpToRow(at, rules.lastRow), true};
+    if (name == keyWords::prevrow)
+        return step(-1);
+    if (name == keyWords::nextrow)
+        return step(1);
+    if (name == keyWords::prevpage)
+        return step(-at.pageSize);
+    if (name == keyWords::nextpage)
+        return step(at.pageSize);
+    return std::nullopt;
+}
+
+std::optional<int> wheelOffset(const PagePosition& at, int delta, int lines)
+{
+    int offset = qMax(0, at.offset - lines * (delta / 120));
+    if (offset > at.size - at.pageSize)
+        offset = at.size - at.pageSize;
+    if (offset < 0)
+        return std::nullopt;
+    return offset;
 }
 
 int boundedPageSize(const QString& text)

@@ -3,6 +3,8 @@
 // by rows or pages. Pure arithmetic over the list's paging attributes, so the
 // Table, the Matrix and the scroll grid share one set of rules.
 
+#include <optional>
+
 class Node;
 class QString;
 
@@ -33,11 +35,44 @@ enum class RowBound {
     None,
 };
 
+// Where the page goes when a move reaches the empty row after the data.
+enum class PastEndOffset {
+    // The page stays where it is (tables).
+    Keep,
+    // The page ends with that row (matrices).
+    Fill,
+};
+
 // A move by step rows; a page step (step = ±pageSize) follows the page rules, partial telling that
 // the last visible row is cut off. The offset never goes below 0.
-RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound);
+RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound,
+                 PastEndOffset pastEnd = PastEndOffset::Keep);
 // A move to the given row ("firstrow", "lastrow"); the offset never goes below 0.
 RowMove jumpToRow(const PagePosition& at, int row);
+
+// How a record list moves by the local row actions.
+struct RowRules
+{
+    // The row "lastrow" goes to.
+    int lastRow = 0;
+    bool partial = false;
+    RowBound bound = RowBound::PastLast;
+    PastEndOffset pastEnd = PastEndOffset::Keep;
+};
+
+struct RowActionMove
+{
+    RowMove move;
+    // "firstrow" and "lastrow" send the offset even when it stays.
+    bool jump = false;
+};
+
+// The move a local row action ("nextrow", "prevpage", "lastrow", ...) asks for; none for another name.
+std::optional<RowActionMove> rowActionMove(const QString& name, const PagePosition& at, const RowRules& rules);
+
+// The offset a wheel turn of delta (eighths of a degree) asks for, lines rows a notch; none when the
+// array is shorter than a page.
+std::optional<int> wheelOffset(const PagePosition& at, int delta, int lines);
 
 // The page attributes come from the ZRE and the settings: a number that is no
 // number, negative or absurdly large must not size memory. Bounded to 0 .. maxPageSize.

@@ -18,6 +18,7 @@
 #include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
 #include "fields/records/FTable.h"
+#include "fields/records/ListRequests.h"
 #include "fields/records/RowMoves.h"
 #include "fields/records/TableColumnNode.h"
 #include "fields/records/TableModel.h"
@@ -843,38 +844,11 @@ void Table::doRowAction(const QString& name)
 {
     if (!m_Table)
         return;
-    const PagePosition at = PagePosition::of(this);
-    // An empty display array has no row to move to.
-    if (isDisplayArray() && at.size == 0)
-        return;
-    const int pageSize = at.pageSize;
-    const RowBound bound = isDisplayArray() ? RowBound::Last : RowBound::PastLast;
-    RowMove move;
-    if (name == keyWords::firstrow)
-        move = jumpToRow(at, 0);
-    else if (name == keyWords::lastrow)
-        move = jumpToRow(at, m_KnownRowCount - 1);
-    else if (name == keyWords::prevrow)
-        move = stepRows(at, -1, isLastRowPartial(), bound);
-    else if (name == keyWords::nextrow)
-        move = stepRows(at, 1, isLastRowPartial(), bound);
-    else if (name == keyWords::prevpage)
-        move = stepRows(at, -pageSize, isLastRowPartial(), bound);
-    else if (name == keyWords::nextpage)
-        move = stepRows(at, pageSize, isLastRowPartial(), bound);
-    else
-        return;
-    const bool jump = name == keyWords::firstrow || name == keyWords::lastrow;
-    if (move.row == at.current)
-        return;
-    if (Node* focus = view()->focusNode())
-        focus->reportCursor();
-    queueChange(this, attrs::currentRow, QString::number(move.row));
-    // A jump sends the offset even when it stays; the ZRE's page follows the row.
-    if (jump)
-        view()->eventQueue().queueAttributeChange(this, attrs::offset, QString::number(move.offset), true);
-    else if (move.offset != at.offset)
-        queueChange(this, attrs::offset, QString::number(move.offset));
+    RowRules rules;
+    rules.lastRow = m_KnownRowCount - 1;
+    rules.partial = isLastRowPartial();
+    rules.bound = isDisplayArray() ? RowBound::Last : RowBound::PastLast;
+    requestRowAction(this, name, rules);
 }
 
 // Scrolling and sizing
@@ -1251,32 +1225,10 @@ void Table::showColumnMenu(const QPoint& at)
 
 void Table::sendContextMenu()
 {
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        return;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFromGlobal(QCursor::pos()), QCursor::pos());
-    QCoreApplication::sendEvent(target, &event);
+    sendContextMenuToFocus();
 }
 
 // Events
-
-bool Table::keyPressed(QKeyEvent* event)
-{
-    ControllerUI& queue = view()->eventQueue();
-    if (queue.handleKeyPress(event))
-        return true;
-    if (event->text().isEmpty())
-        return false;
-    if (currentRow() == -1)
-        return true;
-    const int rel = currentRow() - intAttribute(attrs::offset);
-    const int pageSize = boundedPageSize(attribute(attrs::pageSize));
-    if (rel >= 0 && rel < pageSize)
-        return false;
-    queueChange(this, attrs::offset, QString::number(rel < 0 ? currentRow() : currentRow() - pageSize + 1));
-    queue.handleKeyPress(event);
-    return true;
-}
 
 bool Table::headerEvent(QEvent* event)
 {
@@ -1331,7 +1283,7 @@ bool Table::eventFilter(QObject* watched, QEvent* event)
         return headerEvent(event);
     switch (event->type()) {
     case QEvent::KeyPress:
-        return keyPressed(static_cast<QKeyEvent*>(event));
+        return handleListKey(this, static_cast<QKeyEvent*>(event));
     case QEvent::Wheel: {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         view()->setFocusInNode(this);

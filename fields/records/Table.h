@@ -101,7 +101,7 @@ public:
     int heightHint() const;
     void syncDisplay(bool giveFocus);
     void sendCellMove(int row, int column);
-    virtual void typeIntoCell(Value* cell, const QString& text);
+    void typeIntoCell(Value* cell, const QString& text) override;
 
     // Column settings
     bool settingsAllowed() const { return m_SettingsAllowed; }
@@ -150,7 +150,6 @@ private:
     void applySortIndicator(const QString& column, const QString& type);
     void updateCellVisibility();
     void applyDialogType(const QString& type);
-    bool keyPressed(QKeyEvent* event);
     bool headerEvent(QEvent* event);
     void showColumnMenu(const QPoint& at);
     void headerSectionMoved(int section, int fromIndex, int toIndex);

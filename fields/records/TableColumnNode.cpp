@@ -1,7 +1,6 @@
 #include "fields/records/TableColumnNode.h"
 
 #include <QFontMetrics>
-#include <QFrame>
 #include <QHeaderView>
 
 #include "core/protocol/Names.h"
@@ -13,9 +12,7 @@
 #include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
 #include "fields/records/FTable.h"
-#include "fields/records/FTableEdit.h"
 #include "fields/records/Table.h"
-#include "fields/records/TableModel.h"
 
 namespace {
 const QString pixelWidthKey = QStringLiteral("pixelWidth");
@@ -280,16 +277,9 @@ FWidget* TableColumnNode::createValueWidget(Value* value)
     Decoration* shown = decoration();
     if (!widget || !shown)
         return nullptr;
-    if (!shown->wantsCellWidget())
-        return new FTableEdit(view(), value, shown, widget);
-    FWidget* field = shown->createFieldWidget(value, widget->viewport());
-    if (!field || !field->widget())
-        return field;
-    if (auto* frame = qobject_cast<QFrame*>(field->widget()))
-        frame->setFrameShape(QFrame::NoFrame);
-    field->widget()->installEventFilter(owner);
-    widget->setIndexWidget(widget->tableModel()->index(value->row(), tableColumn()), field->widget());
-    field->setReadOnly(owner->attribute(attrs::dialogType) == values::DisplayArray);
+    FWidget* field = widget->createCellWidget(value, shown, tableColumn(), owner);
+    if (field && field->widget() && shown->wantsCellWidget())
+        field->setReadOnly(owner->attribute(attrs::dialogType) == values::DisplayArray);
     return field;
 }
 

@@ -5,6 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/FakeZre.h"
+
+// Reads what the client sends on its own (page size, offset corrections) and answers each, so that the
+// next event may go; returns all of it.
+inline QString drainEvents(FakeZre& zre)
+{
+    QString all;
+    for (int serial = 100;; ++serial) {
+        const QString sent = zre.readEvent(300);
+        if (sent.isEmpty())
+            return all;
+        all += sent;
+        zre.sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
+    }
+}
+
 struct TestColumn
 {
     QString text;

@@ -114,14 +114,7 @@ bool TestTable::buildTable(const QString& tableText, QString* sent)
 
 QString TestTable::drainEvents()
 {
-    QString all;
-    for (int serial = 100;; ++serial) {
-        const QString sent = m_App->zre().readEvent(300);
-        if (sent.isEmpty())
-            return all;
-        all += sent;
-        m_App->zre().sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
-    }
+    return ::drainEvents(m_App->zre());
 }
 
 bool TestTable::waitShown()
