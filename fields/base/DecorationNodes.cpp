@@ -190,6 +190,7 @@ int TextEditNode::lineHeight() const
 
 ValueListNode::ValueListNode(Node* parent, const AttributeMap& attributes, View* view)
     : Node(parent, attributes, view)
+    , m_UnderBuiltMatrix(parent && parent->kind() == NodeKind::Matrix && parent->hasWidget())
 {
     if (parent && parent->kind() != NodeKind::Value)
         parent->placeChild(this);
@@ -202,8 +203,13 @@ int ValueListNode::kind() const
 
 void ValueListNode::createWidget()
 {
-    // Pending: a ValueList that arrives under a built Matrix lays out its rows, with the Matrix.
     markNoWidget();
+}
+
+void ValueListNode::widgetsCreated()
+{
+    if (m_UnderBuiltMatrix)
+        parent()->endUpdate();
 }
 
 ItemNode::ItemNode(Node* parent, const AttributeMap& attributes, View* view)

@@ -96,6 +96,11 @@ public:
     ValueListNode(Node* parent, const AttributeMap& attributes, View* view);
     int kind() const override;
     void createWidget() override;
+    void widgetsCreated() override;
+
+private:
+    // Rows that arrive under a Matrix already built: the Matrix lays them out once they are built.
+    bool m_UnderBuiltMatrix = false;
 };
 
 class ItemNode : public Node

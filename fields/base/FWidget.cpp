@@ -17,6 +17,7 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
 #include "fields/base/FormFieldNode.h"
+#include "fields/base/ValueContainerNode.h"
 #include "fields/edit/FLineEdit.h"
 
 namespace {
@@ -214,9 +215,14 @@ void FWidget::sendValue()
 
 void FWidget::doOnChange()
 {
-    // Pending: the OnChange checks of table columns and matrices, with the record lists.
-    auto* field = dynamic_cast<FormFieldNode*>(m_Element);
-    if (field && field->hasOnChange())
+    // A row of a table column or a matrix asks its container, a single field itself.
+    bool asks = false;
+    if (auto* field = dynamic_cast<FormFieldNode*>(m_Element))
+        asks = field->hasOnChange();
+    else if (const auto* rows =
+                 m_Decoration ? dynamic_cast<const ValueContainerNode*>(m_Decoration->parent()) : nullptr)
+        asks = rows->hasOnChange();
+    if (asks)
         sendValue();
 }
 
@@ -394,10 +400,11 @@ void FWidget::timerEvent(QTimerEvent* event)
 bool FWidget::enterOnPress(QObject* watched, QEvent* event, bool unlessHighlighted)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-        return false;
-    if (!m_Element || m_Element->isCurrent() || (unlessHighlighted && isHighlighted()) || watched != m_LineEdit)
-        return false;
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    // A press that does not enter here goes on to the base filter; one that does must not enter twice.
+    if (!press || !m_Element || m_Element->isCurrent() || (unlessHighlighted && isHighlighted())
+        || watched != m_LineEdit)
+        return FWidget::eventFilter(watched, event);
     m_View->setFocusInNode(m_Element);
     m_Element->userEntered(m_LineEdit->positionAt(int(static_cast<QMouseEvent*>(event)->position().x())));
     // The debug click still has its say.

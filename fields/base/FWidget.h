@@ -80,7 +80,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void setWidgets(QWidget* widget, FLineEdit* lineEdit);
     // A press in the line edit of a field that is not current (nor highlighted, when asked) tells the
-    // ZRE where the user wants to go; the field reacts once the ZRE moves the focus there.
+    // ZRE where the user wants to go; the field reacts once the ZRE moves the focus there. Any other
+    // event goes to the base filter.
     bool enterOnPress(QObject* watched, QEvent* event, bool unlessHighlighted);
     // The element, or the decoration for a standalone widget: the node whose look applies.
     Node* lookNode() const;

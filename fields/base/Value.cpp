@@ -2,6 +2,7 @@
 
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
+#include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
@@ -15,8 +16,9 @@ Value::Value(Node* parent, const AttributeMap& attributes, View* view)
         return;
     m_Row = m_Container->takeRowNumber();
     const int containerKind = m_Container->kind();
-    // Pending: a Matrix laid out without steps also shows its rows as table cells, with the Matrix.
-    m_TableCell = containerKind == NodeKind::TableColumn;
+    // A Matrix without steps shows its rows in a table, as a table column does.
+    const RecordListRole* matrix = containerKind == NodeKind::Matrix ? nodeRole<RecordListRole>(m_Container) : nullptr;
+    m_TableCell = containerKind == NodeKind::TableColumn || (matrix && !matrix->isStepped());
     setDecoration(m_Container->decoration());
 }
 
@@ -119,17 +121,27 @@ void Value::userEntered(int cursor)
         m_Container->valueEntered(this, cursor);
 }
 
-Node* Value::listOwner()
+Node* Value::rowsOwner() const
 {
     if (!m_Container)
-        return this;
+        return nullptr;
     return m_Container->kind() == NodeKind::Matrix ? m_Container : m_Container->parent();
+}
+
+Node* Value::listOwner()
+{
+    return m_Container ? rowsOwner() : this;
 }
 
 bool Value::isCurrent() const
 {
-    // Pending: a Value is current when its Matrix or Table has the focus on its row, with the record lists.
-    return false;
+    const Node* owner = rowsOwner();
+    if (!owner || owner != view()->focusNode())
+        return false;
+    if (owner->kind() == NodeKind::Matrix)
+        return m_Row == owner->intAttribute(attrs::currentRow) - owner->intAttribute(attrs::offset);
+    const auto* table = nodeRole<const RecordListRole>(owner);
+    return table && table->currentValueNode() == this;
 }
 
 QString Value::fieldFontPitch() const

@@ -33,6 +33,8 @@ public:
 private:
     // A "columnCount" of 0, below 0 or not a number lays the rows out in one column.
     int columnCount() const;
+    // The Matrix or Table that owns the rows; null without a container.
+    Node* rowsOwner() const;
 
     ValueContainerNode* m_Container = nullptr;
     int m_Row = 0;

@@ -1,10 +1,17 @@
 #include "fields/base/ValueContainerNode.h"
 
+#include <QFontMetrics>
+#include <QFrame>
+#include <QStyle>
+#include <memory>
+
+#include "core/look/FieldSizes.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "fields/base/DecorationNodes.h"
+#include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
 
 ValueContainerNode::ValueContainerNode(Node* parent, const AttributeMap& attributes, View* view)
@@ -62,8 +69,10 @@ Decoration* ValueContainerNode::decoration()
         return m_Decoration;
     view()->eventQueue().sendDestroyEvent(QStringLiteral("Error"), QStringLiteral("no valid decoration for ") + idRef()
                                                                        + QLatin1Char(',') + nodeName());
-    // The column goes on with check boxes; the CheckBox registers itself as the decoration.
+    // The column goes on with check boxes; the CheckBox registers itself as the decoration. It carries the
+    // container's attributes, id included: the id stays the container's.
     new CheckBoxNode(this, attributes(), view());
+    view()->registerNode(this);
     return m_Decoration;
 }
 
@@ -74,6 +83,35 @@ void ValueContainerNode::forgetDecoration(const Decoration* decoration)
     m_Decoration = nullptr;
     for (Value* row : values())
         row->forgetDecoration(decoration);
+}
+
+int ValueContainerNode::valueWidth(int defaultChars)
+{
+    Decoration* shown = decoration();
+    Value* first = valueAt(0);
+    if (!first) {
+        const int characters =
+            shown->hasAttribute(attrs::gridWidth) ? shown->intAttribute(attrs::gridWidth) : defaultChars;
+        return charsToPixelsWithMetrics(shown, characters, QFontMetrics(shown->font()), 0);
+    }
+    // A widget of the first row, made only to be measured.
+    const std::unique_ptr<FWidget> probe(shown->createFieldWidget(first, nullptr));
+    if (!probe || !probe->widget())
+        return 0;
+    const std::unique_ptr<QWidget> measured(probe->widget());
+    measured->setFont(shown->font());
+    if (auto* frame = qobject_cast<QFrame*>(measured.get()))
+        frame->setFrameStyle(QFrame::NoFrame);
+    int width = probe->preferredWidth();
+    if (width == -1)
+        width = probe->widthHint();
+    // Room for a frame on either side of the cell.
+    return width + 2 * measured->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
+
+bool ValueContainerNode::hasOnChange() const
+{
+    return FormElement::dialogAsksOnChange(this);
 }
 
 void ValueContainerNode::updateValues()

@@ -31,7 +31,12 @@ public:
     void updateValues();
     void itemAdded(Node* item);
     void itemRemoved(Node* item);
-    // Pending: valueWidth, with the Matrix and table column that size their cells by it.
+    // The pixel width of the values: what a widget of the first row asks for, else defaultChars
+    // characters (or the decoration's "gridWidth") in the decoration's font.
+    int valueWidth(int defaultChars);
+    // The active Dialog of the window asks for an "OnChange" event of the container: a row's change goes
+    // to the ZRE at once.
+    bool hasOnChange() const;
     // The row index of the next Value; rows are never renumbered.
     int takeRowNumber() { return m_ValueCounter++; }
     QList<Value*> values() const;

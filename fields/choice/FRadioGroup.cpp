@@ -18,6 +18,8 @@
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
+#include "fields/base/Value.h"
+#include "fields/records/FTableOwner.h"
 
 namespace {
 bool isFixed(const Decoration* decoration)
@@ -354,8 +356,12 @@ bool FRadioGroup::mousePress(QObject* watched, QMouseEvent* event)
     // A click on the checked button of a field that may be empty chooses nothing.
     const QString chosen = !toggled || (toggled->isChecked() && !notNull()) ? QString() : valueAfterToggle(toggled);
     if (element()->kind() == NodeKind::Value) {
-        // Pending: a click into a row of a table column or matrix that is not current types the chosen value
-        // into the cell, with the record lists.
+        // A pick in a row that is not current asks for the row; the value goes in once the ZRE made it current.
+        if (auto* list = dynamic_cast<FTableOwner*>(element()->listOwner());
+            list && toggled && !element()->isCurrent()) {
+            list->typeIntoCell(static_cast<Value*>(element()), chosen);
+            consumed = true;
+        }
     } else if (element()->isCurrent()) {
         if (toggled)
             toggled->setFocus();

@@ -196,8 +196,8 @@ void FImage::updateColors(const ColorSpec& text, const ColorSpec& background)
 
 bool FImage::eventFilter(QObject* watched, QEvent* event)
 {
-    const Node* owner = decoration() ? decoration()->parent() : nullptr;
-    if (event->type() == QEvent::Wheel && owner && owner->kind() == NodeKind::Matrix && owner->widget())
-        return owner->widget()->eventFilter(watched, event);
+    Node* owner = decoration() ? decoration()->parent() : nullptr;
+    if (event->type() == QEvent::Wheel && owner && owner->kind() == NodeKind::Matrix && owner->object())
+        return owner->object()->eventFilter(watched, event);
     return FWidget::eventFilter(watched, event);
 }

@@ -156,5 +156,5 @@ bool FButtonEdit::eventFilter(QObject* watched, QEvent* event)
         clicked();
         return true;
     }
-    return enterOnPress(watched, event, true) || FWidget::eventFilter(watched, event);
+    return enterOnPress(watched, event, true);
 }

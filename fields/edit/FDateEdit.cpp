@@ -174,5 +174,5 @@ bool FDateEdit::eventFilter(QObject* watched, QEvent* event)
         clicked();
         return true;
     }
-    return enterOnPress(watched, event, true) || FWidget::eventFilter(watched, event);
+    return enterOnPress(watched, event, true);
 }

@@ -37,5 +37,5 @@ int FEdit::extraWidth() const
 
 bool FEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    return enterOnPress(watched, event, false) || FWidget::eventFilter(watched, event);
+    return enterOnPress(watched, event, false);
 }

@@ -49,8 +49,8 @@ FTextEdit::FTextEdit(View* view, FormElement* element, Decoration* decoration, Q
     m_SaveSize = window && window->styleAttribute(styleAttrs::forceDefaultSettings) != values::one;
     if (element && element->kind() == NodeKind::Value) {
         Node* owner = element->listOwner();
-        if (owner && (owner->kind() == NodeKind::Matrix || owner->kind() == NodeKind::Table))
-            m_Editor->viewport()->installEventFilter(owner->widget());
+        if (owner && (owner->kind() == NodeKind::Matrix || owner->kind() == NodeKind::Table) && owner->object())
+            m_Editor->viewport()->installEventFilter(owner->object());
     }
 }
 
