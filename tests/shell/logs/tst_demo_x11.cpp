@@ -20,6 +20,8 @@ constexpr int formId = 11;
 constexpr int findButtonId = 35;
 // The labels, fields and the table of order lines.
 constexpr int fieldIds[] = {30, 31, 32, 33, 34, 100, 102, 104, 106, 108, 110, 40};
+// The ring menu's actions, each shown as a button of its own (defaultView "yes").
+constexpr int ringActionIds[] = {51, 52, 53, 54};
 
 QRect onScreen(const QWidget* widget)
 {
@@ -108,6 +110,14 @@ void TestDemoX11::replayedSessionIsDrawn()
     QVERIFY(button && button->hasWidget() && button->widget()->isVisible());
     QVERIFY(formArea.contains(onScreen(button->widget())));
     QVERIFY2(showsDrawing(shot, onScreen(button->widget())), "the button is not drawn");
+
+    // The ring menu beside the form shows a drawn button for each of its actions.
+    for (int id : ringActionIds) {
+        const Node* action = view.nodeById(id);
+        QVERIFY(action && action->hasWidget() && action->widget()->isVisible());
+        QVERIFY2(showsDrawing(shot, onScreen(action->widget())),
+                 qPrintable(QStringLiteral("ring-menu button %1 is not drawn").arg(id)));
+    }
 
     // The last message of the session is written in the status bar.
     const auto* statusBar = top->findChild<QStatusBar*>();
