@@ -111,12 +111,17 @@ void TestDemoX11::replayedSessionIsDrawn()
     QVERIFY(formArea.contains(onScreen(button->widget())));
     QVERIFY2(showsDrawing(shot, onScreen(button->widget())), "the button is not drawn");
 
-    // The ring menu beside the form shows a drawn button for each of its actions.
+    // The ring menu beside the form shows a drawn button for each of its actions; the frame
+    // pages its buttons after it is laid out, so they may come after the window's first paint.
     for (int id : ringActionIds) {
         const Node* action = view.nodeById(id);
-        QVERIFY(action && action->hasWidget() && action->widget()->isVisible());
-        QVERIFY2(showsDrawing(shot, onScreen(action->widget())),
-                 qPrintable(QStringLiteral("ring-menu button %1 is not drawn").arg(id)));
+        QVERIFY(action && action->hasWidget());
+        const QWidget* ringButton = action->widget();
+        const bool ringButtonDrawn = QTest::qWaitFor([&] {
+            return ringButton->isVisible()
+                   && showsDrawing(top->screen()->grabWindow(0).toImage(), onScreen(ringButton));
+        });
+        QVERIFY2(ringButtonDrawn, qPrintable(QStringLiteral("ring-menu button %1 is not drawn").arg(id)));
     }
 
     // The last message of the session is written in the status bar.
