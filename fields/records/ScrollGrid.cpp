@@ -63,13 +63,7 @@ int ScrollGrid::rowExtent() const
 
 void ScrollGrid::placeChild(Node* child)
 {
-    if (!m_Grid)
-        return;
-    int rowOffset = 0;
-    int columnOffset = 0;
-    if (m_GridChildrenInParent)
-        gridAncestor(this, &rowOffset, &columnOffset);
-    placeInCells(m_Grid, child, rowOffset, columnOffset);
+    placeChildInCells(m_Grid, this, child, m_GridChildrenInParent ? CellOrigin::AncestorGrid : CellOrigin::OwnGrid);
 }
 
 int ScrollGrid::kind() const

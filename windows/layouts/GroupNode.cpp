@@ -52,13 +52,7 @@ int GroupNode::gridHeight() const
 
 void GroupNode::placeChild(Node* child)
 {
-    if (!m_Layout)
-        return;
-    int rowOffset = 0;
-    int columnOffset = 0;
-    if (m_GridChildrenInParent)
-        gridAncestor(this, &rowOffset, &columnOffset);
-    placeInCells(m_Layout, child, rowOffset, columnOffset);
+    placeChildInCells(m_Layout, this, child, m_GridChildrenInParent ? CellOrigin::AncestorGrid : CellOrigin::OwnGrid);
 }
 
 int GroupNode::kind() const
