@@ -31,6 +31,9 @@ ScrollGrid::ScrollGrid(Node* parent, const AttributeMap& attributes, View* view)
 
 ScrollGrid::~ScrollGrid()
 {
+    // The widgets go after this part of the node: their last events must not reach its filter.
+    if (m_ScrollBar)
+        m_ScrollBar->removeEventFilter(this);
     if (!m_GridChildrenInParent)
         return;
     // The scroll bar sits in the enclosing widget, which outlives this node.
