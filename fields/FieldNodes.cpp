@@ -18,6 +18,7 @@
 #include "fields/edit/FEdit.h"
 #include "fields/edit/FTextEdit.h"
 #include "fields/records/Matrix.h"
+#include "fields/records/ScrollGrid.h"
 #include "fields/records/Table.h"
 #include "fields/records/TableColumnNode.h"
 
@@ -41,7 +42,7 @@ void registerFieldNodeClasses()
     registerClass(tags::Table, &construct<Table>);
     registerClass(tags::TableColumn, &construct<TableColumnNode>);
     registerClass(tags::Matrix, &construct<Matrix>);
-    // Pending: the ScrollGrid record list.
+    registerClass(tags::ScrollGrid, &construct<ScrollGrid>);
     registerClass(tags::HLine, &construct<HLineNode>);
     registerClass(tags::CheckBox, &construct<CheckBoxNode>);
     registerClass(tags::Edit, &construct<EditNode>);
