@@ -193,7 +193,7 @@ int CommandParser::appendNode(Node* parent, int depth, bool top)
         fail(QStringLiteral("appendNode: tag expected"));
         return -1;
     }
-    const QString tag = m_Token;
+    const QString tag = m_Words.shared(m_Token);
     int id = 0;
     if (nextToken() != Number || !toId(m_Token, id)) {
         fail(QStringLiteral("appendNode: node id expected"));
@@ -257,7 +257,7 @@ bool CommandParser::updateNode(const QString& idText)
             break;
         if (token != OpenBrace || nextToken() != Word)
             return fail(QStringLiteral("updateNode: attribute expected"));
-        const QString name = m_Token;
+        const QString name = m_Words.shared(m_Token);
         if (nextToken() != String)
             return fail(QStringLiteral("updateNode: value expected"));
         const QString value = unescapeValue(m_Token);
@@ -291,7 +291,7 @@ CommandParser::Token CommandParser::parseAttributes(AttributeMap& attributes)
             return token;
         if (nextToken() != Word)
             return Word;
-        const QString name = m_Token;
+        const QString name = m_Words.shared(m_Token);
         if (nextToken() != String)
             return Word;
         attributes.insert(name, unescapeValue(m_Token));

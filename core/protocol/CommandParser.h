@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "core/protocol/WordPool.h"
 #include "core/tree/Node.h"
 
 class Controller;
@@ -40,6 +41,8 @@ private:
     bool fail(const QString& reason);
     bool askVersion();
 
+    // The attribute names and tags the nodes keep, one copy each.
+    WordPool m_Words;
     QString m_Token;
     qsizetype m_Position = 0;
     View* m_View;

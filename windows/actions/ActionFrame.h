@@ -75,6 +75,7 @@ public:
     void setRightMargin(int pixels);
 
     QWidget* container() const { return m_Container; }
+    Qt::ToolBarArea position() const { return m_Position; }
     bool isDocked() const { return !m_ButtonBox.isNull(); }
     int firstShown() const { return m_FirstShown; }
     int shownCount() const { return m_ShownCount; }

@@ -31,6 +31,27 @@ void ActionFrames::build(View* view, FMainWindow* window, const Node* source)
                            styleAttrs::ringMenuButtonTextHidden);
 }
 
+ActionFrame* ActionFrames::frameAt(Qt::ToolBarArea area) const
+{
+    for (ActionFrame* frame : {m_Panel.data(), m_Ring.data()}) {
+        if (frame && frame->position() == area)
+            return frame;
+    }
+    return nullptr;
+}
+
+QList<ActionFrame*> ActionFrames::sideFrames() const
+{
+    QList<ActionFrame*> frames;
+    for (ActionFrame* frame : {m_Panel.data(), m_Ring.data()}) {
+        const bool side =
+            frame && (frame->position() == Qt::LeftToolBarArea || frame->position() == Qt::RightToolBarArea);
+        if (side && !frames.contains(frame))
+            frames.append(frame);
+    }
+    return frames;
+}
+
 void ActionFrames::relayout() const
 {
     if (m_Panel)

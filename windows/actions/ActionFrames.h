@@ -20,6 +20,10 @@ public:
     ActionFrame* actionPanel() const { return m_Panel; }
     ActionFrame* ringMenu() const { return m_Ring; }
     void relayout() const;
+    // The frame docked at the area, or null.
+    ActionFrame* frameAt(Qt::ToolBarArea area) const;
+    // The frames docked at the left or right, each once.
+    QList<ActionFrame*> sideFrames() const;
     void updateBackground() const;
 
 private:

@@ -82,17 +82,28 @@ void FormNode::applyMargins()
         m_TopMargin = 8;
         m_BottomMargin = 4;
     } else {
-        // Pending: the action panel and ring menu docked beside the form narrow its margins too.
+        // The tool bars and the action frames docked beside the form take the place of a margin.
+        const ActionFrames& frames = window->frames();
         const bool toolBars = view()->isToolBarWindow(window);
         const QString position = window->toolBarPosition();
-        m_LeftMargin = toolBars && position == values::left ? 4 : 8;
-        m_RightMargin = toolBars && position == values::right ? 4 : 8;
+        auto docked = [&](Qt::ToolBarArea area, const QString& word) {
+            return frames.frameAt(area) || (toolBars && position == word);
+        };
+        m_LeftMargin = docked(Qt::LeftToolBarArea, values::left) ? 4 : 8;
+        m_RightMargin = docked(Qt::RightToolBarArea, values::right) ? 4 : 8;
         m_TopMargin = 8;
         m_BottomMargin = 4;
-        if (toolBars && position == values::top) {
+        if (docked(Qt::TopToolBarArea, values::top)) {
             // The grid's top row keeps its 8 pixels: a row keeps the largest spacing it was given.
             m_Grid->addRowSpacing(0, m_TopMargin);
             m_TopMargin = 3;
+        }
+        for (ActionFrame* frame : frames.sideFrames()) {
+            const bool right = frame->position() == Qt::RightToolBarArea;
+            frame->setTopMargin(m_TopMargin);
+            frame->setBottomMargin(m_BottomMargin);
+            frame->setRightMargin(right ? 6 : 4);
+            frame->setLeftMargin(right ? 6 : 8);
         }
     }
     m_Grid->addColumnSpacing(0, m_LeftMargin);

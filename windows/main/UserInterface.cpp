@@ -85,7 +85,6 @@ UserInterface::UserInterface(Node* parent, const AttributeMap& attributes, View*
         m_ContainerView = ContainerRegistry::instance().attachChild(attribute(attrs::container), view);
         if (m_ContainerView)
             m_ContainerRoot = nodeRole<UserInterface>(m_ContainerView->rootNode());
-        // Pending: the container's action panel and ring menu serve the child once action frames exist.
     }
 }
 
@@ -109,6 +108,16 @@ UserInterface::~UserInterface()
     if (m_UiType == UiType::Container && m_Window)
         saveGeometry();
     m_StatusBar.reset();
+}
+
+const ActionFrames& UserInterface::actionFrames() const
+{
+    // A child's actions appear in its container's action panel and ring menu.
+    if (m_UiType == UiType::Child && m_ContainerView) {
+        if (const auto* container = nodeRole<UserInterface>(m_ContainerView->rootNode()))
+            return container->actionFrames();
+    }
+    return m_Frames;
 }
 
 // Building

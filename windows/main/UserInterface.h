@@ -57,10 +57,10 @@ public:
     void forgetWindow(const WindowNode* window);
 
     FMainWindow* mainWindow() const { return m_Window; }
-    // A container's frames, which its MDI children share.
-    const ActionFrames& actionFrames() const { return m_Frames; }
-    ActionPanel* actionPanel() const override { return m_Frames.actionPanel(); }
-    ActionPanel* ringMenu() const override { return m_Frames.ringMenu(); }
+    // A container's frames, which its MDI children and its child applications share.
+    const ActionFrames& actionFrames() const;
+    ActionPanel* actionPanel() const override { return actionFrames().actionPanel(); }
+    ActionPanel* ringMenu() const override { return actionFrames().ringMenu(); }
     FWorkspace* workspace() const { return m_Workspace; }
     StatusBar* statusBar() const { return m_StatusBar.get(); }
 

@@ -477,7 +477,7 @@ void WindowNode::setBackgroundPixmap(const QPixmap& pixmap, bool)
         applyBackgroundPixmapTo(m_Window->menuBar(), pixmap, true);
     if (m_StatusBar)
         m_StatusBar->applyBackground();
-    // Pending: the action panel and ring menu take the picture (the action frames of the menu layer).
+    frames().updateBackground();
     m_Window->applyBackgroundToToolBars();
 }
 

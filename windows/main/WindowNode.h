@@ -91,9 +91,10 @@ public Q_SLOTS:
     void doShowEvent();
     void moveMDIChild();
 
-private:
+    // The window's action frames: a container's for its MDI children.
     const ActionFrames& frames() const;
 
+private:
     enum Flag { MdiChild = 1, Stretchable = 2 };
     enum GeometryFlag { DefaultGeometry = 1, FirstShowPending = 2 };
 

@@ -4,6 +4,7 @@
 
 #include "core/net/ControllerVM.h"
 #include "core/protocol/CommandParser.h"
+#include "core/protocol/WordPool.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void identityNeverChangesByUpdate_data();
     void identityNeverChangesByUpdate();
     void functionCallsRunInOrder();
+    void nodesShareAttributeNames();
+    void wordPoolIsBounded();
 
 private:
     ClientHarness m_Client;
@@ -289,6 +292,33 @@ void TestParser::functionCallsRunInOrder()
     // Both calls were answered; neither answer replaced the other.
     QCOMPARE(controller->view().eventQueue().functionCallEventCount(), 2);
     m_Client.remove(controller);
+}
+
+// A large tree keeps each attribute name and tag once, whichever command brought the node.
+void TestParser::nodesShareAttributeNames()
+{
+    ControllerVM* controller = m_Client.replayConnection();
+    CommandProcessor& processor = controller->commandProcessor();
+    QVERIFY(processor.process(root));
+    QVERIFY(processor.process(QStringLiteral("om 1 {{an 1 Box 2 {{value \"a\"}} {}}}\n")));
+    QVERIFY(processor.process(QStringLiteral("om 2 {{an 1 Box 3 {} {}} {un 3 {{value \"b\"}}}}\n")));
+    const AttributeMap& first = controller->view().nodeById(2)->attributes();
+    const AttributeMap& second = controller->view().nodeById(3)->attributes();
+    const QString value = QStringLiteral("value");
+    QVERIFY(first.find(value).key().isSharedWith(second.find(value).key()));
+    QVERIFY(first.value(QStringLiteral("_NodeName")).isSharedWith(second.value(QStringLiteral("_NodeName"))));
+    QCOMPARE(second.value(value), QStringLiteral("b"));
+    m_Client.remove(controller);
+}
+
+void TestParser::wordPoolIsBounded()
+{
+    WordPool pool;
+    for (qsizetype i = 0; i < WordPool::maxWords + 10; ++i)
+        QCOMPARE(pool.shared(QStringLiteral("w%1").arg(i)), QStringLiteral("w%1").arg(i));
+    QCOMPARE(pool.size(), WordPool::maxWords);
+    const QString first = pool.shared(QStringLiteral("w0"));
+    QVERIFY(first.isSharedWith(pool.shared(QStringLiteral("w0"))));
 }
 
 QTEST_MAIN(TestParser)

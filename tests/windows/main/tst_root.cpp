@@ -158,6 +158,11 @@ void TestRoot::childShowsInContainer()
     QWidget* childWindow = child->node(1)->widget();
     QCOMPARE(childWindow->window(), window);
     QTRY_VERIFY(childWindow->isVisible());
+    // The child's actions appear in the container's action panel and ring menu.
+    const UserInterface* childRoot = rootOf(*child);
+    QVERIFY(rootOf(*container)->actionPanel());
+    QCOMPARE(childRoot->actionPanel(), rootOf(*container)->actionPanel());
+    QCOMPARE(childRoot->ringMenu(), rootOf(*container)->ringMenu());
     // A child that ends leaves the container's window alone.
     m_Client->remove(child->controller());
     QVERIFY(rootOf(*container)->mainWindow());

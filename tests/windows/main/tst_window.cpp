@@ -4,6 +4,7 @@
 // a form and the clean-up of a form's stored settings when its version changes.
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
@@ -321,20 +322,40 @@ void TestWindow::removedWindowLeavesNoFocusReset()
 
 // Forms
 
+namespace {
+// A Style for every Window that docks the action panel and the ring menu.
+QString frameStyles(const QString& panel, const QString& ring)
+{
+    return QStringLiteral("{Style 10 {{name \"Window\"}} {{StyleAttribute 11 {{name \"actionPanelPosition\"} {value "
+                          "\"%1\"}} {}} {StyleAttribute 12 {{name \"ringMenuPosition\"} {value \"%2\"}} {}}}}")
+        .arg(panel, ring);
+}
+} // namespace
+
 void TestWindow::formMargins_data()
 {
     QTest::addColumn<QString>("rootAttributes");
     QTest::addColumn<QString>("styles");
     QTest::addColumn<QList<int>>("margins");
-    QTest::newRow("MDI child") << container() << QString() << QList<int>{8, 8, 8, 4};
-    // A top-level window shows the application's tool bars, at the top unless styled otherwise.
-    QTest::newRow("top-level window") << QString() << QString() << QList<int>{8, 8, 3, 4};
+    // Left and right margins of the frame's grid, when a frame is docked at a side.
+    QTest::addColumn<QList<int>>("frameMargins");
+    QTest::newRow("MDI child") << container() << QString() << QList<int>{8, 8, 8, 4} << QList<int>{};
+    // A top-level window shows the application's tool bars at the top and its frames at the right unless
+    // styled otherwise.
+    QTest::newRow("top-level window") << QString() << QString() << QList<int>{8, 4, 3, 4} << QList<int>{6, 6};
     QTest::newRow("tool bars at the left")
         << QString() << windowStyle(10, QStringLiteral("toolBarPosition"), QStringLiteral("left"))
-        << QList<int>{4, 8, 8, 4};
+        << QList<int>{4, 4, 8, 4} << QList<int>{6, 6};
     QTest::newRow("no tool bars") << QString()
                                   << windowStyle(10, QStringLiteral("toolBarPosition"), QStringLiteral("none"))
-                                  << QList<int>{8, 8, 8, 4};
+                                  << QList<int>{8, 4, 8, 4} << QList<int>{6, 6};
+    QTest::newRow("frames at the left") << QString() << frameStyles(QStringLiteral("left"), QStringLiteral("left"))
+                                        << QList<int>{4, 8, 3, 4} << QList<int>{8, 4};
+    QTest::newRow("no frames") << QString() << frameStyles(QStringLiteral("none"), QStringLiteral("none"))
+                               << QList<int>{8, 8, 3, 4} << QList<int>{};
+    QTest::newRow("frames at the bottom")
+        << QString() << frameStyles(QStringLiteral("bottom"), QStringLiteral("bottom")) << QList<int>{8, 8, 3, 4}
+        << QList<int>{};
 }
 
 void TestWindow::formMargins()
@@ -342,9 +363,19 @@ void TestWindow::formMargins()
     QFETCH(QString, rootAttributes);
     QFETCH(QString, styles);
     QFETCH(QList<int>, margins);
+    QFETCH(QList<int>, frameMargins);
     QVERIFY(m_App->build(windowTree(rootAttributes, named(QStringLiteral("w")), styles), 2));
     QCOMPARE((QList<int>{form()->leftMargin(), form()->rightMargin(), form()->topMargin(), form()->bottomMargin()}),
              margins);
+    // An MDI child leaves the container's frames as they are.
+    if (frameMargins.isEmpty())
+        return;
+    const QList<ActionFrame*> sides = window()->frames().sideFrames();
+    QCOMPARE(sides.size(), 1);
+    const auto* grid = sides.first()->container()->findChild<QGridLayout*>(QStringLiteral("FGroupFrameGrid"));
+    QVERIFY(grid);
+    QCOMPARE((QList<int>{grid->columnMinimumWidth(0), grid->columnMinimumWidth(2)}), frameMargins);
+    QCOMPARE(grid->rowMinimumHeight(0), qMax(3, form()->topMargin()));
 }
 
 void TestWindow::noScrollForm()
