@@ -1,11 +1,39 @@
 #include "fields/base/Value.h"
 
+#include <QEvent>
+
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/base/ValueContainerNode.h"
+
+namespace {
+// Drops the Value's cell editor when the table lets the editor's widget go (deleted later): the
+// editor must not outlive its widget.
+class CellEditorWatch : public QObject
+{
+public:
+    CellEditorWatch(QWidget* widget, Value* value)
+        : QObject(widget)
+        , m_Value(value)
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const FWidget* editor = m_Value->cellEditor();
+        if (event->type() == QEvent::DeferredDelete && editor && editor->widget() == watched)
+            m_Value->deleteCellEditor();
+        return false;
+    }
+
+private:
+    Value* m_Value;
+};
+} // namespace
 
 Value::Value(Node* parent, const AttributeMap& attributes, View* view)
     : FormElement(parent, attributes, view)
@@ -22,7 +50,59 @@ Value::Value(Node* parent, const AttributeMap& attributes, View* view)
 
 Value::~Value()
 {
+    // The table lets go of the row's widgets first: it keeps no pointer to what goes now. A container
+    // that is being taken down has let go already.
+    if (m_Container && !m_Container->isPlainNode())
+        m_Container->releaseCellWidgets(this);
+    delete m_EditorWatch.data();
+    const QPointer<QWidget> editorWidget = m_CellEditor ? m_CellEditor->widget() : nullptr;
+    m_CellEditor.reset();
+    delete editorWidget.data();
     setFieldWidget(nullptr);
+}
+
+void Value::setCellEditor(FWidget* editor)
+{
+    delete m_EditorWatch.data();
+    m_CellEditor.reset(editor);
+    if (!editor)
+        return;
+    editor->setActive(true);
+    if (Decoration* shown = decoration())
+        shown->replayAttributes(this);
+    int cursor = -1;
+    int cursor2 = -1;
+    cursors(&cursor, &cursor2);
+    if (cursor != -1 && cursor2 != -1)
+        editor->setSelection(cursor, cursor2);
+    applyLook();
+    editor->updateAlignment();
+    if (QWidget* widget = editor->widget())
+        m_EditorWatch = new CellEditorWatch(widget, this);
+}
+
+void Value::deleteCellEditor()
+{
+    m_CellEditor.reset();
+}
+
+void Value::repaintCell()
+{
+    if (m_Container)
+        m_Container->repaintCell(this);
+}
+
+void Value::applyFontAndBackground()
+{
+    if (hasWidget()) {
+        FormElement::applyFontAndBackground();
+        return;
+    }
+    // A cell drawn by the table: its editor takes the look, else the cell is painted again.
+    if (m_CellEditor && m_CellEditor->widget())
+        applyFontAndBackgroundTo(m_CellEditor->widget());
+    else
+        repaintCell();
 }
 
 int Value::columnCount() const
@@ -51,7 +131,8 @@ int Value::kind() const
 
 void Value::attributeChanged(const QString& name, const QString& value)
 {
-    // Pending: repaint the row's table cell on "color", with the table widget.
+    if (name == attrs::color)
+        repaintCell();
     FWidget* field = fieldWidget();
     if (!field)
         return;
@@ -60,6 +141,8 @@ void Value::attributeChanged(const QString& name, const QString& value)
             widget()->setVisible(value != values::one);
         return;
     }
+    if (m_CellEditor)
+        m_CellEditor->attributeChanged(name, value);
     if (name == attrs::active)
         field->setActive(value == values::one);
     field->attributeChanged(name, value);
@@ -128,8 +211,12 @@ Node* Value::listOwner()
 
 bool Value::isCurrent() const
 {
-    // Pending: a Value is current when its Matrix or Table has the focus on its row, with the record lists.
-    return false;
+    // The record list holds the focus and this is its current cell.
+    const Node* owner = !m_Container                              ? nullptr
+                        : m_Container->kind() == NodeKind::Matrix ? m_Container
+                                                                  : m_Container->parent();
+    const auto* list = owner && view()->focusNode() == owner ? nodeRole<const RecordListRole>(owner) : nullptr;
+    return list && list->currentValueNode() == this;
 }
 
 QString Value::fieldFontPitch() const

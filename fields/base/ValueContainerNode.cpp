@@ -38,6 +38,12 @@ void ValueContainerNode::itemChanged(Node* item, const QString& name, const QStr
         row->itemChanged(item, name, value);
 }
 
+void ValueContainerNode::repaintCell(const Value*)
+{}
+
+void ValueContainerNode::releaseCellWidgets(Value*)
+{}
+
 QList<Value*> ValueContainerNode::values() const
 {
     QList<Value*> rows;
@@ -74,6 +80,12 @@ void ValueContainerNode::forgetDecoration(const Decoration* decoration)
     m_Decoration = nullptr;
     for (Value* row : values())
         row->forgetDecoration(decoration);
+}
+
+void ValueContainerNode::forgetValueList(const Node* valueList)
+{
+    if (m_ValueList == valueList)
+        m_ValueList = nullptr;
 }
 
 void ValueContainerNode::updateValues()
