@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "core/look/ColorSpec.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void removingCellsWhileEditingIsSafe();
     void peerLeavingWhileEditingIsSafe();
     void pictureInCellTakesRowHeight();
+    void headerToolTipShowsComment();
 
 private:
     // The editor of the current cell, once the table opened it.
@@ -686,6 +688,23 @@ void TestTable::pictureInCellTakesRowHeight()
     // An empty value clears it.
     value->attributeChanged(QStringLiteral("value"), QString());
     QVERIFY(image->tableItem()->pixmap().isNull());
+}
+
+void TestTable::headerToolTipShowsComment()
+{
+    QList<TestColumn> columns = threeColumns();
+    columns[0].decorationAttributes = QStringLiteral("{comment \"First column\"}");
+    QVERIFY(buildTable(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {size \"5\"} {offset \"0\"} "
+                                                "{pageSize \"5\"} {currentRow \"0\"} {comment \"Whole table\"}"),
+                                 columns, 5)));
+    QHeaderView* header = widget()->horizontalHeader();
+    for (const auto& [section, text] :
+         {std::pair{1, QStringLiteral("First column")}, std::pair{2, QStringLiteral("Whole table")}}) {
+        const QPoint at(header->sectionViewportPosition(section) + 3, header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(header->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), text);
+    }
 }
 
 QTEST_MAIN(TestTable)
