@@ -144,6 +144,13 @@ void FTable::currentChanged(const QModelIndex& current, const QModelIndex& previ
     QTableView::currentChanged(current, previous);
 }
 
+QRect FTable::selectedRowRect() const
+{
+    if (m_SelectedRow < 0 || m_SelectedRow >= rowCount())
+        return QRect();
+    return QRect(0, viewport()->y() + rowViewportPosition(m_SelectedRow), width(), rowHeight(m_SelectedRow));
+}
+
 void FTable::clearSelection()
 {
     selectionModel()->clearSelection();
