@@ -196,6 +196,13 @@ ValueListNode::ValueListNode(Node* parent, const AttributeMap& attributes, View*
         parent->placeChild(this);
 }
 
+ValueListNode::~ValueListNode()
+{
+    // Removed on its own: its container must not reach its rows any more.
+    if (auto* container = dynamic_cast<ValueContainerNode*>(parent()))
+        container->forgetValueList(this);
+}
+
 int ValueListNode::kind() const
 {
     return NodeKind::ValueList;

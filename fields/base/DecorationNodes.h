@@ -94,6 +94,7 @@ class ValueListNode : public Node
 {
 public:
     ValueListNode(Node* parent, const AttributeMap& attributes, View* view);
+    ~ValueListNode() override;
     int kind() const override;
     void createWidget() override;
     void widgetsCreated() override;

@@ -12,6 +12,7 @@
 class ColorSpec;
 class Decoration;
 class FLineEdit;
+class FTableItem;
 class FormElement;
 class QIcon;
 class QPixmap;
@@ -50,6 +51,8 @@ public:
     virtual int widthHint() const;
     virtual void updateAlignment();
     virtual void resetValue();
+    // The item of a cell that the table draws itself (a text or a picture); null for real widgets.
+    virtual FTableItem* tableItem() const { return nullptr; }
 
     void setActive(bool active);
     bool isInactive() const { return m_Active == ActiveState::Inactive; }

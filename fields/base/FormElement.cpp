@@ -23,7 +23,18 @@ void FormElement::setFieldWidget(FWidget* widget)
 
 FWidget* FormElement::focusTarget() const
 {
+    if (FWidget* editor = cellEditor())
+        return editor;
     return m_FieldWidget.get();
+}
+
+template <class Operation>
+void FormElement::forEachFieldWidget(Operation operation) const
+{
+    if (m_FieldWidget)
+        operation(m_FieldWidget.get());
+    if (FWidget* editor = cellEditor())
+        operation(editor);
 }
 
 void FormElement::forgetDecoration(const Decoration* decoration)
@@ -136,8 +147,7 @@ void FormElement::setImage(const QPixmap& pixmap, const QString& name, bool back
 
 void FormElement::setIconSet(const QIcon& icons, const QPixmap& pixmap, const QString& name)
 {
-    if (FWidget* target = focusTarget())
-        target->setIconSet(icons, pixmap, name);
+    forEachFieldWidget([&](FWidget* field) { field->setIconSet(icons, pixmap, name); });
 }
 
 void FormElement::copy()
@@ -172,20 +182,17 @@ void FormElement::reportCursor()
 
 void FormElement::clearFocus()
 {
-    if (m_FieldWidget)
-        m_FieldWidget->clearFocus();
+    forEachFieldWidget([](FWidget* field) { field->clearFocus(); });
 }
 
 void FormElement::setColors(const ColorSpec& text, const ColorSpec& background)
 {
-    if (m_FieldWidget)
-        m_FieldWidget->updateColors(text, background);
+    forEachFieldWidget([&](FWidget* field) { field->updateColors(text, background); });
 }
 
 void FormElement::endUpdate()
 {
-    if (m_FieldWidget)
-        m_FieldWidget->applyPendingChanges();
+    forEachFieldWidget([](FWidget* field) { field->applyPendingChanges(); });
 }
 
 void FormElement::setCursors(int cursor, int cursor2)
@@ -208,25 +215,25 @@ QWidget* FormElement::editWidget() const
 
 void FormElement::itemAdded(Node* item)
 {
-    if (FWidget* field = fieldWidget()) {
+    forEachFieldWidget([item](FWidget* field) {
         field->itemAdded(item);
         field->scheduleResetValue();
-    }
+    });
 }
 
 void FormElement::itemRemoved(Node* item)
 {
-    if (FWidget* field = fieldWidget()) {
+    forEachFieldWidget([item](FWidget* field) {
         field->itemRemoved(item);
         field->scheduleResetValue();
-    }
+    });
 }
 
 void FormElement::itemChanged(Node* item, const QString& name, const QString& value)
 {
-    if (FWidget* field = fieldWidget()) {
+    forEachFieldWidget([&](FWidget* field) {
         field->itemChanged(item, name, value);
         if (name == attrs::text)
             field->scheduleResetValue();
-    }
+    });
 }

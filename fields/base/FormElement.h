@@ -59,6 +59,8 @@ public:
     void itemChanged(Node* item, const QString& name, const QString& value);
 
     FWidget* fieldWidget() const { return m_FieldWidget.get(); }
+    // The editor that a table opened on the element's cell, or null.
+    virtual FWidget* cellEditor() const { return nullptr; }
     Decoration* decoration() const { return m_Decoration; }
     // Called by a decoration that is removed while this element lives: nothing may use it after.
     void forgetDecoration(const Decoration* decoration);
@@ -74,9 +76,13 @@ protected:
     void setDecoration(Decoration* decoration) { m_Decoration = decoration; }
     void setFieldWidget(FWidget* widget);
     // The widget operations go to the cell editor of a Value when it has one.
-    virtual FWidget* focusTarget() const;
+    FWidget* focusTarget() const;
 
 private:
+    // The operations that reach both the field widget and the cell editor.
+    template <class Operation>
+    void forEachFieldWidget(Operation operation) const;
+
     std::unique_ptr<FWidget> m_FieldWidget;
     Decoration* m_Decoration = nullptr;
     int m_Cursor = -1;

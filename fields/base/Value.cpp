@@ -1,5 +1,7 @@
 #include "fields/base/Value.h"
 
+#include <QEvent>
+
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -7,6 +9,32 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/base/ValueContainerNode.h"
+
+namespace {
+// Drops the Value's cell editor when the table lets the editor's widget go (deleted later): the
+// editor must not outlive its widget.
+class CellEditorWatch : public QObject
+{
+public:
+    CellEditorWatch(QWidget* widget, Value* value)
+        : QObject(widget)
+        , m_Value(value)
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const FWidget* editor = m_Value->cellEditor();
+        if (event->type() == QEvent::DeferredDelete && editor && editor->widget() == watched)
+            m_Value->deleteCellEditor();
+        return false;
+    }
+
+private:
+    Value* m_Value;
+};
+} // namespace
 
 Value::Value(Node* parent, const AttributeMap& attributes, View* view)
     : FormElement(parent, attributes, view)
@@ -24,7 +52,59 @@ Value::Value(Node* parent, const AttributeMap& attributes, View* view)
 
 Value::~Value()
 {
+    // The table lets go of the row's widgets first: it keeps no pointer to what goes now. A container
+    // that is being taken down has let go already.
+    if (m_Container && !m_Container->isPlainNode())
+        m_Container->releaseCellWidgets(this);
+    delete m_EditorWatch.data();
+    const QPointer<QWidget> editorWidget = m_CellEditor ? m_CellEditor->widget() : nullptr;
+    m_CellEditor.reset();
+    delete editorWidget.data();
     setFieldWidget(nullptr);
+}
+
+void Value::setCellEditor(FWidget* editor)
+{
+    delete m_EditorWatch.data();
+    m_CellEditor.reset(editor);
+    if (!editor)
+        return;
+    editor->setActive(true);
+    if (Decoration* shown = decoration())
+        shown->replayAttributes(this);
+    int cursor = -1;
+    int cursor2 = -1;
+    cursors(&cursor, &cursor2);
+    if (cursor != -1 && cursor2 != -1)
+        editor->setSelection(cursor, cursor2);
+    applyLook();
+    editor->updateAlignment();
+    if (QWidget* widget = editor->widget())
+        m_EditorWatch = new CellEditorWatch(widget, this);
+}
+
+void Value::deleteCellEditor()
+{
+    m_CellEditor.reset();
+}
+
+void Value::repaintCell()
+{
+    if (m_Container)
+        m_Container->repaintCell(this);
+}
+
+void Value::applyFontAndBackground()
+{
+    if (hasWidget()) {
+        FormElement::applyFontAndBackground();
+        return;
+    }
+    // A cell drawn by the table: its editor takes the look, else the cell is painted again.
+    if (m_CellEditor && m_CellEditor->widget())
+        applyFontAndBackgroundTo(m_CellEditor->widget());
+    else
+        repaintCell();
 }
 
 int Value::columnCount() const
@@ -53,7 +133,8 @@ int Value::kind() const
 
 void Value::attributeChanged(const QString& name, const QString& value)
 {
-    // Pending: repaint the row's table cell on "color", with the table widget.
+    if (name == attrs::color)
+        repaintCell();
     FWidget* field = fieldWidget();
     if (!field)
         return;
@@ -62,6 +143,8 @@ void Value::attributeChanged(const QString& name, const QString& value)
             widget()->setVisible(value != values::one);
         return;
     }
+    if (m_CellEditor)
+        m_CellEditor->attributeChanged(name, value);
     if (name == attrs::active)
         field->setActive(value == values::one);
     field->attributeChanged(name, value);

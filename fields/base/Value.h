@@ -1,6 +1,8 @@
 #pragma once
 // Value: one visible row of a column of values (Matrix or table column).
 
+#include <QPointer>
+
 #include "fields/base/FormElement.h"
 
 class ValueContainerNode;
@@ -19,6 +21,7 @@ public:
     void createWidget() override;
     bool isHidden() const override;
     QString styleAttribute(const QString& name) const override;
+    void applyFontAndBackground() override;
 
     void userEntered(int cursor) override;
     Node* listOwner() override;
@@ -28,7 +31,13 @@ public:
 
     ValueContainerNode* container() const { return m_Container; }
     int row() const { return m_Row; }
-    // Pending: setCellEditor and deleteCellEditor, with the table widget that opens cell editors.
+    // The editor a table opened on this cell: the Value owns it and drops it when the table lets
+    // its widget go.
+    void setCellEditor(FWidget* editor);
+    void deleteCellEditor();
+    FWidget* cellEditor() const override { return m_CellEditor.get(); }
+    // The table cell that shows the row is painted again.
+    void repaintCell();
 
 private:
     // A "columnCount" of 0, below 0 or not a number lays the rows out in one column.
@@ -39,4 +48,6 @@ private:
     ValueContainerNode* m_Container = nullptr;
     int m_Row = 0;
     bool m_TableCell = false;
+    std::unique_ptr<FWidget> m_CellEditor;
+    QPointer<QObject> m_EditorWatch;
 };

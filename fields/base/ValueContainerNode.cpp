@@ -45,6 +45,12 @@ void ValueContainerNode::itemChanged(Node* item, const QString& name, const QStr
         row->itemChanged(item, name, value);
 }
 
+void ValueContainerNode::repaintCell(const Value*)
+{}
+
+void ValueContainerNode::releaseCellWidgets(Value*)
+{}
+
 QList<Value*> ValueContainerNode::values() const
 {
     QList<Value*> rows;
@@ -117,6 +123,12 @@ int ValueContainerNode::valueWidth(int defaultChars)
 bool ValueContainerNode::hasOnChange() const
 {
     return FormElement::dialogAsksOnChange(this);
+}
+
+void ValueContainerNode::forgetValueList(const Node* valueList)
+{
+    if (m_ValueList == valueList)
+        m_ValueList = nullptr;
 }
 
 void ValueContainerNode::updateValues()

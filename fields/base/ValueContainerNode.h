@@ -23,6 +23,10 @@ public:
     virtual void valueEntered(Value* value, int cursor) = 0;
     virtual int rowHeight() const = 0;
     virtual void itemChanged(Node* item, const QString& name, const QString& value);
+    // The table cell of a row is painted again (a row drawn by a table widget); nothing otherwise.
+    virtual void repaintCell(const Value* value);
+    // A row goes: the table widget lets go of the row's cell widget and editor at once.
+    virtual void releaseCellWidgets(Value* value);
 
     Value* valueAt(int row) const;
     // ValueColumnRole
@@ -31,6 +35,7 @@ public:
     Decoration* decoration();
     Decoration* currentDecoration() const { return m_Decoration; }
     void forgetDecoration(const Decoration* decoration);
+    void forgetValueList(const Node* valueList);
     void updateValues();
     void itemAdded(Node* item);
     void itemRemoved(Node* item);

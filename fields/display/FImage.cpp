@@ -4,6 +4,7 @@
 #include <QBitmap>
 #include <QLabel>
 #include <QStyle>
+#include <QTableView>
 
 #include "core/look/FieldSizes.h"
 #include "core/protocol/Names.h"
@@ -11,12 +12,16 @@
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
+#include "fields/base/Value.h"
+#include "fields/records/FTableItem.h"
 
 namespace {
 constexpr int resizeDebounceMs = 100;
 constexpr int unlimited = 30000;
 // Small pictures without transparency of their own get a mask cut from their background.
 constexpr int smallPicture = 32;
+// A picture in a table cell keeps this much of the row's height free.
+constexpr int cellPictureMargin = 2;
 } // namespace
 
 FImageLabel::FImageLabel(QWidget* parent, const QString& name, FImage* owner)
@@ -126,7 +131,13 @@ void FImageLabel::handleResize()
 FImage::FImage(View* view, FormElement* element, Decoration* decoration, QWidget* parent)
     : FWidget(view, element, decoration)
 {
-    // Pending: a picture in a table cell goes into the cell's item, with the table widget.
+    // A row of a table column: the table draws the picture in the cell, there is no widget.
+    auto* table = parent ? qobject_cast<QTableView*>(parent->parentWidget()) : nullptr;
+    if (table && element && element->isTableCell()) {
+        m_Table = table;
+        m_TableItem = std::make_unique<FTableItem>(this);
+        return;
+    }
     const QString name = element ? element->widgetName() : (decoration ? decoration->widgetName() : QString());
     m_ImageLabel = new FImageLabel(parent, name, this);
     setWidgets(m_ImageLabel, nullptr);
@@ -141,13 +152,16 @@ FImage::~FImage() = default;
 
 void FImage::attributeChanged(const QString& name, const QString& value)
 {
+    if (m_TableItem) {
+        // A cell takes only its picture.
+        if (name == attrs::value || name == attrs::image)
+            requestImage(value);
+        return;
+    }
     if (name == attrs::value || name == attrs::image) {
         const QString idRef = decoration() ? decoration()->attribute(attrs::idRef) : QString();
         m_ImageLabel->setImageTitle(idRef + QLatin1Char(' ') + value);
-        if (value.isEmpty())
-            m_ImageLabel->setPicture(QPixmap());
-        else if (Node* node = lookNode())
-            view()->loadImage(node, value);
+        requestImage(value);
     } else if (name == attrs::stretch) {
         applyStretch(value);
     } else {
@@ -165,13 +179,44 @@ void FImage::applyStretch(const QString& value)
         node->reserveSpaceInParent(columns, rows, true);
 }
 
-void FImage::setImage(const QPixmap& pixmap, const QString&, bool)
+void FImage::requestImage(const QString& name)
 {
-    m_ImageLabel->setPicture(pixmap);
+    // The picture arrives later through setImage; an empty name shows none.
+    if (name.isEmpty())
+        setImage(QPixmap(), name, false);
+    else if (Node* node = lookNode())
+        view()->loadImage(node, name);
+}
+
+void FImage::setImage(const QPixmap& pixmap, const QString& name, bool)
+{
+    if (m_TableItem)
+        setCellPicture(pixmap, name);
+    else
+        m_ImageLabel->setPicture(pixmap);
+}
+
+void FImage::setCellPicture(const QPixmap& pixmap, const QString& name)
+{
+    // A picture taller than the rows (or any, when scaled) takes the first row's height.
+    const int height =
+        m_Table && m_Table->model() && m_Table->model()->rowCount() > 0 ? m_Table->rowHeight(0) - cellPictureMargin : 0;
+    const bool scale = decoration() && decoration()->attribute(attrs::autoScale) == values::one;
+    QPixmap shown = pixmap;
+    if (!pixmap.isNull() && height > 0 && (scale || pixmap.height() > height))
+        shown = pixmap.scaledToHeight(height, Qt::SmoothTransformation);
+    m_TableItem->setPixmapWithIdent(shown, name);
+    if (auto* value = dynamic_cast<Value*>(element()))
+        value->repaintCell();
 }
 
 void FImage::takeFocus()
 {
+    if (m_TableItem) {
+        if (m_Table)
+            m_Table->setFocus();
+        return;
+    }
     // A picture never holds the focus itself: the window does.
     Node* node = lookNode();
     if (Node* window = node ? node->windowNode() : nullptr)
@@ -182,6 +227,10 @@ void FImage::takeFocus()
 
 void FImage::updateColors(const ColorSpec& text, const ColorSpec& background)
 {
+    if (m_TableItem) {
+        m_TableItem->setStyleColors(text, background);
+        return;
+    }
     FWidget::updateColors(text, background);
     QPalette palette = m_ImageLabel->palette();
     const QColor shown = palette.color(QPalette::Active, QPalette::Window);

@@ -6,13 +6,17 @@
 
 #include <QFrame>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <memory>
 
 #include "fields/base/FWidget.h"
 
 class FImage;
+class FTableItem;
 class QLabel;
+class QTableView;
 
 // A scroll area that never asks its layout for room.
 class ImageScrollView : public QScrollArea
@@ -69,7 +73,9 @@ public:
     void takeFocus() override;
     void setImage(const QPixmap& pixmap, const QString& name, bool background) override;
     void updateColors(const ColorSpec& text, const ColorSpec& background) override;
+    FTableItem* tableItem() const override { return m_TableItem.get(); }
 
+    // Null in a table cell, which the table draws with the picture.
     FImageLabel* imageLabel() const { return m_ImageLabel; }
 
 protected:
@@ -77,6 +83,11 @@ protected:
 
 private:
     void applyStretch(const QString& value);
+    void requestImage(const QString& name);
+    void setCellPicture(const QPixmap& pixmap, const QString& name);
 
     FImageLabel* m_ImageLabel = nullptr;
+    // In a table cell: the table, and the item that shows the picture there.
+    QPointer<QTableView> m_Table;
+    std::unique_ptr<FTableItem> m_TableItem;
 };

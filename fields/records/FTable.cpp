@@ -5,10 +5,14 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 
+#include "core/look/ColorSpec.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ActionNode.h"
@@ -19,7 +23,9 @@
 #include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
 #include "fields/records/FTableEdit.h"
+#include "fields/records/FTableItem.h"
 #include "fields/records/FTableOwner.h"
+#include "fields/records/TableCellDelegate.h"
 #include "fields/records/TableModel.h"
 
 namespace {
@@ -27,6 +33,8 @@ namespace {
 bool suppressNextContextMenu = false;
 
 const QString passwordCopy = QStringLiteral("*****");
+// Room the fitted width of a column leaves around its longest text.
+constexpr int fittedMargin = 6;
 
 bool pressedAlone(const QMouseEvent* event)
 {
@@ -44,6 +52,7 @@ FTable::FTable(QWidget* parent, const QString& name, View* view, FTableOwner* ow
 {
     setObjectName(name);
     setModel(m_Model);
+    setItemDelegate(new TableCellDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -130,6 +139,13 @@ void FTable::repaintRow(int row)
     viewport()->update(QRect(0, first.top(), viewport()->width(), first.height()));
 }
 
+void FTable::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_Editor && current != QModelIndex(m_EditedCell))
+        endEdit();
+    QTableView::currentChanged(current, previous);
+}
+
 QRect FTable::selectedRowRect() const
 {
     if (m_SelectedRow < 0 || m_SelectedRow >= rowCount())
@@ -210,6 +226,134 @@ FWidget* FTable::createCellWidget(Value* value, Decoration* decoration, int colu
     else
         field->widget()->hide();
     return field;
+}
+
+// Painting
+
+void FTable::paintCell(QPainter* painter, int row, int column, const QStyleOptionViewItem& option) const
+{
+    const Value* value = m_Owner->valueAt(row, column);
+    FWidget* field = value ? value->fieldWidget() : nullptr;
+    const Decoration* decoration = field ? field->decoration() : nullptr;
+    if (decoration && decoration->wantsCellWidget() && value->hasWidget())
+        colorCellWidget(value->widget(), value, row, column, option.palette);
+    const bool selected = option.state & QStyle::State_Selected;
+    if (FTableItem* item = field ? field->tableItem() : nullptr)
+        item->paint(painter, option.rect, option.palette, selected);
+    else if (!value || !value->hasWidget())
+        painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+}
+
+void FTable::colorCellWidget(QWidget* widget, const Value* value, int row, int column, const QPalette& palette) const
+{
+    const QItemSelectionModel* selection = selectionModel();
+    CellColors colors;
+    if (selection->hasSelection() && selection->isRowSelected(row, QModelIndex())
+        && (column != currentColumn()
+            || m_Owner->ownerNode()->styleAttribute(styleAttrs::highlightCurrentCell) == values::one)) {
+        colors = {palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)};
+    } else {
+        colors = cellColors(value->fieldWidget(), palette, ColorSpec(value->styleAttribute(styleAttrs::textColor)),
+                            ColorSpec(value->styleAttribute(styleAttrs::backgroundColor)));
+    }
+    QPalette shown = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        shown.setColor(role, colors.background);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        shown.setColor(role, colors.foreground);
+    // Set only when it changes: a new palette repaints the widget, which must not paint the cell again.
+    if (shown != widget->palette()) {
+        widget->setAutoFillBackground(true);
+        widget->setPalette(shown);
+    }
+}
+
+int FTable::contentWidthAt(int row, int column) const
+{
+    const Value* value = m_Owner->valueAt(row, column);
+    const FTableItem* item = value && value->fieldWidget() ? value->fieldWidget()->tableItem() : nullptr;
+    return item ? item->correctWidth() + fittedMargin : 0;
+}
+
+// Editing
+
+QWidget* FTable::createEditor(int row, int column)
+{
+    Value* cell = row < 0 ? nullptr : m_Owner->valueAt(row, column);
+    Decoration* decoration = cell ? m_Owner->decorationAt(column) : nullptr;
+    FWidget* editor = decoration ? decoration->createFieldWidget(cell, viewport()) : nullptr;
+    if (!editor || !editor->widget()) {
+        delete editor;
+        return nullptr;
+    }
+    QWidget* widget = editor->widget();
+    if (auto* frame = qobject_cast<QFrame*>(widget))
+        frame->setFrameStyle(QFrame::NoFrame);
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
+        line->setFrame(false);
+    // The text drawn in the cell must not show through the editor.
+    widget->setAutoFillBackground(true);
+    editor->attributeChanged(attrs::value, cell->attribute(attrs::value));
+    if (const Node* container = decoration->parent())
+        editor->attributeChanged(attrs::cursor, container->attribute(attrs::cursor));
+    cell->setCellEditor(editor);
+    widget->setMaximumHeight(qMax(1, rowHeightAt0() - 1));
+    return widget;
+}
+
+void FTable::editCurrentCell()
+{
+    const QModelIndex current = currentIndex();
+    const Decoration* decoration = current.isValid() ? m_Owner->decorationAt(current.column()) : nullptr;
+    if (!decoration || decoration->wantsCellWidget() || isEditing())
+        return;
+    QWidget* editor = createEditor(current.row(), current.column());
+    if (!editor)
+        return;
+    m_Editor = editor;
+    m_EditedCell = current;
+    setIndexWidget(current, editor);
+}
+
+void FTable::setNoEditMode()
+{
+    const int column = currentColumn();
+    const Decoration* decoration = m_Owner->decorationAt(column);
+    if (column < 1 || column >= columnCount() || !decoration || decoration->wantsCellWidget())
+        return;
+    endEdit();
+}
+
+void FTable::endEdit()
+{
+    QWidget* editor = m_Editor;
+    if (!editor)
+        return;
+    m_Editor = nullptr;
+    // Keys typed next go to the table, which hands them to its owner: none is lost.
+    if (editor->isAncestorOf(QApplication::focusWidget()) || editor->hasFocus())
+        QWidget::setFocus();
+    // The table deletes the editor later, and its Value drops the editor then; meanwhile it takes no input.
+    editor->hide();
+    setIndexWidget(m_EditedCell, nullptr);
+    m_EditedCell = QPersistentModelIndex();
+}
+
+void FTable::releaseWidget(QWidget* widget, int row)
+{
+    if (!widget)
+        return;
+    if (widget == m_Editor) {
+        endEdit();
+        return;
+    }
+    for (int column = 0; column < columnCount(); ++column) {
+        const QModelIndex cell = m_Model->index(row, column);
+        if (indexWidget(cell) == widget) {
+            setIndexWidget(cell, nullptr);
+            return;
+        }
+    }
 }
 
 bool FTable::isDisplayArray() const

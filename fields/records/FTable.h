@@ -6,6 +6,8 @@
 // current. Column moves on the header are undone there and applied to the
 // model by the owner, so a logical column is always the visual one.
 
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
 
 class Decoration;
@@ -59,8 +61,21 @@ public:
     int visiblePageSize() const;
 
     QSize sizeHint() const override;
-    // Pending: cell painting by the Value's "color", the styles "backgroundColor", "textColor" and
-    // "highlightCurrentCell", pictures in cells and the debug colours, with an item delegate.
+
+    // Painting: a cell drawn by the table shows its item in the Value's colours; a cell widget
+    // takes the Value's colours, or the selection's when its row is selected.
+    void paintCell(QPainter* painter, int row, int column, const QStyleOptionViewItem& option) const;
+    // The width that the cell's text needs.
+    int contentWidthAt(int row, int column) const;
+
+    // Editing: the current cell of a column drawn by the table gets an editor on demand, made by
+    // the column's decoration and owned by the cell's Value. It ends when the current cell moves.
+    QWidget* createEditor(int row, int column);
+    void editCurrentCell();
+    void setNoEditMode();
+    bool isEditing() const { return m_Editor; }
+    // The widget leaves the table at once (its Value goes): the table keeps no pointer to it.
+    void releaseWidget(QWidget* widget, int row);
 
     // The clipboard texts; public for the local copy actions and tests.
     QString cellCopyText(int row, int column) const;
@@ -83,11 +98,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     bool isDisplayArray() const;
     bool isPasswordColumn(int column) const;
     void repaintRow(int row);
+    void endEdit();
+    void colorCellWidget(QWidget* widget, const Value* value, int row, int column, const QPalette& palette) const;
 
     View* m_View;
     FTableOwner* m_Owner;
@@ -95,4 +113,6 @@ private:
     int m_ContextRow = -1;
     int m_ContextColumn = -1;
     int m_SelectedRow = -1;
+    QPointer<QWidget> m_Editor;
+    QPersistentModelIndex m_EditedCell;
 };

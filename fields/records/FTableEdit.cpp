@@ -13,7 +13,10 @@ FTableEdit::FTableEdit(View* view, Value* value, Decoration* decoration, FTable*
     : FWidget(view, value, decoration)
     , m_Value(value)
     , m_Table(table)
-{}
+    , m_Item(std::make_unique<FTableItem>(this))
+{
+    m_Item->setAlignment(Qt::AlignVCenter);
+}
 
 FTableEdit::~FTableEdit() = default;
 
@@ -23,9 +26,9 @@ void FTableEdit::attributeChanged(const QString& name, const QString& value)
         const Decoration* shown = decoration();
         if (shown && shown->attribute(attrs::isPassword) == values::one) {
             const QChar mask(m_Table->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, m_Table));
-            m_Text = QString(value.size(), mask);
+            m_Item->setText(QString(value.size(), mask));
         } else {
-            m_Text = shown ? shown->displayText(value) : value;
+            m_Item->setText(shown ? shown->displayText(value) : value);
         }
         // The alignment depends on line feeds in the text.
         updateAlignment();
@@ -42,7 +45,7 @@ bool FTableEdit::canPaste() const
 
 void FTableEdit::updateAlignment()
 {
-    int alignment = m_Text.contains(QLatin1Char('\n')) ? int(Qt::AlignTop) : int(Qt::AlignVCenter);
+    int alignment = m_Item->text().contains(QLatin1Char('\n')) ? int(Qt::AlignTop) : int(Qt::AlignVCenter);
     const Decoration* shown = decoration();
     const QString justify = shown ? shown->attribute(attrs::justify) : QString();
     if (shown && shown->hasAttribute(attrs::justify)) {
@@ -56,6 +59,13 @@ void FTableEdit::updateAlignment()
                && shown->kind() != NodeKind::ComboBox) {
         alignment |= Qt::AlignRight;
     }
-    m_Alignment = alignment;
+    m_Item->setAlignment(alignment);
+    m_Table->valueChanged(m_Value);
+}
+
+void FTableEdit::updateColors(const ColorSpec& text, const ColorSpec& background)
+{
+    // The table paints the cell: the Value's style colours wait in the item.
+    m_Item->setStyleColors(text, background);
     m_Table->valueChanged(m_Value);
 }

@@ -3,7 +3,10 @@
 // it keeps the cell's shown text and alignment in step with the Value, and
 // the table paints them. It has no widget of its own.
 
+#include <memory>
+
 #include "fields/base/FWidget.h"
+#include "fields/records/FTableItem.h"
 
 class FTable;
 class Value;
@@ -17,13 +20,11 @@ public:
     void attributeChanged(const QString& name, const QString& value) override;
     bool canPaste() const override;
     void updateAlignment() override;
-
-    QString text() const { return m_Text; }
-    int alignment() const { return m_Alignment; }
+    void updateColors(const ColorSpec& text, const ColorSpec& background) override;
+    FTableItem* tableItem() const override { return m_Item.get(); }
 
 private:
     Value* m_Value;
     FTable* m_Table;
-    QString m_Text;
-    int m_Alignment = Qt::AlignVCenter;
+    std::unique_ptr<FTableItem> m_Item;
 };

@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
+#include "core/look/ColorSpec.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -17,6 +19,7 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
+#include "fields/edit/FLineEdit.h"
 #include "fields/records/FTable.h"
 #include "fields/records/ListRequests.h"
 #include "fields/records/RowMoves.h"
@@ -297,8 +300,11 @@ QString Table::widgetName() const
 void Table::clearFocus()
 {
     syncDisplay(true);
-    if (m_Table)
-        m_Table->clearFocus();
+    if (!m_Table)
+        return;
+    if (!isDisplayArray())
+        m_Table->setNoEditMode();
+    m_Table->clearFocus();
 }
 
 void Table::createWidget()
@@ -444,6 +450,35 @@ void Table::applyFontAndBackground()
     applyFontAndBackgroundTo(m_Table);
     const QString grid = styleAttribute(styleAttrs::showGrid);
     m_Table->setShowGrid(grid.isEmpty() ? !isDisplayArray() : grid == values::one);
+}
+
+void Table::setColors(const ColorSpec& text, const ColorSpec& background)
+{
+    if (!m_Table)
+        return;
+    QHeaderView* header = m_Table->horizontalHeader();
+    m_Table->setPalette(QPalette());
+    header->setPalette(QPalette());
+    QPalette table = m_Table->palette();
+    QPalette head = header->palette();
+    if (background.isValid()) {
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+            table.setColor(role, background.color());
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+            head.setColor(role, background.color());
+    }
+    if (text.isValid()) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            table.setColor(role, text.color());
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+            head.setColor(role, text.color());
+    }
+    if (const ColorSpec highlight(styleAttribute(styleAttrs::highlightColor)); highlight.isValid())
+        table.setColor(QPalette::Active, QPalette::Highlight, highlight.color());
+    if (const ColorSpec highlightText(styleAttribute(styleAttrs::highlightTextColor)); highlightText.isValid())
+        table.setColor(QPalette::Active, QPalette::HighlightedText, highlightText.color());
+    m_Table->setPalette(table);
+    header->setPalette(head);
 }
 
 void Table::widgetsCreated()
@@ -694,13 +729,7 @@ void Table::syncDisplay(bool giveFocus)
             Value* cell = cellAt(rel, position);
             m_CurrentCell = refOf(cell);
             m_Table->setCurrentCell(rel, position + 1);
-            // Pending: the cell editor of an input array (FTable::editCurrentCell), with Value::setCellEditor.
-            if (cell) {
-                if (giveFocus)
-                    cell->setFocus();
-                else
-                    cell->setFocusInPlace();
-            }
+            focusCurrentCell(cell, columnAt(position), giveFocus);
         }
         if (isDisplayArray() || styleAttribute(styleAttrs::highlightCurrentRow) == values::one)
             m_Table->selectRow(rel);
@@ -743,6 +772,29 @@ void Table::syncDisplay(bool giveFocus)
     m_ContextMenuPending = false;
 }
 
+void Table::focusCurrentCell(Value* cell, const TableColumnNode* column, bool giveFocus)
+{
+    if (m_Table->isEnabled())
+        m_Table->editCurrentCell();
+    if (!cell)
+        return;
+    // A label column shows the value but is never edited.
+    const Decoration* shown = column ? column->currentDecoration() : nullptr;
+    if (shown && shown->kind() == NodeKind::Label) {
+        if (FWidget* editor = cell->cellEditor())
+            editor->setReadOnly(true);
+        return;
+    }
+    if (giveFocus)
+        cell->setFocus();
+    else
+        cell->setFocusInPlace();
+    // Moving into a cell from elsewhere selects its text, so typing replaces it; a click keeps the place.
+    FLineEdit* line = cell->cellEditor() ? cell->cellEditor()->lineEdit() : nullptr;
+    if (giveFocus && line && !line->isReadOnly() && !(m_ClickedCell == refOf(cell)))
+        line->selectAll();
+}
+
 bool Table::positionChanged() const
 {
     return currentRow() != m_SyncedRow || currentColumn() != m_SyncedColumn
@@ -768,7 +820,11 @@ int Table::currentCursor() const
 QWidget* Table::currentEditorWidget() const
 {
     const Value* cell = cellOf(m_CurrentCell);
-    return cell && cell->hasWidget() ? cell->widget() : nullptr;
+    if (!cell)
+        return nullptr;
+    if (const FWidget* editor = cell->cellEditor())
+        return editor->widget();
+    return cell->hasWidget() ? cell->widget() : nullptr;
 }
 
 QWidget* Table::currentRowWidget(QRect* row) const
@@ -1271,6 +1327,9 @@ bool Table::headerEvent(QEvent* event)
         }
         return true;
     }
+    case QEvent::ToolTip:
+        showHeaderToolTip(static_cast<QHelpEvent*>(event));
+        return true;
     case QEvent::ContextMenu: {
         const auto* menu = static_cast<QContextMenuEvent*>(event);
         showColumnMenu(menu->reason() == QContextMenuEvent::Keyboard ? m_Box->mapToGlobal(QPoint(10, 10))
@@ -1280,6 +1339,22 @@ bool Table::headerEvent(QEvent* event)
     default:
         return false;
     }
+}
+
+void Table::showHeaderToolTip(const QHelpEvent* event)
+{
+    QHeaderView* header = m_Table->horizontalHeader();
+    const int section = header->logicalIndexAt(event->pos());
+    const TableColumnNode* column = section > 0 ? columnAt(section - 1) : nullptr;
+    QString text = column ? column->comment() : QString();
+    if (column && text.isEmpty())
+        text = attribute(attrs::comment);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QRect area(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+    QToolTip::showText(event->globalPos(), text, header->viewport(), area);
 }
 
 bool Table::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@
 #include "fields/records/FTableOwner.h"
 #include "fields/records/TableSettings.h"
 
+class QHelpEvent;
 class QScrollBar;
 class TableColumnNode;
 class Value;
@@ -51,8 +52,7 @@ public:
     void clearFocus() override;
     void createWidget() override;
     void applyFontAndBackground() override;
-    // Pending: setColors (table and header palettes, the "highlightColor" and "highlightTextColor" styles) and the
-    // header tool tip of the current column's comment.
+    void setColors(const ColorSpec& text, const ColorSpec& background) override;
     void endUpdate() override;
     void widgetsCreated() override;
     QGridLayout* gridLayout() const override { return nullptr; }
@@ -154,6 +154,10 @@ private:
     bool headerEvent(QEvent* event);
     void showColumnMenu(const QPoint& at);
     void headerSectionMoved(int section, int fromIndex, int toIndex);
+    // The comment of the column under the pointer, else the table's.
+    void showHeaderToolTip(const QHelpEvent* event);
+    // The current cell of an input array takes the focus in its editor.
+    void focusCurrentCell(Value* cell, const TableColumnNode* column, bool giveFocus);
 
     // A cell by its window row and column index: the ZRE may remove Values at any time, so
     // remembered cells are looked up again rather than kept as pointers.

@@ -41,7 +41,12 @@ TableColumnNode::TableColumnNode(Node* parent, const AttributeMap& attributes, V
     m_SettingsAllowed = owner && owner->settingsAllowed();
 }
 
-TableColumnNode::~TableColumnNode() = default;
+TableColumnNode::~TableColumnNode()
+{
+    // The rows' widgets leave the table before the rows go with this column.
+    for (Value* cell : values())
+        releaseCellWidgets(cell);
+}
 
 Table* TableColumnNode::table() const
 {
@@ -290,6 +295,24 @@ void TableColumnNode::valueEntered(Value* value, int)
     Table* owner = table();
     if (owner && owner->intAttribute(attrs::offset) + value->row() <= owner->knownRowCount())
         owner->sendCellMove(value->row(), tableColumn());
+}
+
+void TableColumnNode::repaintCell(const Value* value)
+{
+    const Table* owner = table();
+    if (FTable* widget = owner ? owner->table() : nullptr)
+        widget->valueChanged(value);
+}
+
+void TableColumnNode::releaseCellWidgets(Value* value)
+{
+    const Table* owner = table();
+    FTable* widget = owner ? owner->table() : nullptr;
+    if (!widget)
+        return;
+    widget->releaseWidget(value->hasWidget() ? value->widget() : nullptr, value->row());
+    if (const FWidget* editor = value->cellEditor())
+        widget->releaseWidget(editor->widget(), value->row());
 }
 
 int TableColumnNode::rowHeight() const

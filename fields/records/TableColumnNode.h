@@ -32,6 +32,8 @@ public:
     FWidget* createValueWidget(Value* value) override;
     void valueEntered(Value* value, int cursor) override;
     int rowHeight() const override;
+    void repaintCell(const Value* value) override;
+    void releaseCellWidgets(Value* value) override;
 
     void setColumnIndex(int index) { m_ColumnIndex = index; }
     int columnIndex() const { return m_ColumnIndex; }

@@ -1,13 +1,15 @@
 #include "fields/records/TableModel.h"
 
+#include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
-#include "fields/records/FTableEdit.h"
+#include "fields/records/FTableItem.h"
 #include "fields/records/FTableOwner.h"
 
 namespace {
-const FTableEdit* textItemOf(const Value* value)
+const FTableItem* itemOf(const Value* value)
 {
-    return value ? dynamic_cast<const FTableEdit*>(value->fieldWidget()) : nullptr;
+    const FWidget* field = value ? value->fieldWidget() : nullptr;
+    return field ? field->tableItem() : nullptr;
 }
 } // namespace
 
@@ -28,7 +30,7 @@ int TableModel::columnCount(const QModelIndex& parent) const
 
 QString TableModel::cellText(int row, int column) const
 {
-    const FTableEdit* item = textItemOf(m_Owner->valueAt(row, column));
+    const FTableItem* item = itemOf(m_Owner->valueAt(row, column));
     return item ? item->text() : QString();
 }
 
@@ -39,7 +41,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole)
         return cellText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
-        const FTableEdit* item = textItemOf(m_Owner->valueAt(index.row(), index.column()));
+        const FTableItem* item = itemOf(m_Owner->valueAt(index.row(), index.column()));
         return item ? QVariant(item->alignment()) : QVariant();
     }
     return QVariant();

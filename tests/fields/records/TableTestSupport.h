@@ -27,6 +27,7 @@ struct TestColumn
     QString colName;
     QString decorationAttributes;
     QString columnAttributes;
+    QString decorationTag = QStringLiteral("Edit");
 };
 
 // A Table node with id 3 and the given columns; column k has id 10 + k, its decoration 20 + k,
@@ -42,14 +43,14 @@ inline QString tableNode(const QString& tableAttributes, const QList<TestColumn>
                           .arg(100 * (k + 1) + row)
                           .arg(column.colName)
                           .arg(row);
-        text += QStringLiteral("{TableColumn %1 {{text \"%2\"} {colName \"%3\"} %4} {{Edit %5 {{width \"5\"} %6} {}} "
+        text += QStringLiteral("{TableColumn %1 {{text \"%2\"} {colName \"%3\"} %4} {{%9 %5 {{width \"5\"} %6} {}} "
                                "{ValueList %7 {} {%8}}}}")
                     .arg(10 + k)
                     .arg(column.text, column.colName, column.columnAttributes)
                     .arg(20 + k)
                     .arg(column.decorationAttributes)
                     .arg(30 + k)
-                    .arg(values);
+                    .arg(values, column.decorationTag);
     }
     return text + QStringLiteral("}}");
 }

@@ -6,12 +6,18 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
+#include "core/look/ColorSpec.h"
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
 #include "core/tree/NodeRoles.h"
+#include "fields/base/FWidget.h"
+#include "fields/base/Value.h"
+#include "fields/display/FImage.h"
 #include "fields/records/FTable.h"
+#include "fields/records/FTableItem.h"
 #include "fields/records/RowMoves.h"
 #include "fields/records/Table.h"
 #include "fields/records/TableColumnNode.h"
@@ -32,6 +38,15 @@ QString displayTable(const QString& extra, int size = 50, int pageSize = 5, int 
                          .arg(pageSize)
                          .arg(extra),
                      threeColumns(), rows);
+}
+
+// An input array on row `current` of the page and on column B, whose cell has an editor.
+QString inputTable(int current = 0)
+{
+    return tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"InputArray\"} {size \"50\"} "
+                                    "{offset \"0\"} {pageSize \"5\"} {currentRow \"%1\"} {currentColumn \"1\"}")
+                         .arg(current),
+                     threeColumns(), 7);
 }
 
 PagePosition at(int current, int offset, int pageSize, int size)
@@ -74,8 +89,20 @@ private Q_SLOTS:
     void keyPartsAreEscaped();
     void currentColumnOutOfRange();
     void doubleClickPerformsAccept();
+    void currentCellOfInputArrayIsEdited();
+    void typedTextGoesBeforeTheAction();
+    void cellColorFollowsValueColor();
+    void tableColorsReachTableAndHeader();
+    void removingCellsWhileEditingIsSafe_data();
+    void removingCellsWhileEditingIsSafe();
+    void peerLeavingWhileEditingIsSafe();
+    void pictureInCellTakesRowHeight();
+    void headerToolTipShowsComment();
 
 private:
+    // The editor of the current cell, once the table opened it.
+    FLineEdit* cellEditor() const;
+    FTableItem* itemOf(int valueId) const;
     // *sent receives what the client sent on its own once the table stood.
     bool buildTable(const QString& table, QString* sent = nullptr);
     Table* table() const;
@@ -121,6 +148,17 @@ bool TestTable::waitShown()
 {
     return QTest::qWaitFor([this] { return widget() && widget()->isVisible() && widget()->viewport()->height() > 0; },
                            FakeZre::defaultTimeout);
+}
+
+FLineEdit* TestTable::cellEditor() const
+{
+    return table() ? qobject_cast<FLineEdit*>(table()->currentEditorWidget()) : nullptr;
+}
+
+FTableItem* TestTable::itemOf(int valueId) const
+{
+    const auto* value = dynamic_cast<Value*>(m_App->node(valueId));
+    return value && value->fieldWidget() ? value->fieldWidget()->tableItem() : nullptr;
 }
 
 Table* TestTable::table() const
@@ -483,6 +521,183 @@ void TestTable::doubleClickPerformsAccept()
     const QString sent = drainEvents();
     QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"1\" }")), qPrintable(sent));
     QVERIFY2(sent.contains(QStringLiteral("{ ActionEvent 0 { { idRef \"61\"} } }")), qPrintable(sent));
+}
+
+void TestTable::currentCellOfInputArrayIsEdited()
+{
+    QVERIFY(buildTable(inputTable(2)));
+    QTRY_VERIFY(cellEditor());
+    FLineEdit* editor = cellEditor();
+    QCOMPARE(editor->objectName(), QStringLiteral("w_Value_b_2"));
+    QCOMPARE(editor->text(), QStringLiteral("b2"));
+    QVERIFY(!editor->isReadOnly());
+    QCOMPARE(editor->window()->focusWidget(), editor);
+    QCOMPARE(widget()->indexWidget(widget()->tableModel()->index(2, 2)), editor);
+    // The ZRE moves the current cell: the editor moves with it and the old one goes.
+    QPointer<FLineEdit> old = editor;
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{currentRow \"3\"} {currentColumn \"2\"}}}}\n"));
+    QTRY_VERIFY(cellEditor() && cellEditor() != old);
+    QCOMPARE(cellEditor()->text(), QStringLiteral("c3"));
+    QTRY_VERIFY(old.isNull());
+    QVERIFY(!dynamic_cast<Value*>(m_App->node(202))->cellEditor());
+    // The ZRE's value reaches the open editor.
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 303 {{value \"new\"}}}}\n"));
+    QTRY_COMPARE(cellEditor()->text(), QStringLiteral("new"));
+}
+
+void TestTable::typedTextGoesBeforeTheAction()
+{
+    QVERIFY(buildTable(inputTable()));
+    QTRY_VERIFY(cellEditor());
+    cellEditor()->selectAll();
+    QTest::keyClicks(cellEditor(), QStringLiteral("xyz"));
+    QCOMPARE(cellEditor()->text(), QStringLiteral("xyz"));
+    m_App->view().eventQueue().queueActionEvent(m_App->node(9));
+    const QString sent = m_App->zre().readEvent();
+    const qsizetype value = sent.indexOf(QStringLiteral("{ idRef \"200\" } { value \"xyz\" }"));
+    const qsizetype cursor = sent.indexOf(QStringLiteral("{ idRef \"11\" } { cursor \"3\" }"));
+    const qsizetype action = sent.indexOf(QStringLiteral("ActionEvent"));
+    QVERIFY2(value >= 0 && cursor >= 0 && action > value && action > cursor, qPrintable(sent));
+}
+
+void TestTable::cellColorFollowsValueColor()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    FTableItem* item = itemOf(201);
+    QVERIFY(item);
+    const QString text = widget()->palette().color(QPalette::Text).name();
+    QTRY_COMPARE(item->paletteForegroundColor(), text);
+    for (const QString& color : {QStringLiteral("red"), QStringLiteral("blue")}) {
+        m_App->zre().sendCommand(QStringLiteral("om 1 {{un 201 {{color \"%1\"}}}}\n").arg(color));
+        // Only the colour changed: the cell is painted again by itself.
+        QTRY_COMPARE(item->paletteForegroundColor(), foregroundColorFor(color).name());
+    }
+    // The shown pixels carry the colour.
+    const QRect cell = widget()->visualRect(widget()->tableModel()->index(1, 2));
+    const QImage shown = widget()->viewport()->grab(cell).toImage();
+    bool blue = false;
+    for (int y = 0; y < shown.height() && !blue; ++y)
+        for (int x = 0; x < shown.width() && !blue; ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            blue = pixel.blue() > 150 && pixel.red() < 100 && pixel.green() < 100;
+        }
+    QVERIFY(blue);
+}
+
+void TestTable::tableColorsReachTableAndHeader()
+{
+    const QString styles = QStringLiteral("{Style 40 {{name \"Table\"}} {"
+                                          "{StyleAttribute 41 {{name \"backgroundColor\"} {value \"yellow\"}} {}} "
+                                          "{StyleAttribute 42 {{name \"textColor\"} {value \"blue\"}} {}} "
+                                          "{StyleAttribute 43 {{name \"highlightColor\"} {value \"green\"}} {}} "
+                                          "{StyleAttribute 44 {{name \"highlightTextColor\"} {value \"red\"}} {}}}}");
+    m_App = std::make_unique<FieldApplication>(*m_Client, iso);
+    QVERIFY(m_App->isConnected());
+    QVERIFY(m_App->build(fieldTree(displayTable(QString()), styles), 3));
+    QVERIFY(waitShown());
+    QTRY_COMPARE(widget()->palette().color(QPalette::Base), QColor::fromString("yellow"));
+    QCOMPARE(widget()->palette().color(QPalette::Text), QColor::fromString("blue"));
+    QCOMPARE(widget()->palette().color(QPalette::Active, QPalette::Highlight), QColor::fromString("green"));
+    QCOMPARE(widget()->palette().color(QPalette::Active, QPalette::HighlightedText), QColor::fromString("red"));
+    QCOMPARE(widget()->horizontalHeader()->palette().color(QPalette::Button), QColor::fromString("yellow"));
+    QCOMPARE(widget()->horizontalHeader()->palette().color(QPalette::ButtonText), QColor::fromString("blue"));
+    // A cell without colours of its own is painted in the table's.
+    QTRY_COMPARE(itemOf(202)->paletteBackgroundColor(), QColor::fromString("yellow").name());
+    QCOMPARE(itemOf(202)->paletteForegroundColor(), QColor::fromString("blue").name());
+}
+
+void TestTable::removingCellsWhileEditingIsSafe_data()
+{
+    QTest::addColumn<QString>("removal");
+    QTest::addColumn<int>("gone");
+    QTest::newRow("the edited Value") << QStringLiteral("{rn 200}") << 200;
+    QTest::newRow("its ValueList") << QStringLiteral("{rn 31}") << 31;
+    QTest::newRow("its column") << QStringLiteral("{rn 11}") << 11;
+    QTest::newRow("the table") << QStringLiteral("{rn 3}") << 3;
+}
+
+void TestTable::removingCellsWhileEditingIsSafe()
+{
+    QFETCH(QString, removal);
+    QFETCH(int, gone);
+    QVERIFY(buildTable(inputTable()));
+    QTRY_VERIFY(cellEditor());
+    const QPointer<FLineEdit> editor = cellEditor();
+    QTest::keyClicks(editor, QStringLiteral("q"));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {%1}\n").arg(removal));
+    QTRY_VERIFY(!m_App->node(gone));
+    QTRY_VERIFY(editor.isNull());
+    if (FTable* shown = widget()) {
+        // The table kept no pointer to the widgets that went: laying out the cells again is safe.
+        for (int column = 1; column < shown->columnCount(); ++column)
+            shown->setColumnWidth(column, shown->columnWidth(column) + 5);
+        QTest::keyClicks(shown, QStringLiteral("k"));
+        QCoreApplication::processEvents();
+    }
+    m_App->view().eventQueue().queueActionEvent(m_App->node(9));
+    const QString sent = drainEvents();
+    QVERIFY2(sent.contains(QStringLiteral("ActionEvent")), qPrintable(sent));
+    QVERIFY2(!sent.contains(QStringLiteral("{ idRef \"200\" }")), qPrintable(sent));
+}
+
+void TestTable::peerLeavingWhileEditingIsSafe()
+{
+    QVERIFY(buildTable(inputTable()));
+    QTRY_VERIFY(cellEditor());
+    const QPointer<FLineEdit> editor = cellEditor();
+    QTest::keyClicks(editor, QStringLiteral("q"));
+    m_App->zre().socket().disconnectFromHost();
+    QTRY_VERIFY(editor.isNull());
+}
+
+void TestTable::pictureInCellTakesRowHeight()
+{
+    QList<TestColumn> columns = threeColumns();
+    columns[1].decorationTag = QStringLiteral("Image");
+    QVERIFY(buildTable(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                                "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
+                                 columns, 7)));
+    auto* value = dynamic_cast<Value*>(m_App->node(203));
+    QVERIFY(value);
+    auto* image = dynamic_cast<FImage*>(value->fieldWidget());
+    QVERIFY(image);
+    // Drawn by the table: no widget of its own.
+    QVERIFY(!image->imageLabel());
+    QVERIFY(!value->hasWidget() || !value->widget());
+    const int height = widget()->rowHeight(0) - 2;
+    QPixmap tall(40, 200);
+    tall.fill(Qt::magenta);
+    value->setImage(tall, QStringLiteral("tall"), false);
+    QCOMPARE(image->tableItem()->pixmap().height(), height);
+    QVERIFY(qAbs(image->tableItem()->pixmap().width() - 40 * height / 200) <= 1);
+    QPixmap small(4, 4);
+    small.fill(Qt::magenta);
+    value->setImage(small, QStringLiteral("small"), false);
+    QCOMPARE(image->tableItem()->pixmap().size(), QSize(4, 4));
+    // The picture is drawn in the middle of its cell.
+    const QRect cell = widget()->visualRect(widget()->tableModel()->index(3, 2));
+    const QImage shown = widget()->viewport()->grab(cell).toImage();
+    QCOMPARE(shown.pixelColor(cell.width() / 2, cell.height() / 2), QColor(Qt::magenta));
+    // An empty value clears it.
+    value->attributeChanged(QStringLiteral("value"), QString());
+    QVERIFY(image->tableItem()->pixmap().isNull());
+}
+
+void TestTable::headerToolTipShowsComment()
+{
+    QList<TestColumn> columns = threeColumns();
+    columns[0].decorationAttributes = QStringLiteral("{comment \"First column\"}");
+    QVERIFY(buildTable(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {size \"5\"} {offset \"0\"} "
+                                                "{pageSize \"5\"} {currentRow \"0\"} {comment \"Whole table\"}"),
+                                 columns, 5)));
+    QHeaderView* header = widget()->horizontalHeader();
+    for (const auto& [section, text] :
+         {std::pair{1, QStringLiteral("First column")}, std::pair{2, QStringLiteral("Whole table")}}) {
+        const QPoint at(header->sectionViewportPosition(section) + 3, header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(header->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), text);
+    }
 }
 
 QTEST_MAIN(TestTable)

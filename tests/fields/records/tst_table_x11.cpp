@@ -1,7 +1,9 @@
-// On a real X server: a double click in a display array and a drag of a column header reach the ZRE
-// as the accept action and as the columns' new tab order.
+// On a real X server: a double click in a display array, a drag of a column header, and Down and
+// PageDown in a display array and an input array reach the ZRE as the accept action, the columns'
+// new tab order and the moves of the current row.
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 
 #include "core/protocol/Names.h"
@@ -22,6 +24,16 @@ QList<TestColumn> orderedColumns()
         columns[k].columnAttributes = QStringLiteral("{tabIndex \"%1\"}").arg(k + 1);
     return columns;
 }
+
+// A table of 50 rows paged by 5, held at the height of its page, current on the page's last row.
+QString pagedTable(const QString& dialogType)
+{
+    return tableNode(
+        QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"%1\"} {size \"50\"} {offset \"0\"} "
+                       "{pageSize \"5\"} {wantFixedPageSize \"1\"} {currentRow \"4\"} {currentColumn \"0\"}")
+            .arg(dialogType),
+        threeColumns(), 7);
+}
 } // namespace
 
 class TestTableX11 : public QObject
@@ -32,8 +44,11 @@ private Q_SLOTS:
     void cleanup();
     void doubleClickPerformsAccept();
     void headerDragSendsTabOrder();
+    void keysMoveTheCurrentRow_data();
+    void keysMoveTheCurrentRow();
 
 private:
+    bool build(const QString& table);
     FTable* widget() const;
     QString drainEvents();
 
@@ -47,20 +62,23 @@ void TestTableX11::init()
     m_Client = std::make_unique<ClientHarness>();
     m_App = std::make_unique<FieldApplication>(*m_Client, QStringLiteral("ISO8859-15"));
     QVERIFY(m_App->isConnected());
-    const QString table = tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
-                                                   "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
-                                    orderedColumns(), 7);
-    QVERIFY(m_App->build(fieldTree(table), 3));
-    QTRY_VERIFY(widget() && widget()->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(widget()->window()));
-    QVERIFY(XInput::activate(widget()));
-    drainEvents();
 }
 
 void TestTableX11::cleanup()
 {
     m_App.reset();
     m_Client.reset();
+}
+
+bool TestTableX11::build(const QString& table)
+{
+    if (!m_App->build(fieldTree(table), 3))
+        return false;
+    if (!QTest::qWaitFor([this] { return widget() && widget()->isVisible(); }, FakeZre::defaultTimeout)
+        || !QTest::qWaitForWindowExposed(widget()->window()) || !XInput::activate(widget()))
+        return false;
+    drainEvents();
+    return true;
 }
 
 FTable* TestTableX11::widget() const
@@ -83,6 +101,9 @@ QString TestTableX11::drainEvents()
 
 void TestTableX11::doubleClickPerformsAccept()
 {
+    QVERIFY(build(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                           "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
+                            orderedColumns(), 7)));
     m_App->zre().sendCommand(QStringLiteral(
         "om 1 {{an 1 Dialog 60 {{active \"1\"}} {{Action 61 {{name \"accept\"} {active \"1\"}} {}}}}}\n"));
     QTRY_VERIFY(m_App->view().actionRegistry().findAction(keyWords::accept));
@@ -95,6 +116,9 @@ void TestTableX11::doubleClickPerformsAccept()
 
 void TestTableX11::headerDragSendsTabOrder()
 {
+    QVERIFY(build(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                           "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
+                            orderedColumns(), 7)));
     QHeaderView* header = widget()->horizontalHeader();
     const int y = header->height() / 2;
     const QPoint from = header->mapToGlobal(QPoint(header->sectionViewportPosition(3) + 10, y));
@@ -113,6 +137,62 @@ void TestTableX11::headerDragSendsTabOrder()
     QVERIFY2(sent.contains(QStringLiteral("{ idRef \"12\" } { tabIndex \"1\" }")), qPrintable(sent));
     QVERIFY2(sent.contains(QStringLiteral("{ idRef \"10\" } { tabIndex \"2\" }")), qPrintable(sent));
     QVERIFY2(sent.contains(QStringLiteral("{ idRef \"11\" } { tabIndex \"3\" }")), qPrintable(sent));
+}
+
+void TestTableX11::keysMoveTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("dialogType");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("offset");
+    // From row 4, the last row of the page at offset 0.
+    QTest::newRow("display array: Down past the last visible row")
+        << QStringLiteral("DisplayArray") << QString() << QStringLiteral("Down") << 5 << 1;
+    QTest::newRow("display array: PageDown")
+        << QStringLiteral("DisplayArray") << QString() << QStringLiteral("Next") << 8 << 4;
+    QTest::newRow("input array: Down past the last visible row")
+        << QStringLiteral("InputArray") << QStringLiteral("zz") << QStringLiteral("Down") << 5 << 1;
+    QTest::newRow("input array: PageDown")
+        << QStringLiteral("InputArray") << QStringLiteral("zz") << QStringLiteral("Next") << 8 << 4;
+}
+
+void TestTableX11::keysMoveTheCurrentRow()
+{
+    QFETCH(QString, dialogType);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(int, row);
+    QFETCH(int, offset);
+    QVERIFY(build(pagedTable(dialogType)));
+    // The ZRE's dialog brings the row moves with their keys (DOWN, NEXT).
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{an 1 Dialog 60 {{active \"1\"}} {}}}\n"));
+    QTRY_VERIFY(m_App->view().actionRegistry().findAction(keyWords::nextpage));
+    drainEvents();
+    auto* table = dynamic_cast<Table*>(m_App->node(3));
+    QString shown;
+    int cursor = 0;
+    if (!typed.isEmpty()) {
+        // The cell editor of the input array has the keyboard focus.
+        QTRY_VERIFY(table->currentEditorWidget() && table->currentEditorWidget()->hasFocus());
+        auto* editor = qobject_cast<QLineEdit*>(table->currentEditorWidget());
+        QVERIFY(editor);
+        QVERIFY(XInput::type(typed));
+        shown = editor->text();
+        cursor = editor->cursorPosition();
+        QVERIFY2(shown.contains(typed), qPrintable(shown));
+    }
+    QVERIFY(XInput::keys({key}));
+    const QString sent = drainEvents();
+    const qsizetype move = sent.indexOf(QStringLiteral("{ currentRow \"%1\" }").arg(row));
+    QVERIFY2(move >= 0, qPrintable(sent));
+    QVERIFY2(sent.contains(QStringLiteral("{ offset \"%1\" }").arg(offset)), qPrintable(sent));
+    if (!typed.isEmpty()) {
+        // What the cell shows goes first, with its cursor.
+        const qsizetype value = sent.indexOf(QStringLiteral("{ idRef \"104\" } { value \"%1\" }").arg(shown));
+        QVERIFY2(value >= 0 && value < move, qPrintable(sent));
+        QVERIFY2(sent.contains(QStringLiteral("{ idRef \"10\" } { cursor \"%1\" }").arg(cursor)), qPrintable(sent));
+    }
 }
 
 QTEST_MAIN(TestTableX11)
