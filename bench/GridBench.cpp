@@ -10,10 +10,6 @@
 #include <memory>
 
 #include "bench/BenchTiming.h"
-#include "core/protocol/Names.h"
-#include "core/tree/Node.h"
-#include "core/tree/NodeFactory.h"
-#include "core/tree/NodeKind.h"
 
 namespace {
 
@@ -21,21 +17,6 @@ using namespace benchTiming;
 
 // Labels stand in rows of this many cells.
 constexpr int columns = 10;
-
-// Pending: measure with the field layer's Label once it exists; until then a
-// node that builds a QLabel of its text stands in for it.
-class BenchLabel : public Node
-{
-public:
-    using Node::Node;
-    int kind() const override { return NodeKind::Label; }
-    void createWidget() override
-    {
-        auto* label = new QLabel(attribute(attrs::text), parent()->widget());
-        label->setObjectName(widgetName());
-        setWidget(label);
-    }
-};
 
 // What the grid holds: the om text of one cell and the bare Qt widget that shows the same.
 struct GridCells
@@ -111,7 +92,6 @@ void compare(Monitor& monitor, const GridCells& cells, const std::vector<int>& s
 
 void runGridBench(Monitor& monitor, const std::vector<int>& sizes, int repeats)
 {
-    NodeFactory::registerClass(tags::Label, &NodeFactory::construct<BenchLabel>);
     compare(monitor, {"labels", &labelCell, &qtLabel}, sizes, repeats);
     compare(monitor, {"Edit fields", &editCell, &qtLineEdit}, sizes, repeats);
 }

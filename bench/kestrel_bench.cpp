@@ -29,6 +29,8 @@ const std::vector<int> defaultSizes{1000, 10000, 100000};
 constexpr int defaultRepeats = 3;
 // Rows of the array in the ZRE that the table bench pages through.
 const std::vector<int> tableSizes{1000, 100000};
+// Cells of the grid bench.
+const std::vector<int> gridSizes{100, 1000, 5000};
 
 // The passes over the tree, in the order they run.
 constexpr std::array phaseNames{"append", "update", "remove"};
@@ -187,6 +189,17 @@ std::vector<int> sizesFrom(int argc, char** argv)
     return sizes.empty() ? defaultSizes : sizes;
 }
 
+// Arguments after "grid" and the repeats: the cell counts.
+std::vector<int> gridSizesFrom(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    for (int i = 3; i < argc; ++i) {
+        if (const int cells = std::atoi(argv[i]); cells > 0)
+            sizes.push_back(cells);
+    }
+    return sizes.empty() ? gridSizes : sizes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -200,6 +213,11 @@ int main(int argc, char** argv)
     // "table" runs the table bench alone; the repeats may follow.
     if (argc > 1 && qstrcmp(argv[1], "table") == 0) {
         runTableBench(monitor, tableSizes, argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRepeats);
+        return EXIT_SUCCESS;
+    }
+    // "grid" runs the grid bench alone; the repeats and the cell counts may follow.
+    if (argc > 1 && qstrcmp(argv[1], "grid") == 0) {
+        runGridBench(monitor, gridSizesFrom(argc, argv), argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRepeats);
         return EXIT_SUCCESS;
     }
     const int repeats = repeatsFrom(argc, argv);
@@ -220,7 +238,7 @@ int main(int argc, char** argv)
         printRows(stream.nodes, last);
     }
     printGrowth(sizes, first, last);
-    runGridBench(monitor, {100, 1000, 5000}, repeats);
+    runGridBench(monitor, gridSizes, repeats);
     runNestingBench(monitor, {32, 64, 128}, repeats);
     runTableBench(monitor, tableSizes, repeats);
     return EXIT_SUCCESS;

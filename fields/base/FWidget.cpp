@@ -265,16 +265,33 @@ void FWidget::applyColors()
     updateColors(ColorSpec(node->styleAttribute(styleAttrs::textColor)), ColorSpec(background));
 }
 
+const Node* FWidget::colorSource() const
+{
+    return m_Element && m_Element->kind() == NodeKind::Value
+                   && (m_Element->hasAttribute(attrs::color) || m_Element->hasAttribute(attrs::reverse))
+               ? static_cast<const Node*>(m_Element)
+               : m_Decoration;
+}
+
+bool FWidget::isReversed() const
+{
+    const Node* source = colorSource();
+    return source && source->attribute(attrs::reverse) == values::one;
+}
+
+bool FWidget::paintsBackground(const ColorSpec& background) const
+{
+    return isReversed() || isHighlighted() || background.isValid() || m_LineEdit
+           || (m_Decoration && m_Decoration->kind() == NodeKind::TextEdit);
+}
+
 void FWidget::updateColors(const ColorSpec& text, const ColorSpec& background)
 {
     if (!m_Widget)
         return;
-    const Node* source = m_Element && m_Element->kind() == NodeKind::Value
-                                 && (m_Element->hasAttribute(attrs::color) || m_Element->hasAttribute(attrs::reverse))
-                             ? static_cast<const Node*>(m_Element)
-                             : m_Decoration;
+    const Node* source = colorSource();
     const QString colorName = source ? source->attribute(attrs::color) : QString();
-    const bool reverse = source && source->attribute(attrs::reverse) == values::one;
+    const bool reverse = isReversed();
     QColor fg;
     if (reverse)
         fg = backgroundColorFor(colorName);
@@ -310,7 +327,9 @@ void FWidget::updateColors(const ColorSpec& text, const ColorSpec& background)
     } else if (shownText.isValid()) {
         setTextColor(m_Widget, shownText);
     }
-    if (shownBackground.isValid() && m_Widget != m_LineEdit)
+    // A widget that paints no background of its own keeps its palette: setting one would repaint it
+    // for nothing, and a container's colour shows through it.
+    if (shownBackground.isValid() && m_Widget != m_LineEdit && paintsBackground(background))
         setBackgroundColor(m_Widget, shownBackground);
 }
 

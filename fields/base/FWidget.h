@@ -91,6 +91,9 @@ protected:
     // A context-menu event on the field's widget: it goes on for a table cell (the table has its own
     // menu); else it is consumed, and opens no menu right after a debug click (whose flag it clears).
     bool handleContextMenu(QEvent* event, bool* debugClicked);
+    // Whether the colours fill the widget's background: reversed, highlighted, a background colour of
+    // its own, an edit line or a text edit; otherwise the container shows through.
+    bool paintsBackground(const ColorSpec& background) const;
     // Shows the colours at once (after a change of the highlight, for example).
     void refreshColors() { applyColors(); }
 
@@ -99,6 +102,9 @@ private:
     enum class ActiveState { Inactive = 0, Active = 1, NotSet = 2 };
 
     void applyColors();
+    // The node whose "color" and "reverse" apply: a row Value with its own, else the decoration.
+    const Node* colorSource() const;
+    bool isReversed() const;
     void setFlag(Flag flag, bool on);
 
     View* m_View;

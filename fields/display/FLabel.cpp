@@ -56,9 +56,24 @@ QSize FLabelImp::minimumSizeHint() const
     if (sizePolicyName() == values::fixed && decoration)
         hint.setWidth(charsToPixelsWithMetrics(decoration, decoration->width(), fontMetrics(), 0));
     // An empty label keeps the height of one line.
-    const int blank = fontMetrics().boundingRect(rect(), int(alignment()), QStringLiteral(" ")).height();
-    hint.setHeight(qMax(hint.height(), blank));
+    hint.setHeight(qMax(hint.height(), blankLineHeight()));
     return hint;
+}
+
+int FLabelImp::blankLineHeight() const
+{
+    // Laying out a text costs much more than the layout asking for the hints; the line's height
+    // changes only with the font.
+    if (m_BlankLineHeight < 0)
+        m_BlankLineHeight = fontMetrics().boundingRect(rect(), int(alignment()), QStringLiteral(" ")).height();
+    return m_BlankLineHeight;
+}
+
+void FLabelImp::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_BlankLineHeight = -1;
+    QLabel::changeEvent(event);
 }
 
 QSize FLabelImp::sizeHint() const
@@ -187,9 +202,11 @@ void FLabel::updateAlignment()
 
 void FLabel::updateColors(const ColorSpec& text, const ColorSpec& background)
 {
-    // The base paints the colour; a tint that is on stays on top and the colour waits behind it.
+    // The base sets the colour; a tint that is on stays on top and the colour waits behind it. A
+    // label with no background of its own stays clear, so its container's colour or picture shows.
     FWidget::updateColors(text, background);
-    m_Label->setBackgroundColor(m_Label->shownBackground());
+    if (paintsBackground(background))
+        m_Label->setBackgroundColor(m_Label->shownBackground());
 }
 
 void FLabel::copyToClipboard()

@@ -32,6 +32,8 @@ GroupNode::~GroupNode()
         setWidget(m_Frame);
 }
 
+// Pending: the extent walks the subtree on every call, so groups nested deep build in time
+// quadratic in their depth; keep it per group until a child or a position changes.
 int GroupNode::gridWidth() const
 {
     if (hasAttribute(attrs::gridWidth) && !m_GridChildrenInParent)

@@ -24,8 +24,11 @@ private Q_SLOTS:
     void labelAlignment_data();
     void labelAlignment();
     void emptyLabelKeepsOneLine();
+    void emptyLineFollowsFont();
     void standaloneLabel();
     void colourWaitsBehindTint();
+    void labelFillsOnlyItsOwnBackground_data();
+    void labelFillsOnlyItsOwnBackground();
     void progressRange_data();
     void progressRange();
     void imageWithoutValueShowsNothing();
@@ -111,6 +114,19 @@ void TestDisplay::emptyLabelKeepsOneLine()
              field<FLabel>(4)->label()->minimumSizeHint().height());
 }
 
+void TestDisplay::emptyLineFollowsFont()
+{
+    QVERIFY(build(formField(3, QStringLiteral("e"), QString(), QStringLiteral("Label"),
+                            QStringLiteral("{sizePolicy \"dynamic\"}")),
+                  3));
+    FLabelImp* label = field<FLabel>(3)->label();
+    const int before = label->minimumSizeHint().height();
+    QFont larger = label->font();
+    larger.setPointSize(larger.pointSize() * 3);
+    label->setFont(larger);
+    QVERIFY(label->minimumSizeHint().height() > before);
+}
+
 void TestDisplay::standaloneLabel()
 {
     QVERIFY(build(QStringLiteral("{Label 7 {{text \"Name:\"} {posY \"0\"} {posX \"0\"} {width \"6\"}} {}}"), 7));
@@ -137,6 +153,35 @@ void TestDisplay::colourWaitsBehindTint()
     label->setBlink(false);
     label->setDebug(false);
     QCOMPARE(label->shownBackground(), QColor(Qt::green));
+}
+
+void TestDisplay::labelFillsOnlyItsOwnBackground_data()
+{
+    QTest::addColumn<QString>("decoration");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("no colours: the form shows through") << QString() << false;
+    QTest::newRow("a text colour only") << "{style \"ink\"}" << false;
+    QTest::newRow("a background colour of its own") << "{style \"own\"}" << true;
+    QTest::newRow("reversed") << "{color \"red\"} {reverse \"1\"}" << true;
+}
+
+void TestDisplay::labelFillsOnlyItsOwnBackground()
+{
+    QFETCH(QString, decoration);
+    QFETCH(bool, filled);
+    const QString styles = QStringLiteral(
+        "{Style 60 {{name \".own\"}} {{StyleAttribute 61 {{name \"backgroundColor\"} {value \"teal\"}} {}}}} "
+        "{Style 62 {{name \".ink\"}} {{StyleAttribute 63 {{name \"textColor\"} {value \"olive\"}} {}}}}");
+    QVERIFY(m_App->build(fieldTree(formField(3, QStringLiteral("l"), QStringLiteral("{value \"x\"}"),
+                                             QStringLiteral("Label"), decoration),
+                                   styles),
+                         63));
+    QWidget* window = m_App->node(1)->widget();
+    QVERIFY(QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout));
+    FLabelImp* label = field<FLabel>(3)->label();
+    QCOMPARE(label->autoFillBackground(), filled);
+    if (decoration.contains(QLatin1String("own")))
+        QCOMPARE(label->shownBackground(), QColor(0x00, 0x80, 0x80));
 }
 
 void TestDisplay::progressRange_data()
