@@ -71,7 +71,9 @@ int TableColumnNode::pixelWidth() const
 
 void TableColumnNode::setUserPixelWidth(int width)
 {
-    m_UserPixelWidth = qBound(-1, width, maxColumnPixels);
+    // No drag narrows a column to nothing: a stored width of 0 or less means none was chosen, so the
+    // column keeps its default width instead of vanishing for good.
+    m_UserPixelWidth = width > 0 ? qMin(width, maxColumnPixels) : -1;
 }
 
 void TableColumnNode::placeChild(Node* child)

@@ -412,20 +412,23 @@ void TestTable::resetToDefaultsRemovesSettings()
 void TestTable::tamperedColumnOrderIsDropped_data()
 {
     QTest::addColumn<QStringList>("realColumns");
+    QTest::addColumn<QString>("pixelWidth");
     QTest::addColumn<QString>("labels");
-    QTest::newRow("valid order") << QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}
-                                 << QStringLiteral("C,A,B");
+    const QStringList valid{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")};
+    QTest::newRow("valid order") << valid << QStringLiteral("999999") << QStringLiteral("C,A,B");
+    QTest::newRow("zero width") << valid << QStringLiteral("0") << QStringLiteral("C,A,B");
     QTest::newRow("zero") << QStringList{QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("1")}
-                          << QStringLiteral("A,B,C");
+                          << QStringLiteral("999999") << QStringLiteral("A,B,C");
     QTest::newRow("beyond the columns") << QStringList{QStringLiteral("99"), QStringLiteral("3"), QStringLiteral("1")}
-                                        << QStringLiteral("A,B,C");
+                                        << QStringLiteral("999999") << QStringLiteral("A,B,C");
     QTest::newRow("duplicates") << QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1")}
-                                << QStringLiteral("A,B,C");
+                                << QStringLiteral("999999") << QStringLiteral("A,B,C");
 }
 
 void TestTable::tamperedColumnOrderIsDropped()
 {
     QFETCH(QStringList, realColumns);
+    QFETCH(QString, pixelWidth);
     QFETCH(QString, labels);
     QVERIFY(buildTable(displayTable(QString())));
     m_App.reset();
@@ -433,14 +436,16 @@ void TestTable::tamperedColumnOrderIsDropped()
     AppSettings* store = AppSettings::instance();
     for (int index = 0; index < realColumns.size(); ++index) {
         store->writeEntry(settingsKey + QString::number(index) + QStringLiteral("/realColumn"), realColumns.at(index));
-        store->writeEntry(settingsKey + QString::number(index) + QStringLiteral("/pixelWidth"),
-                          QStringLiteral("999999"));
+        store->writeEntry(settingsKey + QString::number(index) + QStringLiteral("/pixelWidth"), pixelWidth);
     }
     m_Client = std::make_unique<ClientHarness>();
     QVERIFY(buildTable(displayTable(QString())));
     QCOMPARE(widget()->columnLabels(), labels);
-    for (int column = 1; column <= 3; ++column)
+    // A width no user can drag to must neither stretch a column past reason nor make it vanish.
+    for (int column = 1; column <= 3; ++column) {
         QVERIFY(widget()->columnWidth(column) <= 10000);
+        QVERIFY(widget()->columnWidth(column) > 0);
+    }
 }
 
 void TestTable::keyPartsAreEscaped()

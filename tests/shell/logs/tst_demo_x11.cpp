@@ -20,6 +20,8 @@ constexpr int formId = 11;
 constexpr int findButtonId = 35;
 // The labels, fields and the table of order lines.
 constexpr int fieldIds[] = {30, 31, 32, 33, 34, 100, 102, 104, 106, 108, 110, 40};
+// The ring menu's actions, each shown as a button of its own (defaultView "yes").
+constexpr int ringActionIds[] = {51, 52, 53, 54};
 
 QRect onScreen(const QWidget* widget)
 {
@@ -108,6 +110,19 @@ void TestDemoX11::replayedSessionIsDrawn()
     QVERIFY(button && button->hasWidget() && button->widget()->isVisible());
     QVERIFY(formArea.contains(onScreen(button->widget())));
     QVERIFY2(showsDrawing(shot, onScreen(button->widget())), "the button is not drawn");
+
+    // The ring menu beside the form shows a drawn button for each of its actions; the frame
+    // pages its buttons after it is laid out, so they may come after the window's first paint.
+    for (int id : ringActionIds) {
+        const Node* action = view.nodeById(id);
+        QVERIFY(action && action->hasWidget());
+        const QWidget* ringButton = action->widget();
+        const bool ringButtonDrawn = QTest::qWaitFor([&] {
+            return ringButton->isVisible()
+                   && showsDrawing(top->screen()->grabWindow(0).toImage(), onScreen(ringButton));
+        });
+        QVERIFY2(ringButtonDrawn, qPrintable(QStringLiteral("ring-menu button %1 is not drawn").arg(id)));
+    }
 
     // The last message of the session is written in the status bar.
     const auto* statusBar = top->findChild<QStatusBar*>();

@@ -153,6 +153,8 @@ void TestMenus::ringButtonSendsAction()
     QVERIFY(button(12));
     QCOMPARE(button(12)->text(), QStringLiteral("&Item12"));
     QCOMPARE(button(12)->parentWidget(), ring()->buttonParent());
+    QTRY_VERIFY(node(1)->widget()->isVisible());
+    QTRY_VERIFY(!button(11)->isHidden() && !button(12)->isHidden());
     button(12)->click();
     QCOMPARE(nextEvents(), actionEvent(12));
 }
