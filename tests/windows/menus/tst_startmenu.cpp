@@ -361,6 +361,10 @@ void TestStartMenu::textChangeGivesLetterBack()
     // A removed group gives its letter back too.
     answer(QStringLiteral("{rn 19} {an 10 StartMenuGroup 21 {{text \"Fax\"}} {}}"));
     QCOMPARE(node(21)->attribute(attrs::internalText), QStringLiteral("&Fax"));
+    // A marked text took no letter: going, it gives back none, not the one another group holds.
+    answer(QStringLiteral("{an 10 StartMenuGroup 22 {{text \"&Find\"}} {}}"));
+    answer(QStringLiteral("{rn 22} {an 10 StartMenuGroup 23 {{text \"Fig\"}} {}}"));
+    QCOMPARE(node(23)->attribute(attrs::internalText), QStringLiteral("F&ig"));
 }
 
 void TestStartMenu::laterEntriesJoinEveryView()
