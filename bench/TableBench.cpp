@@ -1,6 +1,7 @@
 #include "bench/TableBench.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -77,7 +78,43 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-double pageThroughClient(Monitor& monitor, int size)
+// How the client's table shows a page. The bare view takes the same, so both
+// paint the same cells in rectangles of the same size.
+struct PageLook
+{
+    QSize viewport;
+    QList<int> columnWidths;
+    int rowHeight = 0;
+    bool grid = false;
+};
+
+PageLook lookOf(const QTableView& view)
+{
+    PageLook look;
+    look.viewport = view.viewport()->size();
+    for (int column = 0; column < view.model()->columnCount(); ++column)
+        look.columnWidths.append(view.columnWidth(column));
+    look.rowHeight = view.rowHeight(0);
+    look.grid = view.showGrid();
+    return look;
+}
+
+// The client draws no row header, no frame and no scroll bars of the view itself.
+void showLike(QTableView& view, const PageLook& look)
+{
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setMinimumSectionSize(qMin(look.rowHeight, view.verticalHeader()->minimumSectionSize()));
+    view.verticalHeader()->setDefaultSectionSize(look.rowHeight);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setShowGrid(look.grid);
+    for (int column = 0; column < look.columnWidths.size(); ++column)
+        view.setColumnWidth(column, look.columnWidths.at(column));
+    view.setFixedSize(view.size() + look.viewport - view.viewport()->size());
+}
+
+double pageThroughClient(Monitor& monitor, int size, PageLook& look)
 {
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     const QByteArray build = tableCommand(size);
@@ -86,6 +123,8 @@ double pageThroughClient(Monitor& monitor, int size)
     while (table && table->hasWidget() && !table->widget()->isVisible())
         settle();
     settle();
+    if (const auto* view = table ? table->widget()->findChild<QTableView*>() : nullptr)
+        look = lookOf(*view);
     const int step = qMax(1, (size - pageSize) / pages);
     QList<QByteArray> commands;
     for (int page = 0; page < pages; ++page)
@@ -101,7 +140,7 @@ double pageThroughClient(Monitor& monitor, int size)
     return ns;
 }
 
-double pageWithQt(int size)
+double pageWithQt(int size, const PageLook& look)
 {
     QMainWindow window;
     auto* table = new QTableView(&window);
@@ -109,6 +148,9 @@ double pageWithQt(int size)
     table->setModel(model);
     window.setCentralWidget(table);
     window.show();
+    settle();
+    // The viewport's size is known once the view is laid out.
+    showLike(*table, look);
     settle();
     const int step = qMax(1, (size - pageSize) / pages);
     const auto start = Clock::now();
@@ -127,15 +169,17 @@ void runTableBench(Monitor& monitor, const std::vector<int>& arraySizes, int rep
 {
     std::printf("\nTable of %d columns paged by offset, %d rows a page: one page update (offset and every cell) "
                 "received, applied and painted, best of %d\n"
-                "floor: a bare QTableView over a QStandardItemModel updating the same cells and painted\n\n"
+                "floor: a bare QTableView over a QStandardItemModel updating the same cells and painted, shown\n"
+                "with the client table's viewport, column widths and row height\n\n"
                 "  array rows   us client/page   us bare Qt/page    ratio\n",
                 columns, pageSize, repeats);
     for (int size : arraySizes) {
         double client = 0;
         double floor = 0;
         for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, pageThroughClient(monitor, size));
-            floor = keepBest(floor, pageWithQt(size));
+            PageLook look;
+            client = keepBest(client, pageThroughClient(monitor, size, look));
+            floor = keepBest(floor, pageWithQt(size, look));
         }
         std::printf("%11d %16.0f %17.0f %8.2f\n", size, client / 1000, floor / 1000, client / floor);
     }

@@ -17,6 +17,7 @@
 #include "fields/edit/FDateEdit.h"
 #include "fields/edit/FEdit.h"
 #include "fields/edit/FTextEdit.h"
+#include "fields/records/ScrollGrid.h"
 #include "fields/records/Table.h"
 #include "fields/records/TableColumnNode.h"
 
@@ -39,7 +40,8 @@ void registerFieldNodeClasses()
     registerClass(tags::Item, &construct<ItemNode>);
     registerClass(tags::Table, &construct<Table>);
     registerClass(tags::TableColumn, &construct<TableColumnNode>);
-    // Pending: the Matrix (stepped and as a one-column FTable) and the ScrollGrid record lists.
+    registerClass(tags::ScrollGrid, &construct<ScrollGrid>);
+    // Pending: the Matrix (stepped and as a one-column FTable).
     registerClass(tags::HLine, &construct<HLineNode>);
     registerClass(tags::CheckBox, &construct<CheckBoxNode>);
     registerClass(tags::Edit, &construct<EditNode>);

@@ -76,6 +76,30 @@ GridCell gridCellOf(const Node* node, int rowOffset, int columnOffset)
             clampGridSpan(node->gridWidth())};
 }
 
+Node* gridAncestor(const Node* node, int* rowOffset, int* columnOffset)
+{
+    *rowOffset = 0;
+    *columnOffset = 0;
+    for (; node && !node->gridLayout(); node = node->parent()) {
+        *rowOffset = clampGridPosition(*rowOffset + clampGridPosition(node->posY()));
+        *columnOffset = clampGridPosition(*columnOffset + clampGridPosition(node->posX()));
+    }
+    return const_cast<Node*>(node);
+}
+
+void raiseCellStretch(QGridLayout* grid, const GridCell& cell, const QSize& size, bool columns, bool rows)
+{
+    for (int row = cell.row; rows && row < cell.row + cell.rowSpan && row < grid->rowCount(); ++row) {
+        if (grid->rowStretch(row) < size.height())
+            grid->setRowStretch(row, size.height());
+    }
+    for (int column = cell.column; columns && column < cell.column + cell.columnSpan && column < grid->columnCount();
+         ++column) {
+        if (grid->columnStretch(column) < size.width())
+            grid->setColumnStretch(column, size.width());
+    }
+}
+
 void addGridStretch(Node* container, bool horizontal, bool vertical)
 {
     if ((!horizontal && !vertical) || !takesStretch(container) || fillsItself(container))

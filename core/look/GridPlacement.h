@@ -6,6 +6,8 @@
 #include <Qt>
 
 class Node;
+class QGridLayout;
+class QSize;
 
 // A span from the peer never grows a grid beyond this many rows or columns.
 constexpr int maxGridExtent = 4096;
@@ -36,6 +38,15 @@ GridCell gridCellOf(const Node* node, int rowOffset = 0, int columnOffset = 0);
 // The dock area of a position word: "left", "bottom", "top", "none" (no
 // docking), anything else the right one (the left one right to left).
 Qt::ToolBarArea dockFromPosition(const QString& position);
+
+// The nearest node from this one up whose grid places its cells (a container that lays its children
+// into an ancestor's grid has none of its own), and the sums of the posY and posX of the nodes on the
+// way, by which their cells are shifted in that grid. Null when no node up the tree has a grid.
+Node* gridAncestor(const Node* node, int* rowOffset, int* columnOffset);
+
+// Raises the stretch of the grid's rows and columns that the cell spans, inside the grid, to the given
+// height and width.
+void raiseCellStretch(QGridLayout* grid, const GridCell& cell, const QSize& size, bool columns, bool rows);
 
 // Adds an expanding empty item after the last row and column of a Grid,
 // ScrollGrid or gridded Group.

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 
+#include "core/look/GridPlacement.h"
 #include "core/look/StyleResolver.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
@@ -333,22 +334,8 @@ void Node::reserveGridSpace(Node* child, bool columns, bool rows, bool propagate
     QGridLayout* grid = gridLayout();
     if (!grid)
         return;
-    QWidget* outer = child->outerWidget(this);
-    if (outer) {
-        if (rows) {
-            for (int row = child->posY(); row < child->posY() + child->gridHeight() && row < grid->rowCount(); ++row) {
-                if (grid->rowStretch(row) < outer->height())
-                    grid->setRowStretch(row, outer->height());
-            }
-        }
-        if (columns) {
-            for (int column = child->posX();
-                 column < child->posX() + child->gridWidth() && column < grid->columnCount(); ++column) {
-                if (grid->columnStretch(column) < outer->width())
-                    grid->setColumnStretch(column, outer->width());
-            }
-        }
-    }
+    if (const QWidget* outer = child->outerWidget(this))
+        raiseCellStretch(grid, gridCellOf(child), outer->size(), columns, rows);
     if (propagate)
         reserveSpaceInParent(columns, rows, propagate);
     grid->activate();

@@ -10,7 +10,14 @@ FormRole::~FormRole() = default;
 FieldRole::~FieldRole() = default;
 FieldWidgetRole::~FieldWidgetRole() = default;
 RecordListRole::~RecordListRole() = default;
+ValueColumnRole::~ValueColumnRole() = default;
 RowActionRole::~RowActionRole() = default;
 MenuActionRole::~MenuActionRole() = default;
 ActionButtonRole::~ActionButtonRole() = default;
 WindowDecorationRole::~WindowDecorationRole() = default;
+
+// A stepped Matrix shows its rows as widgets of their own.
+QWidget* RecordListRole::currentRowWidget(QRect*) const
+{
+    return nullptr;
+}

@@ -7,6 +7,7 @@
 
 class Node;
 class QAbstractButton;
+class QRect;
 class QWidget;
 class View;
 
@@ -149,6 +150,18 @@ public:
     virtual void syncPosition() = 0;
     // The editor widget of the current cell, or null.
     virtual QWidget* currentEditorWidget() const = 0;
+    // The table widget that draws the rows, with the current row in its coordinates; null when the
+    // rows are not drawn in a table widget or no row is current.
+    virtual QWidget* currentRowWidget(QRect* row) const;
+};
+
+// A column of values (a table column, a Matrix): one value node per row of the page.
+class ValueColumnRole
+{
+public:
+    virtual ~ValueColumnRole();
+    // The value node of the page's row, or null.
+    virtual Node* valueNodeAt(int row) const = 0;
 };
 
 // A record list (Table, Matrix, ScrollGrid) that carries out the local row

@@ -56,6 +56,11 @@ Value* ValueContainerNode::valueAt(int row) const
     return dynamic_cast<Value*>(m_ValueList->children().at(row));
 }
 
+Node* ValueContainerNode::valueNodeAt(int row) const
+{
+    return valueAt(row);
+}
+
 Decoration* ValueContainerNode::decoration()
 {
     if (m_Decoration)

@@ -3,12 +3,13 @@
 // a ValueList child with one Value per visible row.
 
 #include "core/tree/Node.h"
+#include "core/tree/NodeRoles.h"
 
 class Decoration;
 class FWidget;
 class Value;
 
-class ValueContainerNode : public Node
+class ValueContainerNode : public Node, public ValueColumnRole
 {
 public:
     ValueContainerNode(Node* parent, const AttributeMap& attributes, View* view);
@@ -24,6 +25,8 @@ public:
     virtual void itemChanged(Node* item, const QString& name, const QString& value);
 
     Value* valueAt(int row) const;
+    // ValueColumnRole
+    Node* valueNodeAt(int row) const override;
     // The decoration; a container that has none reports the fault once and falls back to check boxes.
     Decoration* decoration();
     Decoration* currentDecoration() const { return m_Decoration; }

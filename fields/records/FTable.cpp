@@ -126,6 +126,13 @@ void FTable::repaintRow(int row)
     viewport()->update(QRect(0, first.top(), viewport()->width(), first.height()));
 }
 
+QRect FTable::selectedRowRect() const
+{
+    if (m_SelectedRow < 0 || m_SelectedRow >= rowCount())
+        return QRect();
+    return QRect(0, viewport()->y() + rowViewportPosition(m_SelectedRow), width(), rowHeight(m_SelectedRow));
+}
+
 void FTable::clearSelection()
 {
     selectionModel()->clearSelection();

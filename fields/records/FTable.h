@@ -33,6 +33,8 @@ public:
     void appendRows(int count);
     void selectRow(int row);
     int selectedRow() const { return m_SelectedRow; }
+    // The selected row across the whole widget, in the widget's coordinates; empty without one.
+    QRect selectedRowRect() const;
     void clearSelection();
     void setCurrentCell(int row, int column);
     int currentRow() const;

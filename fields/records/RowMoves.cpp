@@ -29,6 +29,18 @@ int pageStepTarget(const PagePosition& at, bool partial)
     return ps - 1;
 }
 
+// The offset of a page that shows the row: the row starts a page when it is above the page and ends one
+// when it is below; on the page the offset is onPage. Summed in 64 bits: an offset from the peer may lie
+// near the end of int.
+int offsetShowing(const PagePosition& at, int row, int onPage)
+{
+    if (row < at.offset)
+        return row;
+    if (qint64(row) >= qint64(at.offset) + at.pageSize)
+        return row - at.pageSize + 1;
+    return onPage;
+}
+
 int previousPageTarget(const PagePosition& at)
 {
     if (at.current < at.offset)
@@ -65,24 +77,26 @@ RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound)
     if (bound != RowBound::None && row >= at.size)
         row = bound == RowBound::Last ? qMax(0, at.size - 1) : at.size;
 
-    int offset = at.offset;
-    if (row < at.offset)
-        offset = row;
-    else if (row >= at.offset + ps)
-        offset = row - ps + 1;
-    else if (row >= at.size)
-        offset = qMax(at.offset, at.size - ps + 1);
-    return RowMove{row, qMax(0, offset)};
+    const int onPage = row >= at.size ? qMax(at.offset, at.size - ps + 1) : at.offset;
+    return RowMove{row, qMax(0, offsetShowing(at, row, onPage))};
 }
 
 RowMove jumpToRow(const PagePosition& at, int row)
 {
-    int offset = at.offset;
-    if (row < at.offset)
-        offset = row;
-    else if (row >= at.offset + at.pageSize || row >= at.size)
-        offset = row - at.pageSize + 1;
-    return RowMove{row, qMax(0, offset)};
+    const int onPage = row >= at.size ? row - at.pageSize + 1 : at.offset;
+    return RowMove{row, qMax(0, offsetShowing(at, row, onPage))};
+}
+
+RowMove stepFieldRows(const PagePosition& at, int step)
+{
+    const int row = int(qBound(qint64(0), qint64(at.current) + step, qint64(at.size)));
+    return RowMove{row, qMax(0, offsetShowing(at, row, at.offset))};
+}
+
+RowMove jumpFieldRow(const PagePosition& at, int row)
+{
+    const int onPage = row >= at.size ? at.size - at.pageSize + 1 : at.offset;
+    return RowMove{row, qMax(0, offsetShowing(at, row, onPage))};
 }
 
 int boundedPageSize(const QString& text)

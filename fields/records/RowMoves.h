@@ -39,6 +39,12 @@ RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound)
 // A move to the given row ("firstrow", "lastrow"); the offset never goes below 0.
 RowMove jumpToRow(const PagePosition& at, int row);
 
+// The moves of a grid of fields, which has no page rules of its own: by step rows bounded to 0 .. size
+// (the row after the data included), and to a given row. The page follows the row; the offset never goes
+// below 0.
+RowMove stepFieldRows(const PagePosition& at, int step);
+RowMove jumpFieldRow(const PagePosition& at, int row);
+
 // The page attributes come from the ZRE and the settings: a number that is no
 // number, negative or absurdly large must not size memory. Bounded to 0 .. maxPageSize.
 constexpr int maxPageSize = 1000;

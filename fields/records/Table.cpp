@@ -770,6 +770,14 @@ QWidget* Table::currentEditorWidget() const
     return cell && cell->hasWidget() ? cell->widget() : nullptr;
 }
 
+QWidget* Table::currentRowWidget(QRect* row) const
+{
+    if (!m_Table)
+        return nullptr;
+    *row = m_Table->selectedRowRect();
+    return row->isEmpty() ? nullptr : m_Table.data();
+}
+
 void Table::syncPosition()
 {
     if (Value* clicked = cellOf(m_ClickedCell);

@@ -68,6 +68,7 @@ public:
     int currentCursor() const override;
     void syncPosition() override;
     QWidget* currentEditorWidget() const override;
+    QWidget* currentRowWidget(QRect* row) const override;
 
     // RowActionRole
     void doRowAction(const QString& name) override;

@@ -29,3 +29,14 @@ void placeInCells(QGridLayout* grid, const Node* child, int rowOffset, int colum
     const GridCell cell = gridCellOf(child, rowOffset, columnOffset);
     grid->addWidget(child->widget(), cell.row, cell.column, cell.rowSpan, cell.columnSpan, justifyAlignment(child));
 }
+
+void placeChildInCells(QGridLayout* grid, const Node* container, const Node* child, CellOrigin origin)
+{
+    if (!grid)
+        return;
+    int rowOffset = 0;
+    int columnOffset = 0;
+    if (origin == CellOrigin::AncestorGrid)
+        gridAncestor(container, &rowOffset, &columnOffset);
+    placeInCells(grid, child, rowOffset, columnOffset);
+}

@@ -50,27 +50,9 @@ int GroupNode::gridHeight() const
     return height;
 }
 
-Node* GroupNode::gridAncestor(int* rowOffset, int* columnOffset) const
-{
-    *rowOffset = 0;
-    *columnOffset = 0;
-    const Node* node = this;
-    for (; node && !node->gridLayout(); node = node->parent()) {
-        *rowOffset += clampGridPosition(node->posY());
-        *columnOffset += clampGridPosition(node->posX());
-    }
-    return const_cast<Node*>(node);
-}
-
 void GroupNode::placeChild(Node* child)
 {
-    if (!m_Layout)
-        return;
-    int rowOffset = 0;
-    int columnOffset = 0;
-    if (m_GridChildrenInParent)
-        gridAncestor(&rowOffset, &columnOffset);
-    placeInCells(m_Layout, child, rowOffset, columnOffset);
+    placeChildInCells(m_Layout, this, child, m_GridChildrenInParent ? CellOrigin::AncestorGrid : CellOrigin::OwnGrid);
 }
 
 int GroupNode::kind() const
@@ -99,7 +81,7 @@ void GroupNode::setCellSpacing(int titleRow, int lastRow, int column)
 {
     int rowOffset = 0;
     int columnOffset = 0;
-    gridAncestor(&rowOffset, &columnOffset);
+    gridAncestor(this, &rowOffset, &columnOffset);
     const GridCell cell{rowOffset, columnOffset, clampGridSpan(gridHeight()), clampGridSpan(gridWidth())};
     m_Layout->setRowMinimumHeight(cell.row, titleRow);
     m_Layout->setRowMinimumHeight(cell.row + cell.rowSpan - 1, lastRow);
@@ -157,7 +139,7 @@ void GroupNode::reserveGridSpace(Node* child, bool columns, bool rows, bool prop
     if (m_GridChildrenInParent) {
         int rowOffset = 0;
         int columnOffset = 0;
-        Node* ancestor = gridAncestor(&rowOffset, &columnOffset);
+        Node* ancestor = gridAncestor(this, &rowOffset, &columnOffset);
         const GridCell cell = gridCellOf(child, rowOffset, columnOffset);
         for (int i = 0; outer && rows && i < cell.rowSpan && cell.row - rowOffset + i < m_Layout->rowCount(); ++i)
             m_Layout->setRowStretch(clampGridPosition(cell.row + i), outer->height());

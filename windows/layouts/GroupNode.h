@@ -41,8 +41,6 @@ private:
     void placeFrameInParent();
     // The spacing around the group's cells in the parent's grid: room for the title and the frame.
     void setCellSpacing(int titleRow, int lastRow, int column);
-    // The first ancestor with a grid, and the offset of this group's cells in it.
-    Node* gridAncestor(int* rowOffset, int* columnOffset) const;
 
     QGridLayout* m_Layout = nullptr;
     QPointer<FGroupFrame> m_Frame;

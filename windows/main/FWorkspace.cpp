@@ -4,9 +4,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 
-#include "core/protocol/Names.h"
 #include "core/tree/Node.h"
-#include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
 #include "windows/main/KeepInView.h"
@@ -14,23 +12,6 @@
 namespace {
 // Room kept between the focused field and the edge of the workspace.
 constexpr int visibleMargin = 50;
-
-// The rectangle of the focus node that must stay in view, in its widget's coordinates.
-QWidget* focusTarget(Node* focus, QRect* rect)
-{
-    const int kind = focus->kind();
-    QWidget* target = nullptr;
-    if (kind == NodeKind::FormField) {
-        target = focus->widget();
-    } else if (kind == NodeKind::Matrix || kind == NodeKind::Table) {
-        // Pending: the whole current row of a "DisplayArray" table, once record lists exist.
-        if (const RecordListRole* list = nodeRole<RecordListRole>(focus))
-            target = list->currentEditorWidget();
-    }
-    if (target)
-        *rect = target->rect();
-    return target;
-}
 } // namespace
 
 FWorkspace::FWorkspace(QWidget* parent, const QString& name, View* view)
@@ -99,12 +80,13 @@ void FWorkspace::ensureVisible()
     Node* windowNode = focus->windowNode();
     if (!windowNode || !windowNode->hasWidget() || windowNode->widget()->isWindow())
         return;
-    QRect rect;
-    QWidget* target = focusTarget(focus, &rect);
-    if (!target || !viewport()->isAncestorOf(target))
+    const KeepInViewTarget target = keepInViewTarget(focus);
+    if (!target.widget || !viewport()->isAncestorOf(target.widget))
         return;
-    const QRect shown(target->mapTo(viewport(), rect.topLeft()), rect.size());
-    const int dx = horizontalScrollBar()->isVisible()
+    const QRect shown(target.widget->mapTo(viewport(), target.rect.topLeft()), target.rect.size());
+    // The row of a display array keeps its place sideways unless it left the view.
+    const bool sideways = !target.isRow || rowScrollsSideways(shown.x(), shown.width(), viewport()->width());
+    const int dx = horizontalScrollBar()->isVisible() && sideways
                        ? keepInViewDelta(shown.x(), shown.width(), viewport()->width(), visibleMargin)
                        : 0;
     const int dy = verticalScrollBar()->isVisible()

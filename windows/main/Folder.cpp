@@ -239,10 +239,28 @@ void Folder::focusFirstField(PageNode* page, Node* focus)
         first->setFocusInPlace();
         return;
     }
-    // Pending: a table column or matrix as the first field (the current row's value node, from the record lists).
+    if (first->kind() == NodeKind::TableColumn) {
+        focusTableColumn(first, focus);
+        return;
+    }
+    // Pending: a Matrix as the first field (its current row's value node), with the Matrix.
     qDebug() << QStringLiteral("focus request for %1 %2 %3 notimplemented  in %4")
                     .arg(first->widgetName(), first->nodeName(), QString::number(first->id()),
                          QStringLiteral(".\\Folder"));
+}
+
+void Folder::focusTableColumn(Node* column, Node* focus)
+{
+    Node* table = column->parent();
+    if (!table)
+        return;
+    // The column holds the values of the page's rows only: the current row counts from the offset.
+    const int row = qMax(0, table->intAttribute(attrs::currentRow)) - table->intAttribute(attrs::offset);
+    const ValueColumnRole* values = nodeRole<ValueColumnRole>(column);
+    if (Node* value = values ? values->valueNodeAt(row) : nullptr; value && table != focus)
+        if (FieldRole* field = nodeRole<FieldRole>(value))
+            field->userEntered(0);
+    table->setFocusInPlace();
 }
 
 void Folder::collectFields(const Node* node, QList<Node*>& fields)

@@ -69,6 +69,8 @@ private:
     int tabOf(const QWidget* pageWidget) const;
     PageNode* pageOfWidget(const QWidget* pageWidget) const;
     void focusFirstField(PageNode* page, Node* focus);
+    // The table's current cell in the column tells the ZRE that the user moves there.
+    void focusTableColumn(Node* column, Node* focus);
     bool isInCurrentWindow() const;
     bool filterMousePress(QObject* watched, QMouseEvent* event);
 

@@ -255,44 +255,21 @@ void FormNode::letBackgroundShowThrough()
 
 // Keeping the focus in view
 
-QRect FormNode::visibleTarget(Node* node) const
-{
-    QWidget* target = nullptr;
-    switch (node->kind()) {
-    case NodeKind::FormField:
-        target = node->widget();
-        break;
-    case NodeKind::Matrix:
-    case NodeKind::Table:
-        if (const RecordListRole* list = nodeRole<RecordListRole>(node)) {
-            // Pending: the whole current row of a "DisplayArray" table or matrix, once record lists exist.
-            if (node->kind() == NodeKind::Matrix && list->isStepped()) {
-                const Node* current = list->currentValueNode();
-                target = current && current->hasWidget() ? current->widget() : nullptr;
-            } else {
-                target = list->currentEditorWidget();
-            }
-        }
-        break;
-    default:
-        break;
-    }
-    if (!target)
-        return QRect();
-    return QRect(target->mapTo(m_ScrollView->viewport(), QPoint()), target->size());
-}
-
 void FormNode::ensureVisible(Node* node)
 {
     if (!m_ScrollView || !node || !node->hasWidget())
         return;
-    const QRect target = visibleTarget(node);
-    if (target.isEmpty())
+    const KeepInViewTarget shown = keepInViewTarget(node);
+    if (!shown.widget || shown.rect.isEmpty())
         return;
+    const QRect target(shown.widget->mapTo(m_ScrollView->viewport(), shown.rect.topLeft()), shown.rect.size());
     const QSize viewSize = m_ScrollView->viewport()->size();
     QScrollBar* horizontal = m_ScrollView->horizontalScrollBar();
     QScrollBar* vertical = m_ScrollView->verticalScrollBar();
-    if (horizontal->isVisible())
+    // The row of a Matrix drawn in a table keeps its place unless it left the view; a Table's row follows.
+    const bool sideways = !shown.isRow || node->kind() != NodeKind::Matrix
+                          || rowScrollsSideways(target.x(), target.width(), viewSize.width());
+    if (horizontal->isVisible() && sideways)
         horizontal->setValue(horizontal->value()
                              - keepInViewDelta(target.x(), target.width(), viewSize.width(), visibleMargin));
     if (vertical->isVisible())

@@ -50,8 +50,6 @@ private:
     QWidget* outerFormWidget() const;
     void applyMargins();
     void letBackgroundShowThrough();
-    // The rectangle to keep in view, in viewport coordinates; empty when there is none.
-    QRect visibleTarget(Node* node) const;
 
     QPointer<FScrollView> m_ScrollView;
     FGridLayout* m_Grid = nullptr;

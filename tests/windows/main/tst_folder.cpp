@@ -45,6 +45,24 @@ QString folderTree()
                           "\"1\"}} {}}}}}}}}}\n")
         .arg(one, two, three, four);
 }
+// Folder 3 with the pages "One" (4, field 11 focused) and "Rows" (6), which holds input array 40 paged
+// from row 10, its current row 12: the column's values stand for rows 10 to 14.
+QString tableFolderTree()
+{
+    QString values;
+    for (int row = 0; row < 5; ++row)
+        values += QStringLiteral("{Value %1 {{value \"v%2\"}} {}}").arg(44 + row).arg(10 + row);
+    const QString table =
+        QStringLiteral("{Table 40 {{tabName \"t\"} {active \"1\"} {dialogType \"Input\"} {size \"50\"} "
+                       "{offset \"10\"} {pageSize \"5\"} {currentRow \"12\"} {currentColumn \"0\"}} "
+                       "{{TableColumn 41 {{colName \"a\"} {tabIndex \"1\"} {active \"1\"}} {{Edit 42 {{width "
+                       "\"5\"}} {}} {ValueList 43 {} {%1}}}}}}")
+            .arg(values);
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"} {focus \"11\"}} "
+                          "{{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Folder 3 {} {{Page 4 {{text "
+                          "\"One\"}} {{Grid 5 {} {%1}}}} {Page 6 {{text \"Rows\"}} {{Grid 7 {} {%2}}}}}}}}}}}}}\n")
+        .arg(field(11, 1), table);
+}
 } // namespace
 
 class TestFolder : public QObject
@@ -60,6 +78,7 @@ private Q_SLOTS:
     void clicksWaitForTheAnswer();
     void hiddenPagesLeaveTheFolder();
     void focusBringsPagesForward();
+    void tabEntersTableAtItsCurrentRow();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -175,6 +194,26 @@ void TestFolder::focusBringsPagesForward()
     // Bringing the pages forward is not choosing them: nothing goes to the ZRE.
     QVERIFY(EntryField::entered().isEmpty());
     QVERIFY(m_App->zre().readAvailable(100).isEmpty());
+}
+
+void TestFolder::tabEntersTableAtItsCurrentRow()
+{
+    m_App = std::make_unique<TestApplication>(*m_Client);
+    QVERIFY(m_App->isConnected());
+    QVERIFY(m_App->build(tableFolderTree(), 48));
+    QTRY_VERIFY(node(1)->widget()->isVisible());
+    QTRY_VERIFY(folder()->isReady());
+    // Whatever the table told the ZRE while it was built is answered first: clicks wait for answers.
+    for (int serial = 1; !m_App->zre().readEvent(300).isEmpty(); ++serial)
+        m_App->zre().sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
+    clickTab(1);
+    QCOMPARE(folder()->tabWidget()->currentIndex(), 1);
+    // The cell of the current row, not of the row its number names on the page, tells the ZRE.
+    const QString sent = nextEvents();
+    QVERIFY2(sent.contains(QStringLiteral("{ idRef \"40\" }")), qPrintable(sent));
+    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"12\" }")), qPrintable(sent));
+    QVERIFY2(sent.contains(QStringLiteral("{ currentColumn \"0\" }")), qPrintable(sent));
+    QCOMPARE(m_App->view().focusNode(), node(11));
 }
 
 QTEST_MAIN(TestFolder)

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include "core/settings/AppSettings.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void formMargins();
     void noScrollForm();
     void focusedFieldScrolledIntoView();
+    void currentRowOfDisplayArrayScrolledIntoView();
     void formVersions_data();
     void formVersions();
 
@@ -380,6 +382,40 @@ void TestWindow::focusedFieldScrolledIntoView()
     QTRY_VERIFY(inView(49));
     send(QStringLiteral("om 2 {{un 0 {{focus \"10\"}}}}\n"));
     QTRY_VERIFY(inView(10));
+}
+
+void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
+{
+    QString fields;
+    for (int row = 0; row < 30; ++row)
+        fields +=
+            QStringLiteral("{FormField %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
+    // A display array below the fields, its current row on the page's second line.
+    QString values;
+    for (int row = 0; row < 3; ++row)
+        values += QStringLiteral("{Value %1 {{value \"v%2\"}} {}}").arg(300 + row).arg(row);
+    const QString table =
+        QStringLiteral("{Table 200 {{tabName \"t\"} {active \"1\"} {dialogType \"DisplayArray\"} {posY \"130\"} "
+                       "{size \"50\"} {offset \"0\"} {pageSize \"3\"} {currentRow \"1\"} {currentColumn \"0\"}} "
+                       "{{TableColumn 201 {{colName \"a\"}} {{Edit 202 {{width \"5\"}} {}} {ValueList 203 {} {%1}}}}}}")
+            .arg(values);
+    const QString grid = QStringLiteral("{Grid 3 {} {%1 %2}}").arg(fields, table);
+    QVERIFY(
+        m_App->build(windowTree(QStringLiteral("{focus \"10\"}"), named(QStringLiteral("w")), QString(), grid), 302));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    FScrollView* scrollView = form()->scrollView();
+    QTRY_VERIFY(scrollView->isSettled());
+    QTRY_VERIFY(scrollView->verticalScrollBar()->isVisible());
+    auto* rows = qobject_cast<QTableView*>(node(200)->widget()->findChild<QTableView*>());
+    QVERIFY(rows);
+    const auto rowInView = [scrollView, rows] {
+        const QRect row = rows->visualRect(rows->model()->index(1, 0));
+        const QPoint top = rows->viewport()->mapTo(scrollView->viewport(), row.topLeft());
+        return scrollView->viewport()->rect().contains(QRect(top, QSize(1, row.height())));
+    };
+    QVERIFY(!rowInView());
+    send(QStringLiteral("om 1 {{un 0 {{focus \"200\"}}}}\n"));
+    QTRY_VERIFY(rowInView());
 }
 
 void TestWindow::formVersions_data()
