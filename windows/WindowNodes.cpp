@@ -17,6 +17,7 @@
 #include "windows/main/WindowNode.h"
 #include "windows/menus/Menu.h"
 #include "windows/menus/MenuAction.h"
+#include "windows/menus/StartMenu.h"
 #include "windows/menus/ToolBar.h"
 #include "windows/menus/TopMenu.h"
 
@@ -40,8 +41,10 @@ void registerWindowNodeClasses()
     registerClass(tags::Page, &construct<PageNode>);
     registerClass(tags::Menu, &construct<Menu>);
     registerClass(tags::MenuAction, &construct<MenuAction>);
-    // Pending: the start menu (StartMenu with its groups, commands and separators as pop tree, window trees and
-    // menu-bar menus, with its stored sizes).
+    registerClass(tags::StartMenu, &construct<StartMenu>);
+    registerClass(tags::StartMenuGroup, &construct<StartMenuGroupNode>);
+    registerClass(tags::StartMenuCommand, &construct<StartMenuCommandNode>);
+    registerClass(tags::StartMenuSeparator, &construct<StartMenuSeparatorNode>);
     registerClass(tags::ToolBar, &construct<ToolBar>);
     registerClass(tags::ToolBarItem, &construct<ToolBarItem>);
     registerClass(tags::ToolBarSeparator, &construct<ToolBarSeparatorNode>);

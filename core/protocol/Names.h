@@ -405,6 +405,8 @@ inline const QString GridLayout = QStringLiteral("GridLayout");
 inline const QString toolbarSeparator = QStringLiteral("toolbar separator");
 inline const QString BUTTON = QStringLiteral("BUTTON");
 inline const QString FIELD = QStringLiteral("FIELD");
+inline const QString STARTMENU = QStringLiteral("STARTMENU");
+inline const QString STARTMENU_LIST = QStringLiteral("STARTMENU_LIST");
 } // namespace objectNames
 
 // Colours taken from the palette
@@ -445,6 +447,12 @@ inline const QString application = QStringLiteral("/Application");
 inline const QString forms = QStringLiteral("/Forms");
 // A window's stored state beside its position and size: "maximized" or "normal".
 inline const QString state = QStringLiteral("state");
+// The sizes of the start menu's trees, below an application's or a window's key.
+inline const QString startMenuPopTreeSizeX = QStringLiteral("StartMenuPopTreeSizeX");
+inline const QString startMenuPopTreeSizeY = QStringLiteral("StartMenuPopTreeSizeY");
+inline const QString startMenuTreeSizeX = QStringLiteral("StartMenuTreeSizeX");
+inline const QString startMenuTreeSizeY = QStringLiteral("StartMenuTreeSizeY");
+inline const QString startMenuColumnWidth = QStringLiteral("StartMenuColumnWidth");
 } // namespace settingsKeys
 
 namespace frontCalls {

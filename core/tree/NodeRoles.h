@@ -97,6 +97,8 @@ public:
     virtual bool hasFocus() const = 0;
     virtual void activate() = 0;
     virtual void addWindow(Node* window) = 0;
+    // The window goes: the start menu leaves it and forgets it.
+    virtual void removeWindow(Node* window) = 0;
     virtual void showAsMenu(Node* window) = 0;
     virtual void showAsTree(Node* window) = 0;
     virtual void hideFrom(Node* window, const QString& position) = 0;

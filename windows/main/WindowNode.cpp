@@ -71,7 +71,8 @@ WindowNode::~WindowNode()
         message->forgetWindow(this);
     if (auto* ui = root())
         ui->forgetWindow(this);
-    // Pending: the start menu forgets the window (a removal entry on the start-menu role).
+    if (StartMenuRole* menu = nodeRole<StartMenuRole>(view()->startMenu()))
+        menu->removeWindow(this);
     if (m_Window) {
         saveGeometry();
         view()->unregisterToolBarWindow(this);

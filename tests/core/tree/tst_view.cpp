@@ -74,6 +74,7 @@ public:
     bool hasFocus() const override { return attribute(QStringLiteral("focused")) == QLatin1String("1"); }
     void activate() override {}
     void addWindow(Node*) override {}
+    void removeWindow(Node*) override {}
     void showAsMenu(Node*) override {}
     void showAsTree(Node*) override {}
     void hideFrom(Node*, const QString&) override {}
