@@ -357,7 +357,8 @@ void UserInterface::scheduleEnsureVisible()
 
 void UserInterface::attachStartMenu()
 {
-    if ((m_Flags & StartMenuAttached) || !view()->startMenu() || m_UiType != UiType::Container)
+    // A child's root window is the container's: its start menu shows there.
+    if ((m_Flags & StartMenuAttached) || !view()->startMenu() || m_UiType == UiType::Normal)
         return;
     const QString position = styleAttribute(styleAttrs::startMenuPosition);
     if (position != values::menu && position != values::tree)

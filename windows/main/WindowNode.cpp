@@ -660,7 +660,8 @@ bool WindowNode::filterStateChange(QWindowStateChangeEvent* event)
 
 void WindowNode::attachStartMenu()
 {
-    if (m_StartMenuAttached || !view()->startMenu() || (isMdiChild() && uiType() == UiType::Container))
+    // An MDI child, of a container or of a child application, leaves the start menu to the root.
+    if (m_StartMenuAttached || !view()->startMenu() || isMdiChild())
         return;
     m_StartMenuPosition = styleAttribute(styleAttrs::startMenuPosition);
     if (m_StartMenuPosition == values::menu)

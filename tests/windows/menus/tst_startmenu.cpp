@@ -1,8 +1,9 @@
 // The start menu end to end through the fake runtime system: its pop tree,
 // the trees docked in windows and the menus in menu bars built from one om
 // command, choosing a command by click and by keyboard, hidden and disabled
-// entries, entries removed while they are open, and the sizes the trees keep
-// across a restart of the client.
+// entries, entries removed while they are open, the sizes the trees keep
+// across a restart of the client, and the start menus of a container and of
+// its child application in the container's window.
 
 #include <QApplication>
 #include <QDockWidget>
@@ -19,6 +20,7 @@
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/TestNodes.h"
 #include "tests/windows/WindowsTestSupport.h"
+#include "windows/main/UserInterface.h"
 #include "windows/menus/StartMenu.h"
 #include "windows/menus/StartMenuListView.h"
 
@@ -102,6 +104,18 @@ void doubleClick(QTreeWidget* tree, const QTreeWidgetItem* item)
     }
 }
 
+// The root of a container "box" or of its child "kid" with Window 1; every window shows the start
+// menu at position, and the root has the start menu when withMenu is set.
+QString containerTree(const QString& type, const QString& position, bool withMenu)
+{
+    const QString joins = type == QLatin1String("child") ? QStringLiteral("{container \"box\"} {name \"kid\"}")
+                                                         : QStringLiteral("{name \"box\"}");
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{type \"%1\"} %2 {currentWindow \"1\"}} {%3 "
+                          "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {}}}} %4}}}\n")
+        .arg(type, joins, windowStyle(90, QStringLiteral("startMenuPosition"), position),
+             withMenu ? startMenu : QString());
+}
+
 const QString appKey = QStringLiteral("/Application/app/");
 const QString windowKey = QStringLiteral("/Application/app/Windows/w/");
 } // namespace
@@ -126,9 +140,12 @@ private Q_SLOTS:
     void escapeReturnsToField();
     void secondStartMenuBuildsNothing();
     void sizesPersistAcrossRestart();
-    void forcedDefaultsStoreNothing();
+    void defaultsStoreNothing_data();
+    void defaultsStoreNothing();
     void badStoredSizesAreNotUsed_data();
     void badStoredSizesAreNotUsed();
+    void showsInContainerWindow_data();
+    void showsInContainerWindow();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -512,14 +529,25 @@ void TestStartMenu::sizesPersistAcrossRestart()
     QCOMPARE(windowTree()->header()->sectionSize(0), 66);
 }
 
-void TestStartMenu::forcedDefaultsStoreNothing()
+void TestStartMenu::defaultsStoreNothing_data()
 {
+    QTest::addColumn<bool>("ignored");
+    QTest::newRow("forceDefaultSettings") << false;
+    QTest::newRow("settings ignored") << true;
+}
+
+void TestStartMenu::defaultsStoreNothing()
+{
+    QFETCH(bool, ignored);
     AppSettings::instance()->writeEntry(appKey + QStringLiteral("StartMenuPopTreeSizeX"), QStringLiteral("170"));
     AppSettings::instance()->writeEntry(appKey + QStringLiteral("StartMenuPopTreeSizeY"), QStringLiteral("260"));
     AppSettings::instance()->writeEntry(windowKey + QStringLiteral("StartMenuTreeSizeX"), QStringLiteral("210"));
     AppSettings::instance()->writeEntry(windowKey + QStringLiteral("StartMenuTreeSizeY"), QStringLiteral("300"));
-    start(style(94, QStringLiteral("*"), QStringLiteral("forceDefaultSettings"), QStringLiteral("1"))
-          + style(96, QStringLiteral(".t"), QStringLiteral("startMenuSize"), QStringLiteral("large")));
+    AppSettings::instance()->setIgnoreSettings(ignored);
+    const QString sizeStyle = style(96, QStringLiteral(".t"), QStringLiteral("startMenuSize"), QStringLiteral("large"));
+    start(ignored ? sizeStyle
+                  : style(94, QStringLiteral("*"), QStringLiteral("forceDefaultSettings"), QStringLiteral("1"))
+                        + sizeStyle);
     // The pop tree takes the root's size word (none: the default), the window tree the window's.
     QCOMPARE(popTree()->sizeHint(), QSize(100, 160));
     QCOMPARE(windowTree()->sizeHint(), QSize(120, 190));
@@ -527,6 +555,7 @@ void TestStartMenu::forcedDefaultsStoreNothing()
     popTree()->resize(150, 150);
     stop();
     AppSettings* settings = AppSettings::instance();
+    settings->setIgnoreSettings(false);
     QCOMPARE(settings->readEntry(appKey + QStringLiteral("StartMenuPopTreeSizeX")), QStringLiteral("170"));
     QCOMPARE(settings->readEntry(windowKey + QStringLiteral("StartMenuTreeSizeX")), QStringLiteral("210"));
     QVERIFY(settings->readEntry(appKey + QStringLiteral("StartMenuColumnWidth")).isNull());
@@ -567,6 +596,70 @@ void TestStartMenu::badStoredSizesAreNotUsed()
     start();
     QCOMPARE(popTree()->sizeHint(), QSize(100, 160));
     QCOMPARE(popTree()->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+}
+
+void TestStartMenu::showsInContainerWindow_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<bool>("childHasMenu");
+    QTest::newRow("child's menu") << "menu" << true;
+    QTest::newRow("child's tree") << "tree" << true;
+    QTest::newRow("container's menu") << "menu" << false;
+    QTest::newRow("container's tree") << "tree" << false;
+}
+
+void TestStartMenu::showsInContainerWindow()
+{
+    QFETCH(QString, position);
+    QFETCH(bool, childHasMenu);
+    m_Client = std::make_unique<ClientHarness>();
+    TestApplication container(*m_Client);
+    QVERIFY(container.isConnected());
+    QVERIFY(container.build(containerTree(QStringLiteral("container"), position, !childHasMenu), 1));
+    m_App = std::make_unique<TestApplication>(*m_Client);
+    QVERIFY(m_App->isConnected());
+    QVERIFY(m_App->build(containerTree(QStringLiteral("child"), position, childHasMenu), 1));
+    TestApplication& owner = childHasMenu ? *m_App : container;
+    QTRY_VERIFY(owner.node(20));
+    auto* ownerMenu = static_cast<StartMenu*>(owner.node(10));
+    FMainWindow* window = static_cast<UserInterface*>(container.node(0))->mainWindow();
+    QTRY_VERIFY(window->isVisible());
+    const QString dockName = QStringLiteral("StartMenu_txt_Programs");
+    // Only the container's own window shows it; the MDI windows of either application do not.
+    for (const TestApplication* app : {&container, m_App.get()}) {
+        QWidget* mdiWindow = app->node(1)->widget();
+        QCOMPARE(mdiWindow->window(), window);
+        QVERIFY(!mdiWindow->findChild<QDockWidget*>(dockName));
+    }
+    const bool asMenu = position == QLatin1String("menu");
+    QCOMPARE(ownerMenu->menuWindows(), asMenu ? QList<const Node*>({owner.node(0)}) : QList<const Node*>());
+    QCOMPARE(ownerMenu->treeWindows(),
+             asMenu ? QList<const Node*>({nullptr}) : QList<const Node*>({nullptr, owner.node(0)}));
+    if (asMenu) {
+        QAction* file = entryWithText(window->menuBar(), QStringLiteral("&File"));
+        QVERIFY(file && file->menu());
+        entryWithText(file->menu(), QStringLiteral("&Save"))->trigger();
+    } else {
+        StartMenuListView* tree = ownerMenu->tree(owner.node(0));
+        QVERIFY(tree);
+        auto* dock = window->findChild<QDockWidget*>(dockName);
+        QVERIFY(dock);
+        QCOMPARE(dock->widget(), tree);
+        QCOMPARE(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+        QTreeWidgetItem* file = itemWithText(tree->invisibleRootItem(), QStringLiteral("File"));
+        file->setExpanded(true);
+        doubleClick(tree, itemWithText(file, QStringLiteral("Save")));
+    }
+    // The command's action goes to the application whose start menu it is.
+    QCOMPARE(owner.nextEvents(), actionEvent(14));
+    QVERIFY((childHasMenu ? container : *m_App).zre().readAvailable(100).isEmpty());
+    if (!childHasMenu)
+        return;
+    // A child that ends takes its start menu out of the container's window.
+    m_Client->remove(m_App->controller());
+    m_Ended = true;
+    QVERIFY(!window->findChild<QDockWidget*>(dockName));
+    QVERIFY(!entryWithText(window->menuBar(), QStringLiteral("&File")));
 }
 
 QTEST_MAIN(TestStartMenu)
