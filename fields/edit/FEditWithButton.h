@@ -1,18 +1,55 @@
 #pragma once
-// The shared frame of the button edit and the date edit: a sunken frame with
-// the field's line edit at the left and its button at the right.
+// The field widgets that are an edit line with a button at its right end (the
+// button edit and the date edit): the sunken frame that holds the two, Alt+Up
+// and Alt+Down in the line as a press, and a press on a field that is not
+// current, which waits until the ZRE has moved the focus there.
 
-class Decoration;
-class FLineEdit;
-class FormElement;
-class FWidget;
-class QEvent;
-class QFrame;
-class QToolButton;
+#include <QFrame>
 
-// Lays out the container (named already) with a new line edit and the field's button; the owner
-// filters the line edit's events.
-FLineEdit* layOutEditWithButton(QFrame* container, QToolButton* button, FWidget* owner, Decoration* decoration,
-                                FormElement* element);
-// Alt+Up or Alt+Down: the key that presses the button from the line edit.
-bool isButtonKey(const QEvent* event);
+#include "fields/base/FWidget.h"
+
+class FEditWithButton;
+class FToolButton;
+
+// The frame that holds the line edit and the button side by side, named like the field.
+class FEditWithButtonFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    FEditWithButtonFrame(QWidget* parent, FEditWithButton* owner);
+    FEditWithButton* owner() const { return m_Owner; }
+
+private:
+    FEditWithButton* m_Owner;
+};
+
+class FEditWithButton : public FWidget
+{
+    Q_OBJECT
+public:
+    void takeFocus() override;
+    void takeFocusInPlace() override;
+    // The frame around line edit and button.
+    int extraWidth() const override;
+
+public Q_SLOTS:
+    void clicked();
+
+protected:
+    FEditWithButton(View* view, FormElement* element, Decoration* decoration);
+
+    // Puts a new line edit and the button (a child of the frame) into the frame; frame and line edit
+    // become the field's widgets.
+    void layOut(FEditWithButtonFrame* frame, FToolButton* button);
+    FToolButton* toolButton() const { return m_Button; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // What a press does once the field is current.
+    virtual void pressButton() = 0;
+    // A press on a field that is not current asks the ZRE to move the focus there first.
+    virtual void askForFocus();
+    // The press that waited for the focus acts now that the field has it.
+    void fireWaitingPress();
+
+private:
+    FToolButton* m_Button = nullptr;
+};
