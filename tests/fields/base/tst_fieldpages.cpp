@@ -22,12 +22,11 @@ constexpr int innerFolder = 30;
 QString pagesTree(const QString& tag)
 {
     const QString active = QStringLiteral("{active \"1\"} {tabIndex \"1\"}");
-    auto pageField = [&](int id, const QString& name, int posY = 0) {
-        return formField(id, name, active, tag, QString(), posY);
-    };
-    const QString inner = QStringLiteral("{Folder 30 {{posY \"1\"}} {{Page 31 {{text \"Inner one\"}} {{Grid 32 {} "
-                                         "{%1}}}} {Page 33 {{text \"Inner two\"} {action \"pg\"}} {{Grid 34 {} {%2}}}}}}")
-                              .arg(pageField(6, QStringLiteral("f6")), pageField(7, QStringLiteral("f7")));
+    auto pageField = [&](int id, const QString& name) { return formField(id, name, active, tag, QString()); };
+    const QString inner =
+        QStringLiteral("{Folder 30 {{posY \"1\"}} {{Page 31 {{text \"Inner one\"}} {{Grid 32 {} "
+                       "{%1}}}} {Page 33 {{text \"Inner two\"} {action \"pg\"}} {{Grid 34 {} {%2}}}}}}")
+            .arg(pageField(6, QStringLiteral("f6")), pageField(7, QStringLiteral("f7")));
     const QString outer =
         QStringLiteral("{Folder 20 {} {{Page 21 {{text \"One\"}} {{Grid 22 {} {%1}}}} {Page 23 {{text \"Two\"} "
                        "{action \"pg\"}} {{Grid 24 {} {%2 %3}}}}}}")
