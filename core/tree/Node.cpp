@@ -106,9 +106,13 @@ void Node::placeChild(Node*)
 void Node::setFocus()
 {
     takeFocus();
-    if (!hasWidget())
-        return;
-    // Bring the folder pages that hold the node forward.
+    if (hasWidget())
+        raiseEnclosingPages();
+}
+
+void Node::raiseEnclosingPages()
+{
+    // A page's own setFocus brings only its tab forward: the walk reaches every enclosing folder.
     for (Node* ancestor = m_Parent; ancestor; ancestor = ancestor->m_Parent) {
         if (ancestor->kind() == NodeKind::Page)
             ancestor->setFocus();

@@ -112,6 +112,8 @@ public:
     void createWidgets();
     void showTree();
     void hideTree();
+    // Brings forward the folder pages that hold this node, nested folders included.
+    void raiseEnclosingPages();
     void applyLook();
     void scheduleLook();
     void applyColors();

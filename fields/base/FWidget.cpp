@@ -141,7 +141,8 @@ void FWidget::takeFocus()
             m_Widget->setFocus();
         }
     }
-    // Pending: bring forward the folder pages that hold the field, with the folder pages.
+    if (m_Element)
+        m_Element->raiseEnclosingPages();
     updateAlignment();
 }
 

@@ -1,6 +1,5 @@
 #include "fields/edit/FDateEdit.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -8,7 +7,6 @@
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
-#include "fields/edit/EditWithButton.h"
 #include "fields/edit/FCalendar.h"
 #include "fields/edit/FLineEdit.h"
 #include "fields/edit/FToolButton.h"
@@ -36,23 +34,15 @@ QIcon calendarIcon()
 }
 } // namespace
 
-FDateEditContainer::FDateEditContainer(QWidget* parent, FDateEdit* owner)
-    : QFrame(parent)
-    , m_Owner(owner)
-{}
-
 FDateEdit::FDateEdit(View* view, FormElement* element, Decoration* decoration, QWidget* parent)
-    : FWidget(view, element, decoration)
+    : FEditWithButton(view, element, decoration)
 {
-    const QString name = element ? element->widgetName() : QString();
-    auto* container = new FDateEditContainer(parent, this);
-    container->setObjectName(name);
-    m_Button = new FDateEditToolButton(container, name + QLatin1Char('_') + objectNames::BUTTON, element);
-    m_Button->setIcon(calendarIcon());
-    FLineEdit* lineEdit = layOutEditWithButton(container, m_Button, this, decoration, element);
-    setWidgets(container, lineEdit);
-    m_Button->installEventFilter(this);
-    connect(m_Button, &QToolButton::clicked, this, &FDateEdit::clicked);
+    auto* container = new FEditWithButtonFrame(parent, this);
+    auto* button =
+        new FDateEditToolButton(container, container->objectName() + QLatin1Char('_') + objectNames::BUTTON, element);
+    button->setIcon(calendarIcon());
+    layOut(container, button);
+    button->installEventFilter(this);
 }
 
 FDateEdit::~FDateEdit()
@@ -77,7 +67,7 @@ DateFormat FDateEdit::dateFormat() const
 void FDateEdit::attributeChanged(const QString& name, const QString& value)
 {
     if (name == attrs::active) {
-        m_Button->setEnabled(value == values::one);
+        button()->setEnabled(value == values::one);
         FWidget::attributeChanged(name, value);
     } else if (name == attrs::value) {
         lineEdit()->setText(value);
@@ -86,21 +76,13 @@ void FDateEdit::attributeChanged(const QString& name, const QString& value)
     }
 }
 
-void FDateEdit::clicked()
+void FDateEdit::askForFocus()
 {
-    if (!element())
-        return;
-    if (element()->isCurrent() || isHighlighted()) {
-        openCalendar();
-        return;
-    }
-    // The field must have the focus first: the calendar opens when the ZRE moves it there.
-    view()->setClickedButtonNode(element());
     view()->setFocusInNode(element());
-    element()->userEntered(0);
+    FEditWithButton::askForFocus();
 }
 
-void FDateEdit::openCalendar()
+void FDateEdit::pressButton()
 {
     if (isFieldReadOnly() || m_CalendarOpen)
         return;
@@ -118,32 +100,6 @@ void FDateEdit::calendarDestroyed()
 void FDateEdit::closePopup()
 {
     m_CalendarOpen = false;
-}
-
-void FDateEdit::openWaitingCalendar()
-{
-    if (!element() || view()->clickedButtonNode() != element())
-        return;
-    view()->setClickedButtonNode(nullptr);
-    openCalendar();
-}
-
-void FDateEdit::takeFocus()
-{
-    FWidget::takeFocus();
-    openWaitingCalendar();
-}
-
-void FDateEdit::takeFocusInPlace()
-{
-    FWidget::takeFocusInPlace();
-    openWaitingCalendar();
-}
-
-int FDateEdit::extraWidth() const
-{
-    const auto* frame = qobject_cast<const QFrame*>(widget());
-    return frame ? frame->frameWidth() : 0;
 }
 
 int FDateEdit::preferredWidth() const
@@ -164,15 +120,4 @@ int FDateEdit::widthHint() const
     if (!zeros.isEmpty() && shown->width() > zeros.size())
         width = width * shown->width() / int(zeros.size());
     return width + 2 * extraWidth();
-}
-
-bool FDateEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched == lineEdit()) {
-        if (!isButtonKey(event) || !m_Button->isEnabled())
-            return false;
-        clicked();
-        return true;
-    }
-    return enterOnPress(watched, event, true);
 }

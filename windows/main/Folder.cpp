@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTimer>
 #include <QtDebug>
@@ -17,6 +18,7 @@
 #include "windows/main/PageNode.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 // A page's action goes to the ZRE once the tab change has been painted.
@@ -153,12 +155,11 @@ void Folder::hidePage(PageNode* page)
 {
     if (!m_TabWidget || !page->hasWidget())
         return;
-    m_HandleChanges = false;
+    const QScopedValueRollback<bool> ignored(m_HandleChanges, false);
     if (const int tab = tabOf(page->widget()); tab >= 0)
         m_TabWidget->removeTab(tab);
     if (m_TabWidget->currentIndex() < 0)
         hide();
-    m_HandleChanges = true;
 }
 
 int Folder::tabOf(const QWidget* pageWidget) const
@@ -174,11 +175,8 @@ void Folder::reserveGridSpace(Node*, bool columns, bool rows, bool propagate)
 
 void Folder::attributeChanged(const QString& name, const QString& value)
 {
-    QTabBar* bar = tabBar();
-    const bool blocked = bar && bar->blockSignals(true);
+    const QScopedValueRollback<bool> ignored(m_HandleChanges, false);
     Node::attributeChanged(name, value);
-    if (bar)
-        bar->blockSignals(blocked);
 }
 
 // Choosing a tab
@@ -296,23 +294,23 @@ Node* Folder::firstField(PageNode* page) const
 }
 
 // Bringing a page forward
+//
+// The tab widget turns its pages by its tab bar's signal, so the bar's signals must flow: a folder that
+// changes tabs itself ignores the change in pageSelected instead.
 
 void Folder::blockInnerTabBars()
 {
-    for (Folder* inner : std::as_const(m_InnerFolders)) {
-        if (QTabBar* bar = inner->tabBar())
-            m_SavedBlockStates.insert(inner, bar->blockSignals(true));
-    }
+    for (Folder* inner : std::as_const(m_InnerFolders))
+        m_SavedHandleChanges.insert(inner, std::exchange(inner->m_HandleChanges, false));
 }
 
 void Folder::restoreInnerTabBars()
 {
-    for (auto it = m_SavedBlockStates.cbegin(); it != m_SavedBlockStates.cend(); ++it) {
+    for (auto it = m_SavedHandleChanges.cbegin(); it != m_SavedHandleChanges.cend(); ++it) {
         if (m_InnerFolders.contains(it.key()))
-            if (QTabBar* bar = it.key()->tabBar())
-                bar->blockSignals(it.value());
+            it.key()->m_HandleChanges = it.value();
     }
-    m_SavedBlockStates.clear();
+    m_SavedHandleChanges.clear();
 }
 
 void Folder::raisePage(QWidget* pageWidget)
@@ -320,9 +318,10 @@ void Folder::raisePage(QWidget* pageWidget)
     if (!m_TabWidget || tabOf(pageWidget) < 0)
         return;
     blockInnerTabBars();
-    const bool blocked = tabBar()->blockSignals(true);
-    m_TabWidget->setCurrentWidget(pageWidget);
-    tabBar()->blockSignals(blocked);
+    {
+        const QScopedValueRollback<bool> ignored(m_HandleChanges, false);
+        m_TabWidget->setCurrentWidget(pageWidget);
+    }
     restoreInnerTabBars();
 }
 

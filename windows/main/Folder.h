@@ -77,9 +77,10 @@ private:
     FFolderTabWidget* m_TabWidget = nullptr;
     // Tab changes count only from 50 ms after the folder was first shown.
     bool m_Ready = false;
-    // Off while a page's tab is being removed.
+    // Off while the folder changes its tabs itself (a page removed, brought forward or changed by the ZRE).
     bool m_HandleChanges = true;
     QList<Folder*> m_InnerFolders;
-    QHash<Folder*, bool> m_SavedBlockStates;
+    // The tab-change handling of each inner folder while it is switched off for a page brought forward.
+    QHash<Folder*, bool> m_SavedHandleChanges;
     Folder* m_OuterFolder = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "windows/main/PageNode.h"
 
-#include <QTabBar>
+#include <QTabWidget>
 
 #include "core/look/NodeLook.h"
 #include "core/protocol/Names.h"
@@ -123,11 +123,8 @@ void PageNode::showPage()
     Folder* owner = folder();
     if (!owner || !hasWidget() || widget()->isVisible())
         return;
-    QTabBar* bar = owner->tabBar();
-    const bool blocked = bar->blockSignals(true);
-    owner->tabWidget()->setCurrentWidget(widget());
+    owner->raisePage(widget());
     showTree();
-    bar->blockSignals(blocked);
 }
 
 // Attributes and look

@@ -84,6 +84,13 @@ private:
     Node* node(int id) const { return m_App->node(id); }
     Folder* folder(int id = 3) const { return static_cast<Folder*>(node(id)); }
     QWidget* focusWidget() const { return static_cast<WindowNode*>(node(1))->mainWindow()->focusWidget(); }
+    // The tab whose page the user sees (the tab bar alone may show another), or -1.
+    int shownTab(int id = 3) const
+    {
+        const QTabWidget* tabs = folder(id)->tabWidget();
+        const QWidget* page = tabs->currentWidget();
+        return page && page->isVisible() ? tabs->indexOf(page) : -1;
+    }
     void clickTab(int index)
     {
         QTabBar* bar = folder()->tabBar();
@@ -135,7 +142,7 @@ void TestFolder::tabFocusesLowestTabIndex()
     QFETCH(int, tab);
     QFETCH(int, first);
     clickTab(tab);
-    QCOMPARE(folder()->tabWidget()->currentIndex(), tab);
+    QCOMPARE(shownTab(), tab);
     QCOMPARE(EntryField::entered(), QStringList{QStringLiteral("%1@0").arg(first)});
     QCOMPARE(focusWidget(), node(first)->widget());
     QVERIFY(m_App->zre().readAvailable(0).isEmpty());
@@ -145,7 +152,7 @@ void TestFolder::tabWithActionSendsIt()
 {
     QWidget* before = focusWidget();
     clickTab(2);
-    QCOMPARE(folder()->tabWidget()->currentIndex(), 2);
+    QCOMPARE(shownTab(), 2);
     QCOMPARE(nextEvents(), QStringLiteral("{ ActionEvent 0 { { idRef \"21\"} } } "));
     // The focus stays where the ZRE put it; the ZRE decides where it goes next.
     QVERIFY(EntryField::entered().isEmpty());
@@ -158,12 +165,12 @@ void TestFolder::clicksWaitForTheAnswer()
     QCOMPARE(nextEvents(), QStringLiteral("{ ActionEvent 0 { { idRef \"21\"} } } "));
     // No answer yet: the click does nothing and the tab does not change.
     clickTab(1);
-    QCOMPARE(folder()->tabWidget()->currentIndex(), 2);
+    QCOMPARE(shownTab(), 2);
     QVERIFY(EntryField::entered().isEmpty());
     m_App->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{sequence \"1\"}}}}\n"));
     QTRY_COMPARE(node(0)->attribute(QStringLiteral("sequence")), QStringLiteral("1"));
     clickTab(1);
-    QCOMPARE(folder()->tabWidget()->currentIndex(), 1);
+    QCOMPARE(shownTab(), 1);
 }
 
 void TestFolder::hiddenPagesLeaveTheFolder()
@@ -189,8 +196,8 @@ void TestFolder::focusBringsPagesForward()
     // The field lies on the inner folder's second page inside the outer folder's second page.
     m_App->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{focus \"36\"}}}}\n"));
     QTRY_COMPARE(focusWidget(), node(36)->widget());
-    QCOMPARE(folder()->tabWidget()->currentIndex(), 1);
-    QCOMPARE(folder(30)->tabWidget()->currentIndex(), 1);
+    QCOMPARE(shownTab(), 1);
+    QCOMPARE(shownTab(30), 1);
     // Bringing the pages forward is not choosing them: nothing goes to the ZRE.
     QVERIFY(EntryField::entered().isEmpty());
     QVERIFY(m_App->zre().readAvailable(100).isEmpty());
@@ -207,7 +214,7 @@ void TestFolder::tabEntersTableAtItsCurrentRow()
     for (int serial = 1; !m_App->zre().readEvent(300).isEmpty(); ++serial)
         m_App->zre().sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
     clickTab(1);
-    QCOMPARE(folder()->tabWidget()->currentIndex(), 1);
+    QCOMPARE(shownTab(), 1);
     // The cell of the current row, not of the row its number names on the page, tells the ZRE.
     const QString sent = nextEvents();
     QVERIFY2(sent.contains(QStringLiteral("{ idRef \"40\" }")), qPrintable(sent));
