@@ -245,6 +245,7 @@ void TestView::shownWindowPaintsEachWidgetOnce()
     QWidget* window = node(1)->widget();
     for (int id : {3, 4})
         node(id)->widget()->installEventFilter(&counter);
+    QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // What the show left queued has run by now.
     QTest::qWait(50);
