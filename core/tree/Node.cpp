@@ -11,6 +11,7 @@
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
+#include "core/tree/TreeRevision.h"
 #include "core/tree/UiHooks.h"
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"
@@ -37,6 +38,7 @@ Node::Node(Node* parent, const AttributeMap& attributes, View* view)
     m_View->registerNode(this);
     if (m_Parent)
         m_Parent->m_Children.append(this);
+    noteTreeChange();
 }
 
 Node::~Node()
@@ -47,6 +49,7 @@ Node::~Node()
         m_Widget->hide();
     if (m_Parent)
         m_Parent->m_Children.removeOne(this);
+    noteTreeChange();
     while (!m_Children.isEmpty())
         delete m_Children.first();
     deleteWidget();
@@ -207,8 +210,10 @@ void Node::reportCursor()
 
 void Node::setAttribute(const QString& name, const QString& value, bool overwrite)
 {
-    if (overwrite || !m_Attributes.contains(name))
+    if (overwrite || !m_Attributes.contains(name)) {
         m_Attributes.insert(name, value);
+        noteTreeChange();
+    }
 }
 
 void Node::updateAttribute(const QString& name, const QString& value)
@@ -216,12 +221,15 @@ void Node::updateAttribute(const QString& name, const QString& value)
     if (!isWidgetPending()) {
         if (name == attrs::style) {
             m_Attributes.insert(name, value);
+            noteTreeChange();
             applyLook();
             return;
         }
         attributeChanged(name, value);
     }
+    // After the change is handled: what was worked out meanwhile still saw the old value.
     m_Attributes.insert(name, value);
+    noteTreeChange();
 }
 
 void Node::applyAttribute(const QString& name)

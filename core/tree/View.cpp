@@ -526,6 +526,10 @@ void View::showWindows()
         else
             widget->showNormal();
     }
+    // Showing posts an update for every widget shown. Taken now, they join the windows' first
+    // paint; left queued behind it, they would repaint every widget once more, one by one.
+    if (!windows.isEmpty())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void View::removeWindowToBeShown(QObject* object)

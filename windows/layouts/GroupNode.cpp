@@ -6,6 +6,7 @@
 #include "core/look/NodeLook.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
+#include "core/tree/TreeRevision.h"
 #include "windows/layouts/CellPlacement.h"
 #include "windows/layouts/FGridLayout.h"
 #include "windows/layouts/FGroupFrame.h"
@@ -32,24 +33,34 @@ GroupNode::~GroupNode()
         setWidget(m_Frame);
 }
 
-// Pending: the extent walks the subtree on every call, so groups nested deep build in time
-// quadratic in their depth; keep it per group until a child or a position changes.
 int GroupNode::gridWidth() const
 {
     if (hasAttribute(attrs::gridWidth) && !m_GridChildrenInParent)
         return Node::gridWidth();
-    int width = Node::gridWidth();
-    for (const Node* child : children())
-        width = qMax(width, gridColumnEnd(child));
-    return width;
+    return extent().width();
 }
 
 int GroupNode::gridHeight() const
 {
+    return extent().height();
+}
+
+// Nested groups ask for their children's extents again at every level: kept until the tree
+// changes, each group walks its children once.
+QSize GroupNode::extent() const
+{
+    const quint64 revision = treeRevision();
+    if (m_ExtentRevision == revision && m_Extent.isValid())
+        return m_Extent;
+    int width = Node::gridWidth();
     int height = Node::gridHeight();
-    for (const Node* child : children())
+    for (const Node* child : children()) {
+        width = qMax(width, gridColumnEnd(child));
         height = qMax(height, gridRowEnd(child));
-    return height;
+    }
+    m_Extent = QSize(width, height);
+    m_ExtentRevision = revision;
+    return m_Extent;
 }
 
 void GroupNode::placeChild(Node* child)

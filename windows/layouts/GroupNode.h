@@ -41,6 +41,8 @@ private:
     void placeFrameInParent();
     // The spacing around the group's cells in the parent's grid: room for the title and the frame.
     void setCellSpacing(int titleRow, int lastRow, int column);
+    // The columns and rows the group and its children reach, from its own cells.
+    QSize extent() const;
 
     QGridLayout* m_Layout = nullptr;
     QPointer<FGroupFrame> m_Frame;
@@ -48,4 +50,6 @@ private:
     bool m_GridChildrenInParent;
     bool m_StretchHorizontal = true;
     bool m_StretchVertical = true;
+    mutable QSize m_Extent;
+    mutable quint64 m_ExtentRevision = 0;
 };

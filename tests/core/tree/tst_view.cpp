@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QRegularExpression>
@@ -111,6 +112,19 @@ const QString focusTree = QStringLiteral(
     "{{dialogType \"DisplayArray\"}} {}} {Table 30 {{dialogType \"Input\"}} {{Box 31 {{row \"0\"}} {}}}} "
     "{MenuAction 40 {} {}} {MenuAction 41 {} {}} {Box 50 {} {}}}} {StartMenu 60 {} {}}}}}\n");
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
 // Counts the beeps instead of sounding them.
 class CountingBeeper : public Beeper
 {
@@ -145,6 +159,7 @@ private Q_SLOTS:
     void cleanup();
     void windowShownOnNextTurn();
     void windowDestroyedBeforeShowing();
+    void shownWindowPaintsEachWidgetOnce();
     void focusFollowsRoot();
     void deletedFocusNodeIsForgotten();
     void editedNodeShowsAnswer();
@@ -221,6 +236,21 @@ void TestView::windowDestroyedBeforeShowing()
     QCOMPARE(m_Controller->view().windowsToShowCount(), 0);
     QTest::qWait(10);
     QVERIFY(!m_Controller->view().currentWindow());
+}
+
+void TestView::shownWindowPaintsEachWidgetOnce()
+{
+    run(windowTree);
+    PaintCounter counter;
+    QWidget* window = node(1)->widget();
+    for (int id : {3, 4})
+        node(id)->widget()->installEventFilter(&counter);
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // What the show left queued has run by now.
+    QTest::qWait(50);
+    QCOMPARE(counter.paints.value(node(3)->widget()), 1);
+    QCOMPARE(counter.paints.value(node(4)->widget()), 1);
 }
 
 void TestView::focusFollowsRoot()

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void vboxOrder();
     void boxSpans_data();
     void boxSpans();
+    void groupExtentFollowsTree();
     void deepNestingHidesOnceOnRemoval();
 
 private:
@@ -368,6 +369,25 @@ void TestLayouts::boxSpans()
     QFETCH(int, gridHeight);
     QCOMPARE(node(3)->gridWidth(), gridWidth);
     QCOMPARE(node(3)->gridHeight(), gridHeight);
+}
+
+void TestLayouts::groupExtentFollowsTree()
+{
+    // The extents are asked for while the groups are built; later moves, arrivals and removals
+    // below a group still reach it and the group around it.
+    QVERIFY(build(QStringLiteral("Grid 3 {} {{Group 4 {} {{Group 5 {{posX \"1\"}} {%1}}}}}")
+                      .arg(label(6, QStringLiteral("{posX \"2\"} {posY \"1\"} {gridWidth \"3\"}"))),
+                  6));
+    auto extents = [this] {
+        return QList<int>{node(5)->gridWidth(), node(5)->gridHeight(), node(4)->gridWidth(), node(4)->gridHeight()};
+    };
+    QCOMPARE(extents(), QList<int>({5, 2, 6, 2}));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 6 {{posX \"4\"}}}}\n"));
+    QTRY_COMPARE(extents(), QList<int>({7, 2, 8, 2}));
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{an 5 Label 7 {{posY \"3\"}} {}}}\n"));
+    QTRY_COMPARE(extents(), QList<int>({7, 4, 8, 4}));
+    m_App->zre().sendCommand(QStringLiteral("om 3 {{rn 6}}\n"));
+    QTRY_COMPARE(extents(), QList<int>({1, 4, 2, 4}));
 }
 
 void TestLayouts::deepNestingHidesOnceOnRemoval()
