@@ -197,6 +197,13 @@ QString Value::styleAttribute(const QString& name) const
     return answer;
 }
 
+QWidget* Value::editorWidget() const
+{
+    if (const FWidget* editor = cellEditor())
+        return editor->widget();
+    return hasWidget() ? widget() : nullptr;
+}
+
 void Value::userEntered(int cursor)
 {
     view()->setEditedNode(this);

@@ -36,6 +36,9 @@ public:
     void setCellEditor(FWidget* editor);
     void deleteCellEditor();
     FWidget* cellEditor() const override { return m_CellEditor.get(); }
+    // The widget the row is edited in: the table's editor while one is open on the cell, else the row's
+    // own widget; null without either.
+    QWidget* editorWidget() const;
     // The table cell that shows the row is painted again.
     void repaintCell();
 

@@ -22,6 +22,7 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
+#include "fields/edit/FLineEdit.h"
 #include "fields/records/FTableEdit.h"
 #include "fields/records/FTableItem.h"
 #include "fields/records/FTableOwner.h"
@@ -313,6 +314,15 @@ void FTable::editCurrentCell()
     m_Editor = editor;
     m_EditedCell = current;
     setIndexWidget(current, editor);
+}
+
+void FTable::selectEditorText() const
+{
+    const Value* cell = m_Editor ? m_Owner->valueAt(m_EditedCell.row(), m_EditedCell.column()) : nullptr;
+    const FWidget* editor = cell ? cell->cellEditor() : nullptr;
+    FLineEdit* line = editor ? editor->lineEdit() : nullptr;
+    if (line && !line->isReadOnly())
+        line->selectAll();
 }
 
 void FTable::setNoEditMode()

@@ -73,6 +73,8 @@ public:
     QWidget* createEditor(int row, int column);
     void editCurrentCell();
     void setNoEditMode();
+    // The open editor's text is selected, so that typing replaces it; a read-only editor keeps its place.
+    void selectEditorText() const;
     bool isEditing() const { return m_Editor; }
     // The widget leaves the table at once (its Value goes): the table keeps no pointer to it.
     void releaseWidget(QWidget* widget, int row);

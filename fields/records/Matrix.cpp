@@ -186,7 +186,7 @@ void Matrix::clearFocus()
 {
     if (m_Table && !isDisplayArray()) {
         applyAttribute(attrs::currentRow);
-        // Pending: the table ends the cell edit of the current row (FTable::setNoEditMode), with the cell editors.
+        m_Table->setNoEditMode();
     }
     if (Value* current = currentValue())
         current->clearFocus();
@@ -548,14 +548,15 @@ void Matrix::showRowInTable(int rel, bool giveFocus)
         return;
     }
     m_Table->setCurrentCell(rel, 1);
-    const int decorationKind = currentDecoration() ? currentDecoration()->kind() : NodeKind::Plain;
-    // Pending: an Edit or Label row is edited in a cell editor (FTable::editCurrentCell), with the cell editors.
+    // A row drawn by the table is edited in the editor that the table opens on its cell.
+    m_Table->editCurrentCell();
     QWidget* cell = m_Table->indexWidget(m_Table->model()->index(rel, 1));
+    const int decorationKind = currentDecoration() ? currentDecoration()->kind() : NodeKind::Plain;
     if (decorationKind == NodeKind::Edit || decorationKind == NodeKind::Label) {
         if (cell && (giveFocus || !cell->hasFocus())) {
             cell->setFocus();
-            if (auto* edit = qobject_cast<QLineEdit*>(cell); edit && giveFocus)
-                edit->selectAll();
+            if (giveFocus)
+                m_Table->selectEditorText();
         }
         return;
     }
@@ -592,7 +593,7 @@ int Matrix::currentCursor() const
 QWidget* Matrix::currentEditorWidget() const
 {
     const Value* current = currentValue();
-    return current && current->hasWidget() ? current->widget() : nullptr;
+    return current ? current->editorWidget() : nullptr;
 }
 
 // The user's moves
@@ -603,8 +604,9 @@ void Matrix::valueEntered(Value* value, int cursor)
     const int offset = PagePosition::of(this).offset;
     if (focus == this && offset + value->row() == currentRow())
         return;
-    // Pending: a table ends its cell edit when another node had the focus (FTable::setNoEditMode), with the
-    // cell editors.
+    // An edit left open while another node had the focus must not take what is typed next.
+    if (m_Table && focus != this)
+        m_Table->setNoEditMode();
     if (focus)
         focus->reportCursor();
     if (m_Table) {

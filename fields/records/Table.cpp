@@ -19,7 +19,6 @@
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/base/Value.h"
-#include "fields/edit/FLineEdit.h"
 #include "fields/records/FTable.h"
 #include "fields/records/ListRequests.h"
 #include "fields/records/RowMoves.h"
@@ -790,9 +789,8 @@ void Table::focusCurrentCell(Value* cell, const TableColumnNode* column, bool gi
     else
         cell->setFocusInPlace();
     // Moving into a cell from elsewhere selects its text, so typing replaces it; a click keeps the place.
-    FLineEdit* line = cell->cellEditor() ? cell->cellEditor()->lineEdit() : nullptr;
-    if (giveFocus && line && !line->isReadOnly() && !(m_ClickedCell == refOf(cell)))
-        line->selectAll();
+    if (giveFocus && !(m_ClickedCell == refOf(cell)))
+        m_Table->selectEditorText();
 }
 
 bool Table::positionChanged() const
@@ -820,11 +818,7 @@ int Table::currentCursor() const
 QWidget* Table::currentEditorWidget() const
 {
     const Value* cell = cellOf(m_CurrentCell);
-    if (!cell)
-        return nullptr;
-    if (const FWidget* editor = cell->cellEditor())
-        return editor->widget();
-    return cell->hasWidget() ? cell->widget() : nullptr;
+    return cell ? cell->editorWidget() : nullptr;
 }
 
 QWidget* Table::currentRowWidget(QRect* row) const

@@ -28,7 +28,6 @@ constexpr int readyDelay = 50;
 // The search for the lowest "tabIndex" starts above every index a field can have.
 constexpr int tabIndexSearchStart = std::numeric_limits<int>::max();
 
-// The picture the widget paints as its background, or a null pixmap.
 bool isInside(const Node* node, const Node* ancestor)
 {
     for (; node; node = node->parent()) {
@@ -36,6 +35,21 @@ bool isInside(const Node* node, const Node* ancestor)
             return true;
     }
     return false;
+}
+
+// The value node of a record list's row (absolute, counted in the whole array) in a column of the page's
+// values; null when the row is not on the page.
+Node* pageRowValue(const Node* list, const Node* column, int row)
+{
+    const auto* values = nodeRole<const ValueColumnRole>(column);
+    return values ? values->valueNodeAt(row - list->intAttribute(attrs::offset)) : nullptr;
+}
+
+// Tells the ZRE that the user moves into the field; the field's own reaction comes with the ZRE's answer.
+void enterField(Node* field)
+{
+    if (FieldRole* role = nodeRole<FieldRole>(field))
+        role->userEntered(0);
 }
 } // namespace
 
@@ -230,10 +244,8 @@ void Folder::focusFirstField(PageNode* page, Node* focus)
         return;
     }
     if (first->kind() == NodeKind::FormField) {
-        // Tell the ZRE that the user moves there; the field's own reaction comes with the ZRE's answer.
         if (first != focus)
-            if (FieldRole* field = nodeRole<FieldRole>(first))
-                field->userEntered(0);
+            enterField(first);
         first->setFocusInPlace();
         return;
     }
@@ -241,7 +253,10 @@ void Folder::focusFirstField(PageNode* page, Node* focus)
         focusTableColumn(first, focus);
         return;
     }
-    // Pending: a Matrix as the first field (its current row's value node), with the Matrix.
+    if (first->kind() == NodeKind::Matrix) {
+        focusMatrix(first, focus);
+        return;
+    }
     qDebug() << QStringLiteral("focus request for %1 %2 %3 notimplemented  in %4")
                     .arg(first->widgetName(), first->nodeName(), QString::number(first->id()),
                          QStringLiteral(".\\Folder"));
@@ -252,13 +267,26 @@ void Folder::focusTableColumn(Node* column, Node* focus)
     Node* table = column->parent();
     if (!table)
         return;
-    // The column holds the values of the page's rows only: the current row counts from the offset.
-    const int row = qMax(0, table->intAttribute(attrs::currentRow)) - table->intAttribute(attrs::offset);
-    const ValueColumnRole* values = nodeRole<ValueColumnRole>(column);
-    if (Node* value = values ? values->valueNodeAt(row) : nullptr; value && table != focus)
-        if (FieldRole* field = nodeRole<FieldRole>(value))
-            field->userEntered(0);
+    Node* value = pageRowValue(table, column, qMax(0, table->intAttribute(attrs::currentRow)));
+    if (value && table != focus)
+        enterField(value);
     table->setFocusInPlace();
+}
+
+void Folder::focusMatrix(Node* matrix, Node* focus)
+{
+    const QString currentRow = matrix->attribute(attrs::currentRow);
+    Node* value = pageRowValue(matrix, matrix, currentRow.isEmpty() ? -1 : currentRow.toInt());
+    const auto* list = nodeRole<const RecordListRole>(matrix);
+    if (!value || !list)
+        return;
+    if (list->currentValueNode() != value) {
+        if (matrix != focus)
+            enterField(value);
+        if (list->currentValueNode() != value)
+            return;
+    }
+    matrix->setFocusInPlace();
 }
 
 void Folder::collectFields(const Node* node, QList<Node*>& fields)

@@ -71,6 +71,9 @@ private:
     void focusFirstField(PageNode* page, Node* focus);
     // The table's current cell in the column tells the ZRE that the user moves there.
     void focusTableColumn(Node* column, Node* focus);
+    // The Matrix's current row tells the ZRE that the user moves there; the Matrix takes the focus once
+    // that row is its current one.
+    void focusMatrix(Node* matrix, Node* focus);
     bool isInCurrentWindow() const;
     bool filterMousePress(QObject* watched, QMouseEvent* event);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Tables built through the fake runtime system: the om text of a Table with
-// its columns and value rows.
+// Record lists built through the fake runtime system: the om text of a Table
+// with its columns and value rows, and of a Matrix with its rows.
 
 #include <QString>
 #include <QStringList>
@@ -60,4 +60,17 @@ inline QList<TestColumn> threeColumns(const QString& secondDecoration = QString(
     return {{QStringLiteral("A"), QStringLiteral("a"), QString(), QString()},
             {QStringLiteral("B"), QStringLiteral("b"), secondDecoration, QString()},
             {QStringLiteral("C"), QStringLiteral("c"), QString(), QString()}};
+}
+
+// A Matrix with id 3 whose decoration (id 20) is of the given tag, with a ValueList (id 30) of rows Values
+// 100 + row holding "m<row>".
+inline QString matrixNode(const QString& attributes, int rows, const QString& tag = QStringLiteral("Edit"),
+                          const QString& decoration = QString(), const QString& decorationChildren = QString())
+{
+    QString values;
+    for (int row = 0; row < rows; ++row)
+        values += QStringLiteral("{Value %1 {{value \"m%2\"}} {}}").arg(100 + row).arg(row);
+    return QStringLiteral("{Matrix 3 {{colName \"m\"} %1} {{%2 20 {{posY \"1\"} {posX \"0\"} {width \"10\"} "
+                          "{gridWidth \"10\"} {gridHeight \"1\"} %3} {%4}} {ValueList 30 {} {%5}}}}")
+        .arg(attributes, tag, decoration, decorationChildren, values);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -24,19 +25,6 @@
 
 namespace {
 const QString iso = QStringLiteral("ISO8859-15");
-
-// A Matrix with id 3 whose decoration (id 20) is of the given tag, with a ValueList (id 30) of rows Values
-// 100 + row holding "m<row>".
-QString matrixNode(const QString& attributes, int rows, const QString& tag = QStringLiteral("Edit"),
-                   const QString& decoration = QString(), const QString& decorationChildren = QString())
-{
-    QString values;
-    for (int row = 0; row < rows; ++row)
-        values += QStringLiteral("{Value %1 {{value \"m%2\"}} {}}").arg(100 + row).arg(row);
-    return QStringLiteral("{Matrix 3 {{colName \"m\"} %1} {{%2 20 {{posY \"1\"} {posX \"0\"} {width \"10\"} "
-                          "{gridWidth \"10\"} {gridHeight \"1\"} %3} {%4}} {ValueList 30 {} {%5}}}}")
-        .arg(attributes, tag, decoration, decorationChildren, values);
-}
 
 QString paged(const QString& type, int size, int pageSize, int current, const QString& extra = QString())
 {
@@ -68,6 +56,7 @@ private Q_SLOTS:
     void rowActionMoves();
     void wheelAsksForOffset_data();
     void wheelAsksForOffset();
+    void typedValueGoesBeforeTheAction_data();
     void typedValueGoesBeforeTheAction();
     void clickIntoRowSendsRowAndClickCursor();
     void tableClickSendsRowOnce();
@@ -78,6 +67,7 @@ private Q_SLOTS:
     void missingDecorationFallsBackToCheckBoxes();
     void removingSteppedMatrixKeepsParent();
     void rowsArrivingLaterAreLaidOut();
+    void tableRowIsEditedInItsCellEditor();
 
 private:
     bool buildMatrix(const QString& matrix);
@@ -273,7 +263,8 @@ void TestMatrix::rowActionMoves()
     QTRY_COMPARE(matrix()->attribute(attrs::offset), QString::number(offset));
     drainEvents();
     matrix()->doRowAction(action);
-    const QString sent = sendAction();
+    // The cursor of the row being edited may go along; the moves are what counts here.
+    const QString sent = sendAction().remove(QRegularExpression(QStringLiteral(" \\{ cursor \"\\d+\" \\}")));
     if (expected.isEmpty())
         QVERIFY2(!sent.contains(QStringLiteral("currentRow")) && !sent.contains(QStringLiteral("offset")),
                  qPrintable(sent));
@@ -315,12 +306,21 @@ void TestMatrix::wheelAsksForOffset()
                  qPrintable(sent));
 }
 
+void TestMatrix::typedValueGoesBeforeTheAction_data()
+{
+    QTest::addColumn<QString>("steps");
+    // Typed into the row's own field, or into the editor that the table opened on the row's cell.
+    QTest::newRow("stepped") << stepped;
+    QTest::newRow("table") << QString();
+}
+
 void TestMatrix::typedValueGoesBeforeTheAction()
 {
-    QVERIFY(buildMatrix(matrixNode(paged(QStringLiteral("Input"), 20, 3, 1, stepped), 3)));
+    QFETCH(QString, steps);
+    QVERIFY(buildMatrix(matrixNode(paged(QStringLiteral("Input"), 20, 3, 1, steps), 3)));
     QTRY_VERIFY(value(1)->isCurrent());
+    QTRY_VERIFY(m_App->lineEdit(QStringLiteral("w_Value_m_1")));
     FLineEdit* edit = m_App->lineEdit(QStringLiteral("w_Value_m_1"));
-    QVERIFY(edit);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("abc"));
@@ -495,6 +495,35 @@ void TestMatrix::rowsArrivingLaterAreLaidOut()
             QTRY_VERIFY(value(1)->fieldWidget()->isHighlighted());
         m_App.reset();
     }
+}
+
+void TestMatrix::tableRowIsEditedInItsCellEditor()
+{
+    // Beside the Matrix an edit field (4) that the ZRE moves the focus to.
+    QVERIFY(buildMatrix(matrixNode(paged(QStringLiteral("Input"), 20, 3, 1), 3)
+                        + formField(4, QStringLiteral("e"), QString(), QStringLiteral("Edit"), QString(), 5)));
+    FTable* table = matrix()->table();
+    // Entering the current row opens its editor on the cell, with the text selected so that typing replaces it
+    // (what is typed there goes to the ZRE as typedValueGoesBeforeTheAction shows).
+    QTRY_VERIFY(value(1)->cellEditor());
+    QPointer<FLineEdit> editor = qobject_cast<FLineEdit*>(matrix()->currentEditorWidget());
+    QVERIFY(editor);
+    QCOMPARE(table->indexWidget(table->tableModel()->index(1, 1)), editor.data());
+    QCOMPARE(editor->window()->focusWidget(), editor.data());
+    QCOMPARE(editor->selectedText(), QStringLiteral("m1"));
+    // The ZRE moves the current row: the edit moves with it.
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 3 {{currentRow \"2\"}}}}\n"));
+    QTRY_VERIFY(value(2)->cellEditor());
+    QTRY_VERIFY(editor.isNull());
+    editor = qobject_cast<FLineEdit*>(matrix()->currentEditorWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("m2"));
+    QCOMPARE(editor->window()->focusWidget(), editor.data());
+    // Leaving the Matrix ends the edit.
+    m_App->zre().sendCommand(QStringLiteral("om 3 {{un 0 {{focus \"4\"}}}}\n"));
+    QTRY_VERIFY(!table->isEditing());
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(!value(2)->cellEditor());
 }
 
 QTEST_MAIN(TestMatrix)

@@ -13,17 +13,23 @@
 #include "core/tree/NodeRoles.h"
 #include "fields/records/ScrollGrid.h"
 #include "tests/fields/FieldsTestSupport.h"
+#include "tests/fields/records/TableTestSupport.h"
 #include "tests/support/TemporarySettings.h"
 
 namespace {
 const QString iso = QStringLiteral("ISO8859-15");
 
-// ScrollGrid 6 with the given attributes holding the focused field 3 at row 0 and field 4 at row 1.
-QString scrollGrid(const QString& attributes)
+// The focused field 3 at row 0 and field 4 at row 1, one above the other.
+QString twoFields()
 {
-    return QStringLiteral("{ScrollGrid 6 {%1} {%2 %3}}")
-        .arg(attributes, formField(3, QStringLiteral("a"), QString(), QStringLiteral("Edit"), QString(), 0),
-             formField(4, QStringLiteral("b"), QString(), QStringLiteral("Edit"), QString(), 1));
+    return formField(3, QStringLiteral("a"), QString(), QStringLiteral("Edit"), QString(), 0)
+           + formField(4, QStringLiteral("b"), QString(), QStringLiteral("Edit"), QString(), 1);
+}
+
+// ScrollGrid 6 with the given attributes holding the given children.
+QString scrollGrid(const QString& attributes, const QString& children)
+{
+    return QStringLiteral("{ScrollGrid 6 {%1} {%2}}").arg(attributes, children);
 }
 
 QString paged(int current, int offset, int pageSize, const QString& size)
@@ -54,9 +60,11 @@ private Q_SLOTS:
     void rowActionOnCurrentRowSendsNothing();
     void hiddenAndActive();
     void fieldsInTheEnclosingGrid();
+    void sidewaysMatrixScrollsSideways_data();
+    void sidewaysMatrixScrollsSideways();
 
 private:
-    bool build(const QString& gridAttributes);
+    bool build(const QString& gridAttributes, const QString& children = twoFields());
     ScrollGrid* grid() const { return m_App ? dynamic_cast<ScrollGrid*>(m_App->node(6)) : nullptr; }
     QScrollBar* bar() const { return grid() ? grid()->scrollBar() : nullptr; }
     void update(const QString& attributes);
@@ -82,10 +90,10 @@ void TestScrollGrid::cleanup()
     m_Client.reset();
 }
 
-bool TestScrollGrid::build(const QString& gridAttributes)
+bool TestScrollGrid::build(const QString& gridAttributes, const QString& children)
 {
     m_App = std::make_unique<FieldApplication>(*m_Client, iso);
-    if (!m_App->isConnected() || !m_App->build(fieldTree(scrollGrid(gridAttributes)), 6))
+    if (!m_App->isConnected() || !m_App->build(fieldTree(scrollGrid(gridAttributes, children)), 6))
         return false;
     if (!QTest::qWaitFor([this] { return bar() && bar()->isVisible(); }, FakeZre::defaultTimeout))
         return false;
@@ -280,6 +288,42 @@ void TestScrollGrid::fieldsInTheEnclosingGrid()
     QVERIFY(enclosing->widget()->isVisible());
     QCOMPARE(m_App->view().nodeOfWidget(enclosing->widget()), enclosing);
     QVERIFY(!scrollBar);
+}
+
+void TestScrollGrid::sidewaysMatrixScrollsSideways_data()
+{
+    QTest::addColumn<bool>("inParent");
+    QTest::newRow("own grid") << false;
+    QTest::newRow("enclosing grid") << true;
+}
+
+void TestScrollGrid::sidewaysMatrixScrollsSideways()
+{
+    QFETCH(bool, inParent);
+    // A Matrix that steps its rows sideways, one row to a column.
+    const QString sideways =
+        matrixNode(QStringLiteral("{stepX \"10\"} {stepY \"0\"} {columnCount \"3\"} {active \"1\"} "
+                                  "{dialogType \"Input\"} {size \"20\"} {offset \"0\"} {pageSize \"3\"} "
+                                  "{currentRow \"0\"}"),
+                   3);
+    const QString placed =
+        inParent ? QStringLiteral(" {gridChildrenInParent \"1\"} {posX \"2\"} {posY \"1\"}") : QString();
+    QVERIFY(build(paged(0, 0, 3, QStringLiteral("20")) + placed, sideways));
+    QCOMPARE(bar()->orientation(), Qt::Horizontal);
+    QGridLayout* layout = inParent ? m_App->node(5)->gridLayout() : grid()->gridLayout();
+    QVERIFY(layout);
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    layout->getItemPosition(layout->indexOf(bar()), &row, &column, &rowSpan, &columnSpan);
+    // Below the grid's rows: across its columns in the enclosing grid, from the second column in its own.
+    const int rows = grid()->rowExtent();
+    const int columns = grid()->columnExtent();
+    QVERIFY(columns > 2);
+    if (inParent)
+        QCOMPARE((QList<int>{row, column, rowSpan, columnSpan}), (QList<int>{1 + rows, 2, 1, columns}));
+    else
+        QCOMPARE((QList<int>{row, column, rowSpan, columnSpan}), (QList<int>{rows, 1, 1, columns - 1}));
+    QCOMPARE(bar()->maximum(), 17);
+    QCOMPARE(bar()->pageStep(), 3);
 }
 
 QTEST_MAIN(TestScrollGrid)

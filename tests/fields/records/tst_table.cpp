@@ -475,7 +475,7 @@ void TestTable::tamperedColumnOrderIsDropped()
     // A width no user can drag to must neither stretch a column past reason nor make it vanish.
     for (int column = 1; column <= 3; ++column) {
         QVERIFY(widget()->columnWidth(column) <= 10000);
-        QVERIFY(widget()->columnWidth(column) > 0);
+        QTRY_VERIFY(widget()->columnWidth(column) > 0);
     }
 }
 

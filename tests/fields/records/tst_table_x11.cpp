@@ -1,14 +1,17 @@
 // On a real X server: a double click in a display array, a drag of a column header, and Down and
-// PageDown in a display array and an input array reach the ZRE as the accept action, the columns'
-// new tab order and the moves of the current row.
+// PageDown in a display array, an input array and a Matrix drawn as a table reach the ZRE as the accept
+// action, the columns' new tab order and the moves of the current row, after what was typed.
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/protocol/Names.h"
 #include "core/tree/ActionRegistry.h"
+#include "core/tree/NodeRoles.h"
 #include "fields/records/FTable.h"
+#include "fields/records/Matrix.h"
 #include "fields/records/Table.h"
 #include "fields/records/TableModel.h"
 #include "tests/fields/FieldsTestSupport.h"
@@ -33,6 +36,14 @@ QString pagedTable(const QString& dialogType)
                        "{pageSize \"5\"} {wantFixedPageSize \"1\"} {currentRow \"4\"} {currentColumn \"0\"}")
             .arg(dialogType),
         threeColumns(), 7);
+}
+
+// An input-array Matrix of 50 rows paged by 5, current on the page's last row.
+QString pagedMatrix()
+{
+    return matrixNode(QStringLiteral("{active \"1\"} {dialogType \"InputArray\"} {size \"50\"} {offset \"0\"} "
+                                     "{pageSize \"5\"} {currentRow \"4\"}"),
+                      5);
 }
 } // namespace
 
@@ -83,6 +94,8 @@ bool TestTableX11::build(const QString& table)
 
 FTable* TestTableX11::widget() const
 {
+    if (const auto* matrix = dynamic_cast<Matrix*>(m_App->node(3)))
+        return matrix->table();
     const auto* table = dynamic_cast<Table*>(m_App->node(3));
     return table ? table->table() : nullptr;
 }
@@ -141,41 +154,48 @@ void TestTableX11::headerDragSendsTabOrder()
 
 void TestTableX11::keysMoveTheCurrentRow_data()
 {
-    QTest::addColumn<QString>("dialogType");
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("offset");
+    // The node that the cursor of the edited row goes to: the table's column, or the Matrix.
+    QTest::addColumn<int>("cursorOwner");
     // From row 4, the last row of the page at offset 0.
     QTest::newRow("display array: Down past the last visible row")
-        << QStringLiteral("DisplayArray") << QString() << QStringLiteral("Down") << 5 << 1;
+        << pagedTable(QStringLiteral("DisplayArray")) << QString() << QStringLiteral("Down") << 5 << 1 << 0;
     QTest::newRow("display array: PageDown")
-        << QStringLiteral("DisplayArray") << QString() << QStringLiteral("Next") << 8 << 4;
+        << pagedTable(QStringLiteral("DisplayArray")) << QString() << QStringLiteral("Next") << 8 << 4 << 0;
     QTest::newRow("input array: Down past the last visible row")
-        << QStringLiteral("InputArray") << QStringLiteral("zz") << QStringLiteral("Down") << 5 << 1;
+        << pagedTable(QStringLiteral("InputArray")) << QStringLiteral("zz") << QStringLiteral("Down") << 5 << 1 << 10;
     QTest::newRow("input array: PageDown")
-        << QStringLiteral("InputArray") << QStringLiteral("zz") << QStringLiteral("Next") << 8 << 4;
+        << pagedTable(QStringLiteral("InputArray")) << QStringLiteral("zz") << QStringLiteral("Next") << 8 << 4 << 10;
+    QTest::newRow("matrix: Down past the last visible row")
+        << pagedMatrix() << QStringLiteral("zz") << QStringLiteral("Down") << 5 << 1 << 3;
+    QTest::newRow("matrix: PageDown") << pagedMatrix() << QStringLiteral("zz") << QStringLiteral("Next") << 8 << 4 << 3;
 }
 
 void TestTableX11::keysMoveTheCurrentRow()
 {
-    QFETCH(QString, dialogType);
+    QFETCH(QString, list);
     QFETCH(QString, typed);
     QFETCH(QString, key);
     QFETCH(int, row);
     QFETCH(int, offset);
-    QVERIFY(build(pagedTable(dialogType)));
+    QFETCH(int, cursorOwner);
+    QVERIFY(build(list));
     // The ZRE's dialog brings the row moves with their keys (DOWN, NEXT).
     m_App->zre().sendCommand(QStringLiteral("om 1 {{an 1 Dialog 60 {{active \"1\"}} {}}}\n"));
     QTRY_VERIFY(m_App->view().actionRegistry().findAction(keyWords::nextpage));
     drainEvents();
-    auto* table = dynamic_cast<Table*>(m_App->node(3));
+    const auto* rows = nodeRole<RecordListRole>(m_App->node(3));
+    QVERIFY(rows);
     QString shown;
     int cursor = 0;
     if (!typed.isEmpty()) {
-        // The cell editor of the input array has the keyboard focus.
-        QTRY_VERIFY(table->currentEditorWidget() && table->currentEditorWidget()->hasFocus());
-        auto* editor = qobject_cast<QLineEdit*>(table->currentEditorWidget());
+        // The cell editor of the current row has the keyboard focus.
+        QTRY_VERIFY(rows->currentEditorWidget() && rows->currentEditorWidget()->hasFocus());
+        auto* editor = qobject_cast<QLineEdit*>(rows->currentEditorWidget());
         QVERIFY(editor);
         QVERIFY(XInput::type(typed));
         shown = editor->text();
@@ -191,7 +211,12 @@ void TestTableX11::keysMoveTheCurrentRow()
         // What the cell shows goes first, with its cursor.
         const qsizetype value = sent.indexOf(QStringLiteral("{ idRef \"104\" } { value \"%1\" }").arg(shown));
         QVERIFY2(value >= 0 && value < move, qPrintable(sent));
-        QVERIFY2(sent.contains(QStringLiteral("{ idRef \"10\" } { cursor \"%1\" }").arg(cursor)), qPrintable(sent));
+        // The cursor goes in the event of its owner, among the owner's other changes.
+        const QRegularExpression cursorEvent(
+            QStringLiteral("\\{ idRef \"%1\" \\}( \\{ \\w+ \"\\d*\" \\})* \\{ cursor \"%2\" \\}")
+                .arg(cursorOwner)
+                .arg(cursor));
+        QVERIFY2(sent.contains(cursorEvent), qPrintable(sent));
     }
 }
 

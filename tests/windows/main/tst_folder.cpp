@@ -4,9 +4,11 @@
 // brings its pages forward.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 
+#include "core/tree/NodeRoles.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "tests/windows/main/WindowTestNodes.h"
@@ -45,23 +47,42 @@ QString folderTree()
                           "\"1\"}} {}}}}}}}}}\n")
         .arg(one, two, three, four);
 }
-// Folder 3 with the pages "One" (4, field 11 focused) and "Rows" (6), which holds input array 40 paged
-// from row 10, its current row 12: the column's values stand for rows 10 to 14.
-QString tableFolderTree()
+// Folder 3 with the pages "One" (4, field 11 focused) and "Rows" (6), which holds the record list 40, an
+// input array paged from row 10, its current row 12: the values 44 to 48 stand for rows 10 to 14.
+QString listFolderTree(const QString& list)
+{
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"} {focus \"11\"}} "
+                          "{{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Folder 3 {} {{Page 4 {{text "
+                          "\"One\"}} {{Grid 5 {} {%1}}}} {Page 6 {{text \"Rows\"}} {{Grid 7 {} {%2}}}}}}}}}}}}}\n")
+        .arg(field(11, 1), list);
+}
+
+QString pagedValues()
 {
     QString values;
     for (int row = 0; row < 5; ++row)
         values += QStringLiteral("{Value %1 {{value \"v%2\"}} {}}").arg(44 + row).arg(10 + row);
-    const QString table =
-        QStringLiteral("{Table 40 {{tabName \"t\"} {active \"1\"} {dialogType \"Input\"} {size \"50\"} "
-                       "{offset \"10\"} {pageSize \"5\"} {currentRow \"12\"} {currentColumn \"0\"}} "
-                       "{{TableColumn 41 {{colName \"a\"} {tabIndex \"1\"} {active \"1\"}} {{Edit 42 {{width "
-                       "\"5\"}} {}} {ValueList 43 {} {%1}}}}}}")
-            .arg(values);
-    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"} {focus \"11\"}} "
-                          "{{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Folder 3 {} {{Page 4 {{text "
-                          "\"One\"}} {{Grid 5 {} {%1}}}} {Page 6 {{text \"Rows\"}} {{Grid 7 {} {%2}}}}}}}}}}}}}\n")
-        .arg(field(11, 1), table);
+    return values;
+}
+
+const QString pagedList = QStringLiteral("{active \"1\"} {dialogType \"Input\"} {size \"50\"} {offset \"10\"} "
+                                         "{pageSize \"5\"} {currentRow \"12\"}");
+
+// The list is a Table with one column (41).
+QString tableInFolder()
+{
+    return listFolderTree(QStringLiteral("{Table 40 {{tabName \"t\"} %1 {currentColumn \"0\"}} "
+                                         "{{TableColumn 41 {{colName \"a\"} {tabIndex \"1\"} {active \"1\"}} "
+                                         "{{Edit 42 {{width \"5\"}} {}} {ValueList 43 {} {%2}}}}}}")
+                              .arg(pagedList, pagedValues()));
+}
+
+// The list is a Matrix drawn as a one-column table.
+QString matrixInFolder()
+{
+    return listFolderTree(QStringLiteral("{Matrix 40 {{colName \"a\"} {tabIndex \"1\"} %1} {{Edit 42 {{width "
+                                         "\"5\"}} {}} {ValueList 43 {} {%2}}}}")
+                              .arg(pagedList, pagedValues()));
 }
 } // namespace
 
@@ -78,7 +99,8 @@ private Q_SLOTS:
     void clicksWaitForTheAnswer();
     void hiddenPagesLeaveTheFolder();
     void focusBringsPagesForward();
-    void tabEntersTableAtItsCurrentRow();
+    void tabEntersListAtItsCurrentRow_data();
+    void tabEntersListAtItsCurrentRow();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -203,24 +225,42 @@ void TestFolder::focusBringsPagesForward()
     QVERIFY(m_App->zre().readAvailable(100).isEmpty());
 }
 
-void TestFolder::tabEntersTableAtItsCurrentRow()
+void TestFolder::tabEntersListAtItsCurrentRow_data()
 {
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QStringList>("asked");
+    const QStringList row{QStringLiteral("{ idRef \"40\" }"), QStringLiteral("{ currentRow \"12\" }")};
+    QTest::newRow("table") << tableInFolder() << row + QStringList{QStringLiteral("{ currentColumn \"0\" }")};
+    QTest::newRow("matrix") << matrixInFolder() << row;
+}
+
+void TestFolder::tabEntersListAtItsCurrentRow()
+{
+    QFETCH(QString, tree);
+    QFETCH(QStringList, asked);
     m_App = std::make_unique<TestApplication>(*m_Client);
     QVERIFY(m_App->isConnected());
-    QVERIFY(m_App->build(tableFolderTree(), 48));
+    QVERIFY(m_App->build(tree, 48));
     QTRY_VERIFY(node(1)->widget()->isVisible());
     QTRY_VERIFY(folder()->isReady());
-    // Whatever the table told the ZRE while it was built is answered first: clicks wait for answers.
+    // Whatever the list told the ZRE while it was built is answered first: clicks wait for answers.
     for (int serial = 1; !m_App->zre().readEvent(300).isEmpty(); ++serial)
         m_App->zre().sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
     clickTab(1);
     QCOMPARE(shownTab(), 1);
-    // The cell of the current row, not of the row its number names on the page, tells the ZRE.
+    // The value of the current row, not of the row its number names on the page, tells the ZRE.
     const QString sent = nextEvents();
-    QVERIFY2(sent.contains(QStringLiteral("{ idRef \"40\" }")), qPrintable(sent));
-    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"12\" }")), qPrintable(sent));
-    QVERIFY2(sent.contains(QStringLiteral("{ currentColumn \"0\" }")), qPrintable(sent));
+    for (const QString& part : asked)
+        QVERIFY2(sent.contains(part), qPrintable(sent));
     QCOMPARE(m_App->view().focusNode(), node(11));
+    // The ZRE moves the focus there: the current row is edited.
+    m_App->zre().sendCommand(QStringLiteral("om 20 {{un 0 {{focus \"40\"}}}}\n"));
+    const auto* list = nodeRole<RecordListRole>(node(40));
+    QVERIFY(list);
+    QTRY_VERIFY(list->currentEditorWidget());
+    QCOMPARE(list->currentValueNode(), node(46));
+    QTRY_COMPARE(focusWidget(), list->currentEditorWidget());
+    QCOMPARE(qobject_cast<QLineEdit*>(list->currentEditorWidget())->text(), QStringLiteral("v12"));
 }
 
 QTEST_MAIN(TestFolder)
