@@ -222,9 +222,11 @@ void Node::updateAttribute(const QString& name, const QString& value)
 
 void Node::applyAttribute(const QString& name)
 {
-    const auto it = m_Attributes.constFind(name);
-    if (it != m_Attributes.constEnd())
-        attributeChanged(name, it.value());
+    // A copy: the override may store attributes, which moves the pairs.
+    if (const AttributeStore::Entry* entry = m_Attributes.find(name)) {
+        const QString value = entry->value;
+        attributeChanged(name, value);
+    }
 }
 
 int Node::intAttribute(const QString& name) const
