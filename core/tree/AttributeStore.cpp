@@ -6,7 +6,7 @@ AttributeStore::AttributeStore(const QMap<QString, QString>& map)
 {
     m_Entries.reserve(map.size());
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        m_Entries.append({it.key(), it.value()});
+        m_Entries.push_back({it.key(), it.value()});
 }
 
 AttributeStore::const_iterator AttributeStore::lowerBound(const QString& name) const
@@ -37,9 +37,9 @@ QMap<QString, QString> AttributeStore::toMap() const
 
 void AttributeStore::insert(const QString& name, const QString& value)
 {
-    const qsizetype index = lowerBound(name) - m_Entries.cbegin();
-    if (index < m_Entries.size() && m_Entries.at(index).name == name)
-        m_Entries[index].value = value;
+    const const_iterator it = lowerBound(name);
+    if (it != m_Entries.cend() && it->name == name)
+        m_Entries[size_t(it - m_Entries.cbegin())].value = value;
     else
-        m_Entries.insert(index, {name, value});
+        m_Entries.insert(it, {name, value});
 }

@@ -5,9 +5,9 @@
 // for every pair it walks; here a lookup and a change touch one or two cache
 // lines, whatever the size of the tree.
 
-#include <QList>
 #include <QMap>
 #include <QString>
+#include <vector>
 
 class AttributeStore
 {
@@ -17,7 +17,7 @@ public:
         QString name;
         QString value;
     };
-    using const_iterator = QList<Entry>::const_iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
 
     AttributeStore() = default;
     // Takes the parser's map as it stands: already sorted by name.
@@ -32,12 +32,13 @@ public:
     // The pairs as the map a node is made from.
     QMap<QString, QString> toMap() const;
 
-    qsizetype size() const { return m_Entries.size(); }
+    qsizetype size() const { return qsizetype(m_Entries.size()); }
     const_iterator begin() const { return m_Entries.cbegin(); }
     const_iterator end() const { return m_Entries.cend(); }
 
 private:
     const_iterator lowerBound(const QString& name) const;
 
-    QList<Entry> m_Entries;
+    // A plain vector: a shared list would read its reference count on every change.
+    std::vector<Entry> m_Entries;
 };

@@ -29,8 +29,8 @@ int toInt(const QString& text)
 } // namespace
 
 Node::Node(Node* parent, const AttributeMap& attributes, View* view)
-    : m_Parent(parent)
-    , m_Attributes(attributes)
+    : m_Attributes(attributes)
+    , m_Parent(parent)
     , m_View(view)
     , m_Id(toInt(attributes.value(attrs::idRef)))
 {

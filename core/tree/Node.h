@@ -144,12 +144,13 @@ private:
 
     enum class WidgetState { NotBuilt, None, Built };
 
-    Node* m_Parent;
+    // What an update reads first, together at the start of the node.
+    WidgetState m_WidgetState = WidgetState::NotBuilt;
     AttributeStore m_Attributes;
+    Node* m_Parent;
     QList<Node*> m_Children;
     QPointer<QWidget> m_Widget;
     QWidget* m_RegisteredWidget = nullptr;
-    WidgetState m_WidgetState = WidgetState::NotBuilt;
     View* m_View;
     // The id the View filed the node under: it never changes.
     int m_Id;
