@@ -22,7 +22,7 @@ FrontCallRegistry::FrontCallRegistry(Controller* controller)
     , m_Extensions(this)
 {}
 
-void FrontCallRegistry::dispatch(const QString& functionName, const AttributeMap& attributes,
+void FrontCallRegistry::dispatch(const QString& functionName, const AttributeStore& attributes,
                                  const QList<Node*>& children)
 {
     m_Parameters = children;

@@ -20,7 +20,7 @@ public:
 
     // Runs the call of a FunctionCall node, given by its "name", its
     // attributes and its children (the parameters, in order).
-    void dispatch(const QString& functionName, const AttributeMap& attributes, const QList<Node*>& children);
+    void dispatch(const QString& functionName, const AttributeStore& attributes, const QList<Node*>& children);
 
     Controller* controller() const { return m_Controller; }
     // The parameters of the call in progress; empty between calls.

@@ -119,14 +119,15 @@ void ActionNode::endUpdate()
         return;
     const ActionRegistry& registry = view()->actionRegistry();
     const QList<Node*> views = registry.usersOf(window->id(), actionName()) + registry.usersOf(0, actionName());
-    const AttributeMap& own = attributes();
-    for (auto it = own.constBegin(); it != own.constEnd(); ++it) {
+    // A copy, which stays as it is whatever the users' handlers store.
+    const AttributeStore own = attributes();
+    for (const auto& [name, value] : own) {
         for (Node* user : views) {
             // The views' own attributes win: the action's values reach only their widgets.
-            if (it.key() == attrs::comment && user->kind() == NodeKind::ButtonEdit)
-                user->attributeChanged(attrs::internalComment, it.value());
-            else if (!user->hasAttribute(it.key()) && it.key() != attrs::hidden && it.key() != attrs::active)
-                user->attributeChanged(it.key(), it.value());
+            if (name == attrs::comment && user->kind() == NodeKind::ButtonEdit)
+                user->attributeChanged(attrs::internalComment, value);
+            else if (!user->hasAttribute(name) && name != attrs::hidden && name != attrs::active)
+                user->attributeChanged(name, value);
         }
     }
 }

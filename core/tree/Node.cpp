@@ -30,8 +30,8 @@ int toInt(const QString& text)
 } // namespace
 
 Node::Node(Node* parent, const AttributeMap& attributes, View* view)
-    : m_Parent(parent)
-    , m_Attributes(attributes)
+    : m_Attributes(attributes)
+    , m_Parent(parent)
     , m_View(view)
     , m_Id(toInt(attributes.value(attrs::idRef)))
 {
@@ -234,9 +234,11 @@ void Node::updateAttribute(const QString& name, const QString& value)
 
 void Node::applyAttribute(const QString& name)
 {
-    const auto it = m_Attributes.constFind(name);
-    if (it != m_Attributes.constEnd())
-        attributeChanged(name, it.value());
+    // A copy: the override may store attributes, which moves the pairs.
+    if (const AttributeStore::Entry* entry = m_Attributes.find(name)) {
+        const QString value = entry->value;
+        attributeChanged(name, value);
+    }
 }
 
 int Node::intAttribute(const QString& name) const

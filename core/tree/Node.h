@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/tree/AttributeStore.h"
+
 class QBoxLayout;
 class QFont;
 class QGridLayout;
@@ -84,7 +86,7 @@ public:
     bool hasAttribute(const QString& name) const { return m_Attributes.contains(name); }
     QString attribute(const QString& name) const { return m_Attributes.value(name); }
     int intAttribute(const QString& name) const;
-    const AttributeMap& attributes() const { return m_Attributes; }
+    const AttributeStore& attributes() const { return m_Attributes; }
     QString escapedAttribute(const QString& name) const;
     QString nodeName() const;
     QString idRef() const;
@@ -144,12 +146,13 @@ private:
 
     enum class WidgetState { NotBuilt, None, Built };
 
+    // What an update reads first, together at the start of the node.
+    WidgetState m_WidgetState = WidgetState::NotBuilt;
+    AttributeStore m_Attributes;
     Node* m_Parent;
-    AttributeMap m_Attributes;
     QList<Node*> m_Children;
     QPointer<QWidget> m_Widget;
     QWidget* m_RegisteredWidget = nullptr;
-    WidgetState m_WidgetState = WidgetState::NotBuilt;
     View* m_View;
     // The id the View filed the node under: it never changes.
     int m_Id;

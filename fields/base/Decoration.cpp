@@ -153,9 +153,9 @@ QString Decoration::fieldFontPitch() const
 
 void Decoration::replayAttributes(FormElement* element)
 {
-    const AttributeMap own = attributes();
-    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
-        element->attributeChanged(it.key(), it.value());
+    const AttributeStore own = attributes();
+    for (const auto& [name, value] : own)
+        element->attributeChanged(name, value);
 }
 
 void Decoration::updateFont()

@@ -124,9 +124,9 @@ void LabelNode::createWidget()
     }
     setWidget(m_Label->widget());
     applyFont(m_Label->widget());
-    const AttributeMap own = attributes();
-    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
-        m_Label->attributeChanged(it.key(), it.value());
+    const AttributeStore own = attributes();
+    for (const auto& [name, value] : own)
+        m_Label->attributeChanged(name, value);
     m_Label->updateAlignment();
 }
 

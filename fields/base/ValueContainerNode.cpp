@@ -82,7 +82,7 @@ Decoration* ValueContainerNode::decoration()
                                                                        + QLatin1Char(',') + nodeName());
     // The column goes on with check boxes; the CheckBox registers itself as the decoration. It carries the
     // container's attributes, id included: the id stays the container's.
-    new CheckBoxNode(this, attributes(), view());
+    new CheckBoxNode(this, attributes().toMap(), view());
     view()->registerNode(this);
     return m_Decoration;
 }

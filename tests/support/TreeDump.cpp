@@ -9,9 +9,9 @@ QString dumpTree(const Node* node)
     if (!node)
         return QStringLiteral("null");
     QStringList attributes;
-    for (auto it = node->attributes().constBegin(); it != node->attributes().constEnd(); ++it) {
-        if (!it.key().startsWith(QLatin1Char('_')) && it.key() != QLatin1String("idRef"))
-            attributes.append(it.key() + QLatin1Char('=') + it.value());
+    for (const auto& [name, value] : node->attributes()) {
+        if (!name.startsWith(QLatin1Char('_')) && name != QLatin1String("idRef"))
+            attributes.append(name + QLatin1Char('=') + value);
     }
     QString text = node->nodeName() + QLatin1Char('#') + node->idRef();
     if (!attributes.isEmpty())

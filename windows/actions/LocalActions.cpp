@@ -185,13 +185,12 @@ void LocalActionNode::createWidget()
 {
     markNoWidget();
     if (const Node* defaults = findActionDefault(view(), form(), attribute(attrs::name))) {
-        const AttributeMap& given = defaults->attributes();
-        for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
-            if (it.key() == attrs::acceleratorName) {
-                setAttribute(it.key(), it.value(), true);
-                m_DefaultAccelerator = it.value().toUpper();
-            } else if (!it.key().startsWith(QLatin1Char('_'))) {
-                setAttribute(it.key(), it.value(), false);
+        for (const auto& [name, value] : defaults->attributes()) {
+            if (name == attrs::acceleratorName) {
+                setAttribute(name, value, true);
+                m_DefaultAccelerator = value.toUpper();
+            } else if (!name.startsWith(QLatin1Char('_'))) {
+                setAttribute(name, value, false);
             }
         }
     }

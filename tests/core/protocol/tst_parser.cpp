@@ -302,10 +302,10 @@ void TestParser::nodesShareAttributeNames()
     QVERIFY(processor.process(root));
     QVERIFY(processor.process(QStringLiteral("om 1 {{an 1 Box 2 {{value \"a\"}} {}}}\n")));
     QVERIFY(processor.process(QStringLiteral("om 2 {{an 1 Box 3 {} {}} {un 3 {{value \"b\"}}}}\n")));
-    const AttributeMap& first = controller->view().nodeById(2)->attributes();
-    const AttributeMap& second = controller->view().nodeById(3)->attributes();
+    const AttributeStore& first = controller->view().nodeById(2)->attributes();
+    const AttributeStore& second = controller->view().nodeById(3)->attributes();
     const QString value = QStringLiteral("value");
-    QVERIFY(first.find(value).key().isSharedWith(second.find(value).key()));
+    QVERIFY(first.find(value)->name.isSharedWith(second.find(value)->name));
     QVERIFY(first.value(QStringLiteral("_NodeName")).isSharedWith(second.value(QStringLiteral("_NodeName"))));
     QCOMPARE(second.value(value), QStringLiteral("b"));
     m_Client.remove(controller);
