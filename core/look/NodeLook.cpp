@@ -131,9 +131,17 @@ void Node::setColors(const ColorSpec& text, const ColorSpec& background)
         applyColorsTo(widget(), text, background);
 }
 
+void resetPalette(QWidget* widget)
+{
+    // A widget that never had a palette of its own already has the inherited one; working that out
+    // again costs a palette lookup by class for every widget shown.
+    if (widget->testAttribute(Qt::WA_SetPalette))
+        widget->setPalette(QPalette());
+}
+
 void applyColorsTo(QWidget* target, const ColorSpec& text, const ColorSpec& background)
 {
-    target->setPalette(QPalette());
+    resetPalette(target);
     QPalette palette = target->palette();
     if (background.isValid())
         palette.setColor(target->backgroundRole(), background.color());

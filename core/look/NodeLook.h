@@ -12,6 +12,8 @@ class QWidget;
 // The colours of one widget of a node; widgets made of several parts give
 // each part the same. Without a text colour the parent's is taken.
 void applyColorsTo(QWidget* widget, const ColorSpec& text, const ColorSpec& background);
+// Drops the widget's own palette so it inherits its parent's again.
+void resetPalette(QWidget* widget);
 // A background picture for one widget; an inherited one shows through from
 // the ancestor that paints it.
 void applyBackgroundPixmapTo(QWidget* widget, const QPixmap& pixmap, bool inherited);

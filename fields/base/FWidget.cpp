@@ -9,6 +9,7 @@
 
 #include "core/look/ColorSpec.h"
 #include "core/look/FieldSizes.h"
+#include "core/look/NodeLook.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -301,9 +302,9 @@ void FWidget::updateColors(const ColorSpec& text, const ColorSpec& background)
     if (colorName.isEmpty() && text.isValid())
         fg = text.color();
     if (!isTableCell()) {
-        m_Widget->setPalette(QPalette());
+        resetPalette(m_Widget);
         if (m_LineEdit)
-            m_LineEdit->setPalette(QPalette());
+            resetPalette(m_LineEdit);
     }
     const QPalette application = QApplication::palette();
     QColor bg;
