@@ -10,6 +10,7 @@
 #include "core/look/ColorSpec.h"
 #include "core/look/StyledFont.h"
 #include "core/protocol/Names.h"
+#include "core/tree/NextTurn.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
 
@@ -52,7 +53,8 @@ private:
         forget();
         parent()->removeEventFilter(this);
         m_Node->applyColors();
-        deleteLater();
+        // Not at once: Qt may still walk the widget's children, this one among them.
+        callOnNextTurn(this, [this] { delete this; });
     }
 
     // The appliers still waiting, by widget: a container with many children

@@ -54,6 +54,8 @@ public:
     QFont font() const override { return m_Font; }
 
 protected:
+    // For a decoration whose widget shows the font itself.
+    void setDecorationFont(const QFont& font) { m_Font = font; }
     // The field's action is enabled and disabled with the state of the action "action" names.
     void becomeActionUser();
     // The size-hint height of a prototype widget in the given font; the prototype is left neutral.

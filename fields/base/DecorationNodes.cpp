@@ -116,14 +116,13 @@ void LabelNode::createWidget()
         Decoration::createWidget();
         return;
     }
-    updateFont();
+    // Its font comes with the look, which is applied before anything places the label.
     m_Label.reset(createFieldWidget(nullptr, parent() ? parent()->widget() : nullptr));
     if (!m_Label) {
         markNoWidget();
         return;
     }
     setWidget(m_Label->widget());
-    applyFont(m_Label->widget());
     const AttributeStore own = attributes();
     for (const auto& [name, value] : own)
         m_Label->attributeChanged(name, value);
@@ -136,6 +135,23 @@ void LabelNode::attributeChanged(const QString& name, const QString& value)
         m_Label->attributeChanged(name, value);
     else
         Decoration::attributeChanged(name, value);
+}
+
+void LabelNode::applyFontAndBackground()
+{
+    // A label standing alone shows its font itself.
+    if (m_Label)
+        Node::applyFontAndBackground();
+    else
+        Decoration::applyFontAndBackground();
+}
+
+void LabelNode::applyFont(QWidget* target)
+{
+    Decoration::applyFont(target);
+    // The grid measures a label standing alone by the decoration font: it is the one shown.
+    if (m_Label && target == m_Label->widget())
+        setDecorationFont(target->font());
 }
 
 void LabelNode::setColors(const ColorSpec& text, const ColorSpec& background)

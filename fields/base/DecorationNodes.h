@@ -60,6 +60,8 @@ public:
     ~LabelNode() override;
     void createWidget() override;
     void attributeChanged(const QString& name, const QString& value) override;
+    void applyFontAndBackground() override;
+    void applyFont(QWidget* target) override;
     void setColors(const ColorSpec& text, const ColorSpec& background) override;
     void endUpdate() override;
     FWidget* labelWidget() const { return m_Label.get(); }

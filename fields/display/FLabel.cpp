@@ -3,14 +3,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QTimer>
+#include <QHash>
 
 #include "core/look/ColorSpec.h"
 #include "core/look/FieldSizes.h"
 #include "core/protocol/Names.h"
+#include "core/tree/NextTurn.h"
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FormElement.h"
+
+namespace {
+// Distinct fonts whose blank line height is kept.
+constexpr qsizetype maxMeasuredFonts = 64;
+} // namespace
 
 const QColor FLabelImp::debugTint(254, 254, 204);
 const QColor FLabelImp::blinkTint(254, 2, 3);
@@ -34,7 +40,7 @@ QString FLabelImp::sizePolicyName() const
 void FLabelImp::showEvent(QShowEvent* event)
 {
     QLabel::showEvent(event);
-    QTimer::singleShot(0, this, &FLabelImp::setCorrectSize);
+    callOnNextTurn(this, [this] { setCorrectSize(); });
 }
 
 void FLabelImp::setCorrectSize()
@@ -62,18 +68,21 @@ QSize FLabelImp::minimumSizeHint() const
 
 int FLabelImp::blankLineHeight() const
 {
-    // Laying out a text costs much more than the layout asking for the hints; the line's height
-    // changes only with the font.
-    if (m_BlankLineHeight < 0)
-        m_BlankLineHeight = fontMetrics().boundingRect(rect(), int(alignment()), QStringLiteral(" ")).height();
-    return m_BlankLineHeight;
-}
-
-void FLabelImp::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::FontChange)
-        m_BlankLineHeight = -1;
-    QLabel::changeEvent(event);
+    // Laying out a text costs much more than the layout asking for the hints. The line's height
+    // follows the font and its resolution alone, and the labels of a form mostly share a few fonts:
+    // it is measured once for each.
+    using Key = QPair<QFont, qreal>;
+    static QHash<Key, int> heights;
+    const QFontMetrics metrics = fontMetrics();
+    const Key key(font(), metrics.fontDpi());
+    if (const auto known = heights.constFind(key); known != heights.constEnd())
+        return known.value();
+    // The fonts come from the peer's styles: an endless run of them must not grow the table for ever.
+    if (heights.size() >= maxMeasuredFonts)
+        heights.clear();
+    const int height = metrics.boundingRect(rect(), int(alignment()), QStringLiteral(" ")).height();
+    heights.insert(key, height);
+    return height;
 }
 
 QSize FLabelImp::sizeHint() const

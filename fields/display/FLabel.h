@@ -32,7 +32,6 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     enum Flag { Debug = 1, Blink = 2, SavedValid = 4, Updating = 8, Frozen = 16 };
@@ -47,8 +46,6 @@ private:
     View* m_View;
     int m_Flags = 0;
     QSize m_FrozenSize{-1, -1};
-    // Known once measured for the current font; below 0 until then.
-    mutable int m_BlankLineHeight = -1;
 };
 
 class FLabel : public FWidget

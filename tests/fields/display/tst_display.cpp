@@ -26,6 +26,7 @@ private Q_SLOTS:
     void emptyLabelKeepsOneLine();
     void emptyLineFollowsFont();
     void standaloneLabel();
+    void standaloneLabelFollowsStyle();
     void colourWaitsBehindTint();
     void labelFillsOnlyItsOwnBackground_data();
     void labelFillsOnlyItsOwnBackground();
@@ -137,6 +138,25 @@ void TestDisplay::standaloneLabel()
     QCOMPARE(label->text(), QStringLiteral("Name:"));
     m_App->zre().sendCommand(QStringLiteral("om 1 {{un 7 {{text \"Street:\"}}}}\n"));
     QTRY_COMPARE(label->text(), QStringLiteral("Street:"));
+}
+
+void TestDisplay::standaloneLabelFollowsStyle()
+{
+    const QString styles =
+        QStringLiteral("{Style 60 {{name \".big\"}} {{StyleAttribute 61 {{name \"fontSize\"} {value \"24pt\"}} {}}}} "
+                       "{Style 62 {{name \".small\"}} {{StyleAttribute 63 {{name \"fontSize\"} {value \"7pt\"}} {}}}}");
+    QVERIFY(m_App->build(
+        fieldTree(QStringLiteral("{Label 7 {{text \"Name:\"} {style \"big\"} {posY \"0\"} {posX \"0\"}} {}}"), styles),
+        63));
+    QWidget* window = m_App->node(1)->widget();
+    QVERIFY(QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout));
+    Node* node = m_App->node(7);
+    QCOMPARE(node->widget()->font().pointSize(), 24);
+    // The grid measures the label by the font it shows.
+    QCOMPARE(node->font(), node->widget()->font());
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 7 {{style \"small\"}}}}\n"));
+    QTRY_COMPARE(node->widget()->font().pointSize(), 7);
+    QCOMPARE(node->font(), node->widget()->font());
 }
 
 void TestDisplay::colourWaitsBehindTint()
