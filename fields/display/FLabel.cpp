@@ -68,6 +68,13 @@ QSize FLabelImp::minimumSizeHint() const
 
 int FLabelImp::blankLineHeight() const
 {
+    if (m_BlankLineHeight < 0)
+        m_BlankLineHeight = measureBlankLine();
+    return m_BlankLineHeight;
+}
+
+int FLabelImp::measureBlankLine() const
+{
     // Laying out a text costs much more than the layout asking for the hints. The line's height
     // follows the font and its resolution alone, and the labels of a form mostly share a few fonts:
     // it is measured once for each.
@@ -83,6 +90,13 @@ int FLabelImp::blankLineHeight() const
     const int height = metrics.boundingRect(rect(), int(alignment()), QStringLiteral(" ")).height();
     heights.insert(key, height);
     return height;
+}
+
+void FLabelImp::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_BlankLineHeight = -1;
+    QLabel::changeEvent(event);
 }
 
 QSize FLabelImp::sizeHint() const

@@ -32,6 +32,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum Flag { Debug = 1, Blink = 2, SavedValid = 4, Updating = 8, Frozen = 16 };
@@ -40,12 +41,15 @@ private:
     void paintBackground(const QColor& color);
     QString sizePolicyName() const;
     int blankLineHeight() const;
+    int measureBlankLine() const;
 
     QColor m_SavedBackground;
     FLabel* m_Owner;
     View* m_View;
     int m_Flags = 0;
     QSize m_FrozenSize{-1, -1};
+    // Known once measured for the current font; below 0 until then.
+    mutable int m_BlankLineHeight = -1;
 };
 
 class FLabel : public FWidget
