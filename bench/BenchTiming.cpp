@@ -40,6 +40,9 @@ double buildThroughClient(Monitor& monitor, const QByteArray& command, int windo
     const double ns = elapsedNs(start);
     controller.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The windows store their geometry as they go, and the settings file is written on a posted event: run
+    // it here, or the next floor measurement pays for the client's file write.
+    QCoreApplication::sendPostedEvents();
     return ns;
 }
 
