@@ -16,6 +16,8 @@
 namespace {
 // Distinct fonts whose blank line height is kept.
 constexpr qsizetype maxMeasuredFonts = 64;
+// The room a label's text is measured in: without word wrap its size does not depend on it.
+constexpr int unboundedWidth = 2000;
 } // namespace
 
 const QColor FLabelImp::debugTint(254, 254, 204);
@@ -48,7 +50,7 @@ void FLabelImp::setCorrectSize()
     const QString policy = sizePolicyName();
     if (policy == attrs::dynamic)
         return;
-    m_FrozenSize = policy == values::fixed ? minimumSizeHint() : QLabel::sizeHint();
+    m_FrozenSize = policy == values::fixed ? minimumSizeHint() : textSize(false);
     m_Flags |= Frozen;
     updateGeometry();
 }
@@ -57,13 +59,52 @@ QSize FLabelImp::minimumSizeHint() const
 {
     if (m_Flags & Frozen)
         return m_FrozenSize;
-    QSize hint = QLabel::minimumSizeHint();
+    QSize hint = textSize(true);
     const Decoration* decoration = m_Owner->decoration();
     if (sizePolicyName() == values::fixed && decoration)
         hint.setWidth(charsToPixelsWithMetrics(decoration, decoration->width(), fontMetrics(), 0));
     // An empty label keeps the height of one line.
     hint.setHeight(qMax(hint.height(), blankLineHeight()));
     return hint;
+}
+
+QSize FLabelImp::textSize(bool minimum) const
+{
+    // QLabel's own hints lay the text out three times: as it stands, at any width and at no width.
+    // Without word wrap the width changes nothing but the tab stops, so this label lays a text
+    // without tabs out once and adds what QLabel adds around it.
+    if (text().contains(QLatin1Char('\t')))
+        return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
+    ensurePolished();
+    const QFontMetrics metrics = fontMetrics();
+    const int align = int(alignment());
+    int horizontalExtra = 2 * margin();
+    int verticalExtra = horizontalExtra;
+    int indentation = indent();
+    if (indentation < 0 && frameWidth())
+        indentation = metrics.horizontalAdvance(QLatin1Char('x')) - 2 * margin();
+    if (indentation > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            horizontalExtra += indentation;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            verticalExtra += indentation;
+    }
+    const QMargins contents = contentsMargins();
+    const QSize textSize = measuredText(metrics, align & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+    const QSize size(textSize.width() + horizontalExtra + contents.left() + contents.right(),
+                     textSize.height() + verticalExtra + contents.top() + contents.bottom());
+    return size.expandedTo(minimumSize());
+}
+
+QSize FLabelImp::measuredText(const QFontMetrics& metrics, int flags) const
+{
+    const QString shown = text();
+    if (flags != m_MeasuredFlags || shown != m_MeasuredText) {
+        m_MeasuredText = shown;
+        m_MeasuredFlags = flags;
+        m_MeasuredSize = metrics.boundingRect(0, 0, unboundedWidth, unboundedWidth, flags, shown).size();
+    }
+    return m_MeasuredSize;
 }
 
 int FLabelImp::blankLineHeight() const
@@ -94,8 +135,10 @@ int FLabelImp::measureBlankLine() const
 
 void FLabelImp::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_BlankLineHeight = -1;
+        m_MeasuredFlags = -1;
+    }
     QLabel::changeEvent(event);
 }
 

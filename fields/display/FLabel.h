@@ -40,6 +40,9 @@ private:
     bool tinted() const { return m_Flags & (Debug | Blink); }
     void paintBackground(const QColor& color);
     QString sizePolicyName() const;
+    // What QLabel's minimum size hint or size hint gives for this label's plain, unwrapped text.
+    QSize textSize(bool minimum) const;
+    QSize measuredText(const QFontMetrics& metrics, int flags) const;
     int blankLineHeight() const;
     int measureBlankLine() const;
 
@@ -50,6 +53,11 @@ private:
     QSize m_FrozenSize{-1, -1};
     // Known once measured for the current font; below 0 until then.
     mutable int m_BlankLineHeight = -1;
+    // The text last measured, with the alignment flags and font it was measured in; the flags
+    // are below 0 until a text is measured for the current font.
+    mutable QString m_MeasuredText;
+    mutable int m_MeasuredFlags = -1;
+    mutable QSize m_MeasuredSize;
 };
 
 class FLabel : public FWidget

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,7 +34,7 @@ constexpr int minimumSideColumn = 4;
 constexpr int bottomMarginCut = 4;
 
 // A triangle pointing up or down, green with a dark blue outline.
-QPixmap pagingArrow(bool up)
+QPixmap drawPagingArrow(bool up)
 {
     QPixmap pixmap(15, 16);
     pixmap.fill(Qt::transparent);
@@ -53,6 +54,18 @@ QPixmap pagingArrow(bool up)
     painter.setPen(QColor(0x00, 0x00, 0x80));
     painter.setBrush(QColor(0x00, 0x80, 0x00));
     painter.drawPath(path);
+    return pixmap;
+}
+
+// Every window's frame shows the same two arrows: they are drawn once.
+QPixmap pagingArrow(bool up)
+{
+    const QString key = up ? QStringLiteral("kestrel-paging-up") : QStringLiteral("kestrel-paging-down");
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = drawPagingArrow(up);
+        QPixmapCache::insert(key, pixmap);
+    }
     return pixmap;
 }
 

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void labelAlignment();
     void emptyLabelKeepsOneLine();
     void emptyLineFollowsFont();
+    void labelMeasuresAsQLabel_data();
+    void labelMeasuresAsQLabel();
     void standaloneLabel();
     void standaloneLabelFollowsStyle();
     void colourWaitsBehindTint();
@@ -126,6 +128,71 @@ void TestDisplay::emptyLineFollowsFont()
     larger.setPointSize(larger.pointSize() * 3);
     label->setFont(larger);
     QVERIFY(label->minimumSizeHint().height() > before);
+}
+
+void TestDisplay::labelMeasuresAsQLabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("indent");
+    QTest::addColumn<int>("contentsMargin");
+    QTest::addColumn<int>("minimumWidth");
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int box = QFrame::Box;
+    QTest::newRow("plain") << "Label 12" << left << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("right") << "Amount:" << int(Qt::AlignRight | Qt::AlignVCenter) << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("centred") << "Name" << int(Qt::AlignCenter) << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("two lines") << "first line\nsecond, longer line" << left << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("tab and ampersand") << "a\tb & c" << left << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("accents") << QStringLiteral("\u00c4rger \u00fcber \u20ac") << left << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("frame takes indent") << "Framed" << left << box << 0 << -1 << 0 << 0;
+    QTest::newRow("frame, margin, top") << "Framed" << int(Qt::AlignTop | Qt::AlignLeft) << box << 3 << -1 << 0 << 0;
+    QTest::newRow("indent") << "Indented" << int(Qt::AlignRight | Qt::AlignBottom) << 0 << 2 << 7 << 0 << 0;
+    QTest::newRow("contents margins") << "Inset" << left << 0 << 0 << -1 << 4 << 0;
+    QTest::newRow("minimum width") << "x" << left << 0 << 0 << -1 << 0 << 120;
+}
+
+void TestDisplay::labelMeasuresAsQLabel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, frame);
+    QFETCH(int, margin);
+    QFETCH(int, indent);
+    QFETCH(int, contentsMargin);
+    QFETCH(int, minimumWidth);
+    // Label 3 is measured on each request, label 4 keeps the size it has when it shows.
+    const QString fields =
+        formField(3, QStringLiteral("d"), QStringLiteral("{value \"x\"}"), QStringLiteral("Label"),
+                  QStringLiteral("{sizePolicy \"dynamic\"}"))
+        + formField(4, QStringLiteral("k"), QStringLiteral("{value \"x\"}"), QStringLiteral("Label"), QString(), 1);
+    QVERIFY(build(fields, 4));
+    FLabelImp* measured = field<FLabel>(3)->label();
+    FLabelImp* kept = field<FLabel>(4)->label();
+    QLabel reference;
+    reference.setTextFormat(Qt::PlainText);
+    // Measured once before, so that what follows must measure again.
+    measured->minimumSizeHint();
+    for (QLabel* each : {static_cast<QLabel*>(measured), static_cast<QLabel*>(kept), &reference}) {
+        each->setText(text);
+        each->setAlignment(Qt::Alignment(alignment));
+        each->setFrameShape(QFrame::Shape(frame));
+        each->setMargin(margin);
+        each->setIndent(indent);
+        each->setContentsMargins(contentsMargin, contentsMargin, contentsMargin, contentsMargin);
+        each->setMinimumWidth(minimumWidth);
+    }
+    reference.setFont(measured->font());
+    QCOMPARE(measured->minimumSizeHint(), reference.minimumSizeHint());
+    kept->setCorrectSize();
+    QCOMPARE(kept->sizeHint(), reference.sizeHint());
+    QFont larger = measured->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    measured->setFont(larger);
+    reference.setFont(larger);
+    QCOMPARE(measured->minimumSizeHint(), reference.minimumSizeHint());
 }
 
 void TestDisplay::standaloneLabel()
