@@ -145,6 +145,8 @@ void TestDisplay::labelMeasuresAsQLabel_data()
     QTest::newRow("right") << "Amount:" << int(Qt::AlignRight | Qt::AlignVCenter) << 0 << 0 << -1 << 0 << 0;
     QTest::newRow("centred") << "Name" << int(Qt::AlignCenter) << 0 << 0 << -1 << 0 << 0;
     QTest::newRow("two lines") << "first line\nsecond, longer line" << left << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("wider than the room") << QStringLiteral("Monitor ").repeated(60)
+                                         << int(Qt::AlignRight | Qt::AlignVCenter) << 0 << 0 << -1 << 0 << 0;
     QTest::newRow("ampersand") << "Save & close" << left << 0 << 0 << -1 << 0 << 0;
     QTest::newRow("tab") << "a\tb" << left << 0 << 0 << -1 << 0 << 0;
     QTest::newRow("accents") << QStringLiteral("\u00c4rger \u00fcber \u20ac") << left << 0 << 0 << -1 << 0 << 0;
