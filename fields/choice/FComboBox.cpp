@@ -100,6 +100,8 @@ FComboBox::FComboBox(View* view, FormElement* element, Decoration* decoration, Q
     setWidgets(m_Combo, edit);
 
     connect(m_Combo, &QComboBox::editTextChanged, this, &FComboBox::textChanged);
+    // Another entry with the same text is a change as well: it names another Item.
+    connect(m_Combo, &QComboBox::currentIndexChanged, this, [this] { textChanged(lineEdit()->text()); });
     connect(m_Combo, qOverload<int>(&QComboBox::activated), this, &FComboBox::activated);
     m_Combo->installEventFilter(this);
     edit->installEventFilter(this);
@@ -164,8 +166,11 @@ void FComboBox::attributeChanged(const QString& name, const QString& value)
             lineEdit()->setReadOnly(true);
         }
     } else if (name == attrs::value) {
+        // The entry of the Item the value names, also where another Item shows the same text.
         const QString text = decoration() ? decoration()->displayText(value) : value;
-        const int index = m_Combo->findText(text, Qt::MatchExactly);
+        int index = entryOfItemNamed(value);
+        if (index < 0)
+            index = m_Combo->findText(text, Qt::MatchExactly);
         if (index >= 0)
             m_Combo->setCurrentIndex(index);
         else
@@ -220,6 +225,11 @@ void FComboBox::sendValue()
     if (!m_Changed || !element() || !decoration())
         return;
     const QString text = lineEdit()->text();
+    // The chosen entry names its Item, also where several Items show the same text.
+    if (const Node* chosen = chosenItem()) {
+        view()->eventQueue().queueAttributeChange(element(), attrs::value, chosen->attribute(attrs::name), false);
+        return;
+    }
     QString value = text;
     for (const Node* child : decoration()->children()) {
         if (child->kind() != NodeKind::Item)
@@ -231,6 +241,24 @@ void FComboBox::sendValue()
         }
     }
     view()->eventQueue().queueAttributeChange(element(), attrs::value, value, false);
+}
+
+const Node* FComboBox::chosenItem() const
+{
+    const int index = m_Combo->currentIndex();
+    if (index < 0 || index >= m_ItemIds.size() || m_Combo->itemText(index) != lineEdit()->text())
+        return nullptr;
+    return view()->nodeById(m_ItemIds.at(index));
+}
+
+int FComboBox::entryOfItemNamed(const QString& name) const
+{
+    for (qsizetype index = 0; index < m_ItemIds.size(); ++index) {
+        const Node* item = view()->nodeById(m_ItemIds.at(index));
+        if (item && item->attribute(attrs::name) == name)
+            return int(index);
+    }
+    return -1;
 }
 
 void FComboBox::textChanged(const QString&)

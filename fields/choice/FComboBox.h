@@ -72,6 +72,9 @@ private:
     bool keyPress(QKeyEvent* event);
     void setFocusHighlight(bool on);
     QStringList entryTexts() const;
+    // The Item of the current entry while the edit line shows its text; null for free text and the empty entry.
+    const Node* chosenItem() const;
+    int entryOfItemNamed(const QString& name) const;
 
     TvlQComboBox* m_Combo = nullptr;
     QList<int> m_ItemIds;

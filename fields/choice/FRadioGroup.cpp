@@ -223,6 +223,14 @@ void FRadioGroup::attributeChanged(const QString& name, const QString& value)
             return;
         }
         uncheckAll();
+        // A name may hold "|" itself: the whole value is tried first, and only a query's group,
+        // which lists its choices joined with "|", splits it.
+        if (FRadioButton* button = value.isEmpty() ? nullptr : m_ButtonByName.value(value)) {
+            button->setChecked(true);
+            return;
+        }
+        if (!isConstruct())
+            return;
         for (const QString& part : value.split(QLatin1Char('|'), Qt::SkipEmptyParts))
             if (FRadioButton* button = m_ButtonByName.value(part))
                 button->setChecked(true);

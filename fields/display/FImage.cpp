@@ -181,11 +181,12 @@ void FImage::applyStretch(const QString& value)
 
 void FImage::requestImage(const QString& name)
 {
-    // The picture arrives later through setImage; an empty name shows none.
+    // The picture arrives later through setImage; an empty name shows none. It is asked as a plain
+    // picture: an icon set would come as a 16-pixel icon, which a picture field does not show.
     if (name.isEmpty())
         setImage(QPixmap(), name, false);
     else if (Node* node = lookNode())
-        view()->loadImage(node, name);
+        view()->loadImage(node, name, true, true, false, false);
 }
 
 void FImage::setImage(const QPixmap& pixmap, const QString& name, bool)

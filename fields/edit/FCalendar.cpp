@@ -53,7 +53,14 @@ FCalendar::FCalendar(QWidget* parent, FLineEdit* lineEdit, const DateFormat& for
     layout->addWidget(buildDaysGrid());
     m_RepeatTimer.setSingleShot(true);
     connect(&m_RepeatTimer, &QTimer::timeout, this, &FCalendar::changeDate);
-    setDate(format.parseText(lineEdit ? lineEdit->text() : QString()));
+    // A date the calendar cannot show opens it on today, as a text it cannot read does.
+    const QDate read = format.parseText(lineEdit ? lineEdit->text() : QString());
+    setDate(isShowable(read) ? read : QDate::currentDate());
+}
+
+bool FCalendar::isShowable(const QDate& date)
+{
+    return date.isValid() && date.year() >= firstYear && date.year() <= lastYear;
 }
 
 QWidget* FCalendar::buildHeader()
@@ -129,7 +136,7 @@ int FCalendar::firstCell() const
 
 void FCalendar::setDate(const QDate& date)
 {
-    if (!date.isValid() || date.year() < firstYear || date.year() > lastYear)
+    if (!isShowable(date))
         return;
     m_Date = date;
     updateDays();

@@ -27,6 +27,8 @@ public:
 
     FCalendar(QWidget* parent, FLineEdit* lineEdit, const DateFormat& format);
 
+    // The years the calendar shows run from firstYear to lastYear.
+    static bool isShowable(const QDate& date);
     QDate date() const { return m_Date; }
     void setDate(const QDate& date);
     QLabel* dayLabel(int cell) const { return m_DayLabels.value(cell); }

@@ -10,13 +10,14 @@
 #include <QStyle>
 #include <QTextCodec>
 
-#include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
 #include "fields/base/FormElement.h"
+#include "fields/edit/EditedStretch.h"
+#include "fields/edit/SentText.h"
 
 namespace {
 bool isTypedPosition(QChar position)
@@ -48,11 +49,32 @@ bool isStandardAction(const QAction* action, const QString& objectName, const QS
     return action->objectName() == objectName || action->text().startsWith(text);
 }
 
-// The text without its last character; a surrogate pair goes whole.
-void dropLastCharacter(QString& text)
+// The text a key types: a printable character without Control, Alt or Meta; empty for any other key.
+// A character beyond the 16-bit plane comes as a surrogate pair and is typed all the same.
+QString typedText(const QKeyEvent* event)
 {
-    const qsizetype cut = text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1;
-    text.chop(cut);
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return {};
+    return QChar::isPrint(firstCodePoint(text)) ? text : QString();
+}
+
+// A text or a character in the case the decoration's "shift" asks for.
+template <class Text>
+Text inShiftedCase(const Decoration* decoration, const Text& text)
+{
+    const QString shift = decoration ? decoration->attribute(attrs::shift) : QString();
+    if (shift == values::up)
+        return text.toUpper();
+    if (shift == values::down)
+        return text.toLower();
+    return text;
+}
+
+// The length of the character at the position, in 16-bit units: a surrogate pair counts 2.
+qsizetype characterLength(const QString& text, qsizetype position)
+{
+    return firstCodePoint(QStringView(text).mid(position)) > 0xFFFF ? 2 : 1;
 }
 } // namespace
 
@@ -166,8 +188,7 @@ void FLineEdit::deselect()
 
 int FLineEdit::sentLength(const QString& text) const
 {
-    const Controller* connection = m_Element ? m_Element->view()->controller() : nullptr;
-    if (QTextCodec* codec = connection ? connection->codec() : nullptr)
+    if (QTextCodec* codec = connectionCodec(m_Element))
         return int(codec->fromUnicode(text).size());
     return int(text.size());
 }
@@ -202,14 +223,15 @@ bool FLineEdit::isPictureMode() const
     return dialogType == values::Input || dialogType == values::InputArray;
 }
 
+QChar FLineEdit::shiftedCharacter(QChar character) const
+{
+    // One position, one character: ß stays ß in capitals.
+    return inShiftedCase(decoration(), character);
+}
+
 QString FLineEdit::shifted(const QString& text) const
 {
-    const QString shift = decoration() ? decoration()->attribute(attrs::shift) : QString();
-    if (shift == values::up)
-        return text.toUpper();
-    if (shift == values::down)
-        return text.toLower();
-    return text;
+    return inShiftedCase(decoration(), text);
 }
 
 // Text from the user
@@ -223,18 +245,35 @@ void FLineEdit::insertText(QString text)
 {
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
+    text = refuseUnsendable(text, connectionCodec(m_Element));
     bool full = false;
     {
         const QSignalBlocker blocker(this);
         const int room = sentLength(this->text()) - sentLength(selectedText());
-        full = room + sentLength(text) >= m_MaxSentLength;
-        // Cut whole characters from the end: never half a multi-byte character.
-        while (!text.isEmpty() && room + sentLength(text) > m_MaxSentLength)
-            dropLastCharacter(text);
-        QLineEdit::insert(shifted(text));
+        const QString wanted = shifted(text);
+        full = room + sentLength(wanted) >= m_MaxSentLength;
+        QLineEdit::insert(room + sentLength(wanted) <= m_MaxSentLength ? wanted : admitted(text, room));
     }
     if (full)
         onTextChanged(this->text());
+}
+
+QString FLineEdit::admitted(const QString& text, int room) const
+{
+    // The case shift comes first, so that what it adds (ß is SS in capitals) counts too; each
+    // character goes whole or not at all: never half a multi-byte character or a surrogate pair.
+    QString result;
+    int length = room;
+    for (qsizetype index = 0; index < text.size();) {
+        const qsizetype size = characterLength(text, index);
+        const QString character = shifted(text.mid(index, size));
+        length += sentLength(character);
+        if (length > m_MaxSentLength)
+            break;
+        result += character;
+        index += size;
+    }
+    return result;
 }
 
 void FLineEdit::enterText(const QString& text)
@@ -259,12 +298,13 @@ void FLineEdit::keyPressEvent(QKeyEvent* event)
         cut();
         return;
     }
-    if (isPictureMode() && pictureKey(event))
+    if (isPictureMode()) {
+        if (!pictureKey(event))
+            qtKeyKeepingPicture(event);
         return;
-    const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
-                           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!printable || isPictureMode()) {
+    }
+    const QString typed = typedText(event);
+    if (typed.isEmpty()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -272,7 +312,7 @@ void FLineEdit::keyPressEvent(QKeyEvent* event)
         return;
     // Overwrite mode: the typed character takes the place of the one after the cursor.
     if (m_Element && !m_Element->view()->insertMode() && !hasSelectedText() && cursorPosition() < text().size())
-        QLineEdit::setSelection(cursorPosition(), 1);
+        QLineEdit::setSelection(cursorPosition(), int(characterLength(text(), cursorPosition())));
     insertText(typed);
 }
 
@@ -287,6 +327,21 @@ void FLineEdit::inputMethodEvent(QInputMethodEvent* event)
     QInputMethodEvent composing(event->preeditString(), event->attributes());
     enterText(committed);
     QLineEdit::inputMethodEvent(&composing);
+}
+
+void FLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QLineEdit::deselect();
+    QLineEdit::mousePressEvent(event);
+    if (!m_Element || !m_Element->isCurrent())
+        return;
+    if (QApplication::focusWidget() != this)
+        setFocus();
+    // The cursor goes again where the click put it, by the rules: a click on a fixed character of a
+    // picture shows the block on the next typed position.
+    m_PendingCursor = reportedCursor();
+    reallySetCursor();
 }
 
 void FLineEdit::mouseReleaseEvent(QMouseEvent* event)
@@ -443,28 +498,29 @@ bool FLineEdit::pictureKey(QKeyEvent* event)
         }
         resetToTemplate(start, end);
         showBlockCursor(start);
-    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()
-               && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+    } else if (const QString typed = typedText(event); !typed.isEmpty()) {
         if (!isReadOnly())
-            pictureCharacter(event->text().at(0));
+            pictureCharacter(typed);
     } else {
         return false;
     }
     return true;
 }
 
-void FLineEdit::pictureCharacter(QChar character)
+void FLineEdit::pictureCharacter(const QString& typedText)
 {
     const QString pictureText = picture();
     const int size = int(pictureText.size());
     int position = picturePosition();
     if (hasSelectedText() && selectedText().size() > 1)
         resetToTemplate(selectionStart(), selectionStart() + int(selectedText().size()));
-    const QChar typed = shifted(QString(character)).at(0);
-    if (position < size && isTypedPosition(pictureText.at(position)) && !fits(pictureText.at(position), typed))
+    if (refuseUnsendable(typedText, connectionCodec(m_Element)).isEmpty())
         return;
+    // A position holds one 16-bit character: a surrogate pair fits none. On a fixed character the
+    // typed one goes to the next typed position, and must fit there as well.
+    const QChar typed = shiftedCharacter(typedText.at(0));
     position = nextTyped(position);
-    if (position >= size)
+    if (typedText.size() != 1 || position >= size || !fits(pictureText.at(position), typed))
         return;
     QString current = shownText(text());
     current[position] = typed;
@@ -480,19 +536,23 @@ void FLineEdit::pictureCharacter(QChar character)
 
 void FLineEdit::picturePaste(const QString& pasted)
 {
+    QString incoming = pasted;
+    incoming.remove(QLatin1Char('\r'));
+    incoming.remove(QLatin1Char('\n'));
+    placeInPicture(refuseUnsendable(incoming, connectionCodec(m_Element)), picturePosition());
+}
+
+void FLineEdit::placeInPicture(const QString& incoming, int position)
+{
     const QString pictureText = picture();
     const QString shape = templateOf(pictureText);
     const int size = int(pictureText.size());
     QString current = shownText(text()).left(size);
-    for (int position = 0; position < size; ++position)
-        if (!fits(pictureText.at(position), current.at(position)) || !isTypedPosition(pictureText.at(position)))
-            current[position] = shape.at(position);
-    int position = picturePosition();
-    QString incoming = pasted;
-    incoming.remove(QLatin1Char('\r'));
-    incoming.remove(QLatin1Char('\n'));
+    for (int index = 0; index < size; ++index)
+        if (!fits(pictureText.at(index), current.at(index)) || !isTypedPosition(pictureText.at(index)))
+            current[index] = shape.at(index);
     for (qsizetype index = 0; index < incoming.size() && position < size;) {
-        const QChar character = shifted(QString(incoming.at(index))).at(0);
+        const QChar character = shiftedCharacter(incoming.at(index));
         const QChar shapeAt = pictureText.at(position);
         if (!isTypedPosition(shapeAt)) {
             if (character == shapeAt)
@@ -500,7 +560,8 @@ void FLineEdit::picturePaste(const QString& pasted)
             ++position;
             continue;
         }
-        if (!fits(shapeAt, character))
+        // Half of a surrogate pair fits no position.
+        if (character.isSurrogate() || !fits(shapeAt, character))
             break;
         current[position++] = character;
         ++index;
@@ -510,6 +571,35 @@ void FLineEdit::picturePaste(const QString& pasted)
         QLineEdit::setText(current);
     }
     showBlockCursor(nextTyped(position));
+}
+
+void FLineEdit::qtKeyKeepingPicture(QKeyEvent* event)
+{
+    // Qt acts from its cursor, which stands after the block: the block's own character is where
+    // the user's cursor is. A key with Shift extends the selection as it is.
+    const bool onBlock = !(event->modifiers() & Qt::ShiftModifier) && selectedText().size() == 1;
+    const int block = selectionStart();
+    if (onBlock) {
+        const QSignalBlocker blocker(this);
+        QLineEdit::setCursorPosition(block);
+    }
+    const QString before = text();
+    QLineEdit::keyPressEvent(event);
+    const QString after = text();
+    if (after == before) {
+        // A key that neither edits nor moves leaves the block as it was.
+        if (onBlock && !hasSelectedText() && cursorPosition() == block)
+            showBlockCursor(block);
+        return;
+    }
+    // What Qt removed goes back to the template; what it put there is placed by the picture rules.
+    const EditedStretch stretch = EditedStretch::between(before, after);
+    {
+        const QSignalBlocker blocker(this);
+        QLineEdit::setText(before);
+    }
+    resetToTemplate(int(stretch.prefix), int(before.size() - stretch.suffix));
+    placeInPicture(stretch.inserted(after), int(stretch.prefix));
 }
 
 // Selection, focus and menus

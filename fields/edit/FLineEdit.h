@@ -50,6 +50,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -69,14 +70,21 @@ private:
     bool isPictureMode() const;
     bool isConstruct() const;
     QString shifted(const QString& text) const;
-    // Typed and pasted text: line breaks dropped, cut to the maximum length by whole characters, shifted.
+    QChar shiftedCharacter(QChar character) const;
+    // Typed and pasted text: line breaks and unsendable characters dropped, shifted, cut to the maximum length.
     void insertText(QString text);
+    // The shifted text, cut by whole characters to what the maximum length leaves after `room` sent units.
+    QString admitted(const QString& text, int room) const;
     // Typed, pasted or dropped text, by the picture when there is one.
     void enterText(const QString& text);
     // Picture editing
     bool pictureKey(QKeyEvent* event);
-    void pictureCharacter(QChar character);
+    void pictureCharacter(const QString& typedText);
     void picturePaste(const QString& text);
+    // Places the characters from the position on by the picture rules, then blocks after them.
+    void placeInPicture(const QString& incoming, int position);
+    // A key Qt handles itself (delete to the end, word moves, undo...): its edit keeps the picture.
+    void qtKeyKeepingPicture(QKeyEvent* event);
     int nextTyped(int from) const;
     int previousTyped(int before) const;
     int picturePosition() const;

@@ -17,6 +17,8 @@
 #include "fields/base/FWidget.h"
 #include "fields/base/FormElement.h"
 #include "fields/edit/FTextEdit.h"
+#include "fields/edit/PlainTextValue.h"
+#include "fields/edit/SentText.h"
 
 FMultiLineEdit::FMultiLineEdit(QWidget* parent, const QString& name, const Decoration* decoration, FormElement* element)
     : QTextEdit(parent)
@@ -47,15 +49,26 @@ const Decoration* FMultiLineEdit::decoration() const
 
 QString FMultiLineEdit::editorText() const
 {
-    return m_RichText ? toHtml() : toPlainText();
+    // The editor would give the value back changed (line breaks, no-break spaces): what the user
+    // did not edit goes back as it came.
+    if (!document()->isModified())
+        return m_Value;
+    return m_RichText ? toHtml() : PlainTextValue::fromEditor(m_Value, document()->toRawText());
 }
 
 void FMultiLineEdit::setEditorText(const QString& text)
 {
-    if (m_RichText)
-        setHtml(text);
-    else
-        setPlainText(text);
+    // A value the editor shows already leaves the text, the cursor and the selection alone.
+    const bool shown = m_RichText ? text == m_Value && !document()->isModified()
+                                  : PlainTextValue::isShownBy(text, document()->toRawText());
+    if (!shown) {
+        if (m_RichText)
+            setHtml(text);
+        else
+            setPlainText(text);
+    }
+    m_Value = text;
+    document()->setModified(false);
 }
 
 int FMultiLineEdit::textLength() const
@@ -91,7 +104,7 @@ void FMultiLineEdit::followInsertMode()
 
 QString FMultiLineEdit::admitted(const QString& text) const
 {
-    QString result = text;
+    QString result = refuseUnsendable(text, connectionCodec(m_Element));
     const QString shift = decoration() ? decoration()->attribute(attrs::shift) : QString();
     if (shift == values::up)
         result = result.toUpper();
@@ -100,8 +113,9 @@ QString FMultiLineEdit::admitted(const QString& text) const
     const int maxLength = decoration() ? int(decoration()->attribute(attrs::maxLength).toUInt()) : 0;
     const bool construct = m_Element && m_Element->listOwner()->attribute(attrs::dialogType) == values::Construct;
     if (maxLength > 0 && !construct) {
-        const int room = maxLength - textLength() + int(textCursor().selectedText().size());
-        result.truncate(qMax(0, room));
+        const int room = qMax(0, maxLength - textLength() + int(textCursor().selectedText().size()));
+        // Never half of a surrogate pair.
+        result.truncate(room > 0 && room < result.size() && result.at(room - 1).isHighSurrogate() ? room - 1 : room);
     }
     return result;
 }

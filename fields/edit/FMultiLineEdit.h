@@ -29,8 +29,10 @@ public:
     QString cursorParagraph() const;
     QString cursorPosition() const;
     bool isRichText() const { return m_RichText; }
-    // The text as the ZRE sees it: plain text unless the style asks for rich text.
+    // The value as the ZRE sees it: plain text unless the style asks for rich text; the ZRE's own
+    // value, unchanged, until the user edits it.
     QString editorText() const;
+    // Shows the ZRE's value; one the editor shows already changes nothing there.
     void setEditorText(const QString& text);
     int textLength() const;
     // Typed, pasted and dropped text goes through here: shifted, and cut to the room "maxLength" leaves.
@@ -72,4 +74,6 @@ private:
     bool m_SizePolicySet = false;
     mutable QSize m_InitialHint{-1, -1};
     bool m_RichText = false;
+    // The value last shown, as the ZRE gave it.
+    QString m_Value;
 };

@@ -102,8 +102,7 @@ void FTextEdit::attributeChanged(const QString& name, const QString& value)
 {
     const QSignalBlocker blocker(m_Editor);
     if (name == attrs::value) {
-        if (value != m_Editor->editorText())
-            m_Editor->setEditorText(value);
+        m_Editor->setEditorText(value);
     } else if (name == attrs::cursor) {
         // The text is counted as the ZRE counts it: every paragraph break is one character.
         QTextCursor cursor = m_Editor->textCursor();

@@ -1,8 +1,20 @@
 #pragma once
 // A form with fields, built through the fake runtime system over loopback.
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "fields/edit/FLineEdit.h"
 #include "tests/windows/WindowsTestSupport.h"
+
+// One key per character, as a keyboard types: a character beyond the 16-bit plane comes in one key.
+inline void typeText(QWidget* target, const QString& text)
+{
+    for (const char32_t character : text.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&character, 1));
+        QApplication::sendEvent(target, &press);
+    }
+}
 
 // An application whose connection uses the given character set.
 class FieldApplication : public TestApplication

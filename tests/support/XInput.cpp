@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -31,6 +32,57 @@ bool run(const QStringList& arguments)
 bool type(const QString& text, int delayMs)
 {
     return run({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text});
+}
+
+namespace {
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The keysym of a character: Latin-1 characters are their own, the others Unicode keysyms.
+xcb_keysym_t keysymOf(char32_t character)
+{
+    return character < 0x100 ? xcb_keysym_t(character) : xcb_keysym_t(0x01000000 | character);
+}
+} // namespace
+
+bool mapCharacters(const QString& text)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_keycode_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr);
+    if (!reply)
+        return false;
+    const int perKey = reply->keysyms_per_keycode;
+    QList<xcb_keysym_t> keysyms(xcb_get_keyboard_mapping_keysyms(reply),
+                                xcb_get_keyboard_mapping_keysyms(reply) + count * perKey);
+    free(reply);
+    int key = count - 1;
+    for (const char32_t character : text.toUcs4()) {
+        const xcb_keysym_t keysym = keysymOf(character);
+        if (keysyms.contains(keysym))
+            continue;
+        // A free key: one without any keysym, taken from the top.
+        while (key >= 0
+               && std::any_of(keysyms.cbegin() + key * perKey, keysyms.cbegin() + (key + 1) * perKey,
+                              [](xcb_keysym_t symbol) { return symbol != 0; }))
+            --key;
+        if (key < 0)
+            return false;
+        std::fill(keysyms.begin() + key * perKey, keysyms.begin() + (key + 1) * perKey, keysym);
+        xcb_change_keyboard_mapping(connection, 1, xcb_keycode_t(first + key), uint8_t(perKey),
+                                    keysyms.constData() + key * perKey);
+    }
+    xcb_flush(connection);
+    settle();
+    return true;
 }
 
 bool keys(const QStringList& names, int delayMs)
@@ -69,8 +121,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 
 bool closeByWindowManager(QWidget* widget)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return false;
     const auto window = xcb_window_t(widget->window()->winId());

@@ -15,6 +15,10 @@ namespace XInput {
 bool run(const QStringList& arguments);
 // Types the text key by key, `delayMs` between keys.
 bool type(const QString& text, int delayMs = 12);
+// Gives every character of the text that the keymap lacks a key of its own, for the server's life.
+// xdotool would otherwise lend a key to such a character only while typing it, and a fast typist's
+// key can arrive after the key was taken back: it then types nothing.
+bool mapCharacters(const QString& text);
 // Presses one or more keys in xdotool's names ("Tab", "ctrl+c", "KP_Decimal").
 bool keys(const QStringList& names, int delayMs = 12);
 // Moves the pointer to the widget-relative position and clicks the button (1 left, 2 middle, 3 right).

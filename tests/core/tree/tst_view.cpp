@@ -13,12 +13,12 @@
 
 #include "core/net/ControllerVM.h"
 #include "core/protocol/Names.h"
-#include "core/tree/Beeper.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/CountingBeeper.h"
 #include "tests/support/TestNodes.h"
 
 namespace {
@@ -123,16 +123,6 @@ public:
             ++paints[watched];
         return false;
     }
-};
-
-// Counts the beeps instead of sounding them.
-class CountingBeeper : public Beeper
-{
-public:
-    CountingBeeper() { Beeper::setInstance(this); }
-    ~CountingBeeper() override { Beeper::setInstance(nullptr); }
-    void beep() override { ++beeps; }
-    int beeps = 0;
 };
 
 // A field widget for the context menu; counts its copies.

@@ -70,8 +70,12 @@ private Q_SLOTS:
     void comboUnknownItemTouchesNothing();
     void comboValueFromZreSendsNothing();
     void comboClickOnOtherFieldOnlyAsksForFocus();
+    void comboSameTextsReportTheChosenItem();
+    void comboFocusForgetsEarlierChanges();
     void radioValueNamingNoItem();
     void radioConstructJoinsChoices();
+    void radioNameWithBar_data();
+    void radioNameWithBar();
     void radioClickOnCheckedButtonUnchecks_data();
     void radioClickOnCheckedButtonUnchecks();
     void radioReleaseTimerSurvivesRemovedButton();
@@ -278,6 +282,45 @@ void TestChoices::comboClickOnOtherFieldOnlyAsksForFocus()
     QCOMPARE(combo->lineEdit()->text(), QStringLiteral("Berlin"));
 }
 
+void TestChoices::comboSameTextsReportTheChosenItem()
+{
+    const QString children = items({"a=Same", "b=Same", "c=Other"});
+    QVERIFY(build(choiceField(3, QStringLiteral("c"), QStringLiteral("{active \"1\"} {notNull \"1\"} {value \"b\"}"),
+                              QStringLiteral("ComboBox"), QString(), children),
+                  202));
+    FComboBox* combo = field<FComboBox>(3);
+    // The ZRE's value shows its own Item's entry, not the first with the same text.
+    QCOMPARE(combo->comboBox()->currentIndex(), 1);
+    typeKey(combo->lineEdit(), Qt::Key_Up);
+    QString sent = sendAction();
+    QVERIFY2(sent.contains(configure(3, QStringLiteral("a"))), qPrintable(sent));
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 3 {{value \"a\"}}}}\n"));
+    QTRY_COMPARE(m_App->node(3)->attribute(QStringLiteral("value")), QStringLiteral("a"));
+    QCOMPARE(combo->comboBox()->currentIndex(), 0);
+    typeKey(combo->lineEdit(), Qt::Key_Down);
+    QCOMPARE(combo->lineEdit()->text(), QStringLiteral("Same"));
+    sent = sendAction();
+    QVERIFY2(sent.contains(configure(3, QStringLiteral("b"))), qPrintable(sent));
+}
+
+// A change the user made before the focus came back is no change of this visit: with "fieldSelection"
+// every command gives the field the focus anew, and a value from the ZRE that names no Item stays.
+void TestChoices::comboFocusForgetsEarlierChanges()
+{
+    FComboBox* combo = cityCombo(QStringLiteral("{value \"ber\"} {notNull \"1\"}"));
+    QVERIFY(combo);
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 0 {{fieldSelection \"1\"}}}}\n"));
+    QTRY_COMPARE(m_App->node(0)->attribute(QStringLiteral("fieldSelection")), QStringLiteral("1"));
+    typeKey(combo->lineEdit(), Qt::Key_Down);
+    QString sent = sendAction();
+    QVERIFY2(sent.contains(configure(3, QStringLiteral("bon"))), qPrintable(sent));
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 3 {{value \"zz\"}}}}\n"));
+    QTRY_COMPARE(m_App->node(3)->attribute(QStringLiteral("value")), QStringLiteral("zz"));
+    QTRY_COMPARE(combo->lineEdit()->text(), QString());
+    sent = sendAction();
+    QVERIFY2(!sent.contains(QStringLiteral("ConfigureEvent 0 { { idRef \"3\" } { value")), qPrintable(sent));
+}
+
 void TestChoices::radioValueNamingNoItem()
 {
     FRadioGroup* group = radioGroup(QStringLiteral("{value \"q\"}"));
@@ -305,6 +348,45 @@ void TestChoices::radioConstructJoinsChoices()
     QTRY_VERIFY(group->button(QStringLiteral("b"))->isChecked());
     QVERIFY(group->button(QStringLiteral("c"))->isChecked());
     QVERIFY(!group->button(QStringLiteral("a"))->isChecked());
+}
+
+void TestChoices::radioNameWithBar_data()
+{
+    QTest::addColumn<QString>("fieldAttributes");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("checked");
+    const QString query = QStringLiteral("{dialogType \"Construct\"}");
+    QTest::newRow("a name with a bar") << QString() << "a|b" << QStringList{QStringLiteral("a|b")};
+    QTest::newRow("query: the whole value names an Item") << query << "a|b" << QStringList{QStringLiteral("a|b")};
+    QTest::newRow("query: the value lists Items") << query << "a|c" << QStringList{"a", "c"};
+    // Only a query's group lists several choices.
+    QTest::newRow("one choice: a list names nothing") << QString() << "a|c" << QStringList();
+}
+
+// A name may hold "|": the whole value is tried as a name first; only a query's group splits it.
+void TestChoices::radioNameWithBar()
+{
+    QFETCH(QString, fieldAttributes);
+    QFETCH(QString, value);
+    QFETCH(QStringList, checked);
+    const QString children = items({"a|b=Both", "a=Apple", "b=Banana", "c=Cherry"});
+    QVERIFY(build(choiceField(3, QStringLiteral("r"),
+                              QStringLiteral("{active \"1\"} {value \"%1\"} ").arg(value) + fieldAttributes,
+                              QStringLiteral("RadioGroup"), QString(), children),
+                  203));
+    FRadioGroup* group = field<FRadioGroup>(3);
+    QVERIFY(group);
+    QTRY_VERIFY(!group->buttons().isEmpty() && (checked.isEmpty() || group->button(checked.constFirst())->isChecked()));
+    QStringList shown;
+    for (const QString& name : {QStringLiteral("a|b"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        if (group->button(name)->isChecked())
+            shown.append(name);
+    QCOMPARE(shown, checked);
+    // A value that names the checked choices is the ZRE's own: nothing goes back.
+    if (!checked.isEmpty()) {
+        const QString sent = sendAction();
+        QVERIFY2(!sent.contains(QStringLiteral("ConfigureEvent")), qPrintable(sent));
+    }
 }
 
 void TestChoices::radioClickOnCheckedButtonUnchecks_data()

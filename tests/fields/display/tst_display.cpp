@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "fields/base/DecorationNodes.h"
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void progressRange();
     void imageWithoutValueShowsNothing();
     void autoScaleKeepsAspect();
+    void imageShowsItsFile_data();
+    void imageShowsItsFile();
 
 private:
     template <class T>
@@ -330,6 +333,39 @@ void TestDisplay::autoScaleKeepsAspect()
     QVERIFY2(shown.width() == 2 * shown.height(),
              qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
     QVERIFY(shown.width() > 100);
+}
+
+void TestDisplay::imageShowsItsFile_data()
+{
+    QTest::addColumn<QString>("decoration");
+    QTest::newRow("unscaled") << "";
+    QTest::newRow("scaled") << "{autoScale \"1\"} {stretch \"both\"}";
+}
+
+// The picture a file holds, at its own size: not a 16-pixel icon, and not nothing.
+void TestDisplay::imageShowsItsFile()
+{
+    QFETCH(QString, decoration);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString path = directory.filePath(QStringLiteral("field-picture.png"));
+    QVERIFY(picture.save(path));
+    QVERIFY(build(formField(3, QStringLiteral("i"), QStringLiteral("{value \"%1\"}").arg(path), QStringLiteral("Image"),
+                            decoration),
+                  3));
+    FImage* image = field<FImage>(3);
+    QVERIFY(image);
+    QLabel* label = image->imageLabel()->label();
+    QTRY_VERIFY(!label->pixmap().isNull());
+    const QImage shown = label->pixmap().toImage();
+    if (decoration.isEmpty())
+        QCOMPARE(shown.size(), picture.size());
+    else
+        QVERIFY2(qAbs(shown.width() * 3 - shown.height() * 4) <= 4,
+                 qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkGreen));
 }
 
 QTEST_MAIN(TestDisplay)

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void oneCalendarAtATime();
     void readOnlyFieldOpensNone();
     void monthAndYear();
+    void dateBeyondTheCalendarOpensToday_data();
+    void dateBeyondTheCalendarOpensToday();
 
 private:
     FDateEdit* build(const QString& fieldAttributes, const QString& decorationAttributes = {},
@@ -199,6 +201,40 @@ void TestDateEdit::monthAndYear()
     calendar->yearSpin()->setValue(2008);
     QCOMPARE(calendar->date(), QDate(2008, 2, 28));
     QCOMPARE(dateEdit->lineEdit()->text(), QStringLiteral("28.02.2008"));
+    popup->close();
+}
+
+void TestDateEdit::dateBeyondTheCalendarOpensToday_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QDate>("shown");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("after 8000") << "01.01.9000" << today;
+    QTest::newRow("just after 8000") << "01.01.8001" << today;
+    QTest::newRow("before 1753") << "31.12.1752" << today;
+    QTest::newRow("last day it shows") << "31.12.8000" << QDate(8000, 12, 31);
+    QTest::newRow("first day it shows") << "01.01.1753" << QDate(1753, 1, 1);
+}
+
+// The calendar shows the years 1753 to 8000: a date beyond them opens it on today, as an unreadable
+// text does, and it works as ever.
+void TestDateEdit::dateBeyondTheCalendarOpensToday()
+{
+    QFETCH(QString, value);
+    QFETCH(QDate, shown);
+    FDateEdit* dateEdit = build(QStringLiteral("{value \"%1\"}").arg(value));
+    QVERIFY(dateEdit);
+    FCalendarPopup* popup = open(dateEdit);
+    QVERIFY(popup);
+    FCalendar* calendar = popup->calendar();
+    QCOMPARE(calendar->date(), shown);
+    QVERIFY(calendar->currentLabel());
+    QCOMPARE(calendar->currentLabel()->text(), QString::number(shown.day()));
+    QCOMPARE(dateEdit->lineEdit()->text(), shown.toString(QStringLiteral("dd.MM.yyyy")));
+    const QDate moved = shown.day() == 1 ? shown.addDays(1) : shown.addDays(-1);
+    QTest::keyClick(calendar->daysGrid(), shown.day() == 1 ? Qt::Key_Right : Qt::Key_Left);
+    QCOMPARE(calendar->date(), moved);
+    QCOMPARE(dateEdit->lineEdit()->text(), moved.toString(QStringLiteral("dd.MM.yyyy")));
     popup->close();
 }
 

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void shownText();
+    void closestCentury_data();
+    void closestCentury();
 };
 
 void TestDateFormat::dbDateFormats_data()
@@ -155,6 +157,30 @@ void TestDateFormat::shownText()
     QCOMPARE(DateFormat::format(QDate(2006, 12, 24), QStringLiteral("dd/mm/yyyy")), QStringLiteral("24/12/2006"));
     QCOMPARE(DateFormat::format(QDate(2006, 3, 5), QStringLiteral("d.m.yy")), QStringLiteral("5.3.06"));
     QCOMPARE(DateFormat::format(QDate(2006, 3, 5), QStringLiteral("YYYY-MM-DD")), QStringLiteral("2006-03-05"));
+}
+
+void TestDateFormat::closestCentury_data()
+{
+    QTest::addColumn<int>("thisYear");
+    QTest::addColumn<int>("yy");
+    QTest::addColumn<int>("year");
+    // The closest century: at most 50 years ahead of this year's two digits e, else behind.
+    QTest::newRow("2006: e+50 is ahead") << 2006 << 56 << 2056;
+    QTest::newRow("2006: e+51 is behind") << 2006 << 57 << 1957;
+    QTest::newRow("2006: e is this year") << 2006 << 6 << 2006;
+    QTest::newRow("2070: e-50 is ahead") << 2070 << 20 << 2120;
+    QTest::newRow("2070: e-49 is behind") << 2070 << 21 << 2021;
+    QTest::newRow("2050: e-50 is ahead") << 2050 << 0 << 2100;
+    QTest::newRow("2050: e-49 is behind") << 2050 << 1 << 2001;
+}
+
+void TestDateFormat::closestCentury()
+{
+    QFETCH(int, thisYear);
+    QFETCH(int, yy);
+    QFETCH(int, year);
+    const DateFormat format(QString(), QStringLiteral("MDY2/"), QStringLiteral("C"), false, QDate(thisYear, 6, 1));
+    QCOMPARE(format.expandYear(yy, 1, 1), year);
 }
 
 QTEST_GUILESS_MAIN(TestDateFormat)

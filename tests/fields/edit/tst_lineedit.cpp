@@ -1,6 +1,7 @@
 // Typing into real fields through the fake runtime system: what the user types reaches the ZRE as the
 // field's value and cursor before the action; pictures, shift and the maximum length in sent bytes hold
-// for typed keys, pasted text (shortcut and menu) and dropped text alike.
+// for typed keys, pasted text (shortcut and menu) and dropped text alike; a character the connection
+// cannot send is refused with a beep; the ZRE's cursor moves the field's only where it is not an echo.
 
 #include <QAction>
 #include <QApplication>
@@ -13,18 +14,11 @@
 #include "core/tree/ControllerUI.h"
 #include "fields/base/FormFieldNode.h"
 #include "tests/fields/FieldsTestSupport.h"
+#include "tests/support/CountingBeeper.h"
 #include "tests/support/TemporarySettings.h"
 
 namespace {
 const QString fieldName = QStringLiteral("w_FormField_c");
-
-void typeText(QWidget* target, const QString& text)
-{
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(target, &press);
-    }
-}
 
 void dropText(QWidget* target, const QString& text)
 {
@@ -63,6 +57,11 @@ private Q_SLOTS:
     void valueFromTheZreIsNotTheUsers();
     void autoNextWhenFull_data();
     void autoNextWhenFull();
+    void unsendableCharactersBeep_data();
+    void unsendableCharactersBeep();
+    void cursorFromTheZre_data();
+    void cursorFromTheZre();
+    void pictureCursorSentIsTheBlock();
 
 private:
     bool buildField(const QString& encoding, const QString& decorationAttributes, const QString& fieldAttributes = {});
@@ -154,6 +153,11 @@ void TestLineEdit::rulesHoldOnEveryPath_data()
     // A character beyond the 16-bit plane goes whole too: never half of a surrogate pair.
     QTest::newRow("UTF-8 cuts surrogate pairs whole")
         << utf8 << "{maxLength \"5\"}" << QStringLiteral("ab\U0001F600") << QStringLiteral("ab");
+    // The capitals of ß are SS: the limit counts them, and a character goes whole or not at all.
+    QTest::newRow("shift up counts what it adds")
+        << iso << "{maxLength \"3\"} {shift \"up\"}" << QStringLiteral("abß") << QStringLiteral("AB");
+    // ½ is not in ISO 8859-15: it would reach the ZRE as "?".
+    QTest::newRow("ISO 8859-15 refuses what it lacks") << iso << "" << QStringLiteral("a½b€") << QStringLiteral("ab€");
     QTest::newRow("picture date") << iso << "{picture \"##/##/####\"}"
                                   << "12"
                                   << "12/  /    ";
@@ -278,6 +282,88 @@ void TestLineEdit::autoNextWhenFull()
     if (next)
         QVERIFY2(sent.indexOf(QStringLiteral("ConfigureEvent")) < sent.indexOf(QStringLiteral("KeyEvent")),
                  qPrintable(sent));
+}
+
+void TestLineEdit::unsendableCharactersBeep_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("decoration");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+    const QString iso = QStringLiteral("ISO8859-15");
+    QTest::newRow("ISO 8859-15 lacks ½") << iso << QString() << QStringLiteral("a½b") << QStringLiteral("ab") << 1;
+    QTest::newRow("ISO 8859-15 has €") << iso << QString() << QStringLiteral("€") << QStringLiteral("€") << 0;
+    QTest::newRow("UTF-8 has ½") << QStringLiteral("UTF-8") << QString() << QStringLiteral("½") << QStringLiteral("½")
+                                 << 0;
+    QTest::newRow("picture") << iso << QStringLiteral("{picture \"XXX\"}") << QStringLiteral("a½b")
+                             << QStringLiteral("ab ") << 1;
+}
+
+void TestLineEdit::unsendableCharactersBeep()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, decoration);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+    QVERIFY(buildField(encoding, decoration));
+    CountingBeeper beeper;
+    typeText(edit(), input);
+    QCOMPARE(edit()->text(), expected);
+    QCOMPARE(beeper.beeps, beeps);
+}
+
+void TestLineEdit::cursorFromTheZre_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("cursor");
+    // A positive cursor of the focused field is applied again when the focus stays; a cursor of 0 is left
+    // to the field: it follows only a cursor that differs from this program's own last report.
+    QTest::newRow("nothing reported") << int(Qt::Key_End) << false << QStringLiteral("{cursor \"0\"}") << 8;
+    // An echo of the report is not applied again: the cursor stays where the new value left it.
+    QTest::newRow("echo of the report") << int(Qt::Key_Home) << true
+                                        << QStringLiteral("{value \"abcdefghij\"} {cursor \"0\"}") << 10;
+    QTest::newRow("another cursor after a report") << int(Qt::Key_End) << true << QStringLiteral("{cursor \"0\"}") << 0;
+}
+
+void TestLineEdit::cursorFromTheZre()
+{
+    QFETCH(int, key);
+    QFETCH(bool, reported);
+    QFETCH(QString, answer);
+    QFETCH(int, cursor);
+    QVERIFY(buildField(QStringLiteral("ISO8859-15"), QString(), QStringLiteral("{value \"abcdefgh\"}")));
+    // With the keyboard focus, a new value leaves the cursor at its end.
+    edit()->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(edit()->window()));
+    QTRY_VERIFY(edit()->hasFocus());
+    QTest::keyClick(edit(), Qt::Key(key));
+    if (reported) {
+        m_App->view().eventQueue().queueActionEvent(m_App->node(9));
+        const QString sent = m_App->zre().readEvent();
+        QVERIFY2(sent.contains(QStringLiteral("{ cursor \"%1\" }").arg(edit()->cursorPosition())), qPrintable(sent));
+    }
+    // The comment, last in the command, tells that the ZRE's answer was applied.
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {%1 {comment \"answered\"}}}}\n").arg(answer));
+    QTRY_COMPARE(m_App->node(3)->attribute(QStringLiteral("comment")), QStringLiteral("answered"));
+    QTRY_VERIFY(!m_App->view().isWaitingForZRE());
+    QCOMPARE(edit()->cursorPosition(), cursor);
+}
+
+// The block cursor of a picture stands on a character: the ZRE hears of that character's position.
+void TestLineEdit::pictureCursorSentIsTheBlock()
+{
+    QVERIFY(buildField(QStringLiteral("ISO8859-15"), QStringLiteral("{picture \"##/##/####\"}")));
+    typeText(edit(), QStringLiteral("12"));
+    QCOMPARE(edit()->selectedText(), QStringLiteral(" "));
+    QCOMPARE(edit()->cursorPosition(), 4);
+    m_App->view().eventQueue().queueActionEvent(m_App->node(9));
+    const QString sent = m_App->zre().readEvent();
+    QVERIFY2(sent.contains(QStringLiteral("{ value \"12/  /    \" }")), qPrintable(sent));
+    QVERIFY2(sent.contains(QStringLiteral("{ cursor \"3\" }")), qPrintable(sent));
 }
 
 QTEST_MAIN(TestLineEdit)

@@ -1,6 +1,6 @@
 // Text edits through the fake runtime system: the absolute cursor to and from paragraphs, the maximum
 // length in characters for typed and pasted text, Tab and Return by the decoration, data shown as plain
-// text, and the size remembered per form.
+// text, a value the user did not edit going back as it came, and the size remembered per form.
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,18 +12,12 @@
 #include "fields/base/FormElement.h"
 #include "fields/edit/FMultiLineEdit.h"
 #include "fields/edit/FTextEdit.h"
+#include "fields/edit/PlainTextValue.h"
 #include "tests/fields/FieldsTestSupport.h"
+#include "tests/support/CountingBeeper.h"
 #include "tests/support/TemporarySettings.h"
 
 namespace {
-void typeText(QWidget* target, const QString& text)
-{
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(target, &press);
-    }
-}
-
 void select(FMultiLineEdit* editor, int from, int to)
 {
     QTextCursor cursor = editor->textCursor();
@@ -50,6 +44,12 @@ private Q_SLOTS:
     void markupStaysText();
     void sameValueKeepsCursorAndSelection();
     void valueFromZreSendsNothing();
+    void valueNobodyEditedGoesBackAsItCame_data();
+    void valueNobodyEditedGoesBackAsItCame();
+    void enteredTextMustBeSendable_data();
+    void enteredTextMustBeSendable();
+    void editedValueKeepsTheRest_data();
+    void editedValueKeepsTheRest();
     void settingsKey();
     void sizeRemembered();
     void negativeStoredSizeClamped();
@@ -244,6 +244,134 @@ void TestTextEdit::valueFromZreSendsNothing()
     QTRY_COMPARE(textEdit->editor()->toPlainText(), QStringLiteral("two"));
     const QString sent = sendAction();
     QVERIFY2(!sent.contains(QStringLiteral("value")), qPrintable(sent));
+}
+
+void TestTextEdit::valueNobodyEditedGoesBackAsItCame_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    const QString iso = QStringLiteral("ISO8859-15");
+    QTest::newRow("CR LF and a lone CR") << iso << QStringLiteral("a\r\nb\rc") << QStringLiteral("a\nb\nc");
+    QTest::newRow("no-break space") << iso << QStringLiteral("a\u00a0b") << QStringLiteral("a b");
+    QTest::newRow("line separator") << QStringLiteral("UTF-8") << QStringLiteral("a\u2028b") << QStringLiteral("a\nb");
+}
+
+// The editor keeps paragraphs, not line-break characters, and its plain text changes a few more: the ZRE's
+// value goes back only when the user changed it, and then with the rest as the ZRE wrote it.
+void TestTextEdit::valueNobodyEditedGoesBackAsItCame()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    m_App = std::make_unique<FieldApplication>(*m_Client, encoding);
+    QVERIFY(m_App->isConnected());
+    const auto onTheWire = [&encoding](QString text) {
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        return encoding == QLatin1String("UTF-8") ? QString::fromLatin1(text.toUtf8()) : text;
+    };
+    FTextEdit* textEdit = build(QStringLiteral("{value \"%1\"}").arg(onTheWire(value)));
+    QVERIFY(textEdit);
+    FMultiLineEdit* editor = textEdit->editor();
+    QCOMPARE(editor->toPlainText(), shown);
+    QString sent = sendAction();
+    QVERIFY2(!sent.contains(QStringLiteral("value")), qPrintable(sent));
+
+    // The same value again leaves the cursor where the user put it.
+    editor->moveCursor(QTextCursor::End);
+    const int end = editor->textCursor().position();
+    m_App->zre().sendCommand(
+        QStringLiteral("om 2 {{un 3 {{value \"%1\"} {comment \"again\"}}}}\n").arg(onTheWire(value)));
+    QTRY_COMPARE(m_App->node(3)->attribute(QStringLiteral("comment")), QStringLiteral("again"));
+    QCOMPARE(editor->textCursor().position(), end);
+
+    // Typed at the end: the rest goes back as it came.
+    typeText(editor, QStringLiteral("X"));
+    sent = sendAction();
+    const QString received = encoding == QLatin1String("UTF-8") ? QString::fromUtf8(sent.toLatin1()) : sent;
+    QString expected = value + QLatin1Char('X');
+    expected.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    QVERIFY2(received.contains(QStringLiteral("{ value \"%1\" }").arg(expected)), qPrintable(received));
+    // The ZRE takes it: the editor shows it already, and the cursor stays.
+    m_App->zre().sendCommand(QStringLiteral("om 3 {{un 3 {{value \"%1\"} {comment \"taken\"}}}}\n")
+                                 .arg(onTheWire(value + QLatin1Char('X'))));
+    QTRY_COMPARE(m_App->node(3)->attribute(QStringLiteral("comment")), QStringLiteral("taken"));
+    QCOMPARE(editor->textCursor().position(), end + 1);
+    sent = sendAction();
+    QVERIFY2(!sent.contains(QStringLiteral("value")), qPrintable(sent));
+}
+
+void TestTextEdit::enteredTextMustBeSendable_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("decoration");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+    // ½ is not in ISO 8859-15: it would reach the ZRE as "?".
+    QTest::newRow("ISO 8859-15 lacks ½") << "ISO8859-15"
+                                         << "" << QStringLiteral("a½b€") << QStringLiteral("ab€") << 1;
+    QTest::newRow("UTF-8 has ½") << "UTF-8"
+                                 << "" << QStringLiteral("a½b") << QStringLiteral("a½b") << 0;
+    // A character beyond the 16-bit plane counts 2 and goes whole or not at all.
+    QTest::newRow("no half surrogate pair")
+        << "UTF-8"
+        << "{maxLength \"3\"}" << QStringLiteral("ab😀") << QStringLiteral("ab") << 0;
+}
+
+void TestTextEdit::enteredTextMustBeSendable()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, decoration);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+    m_App = std::make_unique<FieldApplication>(*m_Client, encoding);
+    QVERIFY(m_App->isConnected());
+    FTextEdit* textEdit = build(QString(), decoration);
+    QVERIFY(textEdit);
+    for (const QString& path : {QStringLiteral("typed"), QStringLiteral("pasted")}) {
+        textEdit->attributeChanged(QStringLiteral("value"), QString());
+        CountingBeeper beeper;
+        if (path == QLatin1String("typed")) {
+            typeText(textEdit->editor(), typed);
+        } else {
+            QApplication::clipboard()->setText(typed);
+            textEdit->paste();
+        }
+        QVERIFY2(textEdit->editor()->toPlainText() == expected,
+                 qPrintable(path + QStringLiteral(": ") + textEdit->editor()->toPlainText()));
+        QCOMPARE(beeper.beeps, beeps);
+    }
+}
+
+void TestTextEdit::editedValueKeepsTheRest_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("result");
+    const QChar paragraph = QChar::ParagraphSeparator;
+    const QChar line = QChar::LineSeparator;
+    QTest::newRow("unchanged") << "a\r\nb\rc" << QStringLiteral("a%1b%1c").arg(paragraph) << "a\r\nb\rc";
+    QTest::newRow("typed at the end") << "a\r\nb\rc" << QStringLiteral("a%1b%1cX").arg(paragraph) << "a\r\nb\rcX";
+    QTest::newRow("typed between") << "a\r\nb\r\nc" << QStringLiteral("a%1bY%1c").arg(paragraph) << "a\r\nbY\r\nc";
+    QTest::newRow("Return") << "ab" << QStringLiteral("a%1b").arg(paragraph) << "a\nb";
+    QTest::newRow("Shift+Return") << "ab" << QStringLiteral("a%1b").arg(line) << "a\nb";
+    QTest::newRow("line break removed") << "a\r\nb"
+                                        << "ab"
+                                        << "ab";
+    QTest::newRow("no-break space kept") << QStringLiteral("a\u00a0b") << QStringLiteral("a\u00a0bc")
+                                         << QStringLiteral("a\u00a0bc");
+    QTest::newRow("line separator kept") << QStringLiteral("a%1b").arg(line) << QStringLiteral("a%1bc").arg(line)
+                                         << QStringLiteral("a%1bc").arg(line);
+}
+
+void TestTextEdit::editedValueKeepsTheRest()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, edited);
+    QFETCH(QString, result);
+    QCOMPARE(PlainTextValue::fromEditor(value, edited), result);
 }
 
 void TestTextEdit::settingsKey()
