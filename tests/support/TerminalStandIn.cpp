@@ -5,8 +5,10 @@
 #include "shell/shortcuts/DirectSh.h"
 
 TerminalStandIn::TerminalStandIn()
+    : m_SavedRuntime(qgetenv("XDG_RUNTIME_DIR"))
 {
     qputenv("STANDIN_DIR", QFile::encodeName(m_Directory.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime.path()));
     DirectSh::setProgramDirectory(QStringLiteral(KESTREL_STANDIN_DIR));
 }
 
@@ -14,6 +16,10 @@ TerminalStandIn::~TerminalStandIn()
 {
     DirectSh::setProgramDirectory(QString());
     qunsetenv("STANDIN_DIR");
+    if (m_SavedRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", m_SavedRuntime);
 }
 
 void TerminalStandIn::setScript(const QStringList& lines, int run)

@@ -21,7 +21,7 @@ public:
     static QString print(const QString& text);
     // A script line that waits for a received text holding this.
     static QString await(const QString& text);
-    // A file in the stand-in's directory (for "handle-late").
+    // A file in the stand-in's directory (for "handle-late" and "wait-file").
     QString filePath(const QString& name) const { return m_Directory.filePath(name); }
 
     // How many times the stand-in was started.
@@ -37,4 +37,7 @@ private:
     QStringList lines(int run, const QByteArray& prefix) const;
 
     QTemporaryDir m_Directory;
+    // The links' sockets go here, not into the user's runtime directory.
+    QTemporaryDir m_Runtime;
+    QByteArray m_SavedRuntime;
 };

@@ -7,10 +7,11 @@
 // percent-encoded) and plays script-N, else script, else "handle". Script
 // lines:
 //   handle              print a handle and listen on it
-//   handle-late <file>  print a handle, listen only once the file exists
+//   handle-late <file>  print a handle, listen on it only once the file exists
 //   nohandle            print a first line that is no number
 //   print <text>        print the percent-encoded text
 //   await <text>        wait until a text holding it has been received
+//   wait-file <file>    wait until the file exists
 //   exit <code>         end with the code
 // After the last line the stand-in runs until it is ended.
 
@@ -93,6 +94,10 @@ private:
     // Plays script lines until one has to wait.
     void step()
     {
+        if (!m_LateFile.isEmpty() && QFileInfo::exists(m_LateFile)) {
+            m_Link.listen(m_LateHandle);
+            m_LateFile.clear();
+        }
         while (m_Line < m_Script.size()) {
             const QString line = m_Script.at(m_Line);
             const QString word = line.section(u' ', 0, 0);
@@ -101,13 +106,9 @@ private:
                 m_Link.listen();
                 print(QByteArray::number(m_Link.handle()) + '\n');
             } else if (word == QLatin1String("handle-late")) {
-                if (m_LateHandle == 0) {
-                    m_LateHandle = newHandle();
-                    print(QByteArray::number(m_LateHandle) + '\n');
-                }
-                if (!QFileInfo::exists(QString::fromUtf8(value)))
-                    return;
-                m_Link.listen(m_LateHandle);
+                m_LateHandle = newHandle();
+                m_LateFile = QString::fromUtf8(value);
+                print(QByteArray::number(m_LateHandle) + '\n');
             } else if (word == QLatin1String("nohandle")) {
                 print("no handle here\n");
             } else if (word == QLatin1String("print")) {
@@ -118,6 +119,9 @@ private:
                 if (m_Seen >= m_Texts.size())
                     return;
                 ++m_Seen;
+            } else if (word == QLatin1String("wait-file")) {
+                if (!QFileInfo::exists(QString::fromUtf8(value)))
+                    return;
             } else if (word == QLatin1String("exit")) {
                 QCoreApplication::exit(value.toInt());
                 m_Timer.stop();
@@ -125,7 +129,8 @@ private:
             }
             ++m_Line;
         }
-        m_Timer.stop();
+        if (m_LateFile.isEmpty())
+            m_Timer.stop();
     }
 
     QString m_Directory;
@@ -135,6 +140,7 @@ private:
     QList<QByteArray> m_Texts;
     qsizetype m_Seen = 0;
     quint32 m_LateHandle = 0;
+    QString m_LateFile;
     platform::TerminalLinkServer m_Link;
     QTimer m_Timer;
 };
