@@ -19,6 +19,9 @@ namespace {
 // after it ended (a process it left behind holds it).
 constexpr int childPollInterval = 100;
 constexpr int readChunk = 4096;
+// A program hung up gets this long to end.
+constexpr int hangUpPatience = 1000;
+constexpr int hangUpStep = 10;
 } // namespace
 
 PtySession::PtySession(QObject* parent)
@@ -32,8 +35,18 @@ PtySession::~PtySession()
     m_ReadNotifier.reset();
     m_WriteNotifier.reset();
     if (m_Child > 0) {
+        // Hung up as a closed terminal would be; killed when it does not go.
         ::kill(m_Child, SIGHUP);
-        ::waitpid(m_Child, nullptr, 0);
+        int waited = 0;
+        while (::waitpid(m_Child, nullptr, WNOHANG) != m_Child) {
+            if (waited >= hangUpPatience) {
+                ::kill(m_Child, SIGKILL);
+                ::waitpid(m_Child, nullptr, 0);
+                break;
+            }
+            ::usleep(hangUpStep * 1000);
+            waited += hangUpStep;
+        }
     }
     if (m_Master >= 0)
         ::close(m_Master);

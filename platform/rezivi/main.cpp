@@ -12,6 +12,7 @@
 
 #include "platform/TerminalLink.h"
 #include "platform/rezivi/CommandLine.h"
+#include "platform/rezivi/EndSignals.h"
 #include "platform/rezivi/PtySession.h"
 #include "platform/rezivi/TerminalText.h"
 #include "platform/rezivi/TerminalWindow.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     if (!command.warning.isEmpty())
         complain(command.warning);
 
+    const rezivi::EndSignals endSignals;
     platform::TerminalLinkServer link;
     if (!link.listen()) {
         complain(QStringLiteral("no private directory for the link"));
