@@ -150,7 +150,7 @@ void Term::toggleVisible()
 
 // Output
 
-bool Term::mayHandle(Handler handler)
+bool Term::mayHandle()
 {
     if (!m_Process || m_Disposed)
         return false;
@@ -160,9 +160,9 @@ bool Term::mayHandle(Handler handler)
     // read once it is done, since the process does not signal it again.
     if (!m_WaitingForGate) {
         m_WaitingForGate = true;
-        TermGate::whenFree(this, [this, handler] {
+        TermGate::whenFree(this, [this] {
             m_WaitingForGate = false;
-            (this->*handler)();
+            handleStdout();
         });
     }
     return false;
@@ -170,7 +170,12 @@ bool Term::mayHandle(Handler handler)
 
 void Term::handleStdout()
 {
-    if (m_PortCapture || !mayHandle(&Term::handleStdout))
+    // Once a forwarded port is awaited, the output is read for it alone.
+    if (m_PortCapture) {
+        handleStdoutForPortFwding();
+        return;
+    }
+    if (!mayHandle())
         return;
     const Busy busy(this);
     const TermGate::Hold hold;
@@ -314,7 +319,7 @@ void Term::startPortCapture(const QString& rest)
 
 void Term::handleStdoutForPortFwding()
 {
-    if (!m_PortCapture || !mayHandle(&Term::handleStdoutForPortFwding))
+    if (!m_PortCapture || !mayHandle())
         return;
     const Busy busy(this);
     QByteArray bytes = m_Process->readAllStandardOutput();

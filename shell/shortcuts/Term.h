@@ -73,10 +73,8 @@ private:
     private:
         Term* m_Term;
     };
-    using Handler = void (Term::*)();
-
-    // False when the handler must wait for the terminal gate (it then runs again later).
-    bool mayHandle(Handler handler);
+    // False when the output must wait for the terminal gate (it is handled once the gate is free).
+    bool mayHandle();
     // False while the handle's line is still coming.
     bool readWindowHandle();
     void watch(const QString& text);

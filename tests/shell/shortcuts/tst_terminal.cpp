@@ -79,6 +79,7 @@ private Q_SLOTS:
 
     void forwardedPortArguments();
     void plainArguments();
+    void portDiscovery_data();
     void portDiscovery();
     void discoveredPortOutOfRange_data();
     void discoveredPortOutOfRange();
@@ -416,14 +417,34 @@ void TestTerminal::plainArguments()
              QStringList({"-P", "TELNET", "-H", "127.0.0.3", "-u", "alice", "-t", "2", "-c", "echo \"a b\"; ls"}));
 }
 
+void TestTerminal::portDiscovery_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("one piece") << false;
+    QTest::newRow("number in two pieces") << true;
+}
+
 void TestTerminal::portDiscovery()
 {
+    QFETCH(bool, split);
     addShortcut(QStringLiteral("discover"),
                 {{QStringLiteral("portfwdcmd"), QStringLiteral("findport")},
                  {QStringLiteral("command"), QStringLiteral("@ZEL; exec zre")}},
                 {rule(QStringLiteral("port is "), ConnectionString::ForwardedPort, {}, true)});
-    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("port is 7001\n"))}, 1);
+    const QString rest = m_StandIn->filePath(QStringLiteral("rest"));
+    if (split)
+        m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("port is 70")),
+                              QStringLiteral("wait-file ") + rest, m_StandIn->print(QStringLiteral("01\n"))},
+                             1);
+    else
+        m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("port is 7001\n"))}, 1);
     startFromList(QStringLiteral("discover"));
+    if (split) {
+        // The first piece is read before the rest comes.
+        QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+        QTest::qWait(2 * Term::retryInterval);
+        QFile(rest).open(QIODevice::WriteOnly);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 2, patience);
     QCOMPARE(m_StandIn->arguments(1),
              QStringList({"-P", "SSH", "-H", loopback, "-u", "alice", "-c", "findport", "-p", probePort(), "-m"}));
