@@ -4,47 +4,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/PrivateSocket.h"
 
 namespace platform {
 namespace {
 constexpr int headerSize = 4;
 // Connecting to a local socket either works at once or not at all.
 constexpr int probeTimeout = 1000;
-
-// The directory holding the socket: created user-only, and used only when
-// it is a real directory of this user that nobody else can enter.
-QString privateDirectory()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        return QString();
-    const QString path = base + QStringLiteral("/kestrel");
-    const QByteArray native = QFile::encodeName(path);
-    ::mkdir(native.constData(), S_IRWXU);
-    struct stat info
-    {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
-        || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        qWarning("%s is not a private directory: single-instance detection is off", native.constData());
-        return QString();
-    }
-    return path;
-}
-
-bool peerIsThisUser(const QLocalSocket* socket)
-{
-    struct ucred credentials
-    {};
-    socklen_t length = sizeof credentials;
-    return ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-           && credentials.uid == ::geteuid();
-}
 
 bool connectSocket(QLocalSocket& socket, const QString& path, int timeout)
 {
@@ -58,7 +27,7 @@ bool connectSocket(QLocalSocket& socket, const QString& path, int timeout)
 SingleInstance::SingleInstance(const QString& identifier, QObject* parent)
     : QObject(parent)
 {
-    const QString directory = privateDirectory();
+    const QString directory = privateSocketDirectory();
     if (!directory.isEmpty()) {
         const QByteArray hash = QCryptographicHash::hash(identifier.toUtf8(), QCryptographicHash::Sha1).toHex();
         m_SocketPath = directory + QStringLiteral("/instance-") + QString::fromLatin1(hash.left(16));

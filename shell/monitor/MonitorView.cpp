@@ -310,8 +310,6 @@ void MonitorView::addTerminal(Term* term)
                                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))});
     row->setIcon(TerminalNameColumn, listIcon(term->iconFile(), m_Monitor.icon()));
     m_TerminalRows.insert(term, row);
-    // Queued: the terminal is deleted here, never inside its own signal.
-    connect(term, &Term::ended, this, qOverload<Term*>(&MonitorView::removeTerminal), Qt::QueuedConnection);
     setToCloseOk();
 }
 
@@ -330,7 +328,9 @@ void MonitorView::removeTerminal(Term* term)
     if (!term || !m_TerminalRows.contains(term))
         return;
     delete m_TerminalRows.take(term);
-    delete term;
+    // Its program ends now; the object goes from the event loop, never
+    // inside its own signal or box.
+    term->dispose();
     checkClose();
 }
 

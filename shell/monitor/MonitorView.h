@@ -66,6 +66,7 @@ public:
     // The terminal list; the window deletes a terminal when it is removed.
     void addTerminal(Term* term);
     int terminalCount() const { return int(m_TerminalRows.size()); }
+    QList<Term*> terminals() const { return m_TerminalRows.keys(); }
     void setToCloseOk();
     void checkClose();
 

@@ -1,11 +1,237 @@
 #include "shell/shortcuts/DirectSh.h"
 
+#include <QFileInfo>
+#include <QHostInfo>
 #include <QXmlStreamWriter>
 
-void DirectSh::start(MonitorView* view, const QString&, const QString&, const QString&, const QString&, const QString&)
+#include "core/monitor/MonitorViewBase.h"
+#include "shell/monitor/MonitorView.h"
+#include "shell/shortcuts/CommandExpansion.h"
+#include "shell/shortcuts/Term.h"
+#include "shell/shortcuts/TermGate.h"
+#include "shell/shortcuts/TermPrompts.h"
+
+namespace {
+const QString hostParameter = QStringLiteral("host");
+const QString userParameter = QStringLiteral("user");
+const QString commandParameter = QStringLiteral("command");
+const QString typeParameterName = QStringLiteral("type");
+const QString portParameter = QStringLiteral("port");
+const QString passNeededParameter = QStringLiteral("passNeeded");
+const QString keepPasswordParameter = QStringLiteral("keepPassword");
+const QString portForwardParameter = QStringLiteral("portfwd");
+const QString portForwardCommandParameter = QStringLiteral("portfwdcmd");
+const QString termTypeParameter = QStringLiteral("termType");
+const QString isVisibleParameter = QStringLiteral("isVisible");
+const QString yes = QStringLiteral("1");
+const QString rlogin = QStringLiteral("RLOGIN");
+const QString productCaption = QStringLiteral("Tarvel Front End");
+const QString connectCaption = QStringLiteral("Error while connecting");
+constexpr int highestPort = 65535;
+
+QString g_ProgramDirectory;
+
+// The port a terminal protocol listens on by default; 0 for a type not known.
+int defaultPort(const QString& type)
+{
+    if (type == rlogin)
+        return 513;
+    if (type == QLatin1String("SSH") || type == QLatin1String("SSH2"))
+        return 22;
+    if (type == QLatin1String("TELNET"))
+        return 23;
+    return 0;
+}
+
+// The host is an address when its text before the first "." is a decimal number.
+bool isAddress(const QString& host)
+{
+    const QString first = host.section(u'.', 0, 0);
+    if (first.isEmpty())
+        return false;
+    for (const QChar c : first)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The probe's errors as the boxes tell them.
+enum ProbeError { Refused = 0, HostNotFound = 1, SocketError = 2 };
+
+ProbeError probeError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return HostNotFound;
+    default:
+        return SocketError;
+    }
+}
+} // namespace
+
+QString DirectSh::programDirectory()
+{
+    return g_ProgramDirectory.isEmpty() ? MonitorViewBase::getAppPath() : g_ProgramDirectory;
+}
+
+void DirectSh::setProgramDirectory(const QString& directory)
+{
+    g_ProgramDirectory = directory;
+}
+
+DirectSh::DirectSh()
+{
+    // Each step may open a box: it waits while another terminal box is open.
+    connect(&m_Probe, &QTcpSocket::connected, this, [this] { TermGate::whenFree(this, [this] { connected(); }); });
+    connect(&m_Probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError code) {
+        TermGate::whenFree(this, [this, code] { error(probeError(code)); });
+    });
+}
+
+void DirectSh::start(MonitorView* view, const QString& user, const QString& host, const QString& password,
+                     const QString& command, const QString& type)
 {
     setView(view);
-    // Pending: resolve and probe the host, ask for a missing user and password, and run the terminal (Term)
+    TermGate::whenFree(this,
+                       [this, user, host, password, command, type] { startNow(user, host, password, command, type); });
+}
+
+void DirectSh::startNow(const QString& user, const QString& host, const QString& password, const QString& command,
+                        const QString& type)
+{
+    const QString expandedHost = expandEnvironment(!host.isNull() ? host : parameter(hostParameter));
+    m_User = !user.isEmpty() ? user : parameter(userParameter);
+    m_Password = password;
+    if (password.isEmpty() && !parameters().contains(passNeededParameter))
+        setParameter(passNeededParameter, QStringLiteral("0"));
+    m_Command = !command.isEmpty() ? command : parameter(commandParameter);
+    m_User = expandEnvironment(m_User);
+    if (expandedHost.trimmed().isEmpty()) {
+        termPrompts::inform(nullptr, Prompter::Warning, tr("Start an application"),
+                            tr("Some information needed are missing. Please check %1's settings.").arg(name()));
+        return;
+    }
+    if (m_User.trimmed().isEmpty()) {
+        m_User = termPrompts::askText(view(), tr("Start an application"), tr("Please enter your user name:"),
+                                      m_LastTypedUser, false)
+                     .value_or(QString());
+        m_LastTypedUser = m_User;
+        if (m_User.trimmed().isEmpty())
+            return;
+    }
+    m_Host = expandedHost;
+    if (!type.isEmpty())
+        setParameter(typeParameterName, type);
+    m_Type = parameter(typeParameterName);
+    if (isAddress(m_Host)) {
+        m_PortText = parameter(portParameter);
+        probe(m_Host, m_PortText);
+        return;
+    }
+    if (m_Lookup >= 0)
+        QHostInfo::abortHostLookup(m_Lookup);
+    m_Lookup = QHostInfo::lookupHost(m_Host, this, [this](const QHostInfo& info) {
+        TermGate::whenFree(this, [this, info] { resultsReady(info); });
+    });
+}
+
+void DirectSh::resultsReady(const QHostInfo& info)
+{
+    m_Lookup = -1;
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
+                            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString()));
+        return;
+    }
+    probe(info.addresses().constFirst().toString(), parameter(portParameter));
+}
+
+void DirectSh::probe(const QString& address, const QString& portText)
+{
+    bool ok = false;
+    int port = portText.toInt(&ok);
+    if (!ok || port == 0) {
+        port = defaultPort(m_Type);
+        m_PortText = QString::number(port);
+    }
+    m_Probe.abort();
+    if (port < 0 || port > highestPort) {
+        error(SocketError);
+        return;
+    }
+    m_Probe.connectToHost(address, quint16(port));
+}
+
+void DirectSh::error(int code)
+{
+    m_Probe.abort();
+    QString text;
+    if (code == Refused)
+        text = QStringLiteral("Connection refused");
+    else if (code == HostNotFound)
+        text = QStringLiteral("Host Not Found");
+    else if (code == SocketError)
+        text = QStringLiteral("Socket Error");
+    termPrompts::inform(nullptr, Prompter::Warning, connectCaption, text);
+}
+
+void DirectSh::connected()
+{
+    m_PortText = parameter(portParameter);
+    const bool forwarded =
+        !parameter(portForwardParameter).isEmpty() || !parameter(portForwardCommandParameter).isEmpty();
+    m_ClientAddress = forwarded ? QStringLiteral("127.0.0.1") : m_Probe.localAddress().toString();
+    m_HostAddress = m_Probe.peerAddress().toString();
+    m_Probe.abort();
+    const QString program = programDirectory() + QLatin1Char('/') + programName();
+    if (!QFileInfo::exists(program)) {
+        termPrompts::inform(nullptr, Prompter::Critical, productCaption,
+                            QStringLiteral("The terminal emulation software was not found,expected %1").arg(program));
+        return;
+    }
+    if (!view() || !askPassword())
+        return;
+    if (parameter(keepPasswordParameter) == yes)
+        setParameter(passwordParameter(), m_Password);
+    runTerminal();
+}
+
+bool DirectSh::askPassword()
+{
+    if (m_Password.isEmpty()) {
+        if (parameter(keepPasswordParameter) == yes) {
+            m_Password = parameter(passwordParameter());
+        } else {
+            m_Password.clear();
+            setParameter(passwordParameter(), QString());
+        }
+    }
+    // A missing entry asks too.
+    if (parameter(passNeededParameter) == QLatin1String("0"))
+        return true;
+    for (;;) {
+        const std::optional<QString> answer =
+            termPrompts::askText(view(), tr("Connection on ") + m_Host + tr(" using ") + m_Type,
+                                 tr("Enter your password"), m_Password, true);
+        if (!answer)
+            return false;
+        m_Password = *answer;
+        if (!m_Password.isEmpty() || m_Type == rlogin)
+            return true;
+        termPrompts::inform(view(), Prompter::Warning, productCaption, tr("Please enter your password to connect"));
+    }
+}
+
+void DirectSh::runTerminal()
+{
+    const QString program = programDirectory() + QLatin1Char('/') + programName();
+    // Not owned here: the monitor window removes it when it ends, or it ends by itself.
+    auto* term = new Term(this, m_HostAddress, m_ClientAddress, view(), name(), parameter(iconParameter()), program,
+                          parameter(isVisibleParameter) == yes, parameter(termTypeParameter));
+    term->start(m_Type, m_PortText, m_User, m_Password, m_Command, parameter(portForwardCommandParameter),
+                parameter(portForwardParameter));
 }
 
 void DirectSh::save(QXmlStreamWriter& writer) const

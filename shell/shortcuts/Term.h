@@ -1,31 +1,126 @@
 #pragma once
-// One running terminal program, listed in the monitor window while it runs.
+// One running terminal program of a terminal shortcut: its command line,
+// the handle it reports, the texts the client types into it (one at a
+// time, in order, retried until the terminal takes them) and the rules
+// applied to its output, including the discovery of a forwarded port.
+// Listed in the monitor window while it runs.
 
+#include <QByteArrayList>
 #include <QObject>
-#include <QProcess>
+#include <QPointer>
 #include <QString>
+#include <QStringDecoder>
+#include <QTimer>
+#include <memory>
+
+#include "platform/TerminalLink.h"
+#include "shell/shortcuts/ConnectionString.h"
+#include "shell/shortcuts/TermWatchList.h"
+
+class DirectSh;
+class MonitorView;
+class QProcess;
 
 class Term : public QObject
 {
     Q_OBJECT
 public:
-    Term(const QString& name, const QString& iconFile);
+    // Between two texts sent, and between tries of one the terminal did not take.
+    static constexpr int retryInterval = 500;
+
+    Term(DirectSh* shortcut, const QString& hostAddress, const QString& clientAddress, MonitorView* view,
+         const QString& name, const QString& icon, const QString& program, bool visible, const QString& terminalType);
     // Ends the terminal program.
     ~Term() override;
 
+    // Starts the terminal program; without a port-forwarding command the
+    // terminal is listed in the monitor window.
+    void start(const QString& type, const QString& portText, const QString& user, const QString& password,
+               const QString& command, const QString& portForwardingCommand, const QString& forwardedPort);
+    // The program's process id; -1 when none runs.
+    qint64 processId() const;
     QString name() const { return m_Name; }
-    QString iconFile() const { return m_IconFile; }
-    qint64 processId() const { return m_Process.processId(); }
-    void start(const QString& program, const QStringList& arguments);
-    // Shows the terminal's window when it is hidden, else hides it.
-    void toggleVisible();
+    QString iconFile() const { return m_Icon; }
+    bool isVisible() const { return m_Visible; }
+    quint32 windowHandle() const { return m_Link.handle(); }
+    // Texts not yet taken by the terminal.
+    qsizetype pendingTexts() const { return m_Pending.size(); }
 
-Q_SIGNALS:
-    // The terminal program has ended.
-    void ended(Term* term);
+    void show();
+    void hide();
+    void toggleVisible();
+    // Ends the program now; the object is deleted from the event loop once
+    // none of its own work runs any more.
+    void dispose();
+
+public Q_SLOTS:
+    void close();
+    void reallyWriteToREZIVI();
+    void processExited();
+    void handleStdout();
+    void handleStdoutForPortFwding();
 
 private:
+    // Marks the terminal's own work on the stack: it is never deleted under it.
+    class Busy
+    {
+    public:
+        explicit Busy(Term* term);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        Term* m_Term;
+    };
+    // False when the output must wait for the terminal gate (it is handled once the gate is free).
+    bool mayHandle();
+    // False while the handle's line is still coming.
+    bool readWindowHandle();
+    void watch(const QString& text);
+    void fire(qsizetype index, const QString& rest);
+    // Does the rule's action; false when it stopped the usual end (removing a once-only rule).
+    bool act(const TermWatchList::Entry& entry, const QString& rest);
+    void startPortCapture(const QString& rest);
+    void restartWithPort(const QString& port);
+    void send(const QString& text);
+    QString askMonitor(const ConnectionString& rule, bool masked);
+    // Asks the program to end.
+    void endProcess();
+    // Ends the program (killed when it does not end in time) and deletes it.
+    void stopProcess();
+    QWidget* monitorWidget() const;
+
+    QPointer<DirectSh> m_Shortcut;
+    ConnectionStrings m_Rules;
+    TermWatchList m_Watch;
+    QString m_HostAddress;
+    QString m_ClientAddress;
+    QString m_Program;
+    std::unique_ptr<QProcess> m_Process;
+    QPointer<MonitorView> m_View;
     QString m_Name;
-    QString m_IconFile;
-    QProcess m_Process;
+    QString m_Icon;
+    QString m_User;
+    QString m_Password;
+    QString m_Command;
+    QString m_Type;
+    QString m_PortText;
+    bool m_Visible;
+    QByteArrayList m_Pending;
+    QTimer m_WriteTimer;
+    QString m_ForwardedPortText;
+    QString m_TerminalType;
+    bool m_PortCaptureStarted = false;
+    // The once-only "send the password" rule of an RLOGIN kept for a second prompt; -1 when none.
+    int m_RetainedId = -1;
+
+    platform::TerminalLink m_Link;
+    QStringDecoder m_Decoder{QStringDecoder::System};
+    bool m_Sending = false;
+    bool m_PortCapture = false;
+    bool m_Listed = false;
+    bool m_Disposed = false;
+    bool m_WaitingForGate = false;
+    int m_Depth = 0;
 };

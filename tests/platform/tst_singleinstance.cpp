@@ -193,8 +193,7 @@ void TestSingleInstance::looseDirectoryRefused()
     const QByteArray directory = QFile::encodeName(m_Runtime.path() + QStringLiteral("/kestrel"));
     const SingleInstance maker(identifier); // makes the directory
     QCOMPARE(::chmod(directory.constData(), 0777), 0);
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(directory + " is not a private directory: single-instance detection is off"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(directory + " is not a private directory: local sockets are off"));
     SingleInstance instance(identifier);
     QCOMPARE(::chmod(directory.constData(), 0700), 0);
     QVERIFY(instance.socketPath().isEmpty());

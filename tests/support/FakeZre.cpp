@@ -18,8 +18,16 @@ FakeZre::~FakeZre()
 
 bool FakeZre::connectTo(quint16 port, int timeout)
 {
-    m_Socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!QTest::qWaitFor([this] { return isConnected(); }, timeout))
+    return connectTo(QHostAddress(QHostAddress::LocalHost).toString(), port, timeout);
+}
+
+bool FakeZre::connectTo(const QString& host, quint16 port, int timeout)
+{
+    m_Socket.abort();
+    m_Socket.connectToHost(host, port);
+    if (!QTest::qWaitFor([this] { return isConnected() || m_Socket.state() == QAbstractSocket::UnconnectedState; },
+                         timeout)
+        || !isConnected())
         return false;
     // Qt reads urgent data inline; the interrupt is checked as urgent data.
     const int inline_ = 0;

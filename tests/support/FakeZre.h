@@ -41,6 +41,7 @@ public:
     ~FakeZre() override;
 
     bool connectTo(quint16 port, int timeout = defaultTimeout);
+    bool connectTo(const QString& host, quint16 port, int timeout = defaultTimeout);
     QTcpSocket& socket() { return m_Socket; }
     bool isConnected() const { return m_Socket.state() == QAbstractSocket::ConnectedState; }
     bool waitForDisconnected(int timeout = defaultTimeout);

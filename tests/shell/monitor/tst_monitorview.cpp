@@ -31,6 +31,7 @@
 #include "tests/support/FakeZre.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalStandIn.h"
 
 namespace {
 const QString tree =
@@ -101,6 +102,15 @@ Shortcut* addShortcut(MonitorView& view, Shortcut* shortcut, const QString& name
     shortcut->setParameter(QStringLiteral("connecType"), shortcut->type());
     view.registry()->addShortcut(shortcut);
     return shortcut;
+}
+
+// A terminal of the stand-in terminal program, listed in the window.
+Term* startTerminal(MonitorView& view, const QString& name)
+{
+    auto* term = new Term(nullptr, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), &view, name, QString(),
+                          DirectSh::programDirectory() + QStringLiteral("/rezivi"), false, QString());
+    term->start(QStringLiteral("SSH"), QString(), QStringLiteral("user"), QString(), QString(), QString(), QString());
+    return term;
 }
 
 // Fills the wizard as a user would and finishes it.
@@ -428,9 +438,8 @@ void TestMonitorWindow::endClosesEveryApplication()
 void TestMonitorWindow::endRemovesTerminals()
 {
     const auto view = makeView();
-    auto* term = new Term(QStringLiteral("shell on srv"), QString());
-    term->start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    view->addTerminal(term);
+    const TerminalStandIn standIn;
+    Term* term = startTerminal(*view, QStringLiteral("shell on srv"));
     const QPointer<Term> guard(term);
     const QStringList listed = row(*view, 0, QStringLiteral("lvTerminals"));
     QCOMPARE(listed.value(0), QStringLiteral("shell on srv"));
@@ -451,10 +460,9 @@ void TestMonitorWindow::endedTerminalRemoved()
 {
     // With close-on-last, the end of the last terminal ends the client.
     const auto view = makeView(true);
-    auto* term = new Term(QStringLiteral("short"), QString());
-    term->start(QStringLiteral("true"), {});
-    view->addTerminal(term);
-    const QPointer<Term> guard(term);
+    TerminalStandIn standIn;
+    standIn.setScript({QStringLiteral("handle"), QStringLiteral("exit 0")});
+    const QPointer<Term> guard(startTerminal(*view, QStringLiteral("short")));
     QCOMPARE(runUntilEnd(), 0);
     QVERIFY(guard.isNull());
     QCOMPARE(view->terminalCount(), 0);

@@ -1,0 +1,199 @@
+#include "platform/TerminalLink.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QtEndian>
+
+#include "platform/PrivateSocket.h"
+
+namespace platform {
+namespace {
+// A new handle is drawn this often before listening is given up.
+constexpr int handleAttempts = 16;
+
+bool isKind(char byte)
+{
+    return byte == TerminalLink::Text || byte == TerminalLink::Show || byte == TerminalLink::Hide;
+}
+} // namespace
+
+TerminalLink::TerminalLink(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_Socket, &QLocalSocket::connected, this, [this] {
+        if (!peerIsThisUser(&m_Socket))
+            fail();
+        else if (m_Sending)
+            m_Socket.write(m_Queue.constFirst().bytes);
+    });
+    connect(&m_Socket, &QLocalSocket::readyRead, this, &TerminalLink::readAnswer);
+    connect(&m_Socket, &QLocalSocket::errorOccurred, this, &TerminalLink::fail);
+    connect(&m_Socket, &QLocalSocket::disconnected, this, &TerminalLink::fail);
+}
+
+TerminalLink::~TerminalLink()
+{
+    // Nothing is answered any more.
+    m_Socket.disconnect(this);
+}
+
+QString TerminalLink::socketPath(quint32 handle)
+{
+    const QString directory = privateSocketDirectory();
+    if (directory.isEmpty())
+        return QString();
+    return directory + QStringLiteral("/rezivi-") + QString::number(handle);
+}
+
+QByteArray TerminalLink::frame(Kind kind, const QByteArray& payload)
+{
+    QByteArray bytes(headerSize, Qt::Uninitialized);
+    bytes[0] = char(kind);
+    qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 1);
+    return bytes + payload;
+}
+
+void TerminalLink::setHandle(quint32 handle)
+{
+    if (handle == m_Handle)
+        return;
+    m_Handle = handle;
+    // The message on its way went to the old program, which may never answer.
+    fail();
+    {
+        const QSignalBlocker blocker(&m_Socket);
+        m_Socket.abort();
+    }
+    sendNext();
+}
+
+void TerminalLink::send(Kind kind, const QByteArray& payload, QObject* context, Answered answered)
+{
+    m_Queue.append({frame(kind, payload), context, std::move(answered)});
+    sendNext();
+}
+
+void TerminalLink::sendNext()
+{
+    if (m_Sending || m_Queue.isEmpty())
+        return;
+    m_Sending = true;
+    if (m_Socket.state() == QLocalSocket::ConnectedState) {
+        m_Socket.write(m_Queue.constFirst().bytes);
+        return;
+    }
+    const QString path = m_Handle != 0 ? socketPath(m_Handle) : QString();
+    if (path.isEmpty()) {
+        // From the event loop, as every answer.
+        QTimer::singleShot(0, this, &TerminalLink::fail);
+        return;
+    }
+    if (m_Socket.state() == QLocalSocket::UnconnectedState)
+        m_Socket.connectToServer(path);
+}
+
+void TerminalLink::readAnswer()
+{
+    while (m_Sending && m_Socket.bytesAvailable() > 0) {
+        char answer = 0;
+        m_Socket.getChar(&answer);
+        if (answer != acknowledgement) {
+            fail();
+            return;
+        }
+        finish(true);
+    }
+    // Bytes nobody asked for: the other end does not speak the link.
+    if (m_Socket.bytesAvailable() > 0) {
+        const QSignalBlocker blocker(&m_Socket);
+        m_Socket.abort();
+    }
+}
+
+void TerminalLink::fail()
+{
+    if (!m_Sending)
+        return;
+    {
+        const QSignalBlocker blocker(&m_Socket);
+        m_Socket.abort();
+    }
+    finish(false);
+}
+
+void TerminalLink::finish(bool delivered)
+{
+    m_Sending = false;
+    const Message message = m_Queue.takeFirst();
+    if (message.answered && message.context)
+        QMetaObject::invokeMethod(
+            message.context.data(), [answered = message.answered, delivered] { answered(delivered); },
+            Qt::QueuedConnection);
+    sendNext();
+}
+
+TerminalLinkServer::TerminalLinkServer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_Server, &QLocalServer::newConnection, this, &TerminalLinkServer::acceptConnections);
+}
+
+TerminalLinkServer::~TerminalLinkServer() = default;
+
+bool TerminalLinkServer::listen(quint32 handle)
+{
+    if (privateSocketDirectory().isEmpty())
+        return false;
+    if (handle != 0) {
+        if (!m_Server.listen(TerminalLink::socketPath(handle)))
+            return false;
+        m_Handle = handle;
+        return true;
+    }
+    for (int attempt = 0; attempt < handleAttempts; ++attempt) {
+        handle = QRandomGenerator::system()->generate();
+        const QString path = TerminalLink::socketPath(handle);
+        // A path that exists belongs to another terminal: draw again.
+        if (handle != 0 && !QFile::exists(path) && m_Server.listen(path)) {
+            m_Handle = handle;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TerminalLinkServer::acceptConnections()
+{
+    while (QLocalSocket* socket = m_Server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessages(socket); });
+        readMessages(socket);
+    }
+}
+
+void TerminalLinkServer::readMessages(QLocalSocket* socket)
+{
+    while (socket->bytesAvailable() >= TerminalLink::headerSize) {
+        char header[TerminalLink::headerSize];
+        socket->peek(header, TerminalLink::headerSize);
+        const quint32 length = qFromBigEndian<quint32>(header + 1);
+        if (!isKind(header[0]) || length > TerminalLink::maxPayload) {
+            socket->abort();
+            return;
+        }
+        if (socket->bytesAvailable() < TerminalLink::headerSize + qint64(length))
+            return;
+        socket->skip(TerminalLink::headerSize);
+        const QByteArray payload = socket->read(length);
+        Q_EMIT received(TerminalLink::Kind(header[0]), payload);
+        socket->putChar(TerminalLink::acknowledgement);
+    }
+}
+
+} // namespace platform

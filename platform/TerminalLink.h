@@ -1,0 +1,110 @@
+#pragma once
+// The link between the client and a terminal program: the client types
+// texts into the terminal and shows or hides its window.
+//
+// The wire. The terminal program prints its handle (a decimal number from
+// 1 to 4294967295) as its first line of output and listens on the local
+// socket "rezivi-<handle>" in the user-only directory of the client's
+// sockets ($XDG_RUNTIME_DIR/kestrel/). Each end checks that the other runs
+// as the same user. The client sends messages, one at a time:
+//
+//   byte 0       kind: 'T' text, 'S' show the window, 'H' hide it
+//   bytes 1-4    payload length n, unsigned 32-bit big-endian (0 for 'S', 'H')
+//   bytes 5..    n bytes of payload: the text, 8-bit, no terminating NUL
+//
+// and waits for the one byte 0x06 that the terminal program answers once
+// it has acted on the message (the text is taken for the terminal, the
+// window shown or hidden). A message that is not answered (no program
+// listens, the connection broke) is not taken: the client sends it again.
+// A kind that is not known, or a length above maxPayload, ends the
+// connection unanswered.
+
+#include <QByteArray>
+#include <QList>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+class TerminalLink : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind : char { Text = 'T', Show = 'S', Hide = 'H' };
+    static constexpr char acknowledgement = '\x06';
+    static constexpr int headerSize = 5;
+    // Far above any text a person or a login types; it bounds what a
+    // terminal program reads into memory.
+    static constexpr quint32 maxPayload = 1024 * 1024;
+
+    using Answered = std::function<void(bool delivered)>;
+
+    explicit TerminalLink(QObject* parent = nullptr);
+    ~TerminalLink() override;
+
+    // The socket of the terminal program with that handle; empty when there
+    // is no private directory.
+    static QString socketPath(quint32 handle);
+    // The message as it goes on the wire.
+    static QByteArray frame(Kind kind, const QByteArray& payload);
+
+    // The terminal program to talk to; 0 when it is not known. Messages
+    // waiting for another handle are answered as not delivered.
+    void setHandle(quint32 handle);
+    quint32 handle() const { return m_Handle; }
+    // Queues the message; answered runs from the event loop once it was
+    // acknowledged (true) or could not be delivered (false), unless the
+    // context is gone by then.
+    void send(Kind kind, const QByteArray& payload, QObject* context, Answered answered);
+
+private:
+    struct Message
+    {
+        QByteArray bytes;
+        QPointer<QObject> context;
+        Answered answered;
+    };
+
+    void sendNext();
+    void readAnswer();
+    void fail();
+    void finish(bool delivered);
+
+    quint32 m_Handle = 0;
+    QLocalSocket m_Socket;
+    QList<Message> m_Queue;
+    // The first message of the queue is on its way.
+    bool m_Sending = false;
+};
+
+// The terminal program's end: listens under a handle of its own and hands
+// on what the client sends.
+class TerminalLinkServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminalLinkServer(QObject* parent = nullptr);
+    ~TerminalLinkServer() override;
+
+    // Listens under the handle, or a new random one when it is 0; false
+    // when no private socket could be made.
+    bool listen(quint32 handle = 0);
+    quint32 handle() const { return m_Handle; }
+
+Q_SIGNALS:
+    // A message arrived; it is acknowledged once the signal returns.
+    void received(platform::TerminalLink::Kind kind, const QByteArray& payload);
+
+private:
+    void acceptConnections();
+    void readMessages(QLocalSocket* socket);
+
+    QLocalServer m_Server;
+    quint32 m_Handle = 0;
+};
+
+} // namespace platform

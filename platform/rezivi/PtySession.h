@@ -1,0 +1,52 @@
+#pragma once
+// A client program running on a pseudo-terminal: what it writes to its
+// terminal comes out as output, and input goes to it as typed keys.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+#include <sys/types.h>
+
+namespace rezivi {
+
+class PtySession : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int columns = 80;
+    static constexpr int rows = 24;
+
+    explicit PtySession(QObject* parent = nullptr);
+    ~PtySession() override;
+
+    // Starts the program (looked up on the search path) with TERM set;
+    // false with the reason in error when it could not start.
+    bool start(const QString& program, const QStringList& arguments, const QString& term, QString* error);
+    // Queues the bytes for the terminal, as if typed.
+    void write(const QByteArray& bytes);
+    // The program has switched its terminal's echo off (it reads a password).
+    bool echoIsOff() const;
+
+Q_SIGNALS:
+    void output(const QByteArray& bytes);
+    // The program ended; its exit code (128 plus the signal when killed).
+    void finished(int exitCode);
+
+private:
+    void readOutput();
+    void writePending();
+    void checkChild();
+
+    int m_Master = -1;
+    pid_t m_Child = -1;
+    std::unique_ptr<QSocketNotifier> m_ReadNotifier;
+    std::unique_ptr<QSocketNotifier> m_WriteNotifier;
+    QByteArray m_Pending;
+    QTimer m_ChildTimer;
+};
+
+} // namespace rezivi

@@ -1,0 +1,114 @@
+// rezivi: the terminal program of terminal shortcuts. It runs the system's
+// ssh, telnet or rlogin on a pseudo-terminal, prints its handle, copies the
+// terminal's output to its standard output and types what the client sends
+// over its link into the terminal. Shown, it is a plain window of the
+// terminal's text with a line to type into.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/TerminalLink.h"
+#include "platform/rezivi/CommandLine.h"
+#include "platform/rezivi/EndSignals.h"
+#include "platform/rezivi/PtySession.h"
+#include "platform/rezivi/TerminalText.h"
+#include "platform/rezivi/TerminalWindow.h"
+
+namespace {
+constexpr int usageExit = 2;
+constexpr int failureExit = 1;
+
+void writeOut(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "rezivi: %s\n", qPrintable(text));
+}
+
+// Closing the window only hides it: the session goes on until its program ends.
+class HidingFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        static_cast<QWidget*>(watched)->hide();
+        return true;
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    QString error;
+    const std::optional<rezivi::Options> options = rezivi::parseCommandLine(application.arguments().mid(1), &error);
+    if (!options) {
+        complain(error);
+        std::fputs(qPrintable(rezivi::usage()), stderr);
+        return usageExit;
+    }
+    const rezivi::ClientCommand command = rezivi::clientCommand(*options);
+    if (command.program.isEmpty()) {
+        complain(QStringLiteral("unknown type \"%1\"").arg(options->type));
+        return usageExit;
+    }
+    if (!command.warning.isEmpty())
+        complain(command.warning);
+
+    const rezivi::EndSignals endSignals;
+    platform::TerminalLinkServer link;
+    if (!link.listen()) {
+        complain(QStringLiteral("no private directory for the link"));
+        return failureExit;
+    }
+    rezivi::PtySession session;
+    if (!session.start(command.program, command.arguments, command.term, &error)) {
+        complain(error);
+        return failureExit;
+    }
+    writeOut(QByteArray::number(link.handle()) + '\n');
+
+    rezivi::TerminalWindow window(QStringLiteral("%1 - %2").arg(options->host, options->type));
+    HidingFilter hiding;
+    window.installEventFilter(&hiding);
+    rezivi::TerminalText text;
+    QObject::connect(&session, &rezivi::PtySession::output, &window, [&](const QByteArray& bytes) {
+        writeOut(bytes);
+        window.appendText(text.filter(bytes));
+        window.setMasked(session.echoIsOff());
+    });
+    QObject::connect(&window, &rezivi::TerminalWindow::typed, &session, &rezivi::PtySession::write);
+    QObject::connect(&link, &platform::TerminalLinkServer::received, &window,
+                     [&](platform::TerminalLink::Kind kind, const QByteArray& payload) {
+                         if (kind == platform::TerminalLink::Text) {
+                             session.write(payload);
+                         } else if (kind == platform::TerminalLink::Show) {
+                             window.show();
+                             window.raise();
+                         } else {
+                             window.hide();
+                         }
+                     });
+    QObject::connect(&session, &rezivi::PtySession::finished, &application, &QCoreApplication::exit);
+    if (!options->hidden)
+        window.show();
+    return application.exec();
+}

@@ -1,0 +1,30 @@
+#include "shell/shortcuts/TermPrompts.h"
+
+#include <QInputDialog>
+
+#include "shell/shortcuts/TermGate.h"
+
+namespace termPrompts {
+
+std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label, const QString& value,
+                               bool masked)
+{
+    const TermGate::Hold hold;
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(value);
+    if (Prompter::instance()->exec(&dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+void inform(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text)
+{
+    const TermGate::Hold hold;
+    Prompter::instance()->inform(parent, icon, caption, text);
+}
+
+} // namespace termPrompts

@@ -1,0 +1,258 @@
+// The terminal program: its command line and the client program it runs,
+// the plain text of a terminal's output, the pseudo-terminal session, and
+// the program itself with stand-in clients on the search path.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "platform/TerminalLink.h"
+#include "platform/rezivi/CommandLine.h"
+#include "platform/rezivi/PtySession.h"
+#include "platform/rezivi/TerminalText.h"
+
+namespace {
+constexpr int patience = 15000;
+
+// A stand-in client: shows its arguments and terminal, then echoes what is typed.
+const QByteArray echoClient = "#!/bin/sh\n"
+                              "printf 'args:'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo\n"
+                              "echo \"term:$TERM\"\n"
+                              "while read line; do echo \"got:$line\"; [ \"$line\" = bye ] && exit 4; done\n";
+} // namespace
+
+class TestRezivi : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void clientCommand_data();
+    void clientCommand();
+    void badCommandLine_data();
+    void badCommandLine();
+    void plainText_data();
+    void plainText();
+    void splitSequence();
+    void session();
+    void echoOff();
+    void program_data();
+    void program();
+    void endedBySignal();
+    void unknownClient();
+
+private:
+    QProcess* startRezivi(const QStringList& arguments);
+    QTemporaryDir m_Runtime;
+    QTemporaryDir m_Bin;
+};
+
+void TestRezivi::initTestCase()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime.path()));
+    for (const QString& client : {QStringLiteral("ssh"), QStringLiteral("telnet"), QStringLiteral("rlogin")}) {
+        QFile file(m_Bin.filePath(client));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(echoClient);
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", QFile::encodeName(m_Bin.path()) + ':' + qgetenv("PATH"));
+}
+
+void TestRezivi::clientCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("clientArguments");
+    QTest::addColumn<QString>("term");
+    QTest::newRow("ssh with everything") << QStringList{"-P",   "SSH", "-H",   "srv", "-u",   "bob", "-t",   "2", "-c",
+                                                        "a; b", "-L",  "6400", "-R",  "7000", "-p",  "2222", "-m"}
+                                         << "ssh"
+                                         << QStringList{"-t", "-p",  "2222", "-l", "bob", "-R", "7000:127.0.0.1:6400",
+                                                        "--", "srv", "a; b"}
+                                         << "xterm";
+    QTest::newRow("ssh2 plain") << QStringList{"-P", "SSH2", "-H", "srv", "-u", "bob"} << "ssh"
+                                << QStringList{"-t", "-l", "bob", "--", "srv"} << "dumb";
+    QTest::newRow("host like an option") << QStringList{"-P", "SSH", "-H", "-oProxyCommand=x"} << "ssh"
+                                         << QStringList{"-t", "--", "-oProxyCommand=x"} << "dumb";
+    QTest::newRow("telnet leaves the command to the rules")
+        << QStringList{"-P", "TELNET", "-H", "srv", "-u", "bob", "-c", "run", "-p", "23", "-t", "4"} << "telnet"
+        << QStringList{"-l", "bob", "--", "srv", "23"} << "vt100";
+    QTest::newRow("rlogin") << QStringList{"-P", "RLOGIN", "-H", "srv", "-u", "bob", "-c", "run"} << "rlogin"
+                            << QStringList{"-l", "bob", "--", "srv"} << "dumb";
+    QTest::newRow("unknown type") << QStringList{"-P", "X25", "-H", "srv"} << "" << QStringList{} << "";
+}
+
+void TestRezivi::clientCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QFETCH(QStringList, clientArguments);
+    QFETCH(QString, term);
+    QString error;
+    const std::optional<rezivi::Options> options = rezivi::parseCommandLine(arguments, &error);
+    QVERIFY2(options, qPrintable(error));
+    const rezivi::ClientCommand command = rezivi::clientCommand(*options);
+    QCOMPARE(command.program, program);
+    QCOMPARE(command.arguments, clientArguments);
+    QCOMPARE(command.term, term);
+}
+
+void TestRezivi::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no host") << QStringList{"-P", "SSH"} << "no host (-H)";
+    QTest::newRow("missing value") << QStringList{"-H", "srv", "-u"} << "-u needs a value";
+    QTest::newRow("unknown option") << QStringList{"-H", "srv", "-x"} << "unknown option -x";
+}
+
+void TestRezivi::badCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QString reason;
+    QVERIFY(!rezivi::parseCommandLine(arguments, &reason));
+    QCOMPARE(reason, error);
+}
+
+void TestRezivi::plainText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("colours") << QByteArray("\x1b[1;31mred\x1b[0m plain") << "red plain";
+    QTest::newRow("line ends") << QByteArray("a\r\nb\rc\n") << "a\nbc\n";
+    QTest::newRow("window title") << QByteArray("\x1b]0;user@host: ~\x07$ ") << "$ ";
+    QTest::newRow("title ended by ST") << QByteArray("\x1b]2;t\x1b\\ok") << "ok";
+    QTest::newRow("character set") << QByteArray("\x1b(0q\x1b(Bx") << "qx";
+    QTest::newRow("controls") << QByteArray("a\x07\x08\x00z", 5) << "az";
+    QTest::newRow("utf-8") << QByteArray("gr\xc3\xbc\xc3\x9f") << QString::fromUtf8("gr\xc3\xbc\xc3\x9f");
+}
+
+void TestRezivi::plainText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    rezivi::TerminalText filter;
+    QCOMPARE(filter.filter(bytes), text);
+}
+
+void TestRezivi::splitSequence()
+{
+    rezivi::TerminalText filter;
+    QCOMPARE(filter.filter("a\x1b["), QStringLiteral("a"));
+    QCOMPARE(filter.filter("32mb\xc3"), QStringLiteral("b"));
+    QCOMPARE(filter.filter("\xbc"), QString::fromUtf8("\xc3\xbc"));
+}
+
+void TestRezivi::session()
+{
+    rezivi::PtySession session;
+    QByteArray output;
+    connect(&session, &rezivi::PtySession::output, this, [&output](const QByteArray& bytes) { output += bytes; });
+    QSignalSpy finished(&session, &rezivi::PtySession::finished);
+    QString error;
+    QVERIFY2(session.start(QStringLiteral("ssh"), {QStringLiteral("srv")}, QStringLiteral("linux"), &error),
+             qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("term:linux"), patience);
+    QVERIFY(output.contains("args:[srv]"));
+    session.write("hello\r");
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("got:hello"), patience);
+    session.write("bye\r");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, patience);
+    QCOMPARE(finished.constFirst().constFirst().toInt(), 4);
+}
+
+void TestRezivi::echoOff()
+{
+    rezivi::PtySession session;
+    QByteArray output;
+    connect(&session, &rezivi::PtySession::output, this, [&output](const QByteArray& bytes) { output += bytes; });
+    QString error;
+    QVERIFY(session.start(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("stty -echo; echo Password:; read secret")},
+                          QStringLiteral("dumb"), &error));
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("Password:"), patience);
+    QVERIFY(session.echoIsOff());
+}
+
+QProcess* TestRezivi::startRezivi(const QStringList& arguments)
+{
+    auto* process = new QProcess(this);
+    process->setProgram(QStringLiteral(KESTREL_REZIVI));
+    process->setArguments(arguments);
+    process->start();
+    return process;
+}
+
+void TestRezivi::program_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("clientArguments");
+    QTest::newRow("ssh") << QStringList{"-P", "SSH",  "-H", "srv",  "-u", "bob",  "-c", "x; y",
+                                        "-L", "6400", "-R", "7000", "-p", "2222", "-m"}
+                         << QByteArray("args:[-t][-p][2222][-l][bob][-R][7000:127.0.0.1:6400][--][srv][x; y]");
+    QTest::newRow("telnet") << QStringList{"-P", "TELNET", "-H", "srv", "-u", "bob", "-c", "x", "-m"}
+                            << QByteArray("args:[-l][bob][--][srv]");
+}
+
+void TestRezivi::program()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, clientArguments);
+    QProcess* rezivi = startRezivi(arguments);
+    QByteArray output;
+    connect(rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi->readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains('\n'), patience);
+    // The first line is the handle; then the terminal's output.
+    bool ok = false;
+    const quint32 handle = output.left(output.indexOf('\n')).toUInt(&ok);
+    QVERIFY(ok && handle != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains(clientArguments), patience);
+    platform::TerminalLink link;
+    link.setHandle(handle);
+    QList<bool> answers;
+    const auto answered = [&answers](bool delivered) { answers.append(delivered); };
+    link.send(platform::TerminalLink::Text, "hello\r", this, answered);
+    link.send(platform::TerminalLink::Show, {}, this, answered);
+    link.send(platform::TerminalLink::Hide, {}, this, answered);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({true, true, true}), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("got:hello"), patience);
+    // The client's end is the program's end, with its exit code; the link goes with it.
+    link.send(platform::TerminalLink::Text, "bye\r", this, answered);
+    QTRY_COMPARE_WITH_TIMEOUT(rezivi->state(), QProcess::NotRunning, patience);
+    QCOMPARE(rezivi->exitCode(), 4);
+    QVERIFY(!QFile::exists(platform::TerminalLink::socketPath(handle)));
+}
+
+void TestRezivi::endedBySignal()
+{
+    QProcess* rezivi = startRezivi({"-P", "SSH", "-H", "srv", "-m"});
+    QByteArray output;
+    connect(rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi->readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("term:"), patience);
+    const quint32 handle = output.left(output.indexOf('\n')).toUInt();
+    QVERIFY(QFile::exists(platform::TerminalLink::socketPath(handle)));
+    rezivi->terminate();
+    QVERIFY(rezivi->waitForFinished(patience));
+    QCOMPARE(rezivi->exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFile::exists(platform::TerminalLink::socketPath(handle)));
+}
+
+void TestRezivi::unknownClient()
+{
+    QProcess rezivi;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), m_Runtime.path());
+    rezivi.setProcessEnvironment(environment);
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), {"-P", "SSH", "-H", "srv", "-m"});
+    QVERIFY(rezivi.waitForFinished(patience));
+    QCOMPARE(rezivi.exitCode(), 1);
+    QVERIFY(rezivi.readAllStandardError().contains("ssh was not found on the search path"));
+}
+
+QTEST_MAIN(TestRezivi)
+#include "tst_rezivi.moc"

@@ -1,0 +1,848 @@
+// Terminal shortcuts started from the monitor window's Shortcuts list against
+// the stand-in terminal program: its command line, the texts it is sent, the
+// rules applied to its output, the boxes of a start that cannot go on, and
+// the expansion of the command sent to the server.
+
+#include <QDialog>
+#include <QDirIterator>
+#include <QFile>
+#include <QHostInfo>
+#include <QInputDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <csignal>
+
+#include "core/settings/AppSettings.h"
+#include "platform/UserName.h"
+#include "shell/monitor/MonitorView.h"
+#include "shell/shortcuts/CommandExpansion.h"
+#include "shell/shortcuts/DirectSh.h"
+#include "shell/shortcuts/ShortcutRegistry.h"
+#include "shell/shortcuts/Term.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalStandIn.h"
+
+namespace {
+constexpr int patience = 15000;
+const QString loopback = QStringLiteral("127.0.0.1");
+
+ConnectionString rule(const QString& expected, int action, const QStringList& fields = {}, bool once = false)
+{
+    return {expected, action, fields, once};
+}
+
+// A rule that answers "ok" to "done": once its answer arrived, everything
+// printed before it was handled.
+const ConnectionString sentinel = rule(QStringLiteral("done"), ConnectionString::ReturnString, {QStringLiteral("ok")});
+
+// Types the text into the next prompt and accepts it; the label is kept.
+std::function<int(QDialog*)> typeInto(const QString& text, QStringList* labels = nullptr)
+{
+    return [text, labels](QDialog* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        if (!input)
+            return int(QDialog::Rejected);
+        if (labels)
+            labels->append(input->windowTitle() + QLatin1Char('|') + input->labelText() + QLatin1Char('|')
+                           + input->textValue());
+        input->setTextValue(text);
+        return int(QDialog::Accepted);
+    };
+}
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+} // namespace
+
+class TestTerminal : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void expandEnvironment_data();
+    void expandEnvironment();
+    void expandCommand_data();
+    void expandCommand();
+    void placeholderValuesNotScannedAgain_data();
+    void placeholderValuesNotScannedAgain();
+
+    void forwardedPortArguments();
+    void plainArguments();
+    void portDiscovery_data();
+    void portDiscovery();
+    void discoveredPortOutOfRange_data();
+    void discoveredPortOutOfRange();
+    void passwordAnsweredOnce();
+    void firstOfTwoEntriesFires();
+    void rloginPasswordTwice_data();
+    void rloginPasswordTwice();
+    void terminateRestarts();
+    void textsBeforeLinkInOrder();
+    void firstLineNoHandle();
+    void longTextSentWhole();
+    void exitRemovesRow();
+    void showHide();
+    void heldOutputHandledLater();
+    void exitWhileBoxOpen();
+    void passwordNeverShown();
+    void missingProgram();
+    void refusedProbe();
+    void unknownHost();
+    void missingHost();
+    void userPrompt();
+    void emptyPasswordAskedAgain();
+    void passwordCancelled();
+    void directConnection();
+
+private:
+    DirectSh* addShortcut(const QString& name, const Shortcut::Parameters& extra, const ConnectionStrings& rules);
+    void startFromList(const QString& name);
+    QString monitorPort() const { return QString::number(m_View->getMonitor().port()); }
+    QString probePort() const { return QString::number(m_Probe.serverPort()); }
+    // The sh script that @ZEL gives for the address and display.
+    QString zelScript(const QString& address, int display) const;
+
+    QTemporaryDir m_Home;
+    std::unique_ptr<ScriptedPrompter> m_Prompter;
+    std::unique_ptr<TemporaryEtc> m_Etc;
+    std::unique_ptr<TerminalStandIn> m_StandIn;
+    std::unique_ptr<MonitorView> m_View;
+    // Stands for the server's terminal port that a start probes.
+    QTcpServer m_Probe;
+};
+
+void TestTerminal::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Home.filePath(QStringLiteral("config"))));
+}
+
+void TestTerminal::init()
+{
+    m_Prompter = std::make_unique<ScriptedPrompter>();
+    m_Etc = std::make_unique<TemporaryEtc>();
+    m_StandIn = std::make_unique<TerminalStandIn>();
+    AppSettings::instance()->clear();
+    QVERIFY(m_Probe.listen(QHostAddress::LocalHost, 0));
+    MonitorArgs args;
+    args.port = freePorts(1);
+    args.admin = true;
+    m_View = std::make_unique<MonitorView>(nullptr, QString(), args);
+}
+
+void TestTerminal::cleanup()
+{
+    m_View.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_Probe.close();
+    m_StandIn.reset();
+    m_Etc.reset();
+    m_Prompter.reset();
+}
+
+DirectSh* TestTerminal::addShortcut(const QString& name, const Shortcut::Parameters& extra,
+                                    const ConnectionStrings& rules)
+{
+    auto* shortcut = new DirectSh;
+    Shortcut::Parameters parameters{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("connecType"), QStringLiteral("direct")},
+        {QStringLiteral("host"), loopback},
+        {QStringLiteral("port"), probePort()},
+        {QStringLiteral("user"), QStringLiteral("alice")},
+        {QStringLiteral("type"), QStringLiteral("SSH")},
+        {QStringLiteral("passNeeded"), QStringLiteral("0")},
+        {QStringLiteral("isVisible"), QStringLiteral("0")},
+    };
+    for (auto parameter = extra.cbegin(); parameter != extra.cend(); ++parameter)
+        parameters.insert(parameter.key(), parameter.value());
+    shortcut->setParameters(parameters);
+    shortcut->setConnectionStrings(rules);
+    m_View->registry()->addShortcut(shortcut);
+    return shortcut;
+}
+
+void TestTerminal::startFromList(const QString& name)
+{
+    m_View->registry()->fillShortcutList(m_View->findChild<QTreeWidget*>(QStringLiteral("lvShortcuts")), nullptr);
+    auto* list = m_View->findChild<QTreeWidget*>(QStringLiteral("lvShortcuts"));
+    const QList<QTreeWidgetItem*> rows = list->findItems(name, Qt::MatchExactly, 0);
+    QVERIFY(!rows.isEmpty());
+    list->setCurrentItem(rows.first());
+    rows.first()->setSelected(true);
+    m_View->findChild<QPushButton*>(QStringLiteral("btnStart"))->click();
+}
+
+QString TestTerminal::zelScript(const QString& address, int display) const
+{
+    const Monitor& monitor = m_View->getMonitor();
+    return QStringLiteral("ZELSERVER=%1:%2; export ZELSERVER; ZELGUI=1; export ZELGUI; _ZELFEID=%3; export _ZELFEID; "
+                          "_ZELFEID2=%4; export _ZELFEID2")
+        .arg(address)
+        .arg(display)
+        .arg(monitor.frontEndID(), monitor.frontEndID2());
+}
+
+// Expansion
+
+void TestTerminal::expandEnvironment_data()
+{
+    qputenv("KESTREL_TERM_SET", "value");
+    qunsetenv("KESTREL_TERM_UNSET");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("variable") << "%KESTREL_TERM_SET%"
+                              << "value";
+    QTest::newRow("in a text") << "a %KESTREL_TERM_SET% b"
+                               << "a value b";
+    QTest::newRow("unset stays") << "%KESTREL_TERM_UNSET%"
+                                 << "%KESTREL_TERM_UNSET%";
+    QTest::newRow("lone trailing percent") << "50%"
+                                           << "50%";
+    QTest::newRow("no closing percent") << "a %b c"
+                                        << "a %b c";
+    QTest::newRow("backslash before a reference") << "\\%KESTREL_TERM_SET%"
+                                                  << "%KESTREL_TERM_SET%";
+    QTest::newRow("backslash inside a run") << "C:\\dir\\%KESTREL_TERM_SET%"
+                                            << "C:\\dir\\value";
+    QTest::newRow("backslash after a reference") << "%KESTREL_TERM_SET%\\x"
+                                                 << "valuex";
+    QTest::newRow("white space stripped") << "  host \t"
+                                          << "host";
+    QTest::newRow("empty name stays") << "%%"
+                                      << "%%";
+    QTest::newRow("unset then set") << "%KESTREL_TERM_UNSET%KESTREL_TERM_SET%"
+                                    << "%KESTREL_TERM_UNSET%KESTREL_TERM_SET%";
+}
+
+void TestTerminal::expandEnvironment()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(::expandEnvironment(text), expected);
+}
+
+void TestTerminal::expandCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("forwardedPort");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    // %5 = the display of the client's own port, %6 its port; filled in by the test.
+    const QString ids = QStringLiteral("_ZELFEID=%3; export _ZELFEID; _ZELFEID2=%4; export _ZELFEID2");
+    QTest::newRow("@ZEL") << "@ZEL; run"
+                          << ""
+                          << ""
+                          << ""
+                          << "10.0.0.5"
+                          << "ZELSERVER=10.0.0.5:%5; export ZELSERVER; ZELGUI=1; export ZELGUI; " + ids + "; run";
+    QTest::newRow("@ZELNT2 is not @ZELNT and 2")
+        << "@ZELNT2"
+        << ""
+        << ""
+        << ""
+        << ""
+        << "set ZELSERVER=127.0.0.1:%5 && set ZELGUI=1 && set _ZELFEID=%3 && set _ZELFEID2=%4";
+    QTest::newRow("@ZELNT") << "@ZELNT"
+                            << ""
+                            << ""
+                            << ""
+                            << ""
+                            << "set \"ZELSERVER=127.0.0.1:%5\" && set \"ZELGUI=1\" && set \"_ZELFEID=%3\" && set "
+                               "\"_ZELFEID2=%4\"";
+    QTest::newRow("@ZELCSH") << "@ZELCSH"
+                             << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "setenv ZELSERVER \"127.0.0.1:%5\"; setenv ZELGUI 1; setenv _ZELFEID %3; setenv "
+                                "_ZELFEID2 %4";
+    QTest::newRow("@ZELKSH") << "@ZELKSH"
+                             << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "ZELSERVER=\"127.0.0.1:%5\"; export ZELSERVER; ZELGUI=1; export ZELGUI; " + ids;
+    QTest::newRow("forwarded port") << "@SRVNUM @PORT @IP"
+                                    << "7000"
+                                    << ""
+                                    << ""
+                                    << "127.0.0.1"
+                                    << "600 7000 127.0.0.1";
+    QTest::newRow("own port") << "@SRVNUM:@PORT"
+                              << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "%5:%6";
+    QTest::newRow("@USR and @USER") << "@USR/@USER"
+                                    << ""
+                                    << "bob"
+                                    << ""
+                                    << "" << platform::userName() + "/bob";
+    QTest::newRow("@COMPUTER") << "@COMPUTER"
+                               << ""
+                               << ""
+                               << "ws7"
+                               << ""
+                               << "ws7";
+    QTest::newRow("@COMPUTER null") << "@COMPUTER"
+                                    << ""
+                                    << "" << QString() << ""
+                                    << "localhost";
+    QTest::newRow("@E_SRV") << "@E_SRV"
+                            << ""
+                            << ""
+                            << ""
+                            << ""
+                            << "export ZELSERVER";
+    QTest::newRow("@4GLSRVVER") << "@4GLSRVVER"
+                                << ""
+                                << ""
+                                << ""
+                                << "" << Monitor::version();
+    QTest::newRow("@FEID2 and @FEID") << "@FEID2 @FEID"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "%4 %3";
+    QTest::newRow("escaped placeholder") << "\\@ZEL"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "@ZEL";
+    QTest::newRow("stripped") << "  @E_SRV  "
+                              << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "export ZELSERVER";
+}
+
+void TestTerminal::expandCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, forwardedPort);
+    QFETCH(QString, user);
+    QFETCH(QString, computer);
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    const Monitor& monitor = m_View->getMonitor();
+    expected.replace(QStringLiteral("%3"), monitor.frontEndID())
+        .replace(QStringLiteral("%4"), monitor.frontEndID2())
+        .replace(QStringLiteral("%5"), QString::number(monitor.port() - Monitor::defaultPort))
+        .replace(QStringLiteral("%6"), QString::number(monitor.port()));
+    QCOMPARE(::expandCommand(monitor, command, forwardedPort, user, computer, address), expected);
+}
+
+void TestTerminal::placeholderValuesNotScannedAgain_data()
+{
+    qputenv("KESTREL_TERM_SET", "value");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("backslash") << "login @USER now"
+                               << "a\\b";
+    QTest::newRow("backslash first") << "@USER"
+                                     << "\\x";
+    QTest::newRow("backslash before a reference") << "@USER"
+                                                  << "\\%KESTREL_TERM_SET%";
+    QTest::newRow("variable reference") << "login @USER now"
+                                        << "x%KESTREL_TERM_SET%";
+    QTest::newRow("placeholder") << "login @USER now"
+                                 << "@ZEL";
+    QTest::newRow("lone percent") << "@USER"
+                                  << "50%";
+}
+
+void TestTerminal::placeholderValuesNotScannedAgain()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, user);
+    QCOMPARE(::expandCommand(m_View->getMonitor(), command, QString(), user, QString(), QString()),
+             QString(command).replace(QStringLiteral("@USER"), user));
+}
+
+// Command lines
+
+void TestTerminal::forwardedPortArguments()
+{
+    addShortcut(QStringLiteral("fwd"),
+                {{QStringLiteral("portfwd"), QStringLiteral("7000")},
+                 {QStringLiteral("command"), QStringLiteral("@ZEL; exec zre")}},
+                {});
+    startFromList(QStringLiteral("fwd"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_StandIn->arguments(1).isEmpty(), patience);
+    QCOMPARE(m_StandIn->arguments(1),
+             QStringList({"-P", "SSH", "-H", loopback, "-u", "alice", "-c", zelScript(loopback, 600) + "; exec zre",
+                          "-L", monitorPort(), "-R", "7000", "-p", probePort(), "-m"}));
+    QCOMPARE(m_View->terminalCount(), 1);
+    QCOMPARE(m_View->terminals().constFirst()->processId(), m_StandIn->pid(1));
+}
+
+void TestTerminal::plainArguments()
+{
+    // Shown, no port, a terminal type, a command with spaces and quotes as one argument.
+    addShortcut(QStringLiteral("plain"),
+                {{QStringLiteral("port"), QString()},
+                 {QStringLiteral("type"), QStringLiteral("TELNET")},
+                 {QStringLiteral("isVisible"), QStringLiteral("1")},
+                 {QStringLiteral("termType"), QStringLiteral("2")},
+                 {QStringLiteral("command"), QStringLiteral("echo \"a b\"; ls")}},
+                {});
+    // TELNET probes port 23: the stand-in server of this test listens there only when it can.
+    QTcpServer telnet;
+    if (!telnet.listen(QHostAddress(QStringLiteral("127.0.0.3")), 23))
+        QSKIP("port 23 of 127.0.0.3 cannot be taken here");
+    m_View->registry()
+        ->findShortcut(QStringLiteral("plain"))
+        ->setParameter(QStringLiteral("host"), QStringLiteral("127.0.0.3"));
+    startFromList(QStringLiteral("plain"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_StandIn->arguments(1).isEmpty(), patience);
+    QCOMPARE(m_StandIn->arguments(1),
+             QStringList({"-P", "TELNET", "-H", "127.0.0.3", "-u", "alice", "-t", "2", "-c", "echo \"a b\"; ls"}));
+}
+
+void TestTerminal::portDiscovery_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("one piece") << false;
+    QTest::newRow("number in two pieces") << true;
+}
+
+void TestTerminal::portDiscovery()
+{
+    QFETCH(bool, split);
+    addShortcut(QStringLiteral("discover"),
+                {{QStringLiteral("portfwdcmd"), QStringLiteral("findport")},
+                 {QStringLiteral("command"), QStringLiteral("@ZEL; exec zre")}},
+                {rule(QStringLiteral("port is "), ConnectionString::ForwardedPort, {}, true)});
+    const QString rest = m_StandIn->filePath(QStringLiteral("rest"));
+    if (split)
+        m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("port is 70")),
+                              QStringLiteral("wait-file ") + rest, m_StandIn->print(QStringLiteral("01\n"))},
+                             1);
+    else
+        m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("port is 7001\n"))}, 1);
+    startFromList(QStringLiteral("discover"));
+    if (split) {
+        // The first piece is read before the rest comes.
+        QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+        QTest::qWait(2 * Term::retryInterval);
+        QFile(rest).open(QIODevice::WriteOnly);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 2, patience);
+    QCOMPARE(m_StandIn->arguments(1),
+             QStringList({"-P", "SSH", "-H", loopback, "-u", "alice", "-c", "findport", "-p", probePort(), "-m"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_StandIn->arguments(2).isEmpty(), patience);
+    QCOMPARE(m_StandIn->arguments(2),
+             QStringList({"-P", "SSH", "-H", loopback, "-u", "alice", "-c", zelScript(loopback, 601) + "; exec zre",
+                          "-L", monitorPort(), "-R", "7001", "-p", probePort(), "-m"}));
+    // Only the second run is listed; the first has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminals().constFirst()->processId(), m_StandIn->pid(2), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(m_StandIn->pid(1)), patience);
+}
+
+void TestTerminal::discoveredPortOutOfRange_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("above 65535") << "port is 70000\n";
+    QTest::newRow("zero") << "port is 0\n";
+    QTest::newRow("no digits") << "port is none\n";
+    QTest::newRow("huge") << "port is 99999999999999999999\n";
+}
+
+void TestTerminal::discoveredPortOutOfRange()
+{
+    QFETCH(QString, output);
+    addShortcut(QStringLiteral("discover"), {{QStringLiteral("portfwdcmd"), QStringLiteral("findport")}},
+                {rule(QStringLiteral("port is "), ConnectionString::ForwardedPort, {}, true)});
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(output)});
+    startFromList(QStringLiteral("discover"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, patience);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(m_StandIn->pid(1)), patience);
+    QCOMPARE(m_StandIn->runs(), 1);
+    QCOMPARE(m_View->terminalCount(), 0);
+}
+
+// Rules
+
+void TestTerminal::passwordAnsweredOnce()
+{
+    addShortcut(QStringLiteral("login"), {{QStringLiteral("passNeeded"), QStringLiteral("1")}},
+                {rule(QStringLiteral("password:"), ConnectionString::SendPassword), sentinel});
+    m_Prompter->onDialog(typeInto(QStringLiteral("secret")));
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("passpassword:\n")),
+                          m_StandIn->print(QStringLiteral("Password:")), m_StandIn->print(QStringLiteral("done"))});
+    startFromList(QStringLiteral("login"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"secret\r", "ok\r"}), patience);
+}
+
+void TestTerminal::firstOfTwoEntriesFires()
+{
+    addShortcut(QStringLiteral("two"), {},
+                {rule(QStringLiteral("abc"), ConnectionString::ReturnString, {QStringLiteral("first")}),
+                 rule(QStringLiteral("bc"), ConnectionString::ReturnString, {QStringLiteral("second")}), sentinel});
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("xabc done"))});
+    startFromList(QStringLiteral("two"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"first\r", "ok\r"}), patience);
+}
+
+void TestTerminal::rloginPasswordTwice_data()
+{
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("asked twice") << QStringList{"Password:", "Password:", "Password:", "done"}
+                                 << QStringList{"pw\r", "pw\r", "ok\r"};
+    QTest::newRow("another rule between")
+        << QStringList{"Password:", "other", "Password:", "done"} << QStringList{"pw\r", "x\r", "ok\r"};
+}
+
+void TestTerminal::rloginPasswordTwice()
+{
+    QFETCH(QStringList, output);
+    QFETCH(QStringList, texts);
+    addShortcut(
+        QStringLiteral("rl"),
+        {{QStringLiteral("type"), QStringLiteral("RLOGIN")}, {QStringLiteral("passNeeded"), QStringLiteral("1")}},
+        {rule(QStringLiteral("password:"), ConnectionString::SendPassword, {}, true),
+         rule(QStringLiteral("other"), ConnectionString::ReturnString, {QStringLiteral("x")}), sentinel});
+    m_Prompter->onDialog(typeInto(QStringLiteral("pw")));
+    QStringList script{QStringLiteral("handle")};
+    for (const QString& text : std::as_const(output))
+        script << m_StandIn->print(text + QLatin1Char('\n'));
+    m_StandIn->setScript(script);
+    startFromList(QStringLiteral("rl"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), texts, patience);
+}
+
+void TestTerminal::terminateRestarts()
+{
+    addShortcut(QStringLiteral("again"), {{QStringLiteral("passNeeded"), QStringLiteral("1")}},
+                {rule(QStringLiteral("incorrect"), ConnectionString::TerminateTerminal,
+                      {QStringLiteral("Invalid user name/password"), QStringLiteral("error")}, true)});
+    QStringList prompts;
+    m_Prompter->onDialog(typeInto(QStringLiteral("wrong"), &prompts));
+    m_Prompter->onDialog(typeInto(QStringLiteral("right"), &prompts));
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("Login incorrect\n"))}, 1);
+    startFromList(QStringLiteral("again"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 2, patience);
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("error"));
+    QCOMPARE(m_Prompter->asked().constFirst().text, QStringLiteral("Invalid user name/password"));
+    // Asked again for the second start, and the first terminal ended.
+    QCOMPARE(prompts.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(m_StandIn->pid(1)), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminals().constFirst()->processId(), m_StandIn->pid(2), patience);
+}
+
+// Texts
+
+void TestTerminal::textsBeforeLinkInOrder()
+{
+    addShortcut(QStringLiteral("late"), {{QStringLiteral("command"), QStringLiteral("run it")}},
+                {rule(QStringLiteral("a:"), ConnectionString::ReturnString, {QStringLiteral("one")}),
+                 rule(QStringLiteral("b:"), ConnectionString::SendCommand),
+                 rule(QStringLiteral("c:"), ConnectionString::SendLogin)});
+    // The handle is printed at once, the link comes up only when the test says so.
+    const QString linkUp = m_StandIn->filePath(QStringLiteral("link-up"));
+    m_StandIn->setScript({QStringLiteral("handle-late ") + linkUp, m_StandIn->print(QStringLiteral("a: b: c:"))});
+    startFromList(QStringLiteral("late"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    QPointer<Term> term = m_View->terminals().constFirst();
+    QTRY_COMPARE_WITH_TIMEOUT(term->pendingTexts(), 3, patience);
+    // Tried and tried again while nobody listens.
+    QTest::qWait(3 * Term::retryInterval);
+    QVERIFY(m_StandIn->texts(1).isEmpty());
+    QFile(linkUp).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"one\r", "run it\r", "alice\r"}), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(term->pendingTexts(), 0, patience);
+}
+
+void TestTerminal::firstLineNoHandle()
+{
+    addShortcut(QStringLiteral("nohandle"), {}, {rule(QStringLiteral("go:"), ConnectionString::ReturnString, {"x"})});
+    m_StandIn->setScript({QStringLiteral("nohandle"), m_StandIn->print(QStringLiteral("go:"))});
+    startFromList(QStringLiteral("nohandle"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    QPointer<Term> term = m_View->terminals().constFirst();
+    // The text waits: there is no terminal to send it to.
+    QTRY_COMPARE_WITH_TIMEOUT(term->pendingTexts(), 1, patience);
+    QCOMPARE(term->windowHandle(), 0u);
+}
+
+void TestTerminal::longTextSentWhole()
+{
+    const QString text(3000, QLatin1Char('x'));
+    addShortcut(QStringLiteral("long"), {}, {rule(QStringLiteral("go:"), ConnectionString::ReturnString, {text})});
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("go:"))});
+    startFromList(QStringLiteral("long"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList{text + QLatin1Char('\r')}, patience);
+}
+
+// The terminal list
+
+void TestTerminal::exitRemovesRow()
+{
+    addShortcut(QStringLiteral("short"), {}, {});
+    m_StandIn->setScript({QStringLiteral("handle"), QStringLiteral("wait-file ") + m_StandIn->filePath("end"),
+                          QStringLiteral("exit 3")});
+    startFromList(QStringLiteral("short"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    const auto* list = m_View->findChild<QTreeWidget*>(QStringLiteral("lvTerminals"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("short"));
+    QFile(m_StandIn->filePath("end")).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 0, patience);
+    QCOMPARE(m_View->terminalCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(term.isNull(), patience);
+}
+
+void TestTerminal::showHide()
+{
+    addShortcut(QStringLiteral("window"), {},
+                {rule(QStringLiteral("show!"), ConnectionString::ShowTerminal),
+                 rule(QStringLiteral("hide!"), ConnectionString::HideTerminal)});
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("show! hide!"))});
+    startFromList(QStringLiteral("window"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->messages(1), QStringList({"show", "hide"}), patience);
+    auto* list = m_View->findChild<QTreeWidget*>(QStringLiteral("lvTerminals"));
+    list->setCurrentItem(list->topLevelItem(0));
+    list->topLevelItem(0)->setSelected(true);
+    auto* button = m_View->findChild<QPushButton*>(QStringLiteral("btnShowHide"));
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->messages(1), QStringList({"show", "hide", "show"}), patience);
+    QVERIFY(m_View->terminals().constFirst()->isVisible());
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->messages(1), QStringList({"show", "hide", "show", "hide"}), patience);
+}
+
+// Faults
+
+void TestTerminal::heldOutputHandledLater()
+{
+    // While the first terminal's prompt is open, the second prints what a
+    // rule answers; it is answered once the prompt is closed.
+    addShortcut(QStringLiteral("asking"), {},
+                {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""})});
+    addShortcut(QStringLiteral("waiting"), {}, {rule(QStringLiteral("x:"), ConnectionString::ReturnString, {"y"})});
+    const QString go1 = m_StandIn->filePath(QStringLiteral("go1"));
+    const QString go2 = m_StandIn->filePath(QStringLiteral("go2"));
+    m_StandIn->setScript(
+        {QStringLiteral("handle"), QStringLiteral("wait-file ") + go1, m_StandIn->print(QStringLiteral("ask:"))}, 1);
+    m_StandIn->setScript(
+        {QStringLiteral("handle"), QStringLiteral("wait-file ") + go2, m_StandIn->print(QStringLiteral("x:"))}, 2);
+    startFromList(QStringLiteral("asking"));
+    // Its program has taken the first run before the second starts.
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+    startFromList(QStringLiteral("waiting"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 2, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_View->terminals().at(0)->windowHandle() != 0 && m_View->terminals().at(1)->windowHandle() != 0, patience);
+    bool secondWaited = false;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        QFile(go2).open(QIODevice::WriteOnly);
+        // The second terminal's output arrives and is signalled now.
+        QTest::qWait(4 * Term::retryInterval);
+        secondWaited = m_StandIn->texts(2).isEmpty();
+        return typeInto(QStringLiteral("answer"))(dialog);
+    });
+    QFile(go1).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList{"answer\r"}, patience);
+    QVERIFY(secondWaited);
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(2), QStringList{"y\r"}, patience);
+}
+
+void TestTerminal::exitWhileBoxOpen()
+{
+    // The program ends while its terminal's box is open: the terminal goes
+    // after the box, not under it.
+    addShortcut(QStringLiteral("gone"), {},
+                {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""})});
+    m_StandIn->setScript({QStringLiteral("handle"), QStringLiteral("wait-file ") + m_StandIn->filePath("go"),
+                          m_StandIn->print(QStringLiteral("ask:")), QStringLiteral("exit 0")});
+    startFromList(QStringLiteral("gone"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    bool aliveUnderBox = false;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        aliveUnderBox = QTest::qWaitFor([&] { return !processRuns(m_StandIn->pid(1)); }, patience)
+                        && QTest::qWaitFor([&] { return m_View->terminalCount() == 0; }, patience);
+        // Whatever the event loop does under the box, the terminal stays until it is closed.
+        QTest::qWait(Term::retryInterval);
+        aliveUnderBox = aliveUnderBox && !term.isNull();
+        return typeInto(QStringLiteral("late"))(dialog);
+    });
+    QFile(m_StandIn->filePath("go")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(term.isNull(), patience);
+    QVERIFY(aliveUnderBox);
+}
+
+void TestTerminal::passwordNeverShown()
+{
+    const QString password = QStringLiteral("s3cr3t-pw");
+    addShortcut(QStringLiteral("secret"),
+                {{QStringLiteral("passNeeded"), QStringLiteral("1")}, {QStringLiteral("keepPassword"), "1"}},
+                {rule(QStringLiteral("password:"), ConnectionString::SendPassword, {}, true), sentinel});
+    m_Prompter->onDialog(typeInto(password));
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("Password: done"))});
+    m_View->console().show();
+    startFromList(QStringLiteral("secret"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({password + "\r", "ok\r"}), patience);
+    // Not on the program's command line (what ps shows) ...
+    QVERIFY(!m_StandIn->arguments(1).join(u' ').contains(password));
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(m_StandIn->pid(1)));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QVERIFY(!commandLine.readAll().contains(password.toUtf8()));
+    // ... nor in the console, nor in a stored file, though it is kept for the next start.
+    QVERIFY(!m_View->console().text().contains(password));
+    m_View->registry()->saveShortcuts();
+    AppSettings::instance()->sync();
+    for (const QString& directory : {m_Etc->path(), m_Home.path()}) {
+        QDirIterator files(directory, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(password.toUtf8()), qPrintable(file.fileName()));
+        }
+    }
+    QCOMPARE(m_View->registry()->findShortcut(QStringLiteral("secret"))->parameter(QStringLiteral("password")),
+             password);
+}
+
+// Boxes of a start that cannot go on
+
+void TestTerminal::missingProgram()
+{
+    QTemporaryDir empty;
+    DirectSh::setProgramDirectory(empty.path());
+    addShortcut(QStringLiteral("none"), {}, {});
+    startFromList(QStringLiteral("none"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, patience);
+    const AskedBox box = m_Prompter->asked().constFirst();
+    QCOMPARE(box.icon, Prompter::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Tarvel Front End"));
+    QCOMPARE(box.text, QStringLiteral("The terminal emulation software was not found,expected ") + empty.path()
+                           + QStringLiteral("/rezivi"));
+    QCOMPARE(m_View->terminalCount(), 0);
+}
+
+void TestTerminal::refusedProbe()
+{
+    addShortcut(QStringLiteral("refused"), {{QStringLiteral("port"), QString::number(freePorts(1))}}, {});
+    startFromList(QStringLiteral("refused"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, patience);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
+    QCOMPARE(m_Prompter->asked().constFirst().text, QStringLiteral("Connection refused"));
+    QCOMPARE(m_StandIn->runs(), 0);
+}
+
+void TestTerminal::unknownHost()
+{
+    addShortcut(QStringLiteral("nowhere"), {{QStringLiteral("host"), QStringLiteral("no-such-host.invalid")}}, {});
+    startFromList(QStringLiteral("nowhere"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, 60000);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
+    QVERIFY2(m_Prompter->asked().constFirst().text.startsWith(QStringLiteral("Error #")),
+             qPrintable(m_Prompter->asked().constFirst().text));
+    QCOMPARE(m_StandIn->runs(), 0);
+}
+
+void TestTerminal::missingHost()
+{
+    addShortcut(QStringLiteral("hostless"), {{QStringLiteral("host"), QStringLiteral("  ")}}, {});
+    startFromList(QStringLiteral("hostless"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, patience);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Start an application"));
+    QCOMPARE(m_Prompter->asked().constFirst().text,
+             QStringLiteral("Some information needed are missing. Please check hostless's settings."));
+}
+
+void TestTerminal::userPrompt()
+{
+    addShortcut(QStringLiteral("who"), {{QStringLiteral("user"), QString()}}, {});
+    QStringList prompts;
+    m_Prompter->onDialog(typeInto(QStringLiteral("bob"), &prompts));
+    startFromList(QStringLiteral("who"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_StandIn->arguments(1).isEmpty(), patience);
+    QCOMPARE(m_StandIn->arguments(1).mid(4, 2), QStringList({"-u", "bob"}));
+    QCOMPARE(prompts, QStringList{QStringLiteral("Start an application|Please enter your user name:|")});
+    // The next start offers the name typed last; a cancel starts nothing.
+    m_Prompter->onDialog([&prompts](QDialog* dialog) {
+        typeInto(QString(), &prompts)(dialog);
+        return int(QDialog::Rejected);
+    });
+    startFromList(QStringLiteral("who"));
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.size(), 2, patience);
+    QCOMPARE(prompts.at(1), QStringLiteral("Start an application|Please enter your user name:|bob"));
+    QTest::qWait(Term::retryInterval);
+    QCOMPARE(m_StandIn->runs(), 1);
+}
+
+void TestTerminal::emptyPasswordAskedAgain()
+{
+    addShortcut(QStringLiteral("again"), {{QStringLiteral("passNeeded"), QStringLiteral("1")}}, {});
+    QStringList prompts;
+    m_Prompter->onDialog(typeInto(QString(), &prompts));
+    m_Prompter->onDialog(typeInto(QStringLiteral("pw"), &prompts));
+    startFromList(QStringLiteral("again"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+    QCOMPARE(prompts, QStringList({"Connection on 127.0.0.1 using SSH|Enter your password|",
+                                   "Connection on 127.0.0.1 using SSH|Enter your password|"}));
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Tarvel Front End"));
+    QCOMPARE(m_Prompter->asked().constFirst().text, QStringLiteral("Please enter your password to connect"));
+}
+
+void TestTerminal::passwordCancelled()
+{
+    addShortcut(QStringLiteral("cancel"), {{QStringLiteral("passNeeded"), QStringLiteral("1")}}, {});
+    bool asked = false;
+    m_Prompter->onDialog([&asked](QDialog*) {
+        asked = true;
+        return int(QDialog::Rejected);
+    });
+    startFromList(QStringLiteral("cancel"));
+    QTRY_VERIFY_WITH_TIMEOUT(asked, patience);
+    QTest::qWait(Term::retryInterval);
+    QCOMPARE(m_StandIn->runs(), 0);
+    QCOMPARE(m_View->terminalCount(), 0);
+}
+
+void TestTerminal::directConnection()
+{
+    // kestrel -s -T telnet -H 127.0.0.2 -U bob -C "run" -P pw, as the command line hands it on.
+    QTcpServer telnet;
+    if (!telnet.listen(QHostAddress(QStringLiteral("127.0.0.2")), 23))
+        QSKIP("port 23 of 127.0.0.2 cannot be taken here");
+    QStringList prompts;
+    m_Prompter->onDialog(typeInto(QStringLiteral("pw"), &prompts));
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("Password:")),
+                          m_StandIn->print(QStringLiteral("Last login: today\n"))});
+    m_View->startDirectConnection(QStringLiteral("bob"), QStringLiteral("127.0.0.2"), QStringLiteral("pw"),
+                                  QStringLiteral("run"), QStringLiteral("TELNET"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"pw\r", "run\r"}), patience);
+    QCOMPARE(m_StandIn->arguments(1), QStringList({"-P", "TELNET", "-H", "127.0.0.2", "-u", "bob", "-c", "run", "-m"}));
+    QCOMPARE(prompts, QStringList{QStringLiteral("Connection on 127.0.0.2 using TELNET|Enter your password|pw")});
+}
+
+QTEST_MAIN(TestTerminal)
+#include "tst_terminal.moc"
