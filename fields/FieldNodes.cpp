@@ -6,6 +6,9 @@
 #include "fields/base/DecorationNodes.h"
 #include "fields/base/FormFieldNode.h"
 #include "fields/base/Value.h"
+#include "fields/canvas/CanvasItemNode.h"
+#include "fields/canvas/CanvasNode.h"
+#include "fields/canvas/CanvasTextNode.h"
 #include "fields/choice/FCheckBox.h"
 #include "fields/choice/FComboBox.h"
 #include "fields/choice/FRadioGroup.h"
@@ -61,6 +64,14 @@ void registerFieldNodeClasses()
     registerClass(tags::Image, &construct<ImageNode>);
     registerClass(tags::ProgressBar, &construct<ProgressBarNode>);
     registerClass(tags::TextEdit, &construct<TextEditNode>);
+    registerClass(tags::Canvas, &construct<CanvasNode>);
+    registerClass(tags::CanvasArc, &construct<CanvasArcNode>);
+    registerClass(tags::CanvasCircle, &construct<CanvasCircleNode>);
+    registerClass(tags::CanvasLine, &construct<CanvasLineNode>);
+    registerClass(tags::CanvasOval, &construct<CanvasOvalNode>);
+    registerClass(tags::CanvasPolygon, &construct<CanvasPolygonNode>);
+    registerClass(tags::CanvasRectangle, &construct<CanvasRectangleNode>);
+    registerClass(tags::CanvasText, &construct<CanvasTextNode>);
     registerClass(tags::RipFIELD_BMP, &construct<RipFIELD_BMPNode>);
     registerClass(tags::RipRADIO, &construct<RipRADIONode>);
     registerClass(tags::RipCHECK, &construct<RipCHECKNode>);
