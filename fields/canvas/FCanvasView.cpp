@@ -37,7 +37,6 @@ FCanvasView::FCanvasView(QWidget* parent, const QString& name, int widthChars, i
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setScene(&m_Canvas);
 }
 
 FCanvasView::~FCanvasView() = default;
@@ -108,6 +107,10 @@ Node* FCanvasView::nodeAt(QPointF canvasPoint) const
 void FCanvasView::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);
+    // The view shows the drawing from its first appearance: the shapes that arrive with the canvas are put
+    // on the scene before, without a view to tell of every item.
+    if (!scene())
+        setScene(&m_Canvas);
     // The size the view has when first shown stays; the square is scaled to fill it.
     setFixedSize(size());
     const int frame = frameWidth();
