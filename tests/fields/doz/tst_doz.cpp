@@ -25,6 +25,7 @@
 #include "fields/doz/FRipRADIO.h"
 #include "fields/edit/FToolButton.h"
 #include "tests/fields/FieldsTestSupport.h"
+#include "tests/fields/records/TableTestSupport.h"
 #include "tests/support/TemporarySettings.h"
 #include "windows/actions/FPushButton.h"
 
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void bmpImageAndAction();
     void labelTextAndJustify();
     void lineHeights();
+    void radioRowsOfSteppedMatrix();
+    void dozColumnsOfTable();
 
 private:
     bool build(const QString& fields, int lastId, const QString& actions = dialog());
@@ -673,6 +676,53 @@ void TestDoz::lineHeights()
     QVERIFY(height(7) > 0);
     // A button is active from the start.
     QCOMPARE(m_App->node(107)->attribute(QStringLiteral("active")), QStringLiteral("1"));
+}
+
+// In a row of a Matrix, Left and Right move through the choices as Up and Down do.
+void TestDoz::radioRowsOfSteppedMatrix()
+{
+    const QString matrix =
+        matrixNode(QStringLiteral("{active \"1\"} {dialogType \"Input\"} {size \"2\"} {offset \"0\"} "
+                                  "{pageSize \"2\"} {currentRow \"0\"} {stepY \"3\"}"),
+                   2, QStringLiteral("RipRADIO"), QStringLiteral("{config \"m0 Zero m1 One\"}"));
+    QVERIFY(build(matrix, 101));
+    drainEvents(m_App->zre());
+    FRipRADIO* first = field<FRipRADIO>(100);
+    FRipRADIO* second = field<FRipRADIO>(101);
+    QVERIFY(first && second);
+    QCOMPARE(first->checkedValues(), QStringLiteral("m0"));
+    QCOMPARE(second->checkedValues(), QStringLiteral("m1"));
+    typeKey(first->button(QStringLiteral("m0")), Qt::Key_Right);
+    QCOMPARE(first->checkedValues(), QStringLiteral("m1"));
+    typeKey(first->button(QStringLiteral("m1")), Qt::Key_Left);
+    QCOMPARE(first->checkedValues(), QStringLiteral("m0"));
+}
+
+// Doz decorations of table columns: the table builds their rows.
+void TestDoz::dozColumnsOfTable()
+{
+    const QList<TestColumn> columns{
+        {QStringLiteral("R"), QStringLiteral("r"), QStringLiteral("{config \"r0 A r1 B\"}"), QString(),
+         QStringLiteral("RipRADIO")},
+        {QStringLiteral("K"), QStringLiteral("k"), QStringLiteral("{config \"k0 k1 Yes\"}"), QString(),
+         QStringLiteral("RipCHECK")},
+        {QStringLiteral("C"), QStringLiteral("c"), QString(), QStringLiteral("{include \"c0|c1\"}"),
+         QStringLiteral("RipCOMBO")},
+        {QStringLiteral("F"), QStringLiteral("f"), QStringLiteral("{config \"F5\"}"), QString(),
+         QStringLiteral("RipFIELD_BMP")},
+        {QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("{config \"accept\"}"), QString(),
+         QStringLiteral("RipBUTTON")},
+        {QStringLiteral("L"), QStringLiteral("l"), QString(), QString(), QStringLiteral("RipLABEL")}};
+    QVERIFY(build(tableNode(QStringLiteral("{tabName \"t\"} {active \"1\"} {dialogType \"Input\"} {size \"2\"} "
+                                           "{offset \"0\"} {pageSize \"2\"} {currentRow \"0\"}"),
+                            columns, 2),
+                  601, QString()));
+    drainEvents(m_App->zre());
+    auto* radio = field<FRipRADIO>(100);
+    QVERIFY(radio);
+    QCOMPARE(radio->checkedValues(), QStringLiteral("r0"));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn 3}}\n"));
+    QTRY_VERIFY(!m_App->node(3));
 }
 
 QTEST_MAIN(TestDoz)
