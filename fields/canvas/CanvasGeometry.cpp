@@ -1,6 +1,7 @@
 #include "fields/canvas/CanvasGeometry.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/protocol/Names.h"
@@ -12,7 +13,7 @@ int number(const QString& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
+    return ok ? logical(value) : 0;
 }
 
 // A size never below 0: a ring wider than the ellipse leaves no fill.
@@ -22,19 +23,26 @@ QSize innerOf(QSize outer)
 }
 
 // The length of the square on the view, truncated towards zero as the drawing is.
-int scaled(int length, int logical)
+int scaled(int length, int logicalLength)
 {
-    return int(length * logical * 0.001);
+    return int(length * logical(logicalLength) * 0.001);
 }
 } // namespace
 
+int logical(int number)
+{
+    return std::clamp(number, -farthest, farthest);
+}
+
 int canvasY(int logicalY)
 {
-    return side - logicalY;
+    return side - logical(logicalY);
 }
 
 Ellipses circle(int startX, int startY, int diameter)
 {
+    startX = logical(startX);
+    diameter = logical(diameter);
     const int radius = diameter / 2;
     const QSize outer(std::abs(diameter), std::abs(diameter));
     return {QPoint(startX + radius, canvasY(startY) + radius), outer, innerOf(outer)};
@@ -42,18 +50,26 @@ Ellipses circle(int startX, int startY, int diameter)
 
 Ellipses oval(int startX, int startY, int endX, int endY)
 {
+    startX = logical(startX);
+    startY = logical(startY);
+    endX = logical(endX);
+    endY = logical(endY);
     const QSize outer(std::abs(endX - startX), std::abs(endY - startY));
     return {QPoint((startX + endX) / 2, side - (startY + endY) / 2), outer, innerOf(outer)};
 }
 
 QRect rectangle(int startX, int startY, int endX, int endY)
 {
+    startX = logical(startX);
+    startY = logical(startY);
+    endX = logical(endX);
+    endY = logical(endY);
     return {startX, canvasY(startY), endX - startX + 1, startY - endY - 1};
 }
 
 QLine line(int startX, int startY, int endX, int endY)
 {
-    return {startX, canvasY(startY), endX, canvasY(endY)};
+    return {logical(startX), canvasY(startY), logical(endX), canvasY(endY)};
 }
 
 QList<QPoint> polygonVertices(const QString& xyList)

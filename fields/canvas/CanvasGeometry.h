@@ -17,6 +17,11 @@ namespace canvasGeometry {
 constexpr int side = 1000;
 // How much smaller the filled ellipse of a circle, oval or arc is than the black one behind it.
 constexpr int ringWidth = 15;
+// Logical numbers further out than this are taken at this distance: nothing of the square changes, and
+// no sum of them overflows. Every function here takes its numbers so.
+constexpr int farthest = 1000000;
+
+int logical(int number);
 
 // The drawing's y of a logical y.
 int canvasY(int logicalY);

@@ -118,8 +118,8 @@ void CanvasArcNode::buildItems(QGraphicsScene& canvas)
     const canvasGeometry::Ellipses shape =
         canvasGeometry::circle(intAttribute(attrs::startX), intAttribute(attrs::startY), intAttribute(attrs::diameter));
     // Angles in sixteenths of a degree, counter-clockwise from three o'clock.
-    const int start = intAttribute(attrs::startDegrees) * 16;
-    const int length = intAttribute(attrs::extentDegrees) * 16;
+    const int start = canvasGeometry::logical(intAttribute(attrs::startDegrees)) * 16;
+    const int length = canvasGeometry::logical(intAttribute(attrs::extentDegrees)) * 16;
     for (QGraphicsEllipseItem* ellipse : addEllipses(canvas, shape.centre, shape.outer, shape.inner)) {
         ellipse->setStartAngle(start);
         ellipse->setSpanAngle(length);
@@ -165,7 +165,7 @@ void CanvasLineNode::buildItems(QGraphicsScene& canvas)
 
 void CanvasLineNode::setFillColor(const QColor& color)
 {
-    m_Line->setPen(QPen(QBrush(color), intAttribute(attrs::width), Qt::SolidLine));
+    m_Line->setPen(QPen(QBrush(color), qMax(0, canvasGeometry::logical(intAttribute(attrs::width))), Qt::SolidLine));
 }
 
 int CanvasPolygonNode::kind() const

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void fiveChangesOneUpdate();
     void scaleFillsTheView();
     void toolTipShowsComment();
+    void hostileNumbers();
 
 private:
     bool build(const QString& shapes, int lastId);
@@ -377,6 +378,28 @@ void TestCanvas::toolTipShowsComment()
     // A shape without a comment shows none.
     help(shown->mapFromScene(QPointF(750, 750)));
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// Numbers far outside the square, from a peer that means harm or made a mistake, draw and click like any.
+void TestCanvas::hostileNumbers()
+{
+    QVERIFY(build(
+        QStringLiteral("{CanvasCircle 10 {{startX \"-2147483648\"} {startY \"2147483647\"} "
+                       "{diameter \"-2147483648\"} {fillColor \"red\"}} {}} "
+                       "{CanvasOval 11 {{startX \"2147483647\"} {endX \"-2147483648\"} {endY \"99999999999\"}} {}} "
+                       "{CanvasLine 12 {{endX \"2147483647\"} {endY \"-2147483648\"} {width \"2147483647\"} "
+                       "{fillColor \"blue\"}} {}} "
+                       "{CanvasPolygon 13 {{xyList \"2147483647 -2147483648 0 0 -2147483648 2147483647\"} "
+                       "{fillColor \"green\"}} {}} "
+                       "{CanvasRectangle 14 {{startX \"-2147483648\"} {startY \"-2147483648\"} "
+                       "{endX \"2147483647\"} {endY \"2147483647\"}} {}} "
+                       "{CanvasArc 15 {{diameter \"2147483647\"} {startDegrees \"2147483647\"} "
+                       "{extentDegrees \"-2147483648\"}} {}} "
+                       "{CanvasText 16 {{text \"far\"} {startX \"2147483647\"} {startY \"-2147483648\"}} {}}"),
+        16));
+    FCanvasView* shown = view();
+    QVERIFY(!shown->viewport()->grab().toImage().isNull());
+    QVERIFY(view()->nodeAt(QPointF(500, 500)));
 }
 
 QTEST_MAIN(TestCanvas)

@@ -2,6 +2,7 @@
 // the drawing's units with y downwards, and the scale that fills a view.
 
 #include <QTest>
+#include <climits>
 
 #include "fields/canvas/CanvasGeometry.h"
 
@@ -45,6 +46,9 @@ void TestCanvasGeometry::circle_data()
         << 500 << 500 << 4 << QPoint(502, 502) << QSize(4, 4) << QSize(0, 0);
     QTest::newRow("diameter 0") << 10 << 10 << 0 << QPoint(10, 990) << QSize(0, 0) << QSize(0, 0);
     QTest::newRow("negative diameter") << 300 << 300 << -40 << QPoint(280, 680) << QSize(40, 40) << QSize(25, 25);
+    // Numbers far out are taken a million units away: nothing overflows.
+    QTest::newRow("farthest numbers") << INT_MIN << INT_MIN << INT_MIN << QPoint(-1500000, 501000)
+                                      << QSize(1000000, 1000000) << QSize(999985, 999985);
 }
 
 void TestCanvasGeometry::circle()
@@ -98,6 +102,8 @@ void TestCanvasGeometry::rectangle_data()
     QTest::newRow("from 100, 800 to 300, 600") << 100 << 800 << 300 << 600 << QRect(100, 200, 201, 199);
     QTest::newRow("a single point") << 10 << 20 << 10 << 20 << QRect(10, 980, 1, -1);
     QTest::newRow("corners reversed") << 300 << 600 << 100 << 800 << QRect(300, 400, -199, -201);
+    QTest::newRow("farthest numbers") << INT_MIN << INT_MAX << INT_MAX << INT_MIN
+                                      << QRect(-1000000, -999000, 2000001, 1999999);
 }
 
 void TestCanvasGeometry::rectangle()
@@ -134,6 +140,10 @@ void TestCanvasGeometry::polygon_data()
     QTest::newRow("one vertex: no outline") << "100 200" << QList<QPoint>{a} << QList<QLine>{};
     QTest::newRow("no vertex") << "" << QList<QPoint>{} << QList<QLine>{};
     QTest::newRow("one number") << "100" << QList<QPoint>{} << QList<QLine>{};
+    QTest::newRow("farthest numbers") << "2147483647 -2147483648 99999999999 5"
+                                      << QList<QPoint>{QPoint(-1000000, -999000), QPoint(5, 1000)}
+                                      << QList<QLine>{{QPoint(-1000000, -999000), QPoint(5, 1000)},
+                                                      {QPoint(-1000000, -999000), QPoint(5, 1000)}};
 }
 
 void TestCanvasGeometry::polygon()
