@@ -6,12 +6,22 @@
 #include "fields/base/DecorationNodes.h"
 #include "fields/base/FormFieldNode.h"
 #include "fields/base/Value.h"
+#include "fields/canvas/CanvasItemNode.h"
+#include "fields/canvas/CanvasNode.h"
+#include "fields/canvas/CanvasTextNode.h"
 #include "fields/choice/FCheckBox.h"
 #include "fields/choice/FComboBox.h"
 #include "fields/choice/FRadioGroup.h"
 #include "fields/display/FImage.h"
 #include "fields/display/FLabel.h"
 #include "fields/display/FProgressBar.h"
+#include "fields/doz/DozNodes.h"
+#include "fields/doz/FRipButtons.h"
+#include "fields/doz/FRipCHECK.h"
+#include "fields/doz/FRipCOMBO.h"
+#include "fields/doz/FRipFIELD_BMP.h"
+#include "fields/doz/FRipLABEL.h"
+#include "fields/doz/FRipRADIO.h"
 #include "fields/edit/Button.h"
 #include "fields/edit/FButtonEdit.h"
 #include "fields/edit/FDateEdit.h"
@@ -54,7 +64,21 @@ void registerFieldNodeClasses()
     registerClass(tags::Image, &construct<ImageNode>);
     registerClass(tags::ProgressBar, &construct<ProgressBarNode>);
     registerClass(tags::TextEdit, &construct<TextEditNode>);
-    // Pending: the Doz decorations (RipFIELD_BMP, RipRADIO, RipCHECK, RipCOMBO, RipBUTTON, RipBMP, RipLABEL).
+    registerClass(tags::Canvas, &construct<CanvasNode>);
+    registerClass(tags::CanvasArc, &construct<CanvasArcNode>);
+    registerClass(tags::CanvasCircle, &construct<CanvasCircleNode>);
+    registerClass(tags::CanvasLine, &construct<CanvasLineNode>);
+    registerClass(tags::CanvasOval, &construct<CanvasOvalNode>);
+    registerClass(tags::CanvasPolygon, &construct<CanvasPolygonNode>);
+    registerClass(tags::CanvasRectangle, &construct<CanvasRectangleNode>);
+    registerClass(tags::CanvasText, &construct<CanvasTextNode>);
+    registerClass(tags::RipFIELD_BMP, &construct<RipFIELD_BMPNode>);
+    registerClass(tags::RipRADIO, &construct<RipRADIONode>);
+    registerClass(tags::RipCHECK, &construct<RipCHECKNode>);
+    registerClass(tags::RipCOMBO, &construct<RipCOMBONode>);
+    registerClass(tags::RipBUTTON, &construct<RipBUTTONNode>);
+    registerClass(tags::RipBMP, &construct<RipBMPNode>);
+    registerClass(tags::RipLABEL, &construct<RipLABELNode>);
 
     Decoration::registerWidgetFactory(NodeKind::Edit, &makeWidget<FEdit>);
     Decoration::registerWidgetFactory(NodeKind::ButtonEdit, &makeWidget<FButtonEdit>);
@@ -66,4 +90,11 @@ void registerFieldNodeClasses()
     Decoration::registerWidgetFactory(NodeKind::Image, &makeWidget<FImage>);
     Decoration::registerWidgetFactory(NodeKind::ProgressBar, &makeWidget<FProgressBar>);
     Decoration::registerWidgetFactory(NodeKind::TextEdit, &makeWidget<FTextEdit>);
+    Decoration::registerWidgetFactory(NodeKind::RipFIELD_BMP, &makeWidget<FRipFIELD_BMP>);
+    Decoration::registerWidgetFactory(NodeKind::RipRADIO, &makeWidget<FRipRADIO>);
+    Decoration::registerWidgetFactory(NodeKind::RipCHECK, &makeWidget<FRipCHECK>);
+    Decoration::registerWidgetFactory(NodeKind::RipCOMBO, &makeWidget<FRipCOMBO>);
+    Decoration::registerWidgetFactory(NodeKind::RipBUTTON, &makeWidget<FRipBUTTON>);
+    Decoration::registerWidgetFactory(NodeKind::RipBMP, &makeWidget<FRipBMP>);
+    Decoration::registerWidgetFactory(NodeKind::RipLABEL, &makeWidget<FRipLABEL>);
 }

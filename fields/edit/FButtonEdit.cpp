@@ -66,9 +66,7 @@ void FButtonEdit::attributeChanged(const QString& name, const QString& value)
 
 void FButtonEdit::setIconSet(const QIcon& icons, const QPixmap&, const QString& name)
 {
-    button()->showPicture(icons);
-    button()->setImageName(name);
-    button()->setMinimumHeight(button()->sizeHint().height());
+    button()->showImage(icons, name);
 }
 
 void FButtonEdit::setHighlighted(bool on)

@@ -33,6 +33,13 @@ void FButtonEditToolButton::showPicture(const QIcon& icons)
     setIcon(icons);
 }
 
+void FButtonEditToolButton::showImage(const QIcon& icons, const QString& name)
+{
+    showPicture(icons);
+    setImageName(name);
+    setMinimumHeight(sizeHint().height());
+}
+
 QSize FButtonEditToolButton::sizeHint() const
 {
     return minimumSizeHint();

@@ -34,6 +34,8 @@ public:
     QSize minimumSizeHint() const override;
     // Shows the icon's smallest pixmap at its own size: a button edit's pictures are not scaled.
     void showPicture(const QIcon& icons);
+    // Shows a delivered picture, keeps its image name and grows to its height.
+    void showImage(const QIcon& icons, const QString& name);
 };
 
 // The button of a date edit: a fixed 20 by 14.
