@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void valueFromTheZreIsNotTheUsers();
     void autoNextWhenFull_data();
     void autoNextWhenFull();
+    void lineBreaksNeverEnter_data();
+    void lineBreaksNeverEnter();
 
 private:
     bool buildField(const QString& encoding, const QString& decorationAttributes, const QString& fieldAttributes = {});
@@ -278,6 +281,31 @@ void TestLineEdit::autoNextWhenFull()
     if (next)
         QVERIFY2(sent.indexOf(QStringLiteral("ConfigureEvent")) < sent.indexOf(QStringLiteral("KeyEvent")),
                  qPrintable(sent));
+}
+
+void TestLineEdit::lineBreaksNeverEnter_data()
+{
+    QTest::addColumn<QString>("path");
+    // Keys never carry a line break in: an input method's text is what the user types with one.
+    for (const QString& path :
+         {QStringLiteral("input method"), QStringLiteral("Ctrl+V"), QStringLiteral("menu"), QStringLiteral("dropped")})
+        QTest::newRow(qPrintable(path)) << path;
+}
+
+void TestLineEdit::lineBreaksNeverEnter()
+{
+    QFETCH(QString, path);
+    // The breaks go before the limit is counted: they take no room of the four.
+    QVERIFY(buildField(QStringLiteral("ISO8859-15"), QStringLiteral("{maxLength \"4\"}")));
+    const QString text = QStringLiteral("a\r\nb\rc\nd");
+    if (path == QLatin1String("input method")) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(edit(), &composed);
+    } else {
+        enter(path, text);
+    }
+    QCOMPARE(edit()->text(), QStringLiteral("abcd"));
 }
 
 QTEST_MAIN(TestLineEdit)
