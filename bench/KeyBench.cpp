@@ -7,6 +7,7 @@
 #include <QTextEdit>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "bench/BenchTiming.h"
@@ -137,6 +138,8 @@ double keysWithQt(const FieldKind& kind, int size)
         target = edit;
     } else {
         auto* edit = new QLineEdit(&window);
+        // As the client's: its own limit is checked in sent units, Qt's stays out of the way.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setText(valueOf(size, false));
         target = edit;
     }
