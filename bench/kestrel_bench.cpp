@@ -12,6 +12,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/CanvasBench.h"
 #include "bench/GridBench.h"
+#include "bench/KeyBench.h"
 #include "bench/NestingBench.h"
 #include "bench/OmStream.h"
 #include "bench/TableBench.h"
@@ -34,6 +35,8 @@ const std::vector<int> tableSizes{1000, 100000};
 const std::vector<int> gridSizes{100, 1000, 5000};
 // Shapes of the canvas bench.
 const std::vector<int> canvasSizes{1000, 10000};
+// Characters of the value a key is typed into.
+const std::vector<int> keyValueSizes{1000, 1000000};
 
 // The passes over the tree, in the order they run.
 constexpr std::array phaseNames{"append", "update", "remove"};
@@ -228,6 +231,11 @@ int main(int argc, char** argv)
         runCanvasBench(monitor, canvasSizes, argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRepeats);
         return EXIT_SUCCESS;
     }
+    // "keys" runs the typing bench alone; the repeats may follow.
+    if (argc > 1 && qstrcmp(argv[1], "keys") == 0) {
+        runKeyBench(monitor, keyValueSizes, argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRepeats);
+        return EXIT_SUCCESS;
+    }
     const int repeats = repeatsFrom(argc, argv);
     const std::vector<int> sizes = sizesFrom(argc, argv);
 
@@ -250,5 +258,6 @@ int main(int argc, char** argv)
     runNestingBench(monitor, {32, 64, 128}, repeats);
     runTableBench(monitor, tableSizes, repeats);
     runCanvasBench(monitor, canvasSizes, repeats);
+    runKeyBench(monitor, keyValueSizes, repeats);
     return EXIT_SUCCESS;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Keys that work in every window of the client: Alt+Print and Ctrl+Alt+P
 // print the application's current window, Ctrl+Alt+F opens the font choice
-// in administrator mode. Installed once on the application object.
+// in administrator mode, unless an action of the application takes the key.
+// Installed once on the application object.
 
 #include <QObject>
 
@@ -28,6 +29,7 @@ private:
     MonitorKeyFilter() = default;
     bool isPrintKey(const QKeyEvent* key) const;
     bool isFontKey(const QKeyEvent* key) const;
+    bool isClaimedByApplication(QWidget* receiver, const QKeyEvent* key) const;
     void printCurrentWindow(QWidget* topLevel) const;
 
     Monitor* m_Monitor = nullptr;

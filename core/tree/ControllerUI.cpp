@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -31,7 +33,48 @@ bool isInterruptAction(const Node* action)
     return action && action->kind() == NodeKind::LocalAction
            && action->attribute(attrs::internalActionName) == keyWords::interrupt;
 }
+
+// The rest of a mouse gesture whose press went through at once goes through too.
+bool continuesGesture(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove;
+}
+
+// Qt delivers a drop only to the widget that took the drag's entry: a drop that waited enters again.
+void announceDrop(QObject* target, const QDropEvent* drop)
+{
+    QDragEnterEvent enter(drop->position().toPoint(), drop->possibleActions(), drop->mimeData(), drop->buttons(),
+                          drop->modifiers());
+    QCoreApplication::sendEvent(target, &enter);
+}
+
+// A copy of the mime data's formats: a drop's data belongs to its drag, which ends with the drop.
+std::unique_ptr<QMimeData> copyOf(const QMimeData* source)
+{
+    auto copy = std::make_unique<QMimeData>();
+    if (source) {
+        for (const QString& format : source->formats())
+            copy->setData(format, source->data(format));
+    }
+    return copy;
+}
 } // namespace
+
+ControllerUI::TypedInput ControllerUI::TypedInput::of(Node* action)
+{
+    TypedInput input;
+    input.action = action;
+    return input;
+}
+
+ControllerUI::TypedInput ControllerUI::TypedInput::of(const QEvent* event, QObject* target)
+{
+    TypedInput input;
+    input.event.reset(event->clone());
+    input.isKey = !target;
+    input.target = target;
+    return input;
+}
 
 ControllerUI::ControllerUI(Controller* controller, View* view)
     : m_Controller(controller)
@@ -83,7 +126,7 @@ void ControllerUI::queueActionEvent(Node* actionNode)
     // waits behind them (one the replayed key itself makes goes at once).
     if (!m_TypeAhead.empty() && !m_Replaying) {
         if (m_TypeAhead.back().action != actionNode)
-            m_TypeAhead.push_back({nullptr, actionNode});
+            m_TypeAhead.push_back(TypedInput::of(actionNode));
         scheduleFlush();
         return;
     }
@@ -154,10 +197,10 @@ void ControllerUI::takePendingKeys(View* source)
     // The keys go to the application that takes the keyboard; the source's
     // actions stay for its own runtime system.
     std::vector<TypedInput>& pending = source->eventQueue().m_TypeAhead;
-    std::vector<TypedInput> actions;
+    std::vector<TypedInput> stays;
     for (TypedInput& input : pending)
-        (input.key ? m_TypeAhead : actions).push_back(std::move(input));
-    pending = std::move(actions);
+        (input.isKey ? m_TypeAhead : stays).push_back(std::move(input));
+    pending = std::move(stays);
     scheduleFlush();
     source->eventQueue().scheduleFlush();
 }
@@ -186,37 +229,48 @@ void ControllerUI::flush()
         return;
     }
     if (m_Queue.isEmpty()) {
-        replayOneKey();
+        replayOneInput();
         return;
     }
     const QString text = buildEventText();
     // Changes that went back to the runtime system's values leave nothing to
     // send: the keys typed meanwhile must not wait for the next one.
     if (text.isEmpty())
-        replayOneKey();
+        replayOneInput();
     else
         m_Controller->sendEvent(text, false);
 }
 
-void ControllerUI::replayOneKey()
+void ControllerUI::replayOneInput()
 {
     if (m_TypeAhead.empty())
         return;
-    if (Node* action = m_TypeAhead.front().action) {
+    TypedInput& front = m_TypeAhead.front();
+    if (Node* action = front.action) {
         m_TypeAhead.erase(m_TypeAhead.begin());
         appendAction(action);
         return;
     }
-    QWidget* target = m_View->focusWidget();
-    if (!target || isExplicitlyHidden(target->window())) {
-        m_FlushTimer.start(typeAheadRetryDelay);
-        return;
+    QObject* target = front.target;
+    if (front.isKey) {
+        QWidget* focus = m_View->focusWidget();
+        if (!focus || isExplicitlyHidden(focus->window())) {
+            m_FlushTimer.start(typeAheadRetryDelay);
+            return;
+        }
+        target = focus;
     }
-    const std::unique_ptr<QKeyEvent> event = std::move(m_TypeAhead.front().key);
+    const std::unique_ptr<QEvent> event = std::move(front.event);
+    const std::unique_ptr<QMimeData> data = std::move(front.data);
     m_TypeAhead.erase(m_TypeAhead.begin());
-    m_Replaying = event.get();
-    QCoreApplication::sendEvent(target, event.get());
-    m_Replaying = nullptr;
+    // Input for a widget that went meanwhile has nowhere to go.
+    if (target) {
+        if (event->type() == QEvent::Drop)
+            announceDrop(target, static_cast<const QDropEvent*>(event.get()));
+        m_Replaying = event.get();
+        QCoreApplication::sendEvent(target, event.get());
+        m_Replaying = nullptr;
+    }
     scheduleFlush();
 }
 
@@ -284,17 +338,10 @@ bool ControllerUI::handleKeyPress(QKeyEvent* event)
     const QString name = keyName(event->key(), event->modifiers());
     if (activateStartMenu(name))
         return true;
-    ActionRegistry& registry = m_View->actionRegistry();
-    Node* action = registry.findByAccelerator(name);
-    if (!action && !event->text().isEmpty())
-        action = registry.findByAcceleratorChar(event->text());
+    Node* action = actionFor(event, name);
     const bool controlAlone = event->key() == Qt::Key_Control;
-    if (!isInterruptAction(action) && !controlAlone && event != m_Replaying && !isReadyForInput()) {
-        if (!event->isAutoRepeat())
-            m_TypeAhead.push_back({std::unique_ptr<QKeyEvent>(event->clone()), nullptr});
-        scheduleFlush();
+    if (!isInterruptAction(action) && !controlAlone && typeAheadIfBusy(event))
         return true;
-    }
     if (action && action->attribute(attrs::active) == values::one && action->parent()
         && action->parent()->attribute(attrs::active) == values::one && perform(action))
         return true;
@@ -310,6 +357,52 @@ bool ControllerUI::handleKeyPress(QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+Node* ControllerUI::actionFor(const QKeyEvent* event, const QString& name) const
+{
+    ActionRegistry& registry = m_View->actionRegistry();
+    Node* action = registry.findByAccelerator(name);
+    if (!action && !event->text().isEmpty())
+        action = registry.findByAcceleratorChar(event->text());
+    return action;
+}
+
+bool ControllerUI::claimsKey(const QKeyEvent* event) const
+{
+    return actionFor(event, keyName(event->key(), event->modifiers()));
+}
+
+bool ControllerUI::typeAheadIfBusy(QKeyEvent* event)
+{
+    if (isBeingReplayed(event) || isReadyForInput())
+        return false;
+    if (!event->isAutoRepeat())
+        m_TypeAhead.push_back(TypedInput::of(event, nullptr));
+    scheduleFlush();
+    return true;
+}
+
+bool ControllerUI::holdInput(QObject* target, QEvent* event)
+{
+    if (isBeingReplayed(event))
+        return false;
+    if (continuesGesture(event) ? m_TypeAhead.empty() : isReadyForInput())
+        return false;
+    TypedInput held = TypedInput::of(event, target);
+    if (event->type() == QEvent::Drop) {
+        const auto* drop = static_cast<QDropEvent*>(event);
+        held.data = copyOf(drop->mimeData());
+        held.event = std::make_unique<QDropEvent>(drop->position(), drop->possibleActions(), held.data.get(),
+                                                  drop->buttons(), drop->modifiers());
+        // The drag is done with: what was dropped is copied, and taken when its turn comes.
+        auto* done = static_cast<QDropEvent*>(event);
+        done->setDropAction(Qt::CopyAction);
+        done->accept();
+    }
+    m_TypeAhead.push_back(std::move(held));
+    scheduleFlush();
+    return true;
 }
 
 void ControllerUI::deliverSeparator(QWidget* focus, QKeyEvent* typed)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <climits>
@@ -13,7 +14,10 @@
 
 class Controller;
 class Node;
+class QEvent;
 class QKeyEvent;
+class QMimeData;
+class QObject;
 class QWidget;
 class View;
 
@@ -41,6 +45,14 @@ public:
     void queueActionEvent(Node* actionNode);
     void queueKeyEvent(const QString& keyName, int nodeId = noNode);
     bool handleKeyPress(QKeyEvent* event);
+    // Whether an action of the application may take the key: by its name or by its character.
+    bool claimsKey(const QKeyEvent* event) const;
+    // A key that a field takes itself (a text edit's Return or Tab) waits, while the ZRE is busy, behind
+    // the keys typed before it; true when it was kept for later.
+    bool typeAheadIfBusy(QKeyEvent* event);
+    // Any other input a field takes (a click, a paste by the middle button, a drop, an input method's
+    // text) waits the same way; it goes to its target when its turn comes. True when it was kept.
+    bool holdInput(QObject* target, QEvent* event);
     bool triggerAction(const QString& actionName);
     void requestClose(Node* windowNode);
     void sendDestroyEvent(const QString& status, const QString& message);
@@ -59,21 +71,33 @@ public Q_SLOTS:
     void flush();
 
 private:
-    // A key typed, or an action made, while the runtime system was not ready:
-    // both wait in the order the user made them.
+    // A key typed, another input given to a field, or an action made, while the runtime system was
+    // not ready: all wait in the order the user made them.
     struct TypedInput
     {
-        std::unique_ptr<QKeyEvent> key;
+        // A copy of the key or other input; null for an action.
+        std::unique_ptr<QEvent> event;
+        // Where a key goes is the focus widget when it is replayed; other input goes where it was given.
+        bool isKey = false;
+        QPointer<QObject> target;
+        // A drop's data: the drag's own is gone once the drop returns.
+        std::unique_ptr<QMimeData> data;
         Node* action = nullptr;
+
+        static TypedInput of(Node* action);
+        // A copy of a key (no target) or of other input for the target.
+        static TypedInput of(const QEvent* event, QObject* target);
     };
 
     bool perform(Node* action);
+    Node* actionFor(const QKeyEvent* event, const QString& name) const;
     void appendAction(Node* actionNode);
     void deliverSeparator(QWidget* focus, QKeyEvent* typed);
     bool isReadyForInput() const;
+    bool isBeingReplayed(const QEvent* event) const { return event == m_Replaying; }
     bool activateStartMenu(const QString& keyName);
     void reportFocusNode();
-    void replayOneKey();
+    void replayOneInput();
     QString buildEventText();
     QString configurePart(const QueuedEvent& record) const;
     QString eventPart(const QueuedEvent& record) const;
@@ -86,7 +110,7 @@ private:
     std::vector<TypedInput> m_TypeAhead;
     // Front-call results wait in order; each goes alone.
     QList<QString> m_FunctionCallEvents;
-    QKeyEvent* m_Replaying = nullptr;
+    const QEvent* m_Replaying = nullptr;
     QString m_KeypadSeparator;
 };
 

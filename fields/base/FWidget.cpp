@@ -12,6 +12,7 @@
 #include "core/look/NodeLook.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
+#include "core/tree/InputOrder.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"
@@ -54,6 +55,8 @@ void FWidget::setWidgets(QWidget* widget, FLineEdit* lineEdit)
 {
     m_Widget = widget;
     m_LineEdit = lineEdit;
+    if (widget)
+        InputOrder::watch(widget, m_View);
 }
 
 Node* FWidget::lookNode() const

@@ -254,13 +254,19 @@ bool FCheckBox::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease:
         return !current || isFieldReadOnly();
+    case QEvent::KeyRelease:
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (view()->eventQueue().handleKeyPress(key))
             return true;
         switch (key->key()) {
         case Qt::Key_Space:
-            return isFieldReadOnly();
+            // The box changes on the press, not on the release as Qt's does: a press typed ahead while
+            // the ZRE was busy is replayed alone, and every Space typed must count.
+            if (!isFieldReadOnly() && !key->isAutoRepeat())
+                m_Box->click();
+            return true;
         case Qt::Key_Left:
         case Qt::Key_Up:
         case Qt::Key_Right:

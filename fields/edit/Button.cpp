@@ -58,16 +58,17 @@ void Button::attributeChanged(const QString& name, const QString& value)
     if (!button)
         return;
     if (name == attrs::active || name == attrs::internalActive) {
-        button->setEnabled(value == values::one);
+        m_ActionActive = value == values::one;
+        updateEnabled();
     } else if (name == attrs::text) {
         button->setText(value);
     } else if (name == attrs::value) {
-        if (value == values::bang)
-            button->setEnabled(true);
-        else if (value == values::star)
-            button->setEnabled(false);
-        else
+        if (value == values::bang || value == values::star) {
+            m_SwitchedOff = value == values::star;
+            updateEnabled();
+        } else {
             button->setText(value.isEmpty() ? QStringLiteral(" ") : value);
+        }
     } else if (name == attrs::color) {
         setButtonColor(value);
     } else if (name == attrs::image) {
@@ -80,6 +81,12 @@ void Button::attributeChanged(const QString& name, const QString& value)
     } else if (name == attrs::fontPitch) {
         applyFont(button);
     }
+}
+
+void Button::updateEnabled()
+{
+    // The registry's "_Active" follows the action after every command: it must not undo a "*".
+    pushButton()->setEnabled(m_ActionActive && !m_SwitchedOff);
 }
 
 void Button::setButtonColor(const QString& name)

@@ -37,6 +37,10 @@ private:
     FPushButton* pushButton() const;
     void setButtonColor(const QString& name);
     void setHidden(bool hidden);
+    void updateEnabled();
 
     QPixmap m_Picture;
+    // "active" or "_Active" as last told; a "value" of "*" switches the button off until "!".
+    bool m_ActionActive = true;
+    bool m_SwitchedOff = false;
 };

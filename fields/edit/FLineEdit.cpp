@@ -91,7 +91,9 @@ FLineEdit::FLineEdit(QWidget* parent, const QString& name, Decoration* decoratio
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::selectionChanged, this, &FLineEdit::updateLocalActionViews);
     connect(this, &QLineEdit::selectionChanged, this, &FLineEdit::changeSelectionColor);
-    connect(this, &QLineEdit::textChanged, this, &FLineEdit::onTextChanged);
+    // Only the user's own edits move on to the next field: a text set by the ZRE, by the calendar or by
+    // an Escape that restores it never does.
+    connect(this, &QLineEdit::textEdited, this, &FLineEdit::onTextChanged);
     connect(&m_CursorTimer, &QTimer::timeout, this, &FLineEdit::reallySetCursor);
 }
 

@@ -207,14 +207,19 @@ bool FTextEdit::keyPress(QKeyEvent* event)
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     const Decoration* shown = decoration();
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
-        if (shown && shown->attribute(attrs::wantTabs) == values::one)
-            m_Editor->insertByRules(QStringLiteral("\t"));
-        else
+        // A tab the editor takes waits behind the keys typed before it, like every other key.
+        if (shown && shown->attribute(attrs::wantTabs) == values::one) {
+            if (!queue.typeAheadIfBusy(event))
+                m_Editor->insertByRules(QStringLiteral("\t"));
+        } else {
             queue.handleKeyPress(event);
+        }
         return true;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         if (shown && shown->attribute(attrs::wantReturns) == values::one) {
+            if (queue.typeAheadIfBusy(event))
+                return true;
             const int maxLength = int(shown->attribute(attrs::maxLength).toUInt());
             if (maxLength <= 0 || m_Editor->textLength() < maxLength)
                 m_Editor->textCursor().insertBlock();

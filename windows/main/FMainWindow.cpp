@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "core/monitor/MonitorViewBase.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
+#include "core/tree/ControllerUI.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
 #include "windows/main/FWorkspace.h"
@@ -63,8 +65,6 @@ FMainWindow::~FMainWindow() = default;
 void FMainWindow::addSystemActions()
 {
     auto* hardCopy = new QAction(QStringLiteral("&HardCopy\tCtrl-Alt-P"), this);
-    hardCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    hardCopy->setShortcutContext(Qt::WindowShortcut);
     connect(hardCopy, &QAction::triggered, this, [this] {
         if (m_View)
             m_View->print();
@@ -74,8 +74,6 @@ void FMainWindow::addSystemActions()
     if (!monitorView || !monitorView->isAdmin())
         return;
     auto* chooseFont = new QAction(QStringLiteral("&ChooseFont\tCtrl-Alt-F"), this);
-    chooseFont->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
-    chooseFont->setShortcutContext(Qt::WindowShortcut);
     connect(chooseFont, &QAction::triggered, this, [this, monitorView] { monitorView->fontChoice(this, false); });
     addAction(chooseFont);
 }
@@ -216,7 +214,19 @@ bool FMainWindow::event(QEvent* event)
 {
     if (m_FlashTimer.isActive() && !parent() && event->type() == QEvent::WindowActivate)
         m_FlashTimer.stop();
+    // A key that an action of the application may claim reaches the registry as a key press: no Qt
+    // shortcut of the window (a mnemonic, a workspace key) takes it first.
+    if (event->type() == QEvent::ShortcutOverride && m_View
+        && m_View->eventQueue().claimsKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     return QMainWindow::event(event);
+}
+
+bool FMainWindow::focusNextPrevChild(bool)
+{
+    return false;
 }
 
 void FMainWindow::closeEvent(QCloseEvent* event)

@@ -65,6 +65,9 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent* event) override;
+    // Tab and Shift+Tab belong to the action registry ("nextfield", "prevfield"), which asks the ZRE:
+    // Qt's own focus chain never moves the keyboard from one field to another.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -74,7 +77,8 @@ private Q_SLOTS:
 private:
     enum Flag { HasMenuBar = 1, MustMaximize = 2, HasStatusBar = 4 };
 
-    // The two entries of the system menu on other platforms, as window actions.
+    // The two entries of the system menu on other platforms, as window actions. They take no key: the
+    // keys of the application's windows belong to its action registry.
     void addSystemActions();
 
     QString m_ImageName;

@@ -480,8 +480,9 @@ void TestChoices::checkBoxThirdState()
     // The ZRE's own value is not sent back; the box shows no value.
     QString sent = sendAction();
     QVERIFY2(sent.contains(configure(3, QString())), qPrintable(sent));
+    // The click waits for the ZRE's answer to the action, then takes effect.
     QTest::mouseClick(box->checkBox(), Qt::LeftButton, {}, QPoint(5, box->checkBox()->height() / 2));
-    QCOMPARE(box->checkBox()->checkState(), Qt::Checked);
+    QTRY_COMPARE(box->checkBox()->checkState(), Qt::Checked);
     // Once chosen, a not-null box offers no "no value" again.
     QVERIFY(!box->checkBox()->isTristate());
     QTest::mouseClick(box->checkBox(), Qt::LeftButton, {}, QPoint(5, box->checkBox()->height() / 2));

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void cursorFromTheZre_data();
     void cursorFromTheZre();
     void pictureCursorSentIsTheBlock();
+    void lineBreaksNeverEnter_data();
+    void lineBreaksNeverEnter();
 
 private:
     bool buildField(const QString& encoding, const QString& decorationAttributes, const QString& fieldAttributes = {});
@@ -364,6 +367,31 @@ void TestLineEdit::pictureCursorSentIsTheBlock()
     const QString sent = m_App->zre().readEvent();
     QVERIFY2(sent.contains(QStringLiteral("{ value \"12/  /    \" }")), qPrintable(sent));
     QVERIFY2(sent.contains(QStringLiteral("{ cursor \"3\" }")), qPrintable(sent));
+}
+
+void TestLineEdit::lineBreaksNeverEnter_data()
+{
+    QTest::addColumn<QString>("path");
+    // Keys never carry a line break in: an input method's text is what the user types with one.
+    for (const QString& path :
+         {QStringLiteral("input method"), QStringLiteral("Ctrl+V"), QStringLiteral("menu"), QStringLiteral("dropped")})
+        QTest::newRow(qPrintable(path)) << path;
+}
+
+void TestLineEdit::lineBreaksNeverEnter()
+{
+    QFETCH(QString, path);
+    // The breaks go before the limit is counted: they take no room of the four.
+    QVERIFY(buildField(QStringLiteral("ISO8859-15"), QStringLiteral("{maxLength \"4\"}")));
+    const QString text = QStringLiteral("a\r\nb\rc\nd");
+    if (path == QLatin1String("input method")) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(edit(), &composed);
+    } else {
+        enter(path, text);
+    }
+    QCOMPARE(edit()->text(), QStringLiteral("abcd"));
 }
 
 QTEST_MAIN(TestLineEdit)

@@ -217,8 +217,8 @@ void TestMainWindow::systemMenuEntries()
     QStringList texts;
     for (const QAction* action : root->mainWindow()->actions())
         texts << action->text() + QLatin1Char(' ') + action->shortcut().toString();
-    // Not in administrator mode: no font choice.
-    QCOMPARE(texts, QStringList{QStringLiteral("&HardCopy\tCtrl-Alt-P Ctrl+Alt+P")});
+    // Not in administrator mode: no font choice. The entry takes no key: the keys belong to the registry.
+    QCOMPARE(texts, QStringList{QStringLiteral("&HardCopy\tCtrl-Alt-P ")});
 }
 
 void TestMainWindow::closeIsAskedNotDone()
