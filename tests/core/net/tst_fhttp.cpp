@@ -357,26 +357,31 @@ void TestFHttp::keepAliveAndClose()
     QCOMPARE(peer.connectionCount(), connections);
 }
 
+// The request is sent again first, under its identifier, before what was queued behind it.
 void TestFHttp::loginResendsUnderSameId()
 {
     ScriptedHttpPeer peer;
     peer.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Orders\", charset=x\r\n"
                 "content-length: 0\r\n\r\n");
     peer.answer(ok);
+    peer.answer("HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\nnext");
     QStringList realms;
     answerLogin(m_Prompter, QStringLiteral("anna"), QStringLiteral("open:sesame"), &realms);
     FHttp http(loopbackTarget(peer.port(), QStringLiteral("pyx.test")), FHttp::Login());
     HttpRecorder recorder(http);
     const int id = http.request(plainGet(peer.port()));
+    const int next = http.request(getRequest(QStringLiteral("/next"), urlOf(peer.port()), QStringLiteral("pyx.test")));
     QVERIFY(recorder.waitForDone());
     QCOMPARE(m_Prompter.dialogs(), QStringList{QStringLiteral("LoginTemplate")});
     QCOMPARE(realms, QStringList{QStringLiteral("Orders")});
-    QVERIFY(peer.waitForRequests(2));
+    QVERIFY(peer.waitForRequests(3));
     QVERIFY(!hasHeader(peer.requests().at(0), "authorization"));
+    QVERIFY(peer.requests().at(1).startsWith("GET /x "));
     QVERIFY(headerLines(peer.requests().at(1)).contains("authorization: Basic YW5uYTpvcGVuOnNlc2FtZQ=="));
-    QCOMPARE(recorder.outcome.finishedIds, QList<int>{id});
-    QCOMPARE(recorder.outcome.finishedErrors, QList<bool>{false});
-    QCOMPARE(recorder.outcome.body, QByteArray("hello"));
+    QVERIFY(peer.requests().at(2).startsWith("GET /next "));
+    QCOMPARE(recorder.outcome.finishedIds, (QList<int>{id, next}));
+    QCOMPARE(recorder.outcome.finishedErrors, (QList<bool>{false, false}));
+    QCOMPARE(recorder.outcome.body, QByteArray("hellonext"));
 }
 
 void TestFHttp::cancelledLoginFailsTheRequest()
