@@ -347,11 +347,9 @@ void ControllerAS::requestFinishedPOST(int id, bool error)
 {
     if (id != m_PostRequestId || m_Destroying || error || isClosed())
         return;
-    if (m_ShowingMessage) {
-        m_PostAnswerWaiting = true;
+    // Answers that come while a box is open stay, and are taken with the next one.
+    if (m_ShowingMessage)
         return;
-    }
-    m_PostAnswerWaiting = false;
     const QString answer = std::exchange(m_PostAnswer, QString());
     if (answer.isEmpty())
         return;
@@ -410,8 +408,6 @@ void ControllerAS::showErrorText(bool throughCodec)
 void ControllerAS::messageClosed()
 {
     m_ShowingMessage = false;
-    if (m_PostAnswerWaiting)
-        requestFinishedPOST(m_PostRequestId, false);
 }
 
 // Ending

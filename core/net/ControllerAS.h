@@ -108,8 +108,6 @@ private:
     bool m_Silent = false;
     bool m_FirstController = true;
     bool m_ShowingMessage = false;
-    // A POST completed while a box was open: taken when it closes.
-    bool m_PostAnswerWaiting = false;
     std::unique_ptr<FHttp> m_PostClient;
     std::unique_ptr<FHttp> m_GetClient;
     bool m_Registered = false;
