@@ -36,18 +36,6 @@ const std::vector<int> gridSizes{100, 1000, 5000};
 constexpr std::array phaseNames{"append", "update", "remove"};
 constexpr int phaseCount = int(phaseNames.size());
 
-class BenchMonitorView : public MonitorViewBase
-{
-public:
-    void writeLog(const Controller*, const QString&, TvlMessageType) override {}
-    void setApplicationName(const QString&, const QString&) override {}
-    void endMonitor() override {}
-    QWidget* windowWidget() override { return nullptr; }
-    bool isAdmin() const override { return false; }
-    void fontChoice(QWidget*, bool) override {}
-    ApplicationRegistry* createRegistry(Monitor*) override { return nullptr; }
-};
-
 // Best nanoseconds per operation over the repeats.
 struct Timing
 {

@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 #include <vector>
 
+#include "bench/BenchTiming.h"
+#include "core/monitor/Monitor.h"
 #include "core/net/ControllerAS.h"
 #include "core/tree/View.h"
 #include "shell/app/Startup.h"
-#include "tests/support/ClientHarness.h"
+#include "tests/support/FakeZre.h"
 #include "tests/support/PyxServer.h"
 
 namespace {
@@ -46,17 +49,20 @@ bool runUntil(const std::function<bool()>& done)
     std::exit(EXIT_FAILURE);
 }
 
-// Microseconds of each trip.
-Trips measure(int trips, const std::function<bool()>& trip)
+// Microseconds of each trip of the two kinds, taken in turns so that both
+// see the same load of the machine.
+std::pair<Trips, Trips> measure(int trips, const std::function<bool()>& floorTrip, const std::function<bool()>& trip)
 {
-    Trips times;
+    std::pair<Trips, Trips> times;
     for (int i = 0; i < warmUp + trips; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!trip())
-            fail("a trip did not end");
-        if (i >= warmUp)
-            times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        for (auto [kind, run] : {std::pair{&times.first, &floorTrip}, std::pair{&times.second, &trip}}) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!(*run)())
+                fail("a trip did not end");
+            if (i >= warmUp)
+                kind->push_back(double(timer.nsecsElapsed()) / 1000.0);
+        }
     }
     return times;
 }
@@ -72,13 +78,12 @@ double median(Trips times)
     return times.at(times.size() / 2);
 }
 
-ControllerAS* startApplication(ClientHarness& client, PyxServer& pyx)
+ControllerAS* startApplication(Monitor& monitor, PyxServer& pyx)
 {
     FakeZre::Meta meta;
     pyx.send(task, FakeZre::metaCommand(meta).toLatin1());
-    QPointer<ControllerAS> controller =
-        new ControllerAS(&client.monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(pyx.port()),
-                         QStringLiteral("bench"), false, 0, QString());
+    QPointer<ControllerAS> controller = new ControllerAS(
+        &monitor, QStringLiteral("http://127.0.0.1:%1/").arg(pyx.port()), QStringLiteral("bench"), false, 0, QString());
     if (!runUntil([&controller] { return controller && controller->isRegistered(); }))
         fail("the application did not start");
     pyx.send(task, "om 0 {{an 0 UserInterface 0 {{name \"bench\"} {runtimeStatus \"interactive\"}} {}}}\n");
@@ -103,28 +108,35 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int trips = argc > 1 && std::atoi(argv[1]) > 10 ? std::atoi(argv[1]) : defaultTrips;
-    ClientHarness client;
+    registerNodeClasses();
+    BenchMonitorView view;
+    Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
     PyxServer pyx;
     pyx.serveFile(QStringLiteral("/bare"), "ok");
-    ControllerAS* controller = startApplication(client, pyx);
+    // The server keeps nothing of what it is asked: only its answers count.
+    pyx.setRecording(false);
+    ControllerAS* controller = startApplication(monitor, pyx);
 
     QTcpSocket bare;
     bare.connectToHost(QHostAddress::LocalHost, pyx.port());
     if (!bare.waitForConnected(waitLimitMs))
         fail("no bare connection");
     const QByteArray request = "GET /bare HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
-    const Trips floor = measure(trips, [&bare, &request] {
-        bare.write(request);
-        QByteArray answer;
-        return runUntil([&bare, &answer] {
-            answer += bare.readAll();
-            return answer.endsWith("\r\n\r\nok");
+    const auto [floor, events] = measure(
+        trips,
+        [&bare, &request] {
+            bare.write(request);
+            bare.flush();
+            QByteArray answer;
+            return runUntil([&bare, &answer] {
+                answer += bare.readAll();
+                return answer.endsWith("\r\n\r\nok");
+            });
+        },
+        [controller] {
+            controller->sendEvent(QStringLiteral("{ActionEvent 0 {{idRef \"0\"}}}"), false);
+            return runUntil([controller] { return !controller->hasToken(); });
         });
-    });
-    const Trips events = measure(trips, [controller] {
-        controller->sendEvent(QStringLiteral("{ActionEvent 0 {{idRef \"0\"}}}"), false);
-        return runUntil([controller] { return !controller->hasToken(); });
-    });
 
     std::printf("An event through the application server against a bare GET on a kept-alive socket, %d trips each\n"
                 "microseconds per trip: mean, median, mean of the first and of the last tenth\n\n"
@@ -135,5 +147,6 @@ int main(int argc, char** argv)
     std::printf("\nratio to the floor: mean %.2f, median %.2f; growth of the round trip over the run x%.2f\n",
                 mean(events, 0, events.size()) / mean(floor, 0, floor.size()), median(events) / median(floor),
                 mean(events, events.size() - events.size() / 10, events.size()) / mean(events, 0, events.size() / 10));
+    delete controller;
     return EXIT_SUCCESS;
 }

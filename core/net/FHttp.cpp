@@ -105,17 +105,23 @@ int FHttp::nextId()
 int FHttp::request(const FHttpRequestHeader& header, const QByteArray& body)
 {
     Request queued{nextId(), header, body};
-    const QUrl url(header.url());
+    const QUrl url = m_Target.proxyHost.isEmpty() ? QUrl() : QUrl(header.url());
     // Through a proxy a plain target is asked for by its whole URL.
-    if (!m_Target.proxyHost.isEmpty() && url.scheme().toLower() == httpWords::http
-        && !header.path().startsWith(QLatin1String("http://"))) {
+    if (url.scheme().toLower() == httpWords::http && !header.path().startsWith(QLatin1String("http://"))) {
         const QString authority = url.host(QUrl::FullyEncoded)
                                   + (url.port() >= 0 ? QLatin1Char(':') + QString::number(url.port()) : QString());
         queued.header.setRequest(header.method(), url.scheme() + QLatin1String("://") + authority + header.path(),
                                  header.url(), 1, 1);
     }
     m_Pending.append(std::move(queued));
-    if (m_Pending.size() == 1)
+    if (m_Pending.size() > 1)
+        return m_Pending.last().id;
+    // On a connection kept open the request goes out at once (nothing is
+    // reported before the identifier is returned); otherwise it starts from
+    // the event loop.
+    if (m_State == Connected && !m_Encrypting && !m_Held && m_Socket->state() == QAbstractSocket::ConnectedState)
+        startNextRequest();
+    else
         QTimer::singleShot(0, this, &FHttp::startNextRequest);
     return m_Pending.last().id;
 }
@@ -227,11 +233,9 @@ void FHttp::slotEncrypted()
 void FHttp::writeRequest()
 {
     m_State = Sending;
-    m_Socket->write(m_Current.toString().toLatin1());
-    if (!m_Body.isEmpty()) {
-        m_Socket->write(m_Body);
-        m_Body.clear();
-    }
+    // Header and body in one write, sent at once rather than from the event loop.
+    m_Socket->write(m_Current.toString().toLatin1() + std::exchange(m_Body, QByteArray()));
+    m_Socket->flush();
 }
 
 // Reading
@@ -456,7 +460,12 @@ void FHttp::responseComplete()
         return;
     }
     m_State = Connected;
-    m_IdleTimer.start();
+    // Read as it came, the answer ends its request at once; read as the
+    // connection ended, it ends when the close has been taken.
+    if (m_Draining)
+        m_IdleTimer.start();
+    else
+        finishSuccess();
 }
 
 // Answers that end the request
@@ -606,8 +615,12 @@ void FHttp::slotClosed()
     const QPointer<FHttp> self(this);
     // What came with the close is read first.
     if (m_Socket->bytesAvailable() > 0 && (m_State == Sending || m_State == Reading)) {
+        m_Draining = true;
         slotReadyRead();
-        if (!self || m_State == Unconnected || m_State == Closing)
+        if (!self)
+            return;
+        m_Draining = false;
+        if (m_State == Unconnected || m_State == Closing)
             return;
     }
     if (m_State == Connecting || m_State == Sending || (m_State == Reading && m_ReadingHeader)) {

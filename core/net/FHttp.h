@@ -145,6 +145,8 @@ private:
     QString m_ServerUser;
     QString m_ProxyUser;
     bool m_Encrypting = false;
+    // The bytes that came with the close are being read.
+    bool m_Draining = false;
     State m_State = Unconnected;
     Error m_Error = NoError;
     QString m_ErrorText;

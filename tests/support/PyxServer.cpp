@@ -90,7 +90,8 @@ void PyxServer::take(QTcpSocket* socket, const QByteArray& raw)
     }
     request.body = raw.mid(headerEnd + 4);
     request.connection = connectionNumber(socket);
-    m_Requests.append(request);
+    if (m_Recording)
+        m_Requests.append(request);
     const QString connection = request.headers.value(QStringLiteral("connection")).toLower();
     const bool close = connection == QLatin1String("close")
                        || (requestLine.value(2) == "HTTP/1.0" && !connection.contains(QLatin1String("keep-alive")));
@@ -112,7 +113,8 @@ void PyxServer::take(QTcpSocket* socket, const QByteArray& raw)
     const QStringList parts = request.path.mid(at + taskPath.size()).split(QLatin1Char('/'));
     const QString task = parts.value(0) + QLatin1Char('.') + parts.value(1);
     if (request.method == QLatin1String("POST")) {
-        m_Posts[task].append({parts.value(2).toInt(), formData(request.body), request.body});
+        if (m_Recording)
+            m_Posts[task].append({parts.value(2).toInt(), formData(request.body), request.body});
         reply(socket, m_PostAnswers[task].isEmpty() ? QByteArray() : m_PostAnswers[task].takeFirst(), close);
         if (m_Echo.contains(task))
             send(task, m_Echo.value(task));
@@ -148,6 +150,7 @@ void PyxServer::reply(QTcpSocket* socket, const QByteArray& body, bool close, co
     if (close)
         response += "Connection: close\r\n";
     socket->write(response + "\r\n" + body);
+    socket->flush();
     if (close)
         socket->disconnectFromHost();
 }

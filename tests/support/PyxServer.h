@@ -39,6 +39,8 @@ public:
 
     explicit PyxServer(const QString& version = QStringLiteral("1.32.1"));
     void setVersion(const QString& version) { m_Version = version; }
+    // Whether requests and posts are kept (they are unless switched off).
+    void setRecording(bool recording) { m_Recording = recording; }
     // The task that the first GET of the next application gets ("##ID=").
     void setNextTask(const QString& task) { m_NextTask = task; }
 
@@ -86,6 +88,7 @@ private:
     QByteArray answerBody(const QString& task);
 
     QString m_Version;
+    bool m_Recording = true;
     QString m_NextTask = QStringLiteral("10.20");
     QList<Request> m_Requests;
     QHash<QString, QList<QByteArray>> m_Answers;
