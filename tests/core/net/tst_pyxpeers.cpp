@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpSocket>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void behindNginxAndProxyWithLogins();
     void noSecretWritten();
+    void refusedCertificateEndsSilently();
 
 private:
     TemporarySettings m_Settings;
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<ClientHarness> m_Client;
     quint16 m_NginxPort = 0;
     quint16 m_ProxyPort = 0;
+    OpensslServer m_SelfSigned;
+    quint16 m_SelfSignedPort = 0;
 };
 
 void TestPyxPeers::initTestCase()
@@ -92,8 +96,9 @@ void TestPyxPeers::initTestCase()
     QVERIFY(htpasswd.open(QIODevice::WriteOnly));
     htpasswd.write(htpasswdLine(QStringLiteral("anna"), serverPassword).toLatin1() + '\n');
     htpasswd.close();
-    m_NginxPort = freePorts(2);
+    m_NginxPort = freePorts(3);
     m_ProxyPort = quint16(m_NginxPort + 1);
+    m_SelfSignedPort = quint16(m_NginxPort + 2);
     const QString server =
         QStringLiteral("server {\n  listen 127.0.0.1:%1 ssl;\n  ssl_certificate %2;\n  ssl_certificate_key %3;\n"
                        "  location /pyx/ { auth_basic \"Orders Server\"; auth_basic_user_file %4;\n"
@@ -103,6 +108,10 @@ void TestPyxPeers::initTestCase()
             .arg(m_Pyx.port());
     QVERIFY(m_Nginx.start(server, m_NginxPort));
     QVERIFY(m_Proxy.start(m_ProxyPort, QStringLiteral("proxyuser"), proxyPassword));
+    QVERIFY2(m_Certificates.makeSelfSigned(QStringLiteral("self"), QStringLiteral("/O=Unknown/CN=localhost")),
+             qPrintable(m_Certificates.error()));
+    QVERIFY(m_SelfSigned.start(m_SelfSignedPort, m_Certificates.path(QStringLiteral("self.pem")),
+                               m_Certificates.path(QStringLiteral("self.key"))));
     m_Client = std::make_unique<ClientHarness>();
 }
 
@@ -177,6 +186,20 @@ void TestPyxPeers::noSecretWritten()
         QVERIFY2(!logs.contains(secret), qPrintable(secret));
         QVERIFY2(!settings.contains(secret), qPrintable(secret));
     }
+}
+
+// A server whose certificate the user refuses: the application ends without a word.
+void TestPyxPeers::refusedCertificateEndsSilently()
+{
+    m_Client->prompter().clear();
+    m_Client->prompter().onDialog([](QDialog*) { return int(QMessageBox::No); });
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), QStringLiteral("https://localhost:%1/").arg(m_SelfSignedPort),
+                         QStringLiteral("orders"), false, 0, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller, 30000);
+    QCOMPARE(m_Client->prompter().dialogs(), QStringList{QString()});
+    QTest::qWait(100);
+    QVERIFY(m_Client->prompter().asked().isEmpty());
 }
 
 QTEST_MAIN(TestPyxPeers)
