@@ -8,9 +8,24 @@
 #include <memory>
 #include <vector>
 
+#include "core/monitor/MonitorViewBase.h"
+
 class Monitor;
 class QMainWindow;
 class QWidget;
+
+// A monitor window that keeps nothing: no log, no list of applications.
+class BenchMonitorView : public MonitorViewBase
+{
+public:
+    void writeLog(const Controller*, const QString&, TvlMessageType) override {}
+    void setApplicationName(const QString&, const QString&) override {}
+    void endMonitor() override {}
+    QWidget* windowWidget() override { return nullptr; }
+    bool isAdmin() const override { return false; }
+    void fontChoice(QWidget*, bool) override {}
+    ApplicationRegistry* createRegistry(Monitor*) override { return nullptr; }
+};
 
 namespace benchTiming {
 using Clock = std::chrono::steady_clock;

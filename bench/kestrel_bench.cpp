@@ -42,18 +42,6 @@ const std::vector<int> keyValueSizes{1000, 1000000};
 constexpr std::array phaseNames{"append", "update", "remove"};
 constexpr int phaseCount = int(phaseNames.size());
 
-class BenchMonitorView : public MonitorViewBase
-{
-public:
-    void writeLog(const Controller*, const QString&, TvlMessageType) override {}
-    void setApplicationName(const QString&, const QString&) override {}
-    void endMonitor() override {}
-    QWidget* windowWidget() override { return nullptr; }
-    bool isAdmin() const override { return false; }
-    void fontChoice(QWidget*, bool) override {}
-    ApplicationRegistry* createRegistry(Monitor*) override { return nullptr; }
-};
-
 // Best nanoseconds per operation over the repeats.
 struct Timing
 {

@@ -5,11 +5,13 @@
 #include <QIcon>
 #include <QUrl>
 
+#include "core/images/HTTPFileRetriever.h"
 #include "core/images/IconLooks.h"
 #include "core/images/ImageReading.h"
 #include "core/images/PixmapCache.h"
+#include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
-#include "core/net/Controller.h"
+#include "core/net/ControllerAS.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/UiHooks.h"
@@ -117,7 +119,13 @@ ImageLoader::ImageLoader(View* view)
     : m_View(view)
 {}
 
-ImageLoader::~ImageLoader() = default;
+ImageLoader::~ImageLoader()
+{
+    for (HTTPFileRetriever* retriever : std::exchange(m_Retrievers, {})) {
+        retriever->forgetLoader();
+        delete retriever;
+    }
+}
 
 const QStringList& ImageLoader::extensions()
 {
@@ -143,10 +151,29 @@ QString ImageLoader::findFile(const QString& name)
     return found;
 }
 
+Controller* ImageLoader::controller() const
+{
+    return m_View ? m_View->controller() : nullptr;
+}
+
 FileTransfer* ImageLoader::fileTransfer() const
 {
-    Controller* controller = m_View ? m_View->controller() : nullptr;
-    return controller && controller->isFileTransferOn() ? &controller->fileTransfer() : nullptr;
+    Controller* connection = controller();
+    return connection && connection->isFileTransferOn() ? &connection->fileTransfer() : nullptr;
+}
+
+QString ImageLoader::pictureUrl() const
+{
+    const Controller* connection = controller();
+    const Monitor* monitor = connection ? connection->monitor() : nullptr;
+    return monitor && monitor->monitorView() ? monitor->monitorView()->getPictureUrl()
+                                             : MonitorViewBase::defaultPictureUrl();
+}
+
+bool ImageLoader::isApplicationServer() const
+{
+    const Controller* connection = controller();
+    return connection && connection->connectionType() == QLatin1String("AS");
 }
 
 void ImageLoader::requestImage(Node* node, const QString& name, bool cache, bool placeholder, bool iconSet,
@@ -165,21 +192,102 @@ void ImageLoader::requestImage(Node* node, const QString& name, bool cache, bool
         deliver(QPixmap(), request, false);
         return;
     }
+    if (HTTPFileRetriever* running = m_Retrievers.value(name)) {
+        if (placeholder)
+            givePendingPlaceholder(request);
+        running->addRequest(request);
+        return;
+    }
     if (isHttpUrl(name)) {
         if (placeholder)
             givePendingPlaceholder(request);
-        // Pending: fetch HTTP images through HTTPFileRetriever, at most two per host.
+        fetchOverHttp(request);
         return;
     }
     const QImage image = readImageFile(findFile(name));
-    // Pending: on an application-server connection with a picture URL, fetch a missing file from the server.
+    if (image.isNull() && isApplicationServer() && !pictureUrl().isEmpty()) {
+        fetchFromServer(request);
+        return;
+    }
     deliver(QPixmap::fromImage(image), request, false);
+}
+
+void ImageLoader::fetchFromServer(const ImageRequest& request)
+{
+    // The server is asked for the name with each extension in turn.
+    ImageRequest fromServer = request;
+    fromServer.extensionStep = 0;
+    fetchOverHttp(fromServer);
+}
+
+QString ImageLoader::hostOf(const ImageRequest& request) const
+{
+    if (!request.host.isEmpty() || !isApplicationServer())
+        return request.host;
+    return QUrl(static_cast<const ControllerAS*>(controller())->serverBaseUrl()).host();
+}
+
+void ImageLoader::fetchOverHttp(const ImageRequest& request)
+{
+    if (HTTPFileRetriever* running = m_Retrievers.value(request.name)) {
+        running->addRequest(request);
+        return;
+    }
+    const QString host = hostOf(request);
+    if (m_HostSlots[host].count >= retrieversPerHost) {
+        m_HostSlots[host].queue.append(request);
+        return;
+    }
+    ++m_HostSlots[host].count;
+    auto* retriever = new HTTPFileRetriever(this, request, request.extensionStep);
+    // Requests for the same name that waited for the host go with it.
+    m_HostSlots[host].queue.removeIf([retriever, &request](const ImageRequest& queued) {
+        if (queued.name != request.name)
+            return false;
+        retriever->addRequest(queued);
+        return true;
+    });
+}
+
+void ImageLoader::addRetriever(HTTPFileRetriever* retriever, const QString& name)
+{
+    m_Retrievers.insert(name, retriever);
+}
+
+void ImageLoader::retrieverFinished(const QString& name, const QString& host)
+{
+    m_Retrievers.remove(name);
+    const auto slot = m_HostSlots.find(host);
+    if (slot == m_HostSlots.end())
+        return;
+    --slot->count;
+    if (!slot->queue.isEmpty() && m_View && !m_View->isTreeEmpty()) {
+        const ImageRequest next = slot->queue.takeFirst();
+        fetchOverHttp(next);
+        return;
+    }
+    if (slot->queue.isEmpty() && slot->count <= 0)
+        m_HostSlots.erase(slot);
+}
+
+void ImageLoader::dropHost(const QString& host)
+{
+    const HostSlot slot = m_HostSlots.take(host);
+    for (const ImageRequest& request : slot.queue)
+        deliver(QPixmap(), request, false);
 }
 
 void ImageLoader::cancelRequests(Node* node, ImageRequestKind kind, bool background)
 {
     if (FileTransfer* transfer = fileTransfer())
         transfer->cancelRequests(node, kind, background);
+    const auto matches = [node, kind, background](const ImageRequest& request) {
+        return request.node == node && request.isOfKind(kind, background);
+    };
+    for (HostSlot& slot : m_HostSlots)
+        slot.queue.removeIf(matches);
+    for (HTTPFileRetriever* retriever : m_Retrievers)
+        retriever->cancel(node, kind, background);
 }
 
 void ImageLoader::givePendingPlaceholder(const ImageRequest& request)

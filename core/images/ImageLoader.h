@@ -1,15 +1,20 @@
 #pragma once
 // Turns the image names of an application's nodes into pixmaps: from the
-// process-wide cache, from a local file, or from the ZRE by file transfer;
-// delivers them as plain images or as icon sets with their looks.
+// process-wide cache, from a local file, over HTTP, or from the ZRE by file
+// transfer; delivers them as plain images or as icon sets with their looks.
 
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 
 #include "core/images/ImageRequest.h"
 
+class Controller;
 class FileTransfer;
+class HTTPFileRetriever;
 class Node;
 class View;
 
@@ -34,9 +39,32 @@ public:
     // The extensions tried after a name, in order.
     static const QStringList& extensions();
 
-private:
-    FileTransfer* fileTransfer() const;
-    void givePendingPlaceholder(const ImageRequest& request);
+    // At most this many retrievers fetch from one host at a time.
+    static constexpr int retrieversPerHost = 2;
+    // The retrievers of the HTTP fetches.
+    void addRetriever(HTTPFileRetriever* retriever, const QString& name);
+    void retrieverFinished(const QString& name, const QString& host);
+    // Every request queued for the host is delivered as missing.
+    void dropHost(const QString& host);
+    Controller* controller() const;
+    // The server's picture directory, as the monitor window names it.
+    QString pictureUrl() const;
 
+private:
+    struct HostSlot
+    {
+        int count = 0;
+        QList<ImageRequest> queue;
+    };
+
+    FileTransfer* fileTransfer() const;
+    bool isApplicationServer() const;
+    void givePendingPlaceholder(const ImageRequest& request);
+    void fetchFromServer(const ImageRequest& request);
+    void fetchOverHttp(const ImageRequest& request);
+    QString hostOf(const ImageRequest& request) const;
+
+    QMap<QString, HostSlot> m_HostSlots;
     View* m_View;
+    QHash<QString, HTTPFileRetriever*> m_Retrievers;
 };

@@ -34,6 +34,10 @@ public:
     // The registry of running applications, made once by the Monitor.
     virtual ApplicationRegistry* createRegistry(Monitor* monitor) = 0;
 
+    // The directory of the application server's pictures, below its base URL.
+    virtual QString getPictureUrl() const { return defaultPictureUrl(); }
+    static QString defaultPictureUrl() { return QStringLiteral("/tvl/pics"); }
+
     // The program's directory, computed once per process.
     static QString getAppPath();
 };

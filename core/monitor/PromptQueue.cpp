@@ -10,11 +10,21 @@ PromptQueue& PromptQueue::instance()
 
 bool PromptQueue::ask(const Box& box, QObject* context, Answered answered)
 {
+    return enqueue({box, nullptr, context, context != nullptr, std::move(answered)});
+}
+
+bool PromptQueue::run(QObject* context, std::function<int()> show, Answered answered)
+{
+    return enqueue({Box(), std::move(show), context, context != nullptr, std::move(answered)});
+}
+
+bool PromptQueue::enqueue(Queued queued)
+{
     if (m_Boxes.size() >= capacity) {
-        qWarning("Too many boxes waiting: \"%s\" refused", qPrintable(box.caption));
+        qWarning("Too many boxes waiting: \"%s\" refused", qPrintable(queued.box.caption));
         return false;
     }
-    m_Boxes.append({box, context, context != nullptr, std::move(answered)});
+    m_Boxes.append(std::move(queued));
     scheduleNext();
     return true;
 }
@@ -45,8 +55,9 @@ void PromptQueue::showNext()
     }
     m_Showing = true;
     const Box& box = queued.box;
-    const int button = Prompter::instance()->ask(box.parent, box.icon, box.caption, box.text, box.buttons,
-                                                 box.defaultButton, box.escapeButton);
+    const int button = queued.show ? queued.show()
+                                   : Prompter::instance()->ask(box.parent, box.icon, box.caption, box.text, box.buttons,
+                                                               box.defaultButton, box.escapeButton);
     m_Showing = false;
     if (queued.answered && (!queued.hasContext || queued.context))
         queued.answered(button);

@@ -1,6 +1,6 @@
 #pragma once
 // The boxes that peers can cause (network and zlib errors, the "New
-// connection" prompt) wait here and open one at a time from the event loop,
+// connection" prompt, a server's login and certificate) wait here and open one at a time from the event loop,
 // never inside another box's modal loop: a crowd of bad or silent peers
 // then queues boxes instead of nesting them until the stack runs out. The
 // queue is bounded; a box beyond it is refused.
@@ -43,6 +43,9 @@ public:
     bool ask(const Box& box, QObject* context, Answered answered);
     // A box with one OK button.
     bool inform(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text);
+    // Queues a dialog of the client (a login, a box with a table): show runs
+    // it modally in its turn and returns its result, which answered gets.
+    bool run(QObject* context, std::function<int()> show, Answered answered);
     int pending() const { return int(m_Boxes.size()); }
 
     // Held while a connection's receive path runs.
@@ -67,11 +70,14 @@ private:
     struct Queued
     {
         Box box;
+        // Set for a dialog of the client: shown instead of the box.
+        std::function<int()> show;
         QPointer<QObject> context;
         bool hasContext = false;
         Answered answered;
     };
 
+    bool enqueue(Queued queued);
     void scheduleNext();
     void showNext();
     void receiveEnded();

@@ -55,10 +55,9 @@ QString Controller::encodingName() const
     return QString::fromLatin1(m_Codec->name());
 }
 
-QString Controller::proxyFor(const QString&) const
+void Controller::proxyFor(const QString& url, QObject* context, ProxyAnswered answered) const
 {
-    // Pending: proxies from the configuration and proxy scripts.
-    return QString();
+    systemProxyFor(m_ProxyType, m_ProxyUrl, url, context, std::move(answered));
 }
 
 void Controller::logComment(const QString& text) const

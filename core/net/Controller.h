@@ -8,6 +8,7 @@
 
 #include "core/net/FileTransfer.h"
 #include "core/net/PacketCodec.h"
+#include "core/net/SystemProxy.h"
 #include "core/net/WriteBuffer.h"
 #include "core/protocol/CommandProcessor.h"
 #include "core/protocol/FrontCallRegistry.h"
@@ -51,7 +52,9 @@ public:
     QString id() const { return m_Id; }
     QString encodingName() const;
     Monitor* monitor() const { return m_Monitor; }
-    QString proxyFor(const QString& url) const;
+    // The proxy for a URL (empty for none), from this connection's proxy
+    // type and URL; answered as systemProxyFor answers.
+    void proxyFor(const QString& url, QObject* context, ProxyAnswered answered) const;
     int proxyType() const { return m_ProxyType; }
     QString proxyUrl() const { return m_ProxyUrl; }
 

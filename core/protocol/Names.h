@@ -539,6 +539,23 @@ inline const QString Connection = QStringLiteral("Connection");
 inline const QString keepAlive = QStringLiteral("keep-alive");
 inline const QString UserAgent = QStringLiteral("User-Agent");
 inline const QString acceptedTypes = QStringLiteral("text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2");
+inline const QString HEAD = QStringLiteral("HEAD");
+inline const QString CONNECT = QStringLiteral("CONNECT");
+// Header names as they are stored: in lower case.
+inline const QString host = QStringLiteral("host");
+inline const QString accept = QStringLiteral("accept");
+inline const QString connection = QStringLiteral("connection");
+inline const QString authorization = QStringLiteral("authorization");
+inline const QString proxyAuthorization = QStringLiteral("proxy-authorization");
+inline const QString wwwAuthenticate = QStringLiteral("www-authenticate");
+inline const QString proxyAuthenticate = QStringLiteral("proxy-authenticate");
+inline const QString contentLength = QStringLiteral("content-length");
+inline const QString contentType = QStringLiteral("content-type");
+inline const QString transferEncoding = QStringLiteral("transfer-encoding");
+inline const QString formEncoded = QStringLiteral("application/x-www-form-urlencoded");
+inline const QString chunked = QStringLiteral("chunked");
+inline const QString close = QStringLiteral("close");
+inline const QString basic = QStringLiteral("Basic ");
 } // namespace httpWords
 
 // Texts shown by several windows; empty until the monitor window translates

@@ -38,7 +38,13 @@ public:
     const QStringList& dialogs() const { return m_Dialogs; }
 
     const QList<AskedBox>& asked() const { return m_Asked; }
-    void clear() { m_Asked.clear(); }
+    // Forgets the boxes asked, the dialogs run and the dialog answers not used.
+    void clear()
+    {
+        m_Asked.clear();
+        m_Dialogs.clear();
+        m_DialogActions.clear();
+    }
 
 private:
     QStringList m_Answers;

@@ -41,6 +41,8 @@ public:
     bool isAdmin() const override { return false; }
     void fontChoice(QWidget*, bool) override {}
     ApplicationRegistry* createRegistry(Monitor*) override;
+    QString getPictureUrl() const override { return m_PictureUrl; }
+    void setPictureUrl(const QString& url) { m_PictureUrl = url; }
 
     // Lines of one kind, oldest first.
     QStringList lines(TvlMessageType type) const;
@@ -55,4 +57,5 @@ private:
     QHash<QString, QString> m_Names;
     std::unique_ptr<TestRegistry> m_Registry;
     int m_EndCount = 0;
+    QString m_PictureUrl = defaultPictureUrl();
 };

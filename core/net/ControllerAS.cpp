@@ -1,0 +1,445 @@
+#include "core/net/ControllerAS.h"
+
+#include <QPointer>
+#include <QTextCodec>
+#include <QTimer>
+
+#include "core/monitor/Monitor.h"
+#include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/PromptQueue.h"
+#include "core/net/FHttp.h"
+#include "core/net/PyxCoding.h"
+#include "core/protocol/Names.h"
+
+namespace {
+constexpr quint16 defaultHttpPort = 80;
+constexpr quint16 defaultHttpsPort = 443;
+// Servers from this version on take encapsulated packets.
+constexpr double firstEncapsulatingVersion = 1.3;
+constexpr int versionDigits = 4;
+
+const QString versionLine = QStringLiteral("##VERSION=");
+const QString idLine = QStringLiteral("##ID=");
+const QString newTaskLine = QStringLiteral("##NEWTASK=");
+const QString closedLine = QStringLiteral("##CLOSED");
+const QString data1Line = QStringLiteral("##DAT1=");
+const QString data2Line = QStringLiteral("##DAT2=");
+const QString errorLine = QStringLiteral("##ERROR=");
+const QByteArray interruptBody = QByteArrayLiteral("ACTION=INTERRUPT");
+const QByteArray dataPrefix = QByteArrayLiteral("DAT=");
+
+QString boxCaption()
+{
+    return QStringLiteral("Corvane Desktop Client");
+}
+
+quint16 portOf(const QUrl& url)
+{
+    return quint16(url.port(url.scheme().toLower() == httpWords::https ? defaultHttpsPort : defaultHttpPort));
+}
+
+// A name in a request path: unchanged when it is a plain word.
+QString pathPart(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// The text of an answer: its bytes up to the first zero byte, one character each.
+QString answerText(const QByteArray& bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
+} // namespace
+
+ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, bool mayRememberPassword, int proxyType,
+                           const QString& proxyUrl)
+    : Controller(monitor, proxyType, proxyUrl)
+    , m_ServerUrlText(serverUrl)
+    , m_ServerUrl(serverUrl)
+    , m_MayRememberPassword(mayRememberPassword)
+{}
+
+ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& application,
+                           bool mayRememberPassword, int proxyType, const QString& proxyUrl)
+    : ControllerAS(monitor, serverUrl, mayRememberPassword, proxyType, proxyUrl)
+{
+    m_Application = application;
+    start();
+}
+
+ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& taskId1, const QString& taskId2,
+                           int getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl)
+    : ControllerAS(monitor, serverUrl, mayRememberPassword, proxyType, proxyUrl)
+{
+    m_TaskId1 = taskId1;
+    m_TaskId2 = taskId2;
+    m_GetSequence = getSequence;
+    m_FirstController = false;
+    start();
+}
+
+ControllerAS::~ControllerAS()
+{
+    m_Destroying = true;
+    m_GetClient.reset();
+    m_PostClient.reset();
+}
+
+// Connecting
+
+void ControllerAS::start()
+{
+    proxyFor(m_ServerUrlText, this, [this](const QString& proxy) { proxyChosen(proxy); });
+}
+
+void ControllerAS::proxyChosen(const QString& proxy)
+{
+    m_Proxy = proxy.isEmpty() ? QUrl() : QUrl(proxy);
+    m_UseTls = connectedUrl().scheme().toLower() == httpWords::https;
+    QHostInfo::lookupHost(connectedUrl().host(), this, &ControllerAS::resultsReady);
+}
+
+QUrl ControllerAS::connectedUrl() const
+{
+    return m_Proxy.isValid() ? m_Proxy : m_ServerUrl;
+}
+
+void ControllerAS::resultsReady(const QHostInfo& info)
+{
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        PromptQueue::instance().inform(nullptr, Prompter::Warning, tr("Error while connecting"),
+                                       tr("Error ") + QString::number(int(info.error())) + QLatin1String(": ")
+                                           + info.errorString());
+        // Never registered: it goes without a trace.
+        m_Silent = true;
+        closeConnection();
+        return;
+    }
+    createClients(info.addresses().first());
+    if (m_FirstController)
+        firstGet();
+    else
+        pollingGet();
+}
+
+void ControllerAS::createClients(const QHostAddress& address)
+{
+    FHttp::Target target;
+    target.host = address.toString();
+    target.port = portOf(connectedUrl());
+    target.tls = m_UseTls;
+    target.serverHost = m_ServerUrl.host();
+    target.proxyHost = m_Proxy.isValid() ? m_Proxy.host() : QString();
+    FHttp::Login login;
+    login.user = m_ServerUrl.userName();
+    login.mayRememberPassword = m_MayRememberPassword;
+    // The first application of a shortcut logs in anew; its tasks follow.
+    login.suppressCredentials = m_FirstController;
+    m_GetClient = std::make_unique<FHttp>(target, login);
+    login.suppressCredentials = false;
+    m_PostClient = std::make_unique<FHttp>(target, login);
+    connect(m_GetClient.get(), &FHttp::requestFinished, this, &ControllerAS::requestFinishedGET);
+    connect(m_GetClient.get(), &FHttp::readyRead, this, &ControllerAS::readyReadGET);
+    connect(m_GetClient.get(), &FHttp::done, this, &ControllerAS::doneGET);
+    connect(m_PostClient.get(), &FHttp::requestFinished, this, &ControllerAS::requestFinishedPOST);
+    connect(m_PostClient.get(), &FHttp::readyRead, this, &ControllerAS::readyReadPOST);
+    connect(m_PostClient.get(), &FHttp::done, this, &ControllerAS::donePOST);
+
+    m_PostHeader.setContentType(httpWords::formEncoded);
+    for (FHttpRequestHeader* header : {&m_PostHeader, &m_GetHeader}) {
+        header->setValue(httpWords::host, m_ServerUrl.host() + QLatin1Char(':') + QString::number(portOf(m_ServerUrl)));
+        header->setValue(httpWords::UserAgent, QLatin1String("KESTREL:") + Monitor::version());
+        header->setValue(httpWords::accept, httpWords::acceptedTypes);
+        header->setValue(httpWords::Connection, httpWords::keepAlive);
+    }
+}
+
+// Requests
+
+QString ControllerAS::joinPath(const QString& relative) const
+{
+    const QString base = m_ServerUrl.path(QUrl::FullyEncoded);
+    if (base.endsWith(QLatin1Char('/')) || relative.startsWith(QLatin1Char('/')))
+        return base + relative;
+    return base + QLatin1Char('/') + relative;
+}
+
+QString ControllerAS::queryPart() const
+{
+    return m_ServerUrl.hasQuery() ? QLatin1Char('?') + m_ServerUrl.query(QUrl::FullyEncoded) : QString();
+}
+
+void ControllerAS::firstGet()
+{
+    m_GetHeader.setRequest(httpWords::GET, joinPath(QLatin1String("ja/r/") + pathPart(m_Application)) + queryPart(),
+                           m_ServerUrlText, 1, 1);
+    m_GetRequestId = m_GetClient->request(m_GetHeader);
+}
+
+void ControllerAS::pollingGet()
+{
+    if (!m_GetClient || isClosed())
+        return;
+    const QString path = QLatin1String("ja/sua/") + pathPart(m_TaskId1) + QLatin1Char('/') + pathPart(m_TaskId2)
+                         + QLatin1Char('/') + QString::number(m_GetSequence);
+    ++m_GetSequence;
+    m_GetHeader.setRequest(httpWords::GET, joinPath(path), m_ServerUrlText, 1, 1);
+    m_GetRequestId = m_GetClient->request(m_GetHeader);
+}
+
+void ControllerAS::post(const QByteArray& body)
+{
+    if (!m_PostClient || isClosed())
+        return;
+    const QString path = joinPath(QLatin1String("ja/sua/")) + pathPart(m_TaskId1) + QLatin1Char('/')
+                         + pathPart(m_TaskId2) + QLatin1Char('/') + QString::number(m_PostSequence) + queryPart();
+    ++m_PostSequence;
+    m_PostHeader.setRequest(httpWords::POST, path, m_ServerUrlText, 1, 1);
+    m_PostRequestId = m_PostClient->request(m_PostHeader, body);
+}
+
+void ControllerAS::writeData(const char* data, qint64 length)
+{
+    post(dataPrefix + pyxCoding::formEncode(QByteArray(data, length)));
+}
+
+void ControllerAS::interrupt(const QString& actionName)
+{
+    if (actionName != keyWords::interrupt)
+        return;
+    logComment(actionName);
+    if (isEncapsulated())
+        sendPacket(QByteArray(), Interrupt);
+    else
+        post(interruptBody);
+}
+
+// Answers
+
+bool ControllerAS::parseResponse(const QString& answer)
+{
+    m_Data1 = m_ErrorText;
+    m_Data2 = m_ErrorText;
+    bool sawVersion = false;
+    bool dataLine = false;
+    for (const QString& line : answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#')))
+            logServerLine(line);
+        if (line.startsWith(closedLine)) {
+            m_ClosedByServer = true;
+            return false;
+        }
+        sawVersion = sawVersion || line.startsWith(versionLine);
+        takeLine(line, dataLine);
+    }
+    if (!m_ErrorText.isEmpty())
+        return false;
+    if (!sawVersion) {
+        m_ErrorText = answer;
+        return false;
+    }
+    if (!m_Data2.isEmpty() && !dataLine)
+        m_ErrorText = m_Data2;
+    return true;
+}
+
+void ControllerAS::takeLine(const QString& line, bool& dataLine)
+{
+    if (line.startsWith(versionLine)) {
+        m_ServerVersion = line.mid(versionLine.size());
+    } else if (line.startsWith(idLine)) {
+        const QString ids = line.mid(idLine.size());
+        m_TaskId1 = ids.section(QLatin1Char('.'), 0, 0);
+        m_TaskId2 = ids.section(QLatin1Char('.'), 1);
+    } else if (line.startsWith(newTaskLine)) {
+        openTask(line.mid(newTaskLine.size()));
+    } else if (line.startsWith(data1Line)) {
+        m_Data1 = line.mid(data1Line.size());
+    } else if (line.startsWith(data2Line)) {
+        m_Data2 = line.mid(data2Line.size());
+    } else if (line.startsWith(errorLine)) {
+        m_ErrorText = line.mid(errorLine.size());
+    } else if (!line.startsWith(QLatin1Char('#'))) {
+        // Only the last data line of an answer counts.
+        m_PendingData = pyxCoding::decodeDataLine(line);
+        dataLine = true;
+    }
+}
+
+void ControllerAS::openTask(const QString& task)
+{
+    const QString first = task.section(QLatin1Char('.'), 0, 0);
+    const QString second = task.section(QLatin1Char('.'), 1, -2);
+    const int sequence = task.section(QLatin1Char('.'), -1).toInt();
+    // It lives on its own: it registers on its first answer and ends as any connection.
+    new ControllerAS(monitor(), m_ServerUrlText, first, second, sequence, m_MayRememberPassword, proxyType(),
+                     proxyUrl());
+}
+
+void ControllerAS::logServerLine(const QString& line) const
+{
+    if (monitor() && monitor()->monitorView())
+        monitor()->monitorView()->writeLog(this, line, TvlMessageType::FromApplicationServer);
+}
+
+void ControllerAS::readyReadGET()
+{
+    m_GetAnswer += answerText(m_GetClient->readAll());
+}
+
+void ControllerAS::readyReadPOST()
+{
+    m_PostAnswer += answerText(m_PostClient->readAll());
+}
+
+void ControllerAS::requestFinishedGET(int id, bool error)
+{
+    if (id != m_GetRequestId || error || m_Destroying || isClosed())
+        return;
+    if (m_GetAnswer.isEmpty()) {
+        repollAfterEmptyAnswer();
+        return;
+    }
+    m_EmptyAnswers = 0;
+    const QString answer = std::exchange(m_GetAnswer, QString());
+    if (!parseResponse(answer)) {
+        closeConnection();
+        return;
+    }
+    showErrorText(true);
+    if (!m_Registered) {
+        m_Registered = true;
+        if (monitor())
+            monitor()->registerConnection(this);
+    }
+    pollingGet();
+    m_Undelivered += std::exchange(m_PendingData, QByteArray());
+    deliverData();
+}
+
+// The same GET again: at once after one empty answer, then after a pause
+// that doubles up to a second, so that a server answering empty at once
+// is not asked in a busy loop.
+void ControllerAS::repollAfterEmptyAnswer()
+{
+    --m_GetSequence;
+    ++m_EmptyAnswers;
+    const int pause =
+        m_EmptyAnswers < 2 ? 0 : qMin(longestRepollPause, firstRepollPause << qMin(m_EmptyAnswers - 2, 10));
+    QTimer::singleShot(pause, this, &ControllerAS::pollingGet);
+}
+
+void ControllerAS::deliverData()
+{
+    if (m_Undelivered.isEmpty() || isClosed())
+        return;
+    // Another connection's receive path runs (a box of its own may be
+    // open): this one's waits until it ended.
+    if (!PromptQueue::instance().mayReceive(this, [this] { deliverData(); }))
+        return;
+    const PromptQueue::ReceiveScope receiving;
+    const QByteArray data = std::exchange(m_Undelivered, QByteArray());
+    receiveData(data.constData(), data.size());
+}
+
+void ControllerAS::requestFinishedPOST(int id, bool error)
+{
+    if (id != m_PostRequestId || m_Destroying || error || isClosed())
+        return;
+    // Answers that come while a box is open stay, and are taken with the next one.
+    if (m_ShowingMessage)
+        return;
+    const QString answer = std::exchange(m_PostAnswer, QString());
+    if (answer.isEmpty())
+        return;
+    if (!parseResponse(answer)) {
+        closeConnection();
+        return;
+    }
+    showErrorText(true);
+}
+
+void ControllerAS::doneGET(bool error)
+{
+    requestFailed(m_GetClient.get(), error, tr("Error GET : "));
+}
+
+void ControllerAS::donePOST(bool error)
+{
+    requestFailed(m_PostClient.get(), error, tr("Error Post : "));
+}
+
+void ControllerAS::requestFailed(FHttp* client, bool error, const QString& prefix)
+{
+    if (!error || m_Destroying || isClosed())
+        return;
+    if (client->error() == FHttp::CertificateRefused) {
+        m_Silent = true;
+    } else {
+        PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), prefix + client->errorString());
+    }
+    closeConnection();
+}
+
+// Boxes
+
+void ControllerAS::showErrorText(bool throughCodec)
+{
+    if (m_ErrorText.isEmpty())
+        return;
+    const QByteArray bytes = pyxCoding::decodeDataLine(std::exchange(m_ErrorText, QString()));
+    const QString text = throughCodec && codec() ? codec()->toUnicode(bytes) : QString::fromLatin1(bytes);
+    m_ShowingMessage = true;
+    PromptQueue::Box box;
+    box.icon = Prompter::Warning;
+    box.caption = boxCaption();
+    box.text = text;
+    box.buttons = QStringList{QStringLiteral("OK")};
+    // Shown even when the application has ended meanwhile.
+    const QPointer<ControllerAS> self(this);
+    if (!PromptQueue::instance().ask(box, nullptr, [self](int) {
+            if (self)
+                self->messageClosed();
+        }))
+        messageClosed();
+}
+
+void ControllerAS::messageClosed()
+{
+    m_ShowingMessage = false;
+}
+
+// Ending
+
+void ControllerAS::closeConnection()
+{
+    if (isClosed())
+        return;
+    if (!m_ClosedByServer && !m_Silent)
+        showErrorText(false);
+    if (!m_Destroying && m_GetClient)
+        m_GetClient->clearPendingRequests();
+    Controller::closeConnection();
+}
+
+QString ControllerAS::connectionType() const
+{
+    return QStringLiteral("AS");
+}
+
+bool ControllerAS::authorize(const QString&)
+{
+    return true;
+}
+
+bool ControllerAS::supportsEncapsulation() const
+{
+    return m_ServerVersion.left(versionDigits).toDouble() > firstEncapsulatingVersion;
+}
+
+QString ControllerAS::serverBaseUrl() const
+{
+    return m_ServerUrl.scheme() + QLatin1String("://") + m_ServerUrl.host() + QLatin1Char(':')
+           + QString::number(portOf(m_ServerUrl));
+}

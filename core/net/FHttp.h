@@ -1,0 +1,167 @@
+#pragma once
+// The client's own HTTP/1.x client: a queue of requests on one connection
+// kept alive between them, with TLS, an HTTP proxy (tunnelling "https"
+// targets with CONNECT on the same connection), Basic authentication with
+// the login form on 401 and 407, chunked and counted bodies, and a prompt
+// for server certificates that cannot be verified. Signals are emitted from
+// the event loop, after the call that queued a request has returned.
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+#include "core/net/FHttpHeader.h"
+
+class QSslSocket;
+struct LoginResult;
+
+class FHttp : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { Unconnected = 0, Connecting = 2, Sending = 3, Reading = 4, Connected = 5, Closing = 6 };
+    enum Error {
+        NoError = 0,
+        UnknownError = 1,
+        HostNotFound = 2,
+        ConnectionRefused = 3,
+        UnexpectedClose = 4,
+        InvalidResponseHeader = 5,
+        WrongContentLength = 6,
+        Aborted = 7,
+        CertificateRefused = 8,
+    };
+    // Longest response header section and longest chunk-size or trailer line.
+    static constexpr qsizetype maximumHeaderSize = 64 * 1024;
+    static constexpr qsizetype maximumChunkLine = 1024;
+
+    // Where requests go: host and port are connected to (the proxy's when
+    // there is one); the server host is the one whose credentials, login and
+    // certificate apply.
+    struct Target
+    {
+        QString host;
+        quint16 port = 80;
+        bool tls = false;
+        QString serverHost;
+        QString proxyHost;
+    };
+    struct Login
+    {
+        QString user;
+        // Stored server credentials are not sent until the server asked once.
+        bool suppressCredentials = false;
+        bool mayRememberPassword = false;
+    };
+
+    FHttp(const Target& target, const Login& login, QObject* parent = nullptr);
+    ~FHttp() override;
+
+    // Queues a request; its identifier comes back at once, everything else
+    // from the event loop.
+    int request(const FHttpRequestHeader& header, const QByteArray& body = QByteArray());
+
+    qint64 readBlock(char* data, quint64 maxLength);
+    QByteArray readAll();
+    qint64 bytesAvailable() const { return m_Received.size(); }
+    // The header of the request being carried out; empty when none.
+    FHttpRequestHeader currentRequest() const;
+    Error error() const { return m_Error; }
+    QString errorString() const { return m_ErrorText; }
+    State state() const { return m_State; }
+    // Keeps the current request and drops the others.
+    void clearPendingRequests();
+
+Q_SIGNALS:
+    void responseHeaderReceived(const FHttpResponseHeader& response);
+    void readyRead(const FHttpResponseHeader& response);
+    void requestFinished(int id, bool error);
+    void done(bool error);
+
+public Q_SLOTS:
+    void abort();
+
+private Q_SLOTS:
+    void startNextRequest();
+    void slotReadyRead();
+    void slotConnected();
+    void slotEncrypted();
+    void slotError(QAbstractSocket::SocketError socketError);
+    void slotClosed();
+    void checkCertError(const QList<QSslError>& errors);
+    void idleTimeout();
+
+private:
+    struct Request
+    {
+        int id = 0;
+        FHttpRequestHeader header;
+        QByteArray body;
+    };
+    enum class Chunk { None, SizeLine, Data, DataEnd, Trailer };
+    enum class Progress { Go, Wait, Failed };
+
+    static int nextId();
+    bool needsTunnel(const FHttpRequestHeader& header) const;
+    bool isTunnelOpen() const;
+    Request tunnelRequest(const FHttpRequestHeader& header) const;
+    void addCredentials(FHttpRequestHeader& header) const;
+    void sendRequest();
+    void writeRequest();
+    void startReading();
+    bool readHeader();
+    bool takeResponseHeader();
+    void readBody();
+    bool readChunked(QByteArray& block);
+    Progress readChunkSize();
+    Progress readTrailer();
+    bool failChunk();
+    void responseComplete();
+    void errorStatus();
+    void authenticate(bool proxy);
+    void loginAnswered(bool proxy, const LoginResult& login);
+    void answerCertificate(bool accepted, const QSslCertificate& certificate);
+    void closeConnection();
+    void finishSuccess();
+    void finishWithError(Error error, const QString& text);
+    void finishRequest(int id, Error error, const QString& text);
+
+    Target m_Target;
+    Login m_Login;
+    QSslSocket* m_Socket;
+    QTimer m_IdleTimer;
+    QList<Request> m_Pending;
+    // The first pending request has been started.
+    bool m_Started = false;
+    // The request that waits for the login form: nothing else starts meanwhile.
+    std::optional<Request> m_Held;
+    // The user names of the server's and of the proxy's credentials.
+    QString m_ServerUser;
+    QString m_ProxyUser;
+    bool m_Encrypting = false;
+    // The bytes that came with the close are being read.
+    bool m_Draining = false;
+    State m_State = Unconnected;
+    Error m_Error = NoError;
+    QString m_ErrorText;
+    FHttpRequestHeader m_Current;
+    QByteArray m_Body;
+    // The response being read.
+    bool m_ReadingHeader = false;
+    QString m_HeaderText;
+    FHttpResponseHeader m_Response;
+    Chunk m_Chunk = Chunk::None;
+    quint64 m_ChunkLeft = 0;
+    bool m_Counted = false;
+    quint64 m_ContentLength = 0;
+    quint64 m_BodyReceived = 0;
+    bool m_Complete = false;
+    qsizetype m_TrailerSize = 0;
+    QByteArray m_Received;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// How bytes travel to and from the application server: data lines with
+// three-digit octal escapes one way, form-encoded bodies the other.
+
+#include <QByteArray>
+#include <QString>
+
+namespace pyxCoding {
+// Each character below 256 is one byte, one of 256 or above the byte 0, and
+// a backslash with the three characters after it one byte (an octal
+// escape). A backslash that the line's end cuts short is copied as it is,
+// with what follows it.
+QByteArray decodeDataLine(const QString& line);
+// "A"-"Z", "a"-"z", "0"-"9", "-", "." and "_" unchanged, a space as "+",
+// every other byte as "%" and two upper-case hexadecimal digits.
+QByteArray formEncode(const QByteArray& bytes);
+} // namespace pyxCoding

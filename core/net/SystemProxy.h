@@ -1,0 +1,19 @@
+#pragma once
+// The proxy of an HTTP connection: none, the one the connection was given,
+// or the system's (the desktop's proxy script, else the environment).
+
+#include <QString>
+#include <functional>
+
+class QObject;
+
+// How a connection picks its proxy.
+enum class ProxyType { None = 0, System = 1, Given = 2 };
+
+using ProxyAnswered = std::function<void(const QString& proxyUrl)>;
+
+// The proxy URL text for the target, empty for none. The system's proxy
+// script is fetched once per process and answers from the event loop; the
+// other answers come at once. Not answered when the context is gone by then.
+void systemProxyFor(int proxyType, const QString& proxyUrl, const QString& targetUrl, QObject* context,
+                    ProxyAnswered answered);

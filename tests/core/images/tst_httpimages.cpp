@@ -1,0 +1,180 @@
+// Images over HTTP: names of an application behind the application server
+// are fetched from the server's picture directory, trying the extensions
+// in turn; URLs are fetched once for all the nodes that ask; a host that
+// cannot be reached misses all its images.
+
+#include <QBuffer>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+
+#include "core/net/ControllerAS.h"
+#include "core/tree/View.h"
+#include "tests/support/ClientHarness.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/PyxServer.h"
+#include "tests/support/ScriptedHttpPeer.h"
+#include "tests/support/TestNodes.h"
+
+namespace {
+const QString task = QStringLiteral("10.20");
+const QString dots = QStringLiteral("__dot__dot");
+
+QByteArray png(QRgb color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pictures(const QStringList& images)
+{
+    QString children;
+    for (int i = 0; i < images.size(); ++i)
+        children += QStringLiteral("{Picture %1 {{image \"%2\"}} {}}").arg(i + 1).arg(images.at(i));
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {%1}}}\n")
+        .arg(children)
+        .toLatin1();
+}
+} // namespace
+
+class TestHttpImages : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void serverNameTriesExtensions();
+    void missingEverywhere();
+    void eachAttemptDecodedAlone();
+    void twoNodesOneRequest();
+    void unreachableHostMissesAll();
+    void removedNodeIsNotAnswered();
+
+private:
+    // An application of the PYX showing pictures of the given images.
+    ControllerAS* application(const QStringList& images);
+    PictureNode* picture(int id) const;
+    QStringList pathsUnder(const QString& prefix) const;
+
+    std::unique_ptr<ClientHarness> m_Client;
+    std::unique_ptr<PyxServer> m_Pyx;
+    QPointer<ControllerAS> m_Controller;
+};
+
+void TestHttpImages::initTestCase()
+{
+    PictureNode::registerTag();
+}
+
+void TestHttpImages::init()
+{
+    m_Client = std::make_unique<ClientHarness>();
+    m_Pyx = std::make_unique<PyxServer>();
+}
+
+void TestHttpImages::cleanup()
+{
+    m_Client.reset();
+    m_Pyx.reset();
+}
+
+ControllerAS* TestHttpImages::application(const QStringList& images)
+{
+    FakeZre::Meta meta;
+    m_Pyx->send(task, FakeZre::metaCommand(meta).toLatin1());
+    m_Controller = new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(m_Pyx->port()),
+                                    QStringLiteral("orders"), false, 0, QString());
+    if (!QTest::qWaitFor([this] { return m_Controller && m_Controller->isRegistered(); }, 10000))
+        return nullptr;
+    m_Pyx->send(task, pictures(images));
+    if (!QTest::qWaitFor([this] { return m_Controller && m_Controller->view().rootNode(); }, 10000))
+        return nullptr;
+    return m_Controller;
+}
+
+PictureNode* TestHttpImages::picture(int id) const
+{
+    return m_Controller ? dynamic_cast<PictureNode*>(m_Controller->view().nodeById(id)) : nullptr;
+}
+
+QStringList TestHttpImages::pathsUnder(const QString& prefix) const
+{
+    QStringList paths;
+    for (const QString& path : m_Pyx->paths())
+        if (path.startsWith(prefix))
+            paths.append(path);
+    return paths;
+}
+
+void TestHttpImages::serverNameTriesExtensions()
+{
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/logo1.PNG"), png(qRgb(10, 20, 30)));
+    QVERIFY(application({QStringLiteral("logo1")}));
+    QTRY_VERIFY(picture(1) && !picture(1)->pixmap().isNull());
+    QCOMPARE(picture(1)->imageName(), QStringLiteral("logo1"));
+    QCOMPARE(picture(1)->pixmap().toImage().pixel(0, 0), qRgb(10, 20, 30));
+    QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/")),
+             (QStringList{QStringLiteral("/tvl/pics/logo1"), QStringLiteral("/tvl/pics/logo1.png"),
+                          QStringLiteral("/tvl/pics/logo1.PNG")}));
+}
+
+void TestHttpImages::missingEverywhere()
+{
+    QVERIFY(application({QStringLiteral("nowhere")}));
+    QTRY_COMPARE(picture(1)->imageName(), dots);
+    QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/")).size(), 11);
+    QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/")).last(), QStringLiteral("/tvl/pics/nowhere.ICO"));
+}
+
+// A first answer that is no image does not spoil the next one.
+void TestHttpImages::eachAttemptDecodedAlone()
+{
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/fresh"), "this is not an image");
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/fresh.png"), png(qRgb(1, 2, 3)));
+    QVERIFY(application({QStringLiteral("fresh")}));
+    QTRY_VERIFY(picture(1) && picture(1)->imageName() == QLatin1String("fresh"));
+    QCOMPARE(picture(1)->pixmap().toImage().pixel(0, 0), qRgb(1, 2, 3));
+}
+
+void TestHttpImages::twoNodesOneRequest()
+{
+    m_Pyx->serveFile(QStringLiteral("/img/shared.png"), png(qRgb(200, 100, 50)));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/img/shared.png").arg(m_Pyx->port());
+    QVERIFY(application({url, url}));
+    QTRY_VERIFY(picture(1)->imageName() == url && picture(2)->imageName() == url);
+    QVERIFY(!picture(1)->pixmap().isNull());
+    QVERIFY(!picture(2)->pixmap().isNull());
+    QCOMPARE(pathsUnder(QStringLiteral("/img/")), QStringList{QStringLiteral("/img/shared.png")});
+}
+
+void TestHttpImages::unreachableHostMissesAll()
+{
+    const quint16 closed = freePorts(1);
+    QStringList urls;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        urls.append(QStringLiteral("http://127.0.0.1:%1/%2").arg(closed).arg(QLatin1String(name)));
+    QVERIFY(application(urls));
+    for (int id = 1; id <= urls.size(); ++id)
+        QTRY_COMPARE(picture(id)->imageName(), dots);
+}
+
+void TestHttpImages::removedNodeIsNotAnswered()
+{
+    ScriptedHttpPeer silent;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/slow.png").arg(silent.port());
+    QVERIFY(application({url, QStringLiteral("http://127.0.0.1:%1/other.png").arg(silent.port())}));
+    QVERIFY(silent.waitForRequests(2));
+    m_Pyx->send(task, "om 1 {{rn 1} {rn 2}}\n");
+    QTRY_VERIFY(!picture(1) && !picture(2));
+    // The fetches went with their nodes: their connections are closed.
+    QTRY_COMPARE(silent.openConnections(), 0);
+}
+
+QTEST_MAIN(TestHttpImages)
+#include "tst_httpimages.moc"

@@ -1,0 +1,425 @@
+// Applications behind the application server: a scripted PYX on loopback
+// answers the client's GET and POST requests; the application's windows,
+// events and child tasks go through it.
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include "core/monitor/Monitor.h"
+#include "core/net/ControllerAS.h"
+#include "core/net/PyxCoding.h"
+#include "core/tree/Node.h"
+#include "core/tree/View.h"
+#include "tests/fields/FieldsTestSupport.h"
+#include "tests/support/ClientHarness.h"
+#include "tests/support/PyxServer.h"
+#include "tests/support/ScriptedHttpPeer.h"
+
+namespace {
+const QString task = QStringLiteral("10.20");
+const QByteArray tree = "om 0 {{an 0 UserInterface 0 {{name \"orders\"} {runtimeStatus \"interactive\"}} "
+                        "{{Form 1 {} {}}}}}\n";
+
+QByteArray metaCommand(bool encapsulation = false)
+{
+    FakeZre::Meta meta;
+    meta.encapsulation = encapsulation;
+    return FakeZre::metaCommand(meta).toLatin1();
+}
+
+QString serverUrl(const PyxServer& pyx, const QString& path = QString())
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(pyx.port()).arg(path);
+}
+
+// The POSTed events of the task, as text.
+QStringList postedData(const PyxServer& pyx, const QString& taskId = task)
+{
+    QStringList texts;
+    for (const PyxServer::Post& post : pyx.posts(taskId))
+        texts.append(QString::fromLatin1(post.data));
+    return texts;
+}
+} // namespace
+
+class TestControllerAS : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void decodingDataLines_data();
+    void decodingDataLines();
+    void formEncoding();
+    void firstRequestPath_data();
+    void firstRequestPath();
+    void requestHeaders();
+    void registeredOnFirstAnswer();
+    void pollingSequence();
+    void emptyAnswerAsksAgain();
+    void emptyAnswersInARowWaitLonger();
+    void onlyLastDataLineCounts();
+    void encapsulationByServerVersion_data();
+    void encapsulationByServerVersion();
+    void interruptPostsAction();
+    void eventBytesFormEncoded();
+    void controlLines_data();
+    void controlLines();
+    void failuresAreShown_data();
+    void failuresAreShown();
+    void windowShowsAndTypedValueReachesServer();
+    void childTaskIsListed();
+    void serverTextsArePlain();
+
+private:
+    // Starts an application of the server; its first answer carries the handshake.
+    ControllerAS* start(PyxServer& pyx, const QString& url, bool encapsulation = false);
+    bool waitForRegistration(QPointer<ControllerAS> controller);
+
+    std::unique_ptr<ClientHarness> m_Client;
+};
+
+void TestControllerAS::init()
+{
+    m_Client = std::make_unique<ClientHarness>();
+}
+
+void TestControllerAS::cleanup()
+{
+    m_Client.reset();
+}
+
+ControllerAS* TestControllerAS::start(PyxServer& pyx, const QString& url, bool encapsulation)
+{
+    pyx.send(task, metaCommand(encapsulation));
+    return new ControllerAS(&m_Client->monitor(), url, QStringLiteral("orders"), false, 0, QString());
+}
+
+bool TestControllerAS::waitForRegistration(QPointer<ControllerAS> controller)
+{
+    return QTest::qWaitFor([&controller] { return controller && controller->isRegistered(); }, 10000);
+}
+
+void TestControllerAS::decodingDataLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("newline") << QStringLiteral("a\\012b") << QByteArray("a\nb");
+    QTest::newRow("letter") << QStringLiteral("\\101") << QByteArray("A");
+    QTest::newRow("backslash") << QStringLiteral("\\134n") << QByteArray("\\n");
+    QTest::newRow("wraps at 256") << QStringLiteral("\\777") << QByteArray("\xff");
+    QTest::newRow("latin-1") << QStringLiteral("\u00e9") << QByteArray("\xe9");
+    QTest::newRow("wide character") << QStringLiteral("x\u20acy") << QByteArray("x\0y", 3);
+    // Cut by the line's end: copied as it is.
+    QTest::newRow("escape cut short") << QStringLiteral("ab\\01") << QByteArray("ab\\01");
+    QTest::newRow("backslash last") << QStringLiteral("ab\\") << QByteArray("ab\\");
+}
+
+void TestControllerAS::decodingDataLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(pyxCoding::decodeDataLine(line), bytes);
+}
+
+void TestControllerAS::formEncoding()
+{
+    QCOMPARE(pyxCoding::formEncode("Az09-._ \xe9{}\n+%"), QByteArray("Az09-._+%E9%7B%7D%0A%2B%25"));
+}
+
+void TestControllerAS::firstRequestPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("empty path") << QString() << QStringLiteral("/ja/r/orders") << QString();
+    QTest::newRow("path") << QStringLiteral("/pyx") << QStringLiteral("/pyx/ja/r/orders") << QString();
+    QTest::newRow("path ending with /") << QStringLiteral("/pyx/") << QStringLiteral("/pyx/ja/r/orders") << QString();
+    QTest::newRow("query") << QStringLiteral("/pyx/?lang=de&x=1") << QStringLiteral("/pyx/ja/r/orders")
+                           << QStringLiteral("lang=de&x=1");
+}
+
+void TestControllerAS::firstRequestPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QFETCH(QString, query);
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx, path));
+    QVERIFY(waitForRegistration(controller));
+    QCOMPARE(pyx.requests().first().path, expected);
+    QCOMPARE(pyx.requests().first().query, query);
+    // Events carry the query too; polling does not.
+    QVERIFY(pyx.waitForPosts(task, 1));
+    QVERIFY(pyx.waitForRequests(3));
+    for (const PyxServer::Request& request : pyx.requests().mid(1)) {
+        QCOMPARE(request.query, request.method == QLatin1String("POST") ? query : QString());
+        QVERIFY(request.path.startsWith(expected.chopped(QStringLiteral("ja/r/orders").size())
+                                        + QLatin1String("ja/sua/10/20/")));
+    }
+}
+
+void TestControllerAS::requestHeaders()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    for (const PyxServer::Request& request : pyx.requests()) {
+        QCOMPARE(request.headers.value(QStringLiteral("host")), QStringLiteral("127.0.0.1:%1").arg(pyx.port()));
+        QCOMPARE(request.headers.value(QStringLiteral("user-agent")), QLatin1String("KESTREL:") + Monitor::version());
+        QCOMPARE(request.headers.value(QStringLiteral("accept")),
+                 QStringLiteral("text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2"));
+        QCOMPARE(request.headers.value(QStringLiteral("connection")), QStringLiteral("keep-alive"));
+        QCOMPARE(request.headers.value(QStringLiteral("content-type")),
+                 request.method == QLatin1String("POST") ? QStringLiteral("application/x-www-form-urlencoded")
+                                                         : QString());
+    }
+}
+
+void TestControllerAS::registeredOnFirstAnswer()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QCOMPARE(controller->id(), QStringLiteral("1"));
+    QCOMPARE(controller->connectionType(), QStringLiteral("AS"));
+    QCOMPARE(m_Client->view().registry()->findApplication(QStringLiteral("1")), controller.data());
+    QVERIFY(m_Client->view().lines(TvlMessageType::FromApplicationServer).contains(QStringLiteral("##ID=10.20")));
+    // The handshake answer is the first event posted.
+    QVERIFY(pyx.waitForPosts(task, 1));
+    QVERIFY2(postedData(pyx).first().startsWith(QLatin1String("client KESTREL ")), qPrintable(postedData(pyx).first()));
+    QCOMPARE(pyx.posts(task).first().sequence, 1);
+}
+
+void TestControllerAS::pollingSequence()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    pyx.send(task, tree);
+    QTRY_VERIFY(controller->view().rootNode());
+    QVERIFY(pyx.waitForHeldGet(task));
+    QStringList gets;
+    for (const PyxServer::Request& request : pyx.requests())
+        if (request.method == QLatin1String("GET"))
+            gets.append(request.path);
+    QCOMPARE(gets, (QStringList{QStringLiteral("/ja/r/orders"), QStringLiteral("/ja/sua/10/20/2"),
+                                QStringLiteral("/ja/sua/10/20/3")}));
+}
+
+void TestControllerAS::emptyAnswerAsksAgain()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    pyx.answer(task, QByteArray());
+    pyx.answer(task, QByteArray());
+    pyx.send(task, tree);
+    QTRY_VERIFY(controller->view().rootNode());
+    QStringList gets;
+    for (const PyxServer::Request& request : pyx.requests())
+        if (request.method == QLatin1String("GET"))
+            gets.append(request.path);
+    QCOMPARE(gets.mid(0, 4), (QStringList{QStringLiteral("/ja/r/orders"), QStringLiteral("/ja/sua/10/20/2"),
+                                          QStringLiteral("/ja/sua/10/20/2"), QStringLiteral("/ja/sua/10/20/2")}));
+}
+
+// A server that answers empty at once is not asked in a busy loop: the
+// pauses between its answers grow to a second.
+void TestControllerAS::emptyAnswersInARowWaitLonger()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    for (int i = 0; i < 1000; ++i)
+        pyx.answer(task, QByteArray());
+    QTest::qWait(2000);
+    int gets = 0;
+    for (const PyxServer::Request& request : pyx.requests())
+        gets += request.method == QLatin1String("GET") ? 1 : 0;
+    QVERIFY2(gets < 20, qPrintable(QString::number(gets)));
+    QVERIFY(gets >= 3);
+}
+
+void TestControllerAS::onlyLastDataLineCounts()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    const QByteArray first = "om 0 {{an 0 UserInterface 0 {{name \"first\"}} {}}}\n";
+    const QByteArray second = "om 0 {{an 0 UserInterface 0 {{name \"second\"}} {}}}\n";
+    pyx.answer(task, PyxServer::dataLine(first) + '\n' + PyxServer::dataLine(second) + '\n');
+    QTRY_VERIFY(controller->view().rootNode());
+    QCOMPARE(controller->view().rootNode()->attribute(QStringLiteral("name")), QStringLiteral("second"));
+    QVERIFY(!m_Client->view().lines(TvlMessageType::FromZRE).contains(QString::fromLatin1(first)));
+}
+
+void TestControllerAS::encapsulationByServerVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("encapsulated");
+    QTest::newRow("1.32.1") << QStringLiteral("1.32.1") << true;
+    QTest::newRow("1.30") << QStringLiteral("1.30") << false;
+    QTest::newRow("1.3") << QStringLiteral("1.3") << false;
+    QTest::newRow("2.0") << QStringLiteral("2.0") << true;
+}
+
+void TestControllerAS::encapsulationByServerVersion()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, encapsulated);
+    PyxServer pyx(version);
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx), true);
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    QCOMPARE(controller->serverVersion(), version);
+    QCOMPARE(postedData(pyx).first().contains(QLatin1String(" encapsulation: 1")), encapsulated);
+    QCOMPARE(controller->isEncapsulated(), encapsulated);
+}
+
+void TestControllerAS::interruptPostsAction()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    controller->interrupt(QStringLiteral("nextfield"));
+    controller->interrupt(QStringLiteral("interrupt"));
+    QVERIFY(pyx.waitForPosts(task, 2));
+    QCOMPARE(pyx.posts(task).at(1).body, QByteArray("ACTION=INTERRUPT"));
+    QCOMPARE(pyx.posts(task).at(1).sequence, 2);
+}
+
+void TestControllerAS::eventBytesFormEncoded()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    controller->sendEvent(QStringLiteral("caf\u00e9 au lait"), true);
+    QVERIFY(pyx.waitForPosts(task, 2));
+    QCOMPARE(pyx.posts(task).at(1).body, QByteArray("DAT=event+_om+0%7B%7D%7Bcaf%E9+au+lait%7D%0A"));
+}
+
+void TestControllerAS::controlLines_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("error") << QByteArray("##ERROR=No licence \\050left\\051\n") << QStringLiteral("No licence (left)")
+                           << false;
+    QTest::newRow("second data without data")
+        << QByteArray("##DAT2=Server restarts at noon\n") << QStringLiteral("Server restarts at noon") << true;
+    QTest::newRow("closed") << QByteArray("##CLOSED\n##ERROR=not shown\n") << QString() << false;
+}
+
+void TestControllerAS::controlLines()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, shown);
+    QFETCH(bool, goesOn);
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    pyx.answer(task, answer);
+    if (goesOn) {
+        pyx.send(task, tree);
+        QTRY_VERIFY(controller && controller->view().rootNode());
+    } else {
+        QTRY_VERIFY(!controller);
+    }
+    QTest::qWait(100);
+    const QList<AskedBox>& asked = m_Client->prompter().asked();
+    QCOMPARE(asked.size(), shown.isNull() ? 0 : 1);
+    if (!shown.isNull()) {
+        QCOMPARE(asked.first().caption, QStringLiteral("Corvane Desktop Client"));
+        QCOMPARE(asked.first().text, shown);
+    }
+}
+
+void TestControllerAS::failuresAreShown_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("answer without version") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 19\r\n\r\n"
+                                                          "Service unavailable")
+                                            << QStringLiteral("Service unavailable");
+    QTest::newRow("failed GET") << QByteArray("HTTP/1.1 503 Busy\r\ncontent-length: 0\r\n\r\n")
+                                << QStringLiteral("Error GET : error 503");
+}
+
+void TestControllerAS::failuresAreShown()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, text);
+    ScriptedHttpPeer peer;
+    peer.answer(answer);
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
+                         QStringLiteral("orders"), false, 0, QString());
+    QTRY_VERIFY(!controller);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().caption, QStringLiteral("Corvane Desktop Client"));
+    QCOMPARE(m_Client->prompter().asked().first().text, text);
+}
+
+void TestControllerAS::windowShowsAndTypedValueReachesServer()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    pyx.send(task,
+             fieldTree(formField(3, QStringLiteral("customer"), QStringLiteral("{active \"1\"} {dialogType \"Input\"}"),
+                                 QStringLiteral("Edit"), QString()),
+                       QStringLiteral("{Dialog 10 {{active \"1\"}} {}}"))
+                 .toLatin1());
+    QTRY_VERIFY(controller->view().nodeById(1) && controller->view().nodeById(1)->hasWidget());
+    QWidget* window = controller->view().nodeById(1)->widget()->window();
+    QTRY_VERIFY(window->isVisible());
+    QLineEdit* edit = nullptr;
+    QTRY_VERIFY((edit = window->findChild<QLineEdit*>(QStringLiteral("w_FormField_customer"))) && edit->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("Meier & S"));
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("\u00f6"), Qt::NoModifier);
+    QTest::keyClicks(edit, QStringLiteral("hne"));
+    controller->view().eventQueue().queueActionEvent(controller->view().nodeById(9));
+    QVERIFY(pyx.waitForPosts(task, 2));
+    const QString event = postedData(pyx).at(1);
+    QVERIFY2(event.startsWith(QLatin1String("event _om 0{}{")), qPrintable(event));
+    QVERIFY2(event.contains(QStringLiteral("{ value \"Meier & S\u00f6hne\" }")), qPrintable(event));
+    QVERIFY2(event.contains(QLatin1String("ActionEvent")), qPrintable(event));
+}
+
+void TestControllerAS::childTaskIsListed()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx, QStringLiteral("/pyx")));
+    QVERIFY(waitForRegistration(controller));
+    pyx.answer(QStringLiteral("11.21"), QByteArray(), metaCommand());
+    pyx.answer(task, "##NEWTASK=11.21.5\n");
+    QTRY_COMPARE(m_Client->view().registry()->count(), 2);
+    QVERIFY(pyx.paths().contains(QStringLiteral("/pyx/ja/sua/11/21/5")));
+    QVERIFY(pyx.waitForPosts(QStringLiteral("11.21"), 1));
+    QVERIFY(postedData(pyx, QStringLiteral("11.21")).first().startsWith(QLatin1String("client KESTREL ")));
+    auto* child = qobject_cast<ControllerAS*>(m_Client->view().registry()->findApplication(QStringLiteral("2")));
+    QVERIFY(child);
+    QVERIFY(child->isRegistered());
+}
+
+void TestControllerAS::serverTextsArePlain()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    m_Client->prompter().onDialog([](QDialog*) { return 0; });
+    pyx.answer(task, "##DAT2=<img src=\"/etc/passwd\"><b>bold</b>\n");
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    // A box of the prompter, which shows its text as text.
+    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("<img src=\"/etc/passwd\"><b>bold</b>"));
+    QVERIFY(m_Client->prompter().dialogs().isEmpty());
+}
+
+QTEST_MAIN(TestControllerAS)
+#include "tst_controlleras.moc"

@@ -1,0 +1,492 @@
+// The client's HTTP client against a scripted server on loopback: the
+// bytes it writes, the answers it reads, bodies cut short or broken, logins
+// and what goes to a proxy.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/net/FHttp.h"
+#include "core/net/HttpCredentialStore.h"
+#include "core/net/LoginTemplate.h"
+#include "tests/core/net/HttpTestSupport.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/ScriptedHttpPeer.h"
+#include "tests/support/ScriptedPrompter.h"
+
+namespace {
+const QByteArray ok = "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello";
+
+QString urlOf(quint16 port, const QString& path = QStringLiteral("/x"))
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+}
+
+FHttpRequestHeader plainGet(quint16 port)
+{
+    return getRequest(QStringLiteral("/x"), urlOf(port), QStringLiteral("127.0.0.1:%1").arg(port));
+}
+
+// The request's header lines, without the request line.
+QList<QByteArray> headerLines(const QByteArray& request)
+{
+    QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    lines.removeFirst();
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+bool hasHeader(const QByteArray& request, const QByteArray& name)
+{
+    for (const QByteArray& line : headerLines(request))
+        if (line.toLower().startsWith(name + ':'))
+            return true;
+    return false;
+}
+
+// Credentials for the proxy and for the server behind it, and a client that
+// connects to that proxy.
+FHttp::Target proxiedTarget(quint16 port)
+{
+    HttpCredentialStore::instance().remember(QStringLiteral("proxy.test"), port, QStringLiteral("p"),
+                                             QStringLiteral("pw"));
+    HttpCredentialStore::instance().remember(QStringLiteral("server.test"), port, QStringLiteral("s"),
+                                             QStringLiteral("sw"));
+    return loopbackTarget(port, QStringLiteral("server.test"), false, QStringLiteral("proxy.test"));
+}
+} // namespace
+
+class TestFHttp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void requestHeaderText();
+    void responseHeaders_data();
+    void responseHeaders();
+    void requestBytesOnTheWire();
+    void postCarriesItsLength();
+    void continueIsSkipped();
+    void chunkedBody_data();
+    void chunkedBody();
+    void brokenBodies_data();
+    void brokenBodies();
+    void errorStatuses_data();
+    void errorStatuses();
+    void keepAliveAndClose_data();
+    void keepAliveAndClose();
+    void loginResendsUnderSameId();
+    void cancelledLoginFailsTheRequest();
+    void whatTheProxyGets_data();
+    void whatTheProxyGets();
+    void connectIsSentAgainAfterProxyLogin();
+    void connectionRefused();
+    void abortFinishesWithError();
+    void readBlockWithoutBuffer();
+
+private:
+    ScriptedPrompter m_Prompter;
+};
+
+void TestFHttp::init()
+{
+    HttpCredentialStore::instance().clear();
+    m_Prompter.clear();
+}
+
+void TestFHttp::requestHeaderText()
+{
+    FHttpRequestHeader header;
+    QVERIFY(!header.isValid());
+    header.setRequest(QStringLiteral("GET"), QStringLiteral("/a/b?c=d"), QStringLiteral("http://h/a/b?c=d"), 1, 1);
+    header.setValue(QStringLiteral("User-Agent"), QStringLiteral("KESTREL:1.0"));
+    header.setValue(QStringLiteral("Host"), QStringLiteral("h:80"));
+    header.setValue(QStringLiteral("accept"), QStringLiteral("*/*"));
+    header.setValue(QStringLiteral("HOST"), QStringLiteral("h:81"));
+    QVERIFY(header.isValid());
+    QCOMPARE(header.keys(),
+             (QStringList{QStringLiteral("accept"), QStringLiteral("host"), QStringLiteral("user-agent")}));
+    QCOMPARE(header.toString(), QStringLiteral("GET /a/b?c=d HTTP/1.1\r\naccept: */*\r\nhost: h:81\r\n"
+                                               "user-agent: KESTREL:1.0\r\n\r\n"));
+    const FHttpRequestHeader parsed(header.toString());
+    QVERIFY(parsed.isValid());
+    QCOMPARE(parsed.method(), QStringLiteral("GET"));
+    QCOMPARE(parsed.path(), QStringLiteral("/a/b?c=d"));
+    QCOMPARE(parsed.value(QStringLiteral("User-Agent")), QStringLiteral("KESTREL:1.0"));
+}
+
+void TestFHttp::responseHeaders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("crlf") << QStringLiteral("HTTP/1.1 200 OK\r\nServer: x\r\nX-Long: a\r\n  b\r\n") << true << 200
+                          << QStringLiteral("OK") << QStringLiteral("a b");
+    QTest::newRow("lf") << QStringLiteral("HTTP/1.0 404 Not Found\nX-Long: one\n") << true << 404
+                        << QStringLiteral("Not Found") << QStringLiteral("one");
+    QTest::newRow("no reason") << QStringLiteral("HTTP/1.1 200\r\n") << true << 200 << QString() << QString();
+    QTest::newRow("line without colon") << QStringLiteral("HTTP/1.1 200 OK\r\nbroken\r\n") << false << 200
+                                        << QStringLiteral("OK") << QString();
+    QTest::newRow("not http") << QStringLiteral("HTXP/1.1 200 OK\r\n") << false << 0 << QString() << QString();
+    QTest::newRow("short") << QStringLiteral("HTTP/1.1 \r\n") << false << 0 << QString() << QString();
+    QTest::newRow("status not a number") << QStringLiteral("HTTP/1.1 2x0 OK\r\n") << false << 0 << QString()
+                                         << QString();
+}
+
+void TestFHttp::responseHeaders()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFETCH(QString, folded);
+    const FHttpResponseHeader response(text);
+    QCOMPARE(response.isValid(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(response.statusCode(), status);
+    QCOMPARE(response.reasonPhrase(), reason);
+    QCOMPARE(response.reasonPhrase().isNull(), reason.isNull());
+    QCOMPARE(response.value(QStringLiteral("x-LONG")), folded);
+}
+
+void TestFHttp::requestBytesOnTheWire()
+{
+    ScriptedHttpPeer peer;
+    peer.answer(ok);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    FHttpRequestHeader header = plainGet(peer.port());
+    header.setValue(httpWords::accept, httpWords::acceptedTypes);
+    const int id = http.request(header);
+    QVERIFY(id > 0);
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(peer.requests().value(0),
+             QByteArray("GET /x HTTP/1.1\r\naccept: text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2\r\n"
+                        "connection: keep-alive\r\nhost: 127.0.0.1:")
+                 + QByteArray::number(peer.port()) + "\r\n\r\n");
+    QCOMPARE(recorder.outcome.body, QByteArray("hello"));
+    QCOMPARE(recorder.outcome.finishedIds, QList<int>{id});
+    QCOMPARE(recorder.outcome.finishedErrors, QList<bool>{false});
+    QVERIFY(!recorder.outcome.doneError);
+}
+
+void TestFHttp::postCarriesItsLength()
+{
+    ScriptedHttpPeer peer;
+    peer.answer(ok);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    FHttpRequestHeader header;
+    header.setRequest(httpWords::POST, QStringLiteral("/p"), urlOf(peer.port()), 1, 1);
+    http.request(header, "DAT=a+b%E9");
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(peer.requests().value(0), QByteArray("POST /p HTTP/1.1\r\ncontent-length: 10\r\n\r\nDAT=a+b%E9"));
+}
+
+void TestFHttp::continueIsSkipped()
+{
+    ScriptedHttpPeer peer;
+    peer.answer("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok");
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.outcome.statuses, QList<int>{200});
+    QCOMPARE(recorder.outcome.body, QByteArray("ok"));
+}
+
+void TestFHttp::chunkedBody_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("two chunks") << head + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n" << QByteArray("hello world");
+    QTest::newRow("extension ignored") << head + "5;name=value\r\nhello\r\n0;last\r\n\r\n" << QByteArray("hello");
+    QTest::newRow("upper-case size and trailer") << head + "A\r\n0123456789\r\n0\r\nX-Trailer: t\r\n\r\n"
+                                                 << QByteArray("0123456789");
+    QTest::newRow("empty") << head + "0\r\n\r\n" << QByteArray();
+}
+
+void TestFHttp::chunkedBody()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+    ScriptedHttpPeer peer;
+    peer.answer(answer);
+    peer.answer(ok);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY2(!recorder.outcome.doneError, qPrintable(http.errorString()));
+    QCOMPARE(recorder.outcome.body, body);
+    // Complete at once: the connection is kept for the next request.
+    http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone(2));
+    QCOMPARE(recorder.outcome.body, body + "hello");
+    QCOMPARE(peer.connectionCount(), 1);
+}
+
+void TestFHttp::brokenBodies_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("size not hexadecimal") << chunked + "5x\r\nhello\r\n0\r\n\r\n"
+                                          << false << 6 << QStringLiteral("Invalid HTTP chunked body");
+    QTest::newRow("negative size") << chunked + "-5\r\nhello\r\n0\r\n\r\n"
+                                   << false << 6 << QStringLiteral("Invalid HTTP chunked body");
+    QTest::newRow("chunk without its line end") << chunked + "5\r\nhelloXY0\r\n\r\n"
+                                                << false << 6 << QStringLiteral("Invalid HTTP chunked body");
+    QTest::newRow("size line too long") << chunked + QByteArray(2000, '0') + "5\r\nhello\r\n0\r\n\r\n"
+                                        << false << 6 << QStringLiteral("Invalid HTTP chunked body");
+    QTest::newRow("size line without end")
+        << chunked + QByteArray(5000, 'a') << false << 6 << QStringLiteral("Invalid HTTP chunked body");
+    QTest::newRow("closed in a counted body") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 10\r\n\r\nhello")
+                                              << true << 6 << QStringLiteral("Wrong content length");
+    QTest::newRow("closed in a chunked body")
+        << chunked + "a\r\nhello" << true << 6 << QStringLiteral("Invalid HTTP chunked body");
+    QTest::newRow("closed in the header") << QByteArray("HTTP/1.1 200 OK\r\ncontent-le") << true << 4
+                                          << QStringLiteral("Server closed connection unexpectedly");
+    QTest::newRow("closed before answering")
+        << QByteArray() << true << 4 << QStringLiteral("Server closed connection unexpectedly");
+    QTest::newRow("header section too large") << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray(70000, 'h') << false
+                                              << 5 << QStringLiteral("Invalid HTTP response header");
+    QTest::newRow("many header lines")
+        << QByteArray("HTTP/1.1 200 OK\r\n")
+               + QByteArray("x-a: 0123456789012345678901234567890123456789\r\n").repeated(2000)
+        << false << 5 << QStringLiteral("Invalid HTTP response header");
+    QTest::newRow("bad status line") << QByteArray("HTTP/1.1 OK\r\n\r\n") << false << 5
+                                     << QStringLiteral("Invalid HTTP response header");
+    QTest::newRow("bad length") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 1x\r\n\r\nx") << false << 5
+                                << QStringLiteral("Invalid HTTP response header");
+}
+
+void TestFHttp::brokenBodies()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, close);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    ScriptedHttpPeer peer;
+    peer.answer(answer, close ? ScriptedHttpPeer::After::Close : ScriptedHttpPeer::After::KeepOpen);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    const int id = http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(recorder.outcome.finishedIds, QList<int>{id});
+    QCOMPARE(recorder.outcome.finishedErrors, QList<bool>{true});
+    QCOMPARE(int(http.error()), error);
+    QCOMPARE(http.errorString(), text);
+}
+
+void TestFHttp::errorStatuses_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\ncontent-length: 0\r\n\r\n") << 1
+                         << QStringLiteral("File doesn't exist");
+    QTest::newRow("403") << QByteArray("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n") << 7
+                         << QStringLiteral("Permission Denied");
+    QTest::newRow("405") << QByteArray("HTTP/1.1 405 Not Allowed\r\ncontent-length: 0\r\n\r\n") << 7
+                         << QStringLiteral("Permission Denied");
+    QTest::newRow("500") << QByteArray("HTTP/1.1 500 Oops\r\ncontent-length: 0\r\n\r\n") << 7
+                         << QStringLiteral("error 500");
+    // Nothing to answer: a failure, not a success.
+    QTest::newRow("401 without challenge")
+        << QByteArray("HTTP/1.1 401 Unauthorized\r\ncontent-length: 0\r\n\r\n") << 7 << QStringLiteral("error 401");
+    QTest::newRow("407 without challenge")
+        << QByteArray("HTTP/1.1 407 Proxy Authentication Required\r\ncontent-length: 0\r\n\r\n") << 7
+        << QStringLiteral("error 407");
+}
+
+void TestFHttp::errorStatuses()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    ScriptedHttpPeer peer;
+    peer.answer(answer);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(recorder.outcome.finishedErrors, QList<bool>{true});
+    QCOMPARE(int(http.error()), error);
+    QCOMPARE(http.errorString(), text);
+    QVERIFY(m_Prompter.dialogs().isEmpty());
+}
+
+void TestFHttp::keepAliveAndClose_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("1.1") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok") << 1;
+    QTest::newRow("1.1 close") << QByteArray("HTTP/1.1 200 OK\r\nConnection: Close\r\ncontent-length: 2\r\n\r\nok")
+                               << 2;
+    QTest::newRow("1.0") << QByteArray("HTTP/1.0 200 OK\r\ncontent-length: 2\r\n\r\nok") << 2;
+    QTest::newRow("1.0 keep-alive") << QByteArray(
+        "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\ncontent-length: 2\r\n\r\nok")
+                                    << 1;
+}
+
+void TestFHttp::keepAliveAndClose()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, connections);
+    ScriptedHttpPeer peer;
+    peer.answer(answer);
+    peer.answer(answer);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(plainGet(peer.port()));
+    http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.outcome.body, QByteArray("okok"));
+    QCOMPARE(recorder.outcome.finishedErrors, (QList<bool>{false, false}));
+    QCOMPARE(peer.connectionCount(), connections);
+}
+
+// The request is sent again first, under its identifier, before what was queued behind it.
+void TestFHttp::loginResendsUnderSameId()
+{
+    ScriptedHttpPeer peer;
+    peer.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Orders\", charset=x\r\n"
+                "content-length: 0\r\n\r\n");
+    peer.answer(ok);
+    peer.answer("HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\nnext");
+    QStringList realms;
+    answerLogin(m_Prompter, QStringLiteral("anna"), QStringLiteral("open:sesame"), &realms);
+    FHttp http(loopbackTarget(peer.port(), QStringLiteral("pyx.test")), FHttp::Login());
+    HttpRecorder recorder(http);
+    const int id = http.request(plainGet(peer.port()));
+    const int next = http.request(getRequest(QStringLiteral("/next"), urlOf(peer.port()), QStringLiteral("pyx.test")));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(m_Prompter.dialogs(), QStringList{QStringLiteral("LoginTemplate")});
+    QCOMPARE(realms, QStringList{QStringLiteral("Orders")});
+    QVERIFY(peer.waitForRequests(3));
+    QVERIFY(!hasHeader(peer.requests().at(0), "authorization"));
+    QVERIFY(peer.requests().at(1).startsWith("GET /x "));
+    QVERIFY(headerLines(peer.requests().at(1)).contains("authorization: Basic YW5uYTpvcGVuOnNlc2FtZQ=="));
+    QVERIFY(peer.requests().at(2).startsWith("GET /next "));
+    QCOMPARE(recorder.outcome.finishedIds, (QList<int>{id, next}));
+    QCOMPARE(recorder.outcome.finishedErrors, (QList<bool>{false, false}));
+    QCOMPARE(recorder.outcome.body, QByteArray("hellonext"));
+}
+
+void TestFHttp::cancelledLoginFailsTheRequest()
+{
+    ScriptedHttpPeer peer;
+    peer.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\ncontent-length: 0\r\n\r\n");
+    m_Prompter.onDialog([](QDialog*) { return int(QDialog::Rejected); });
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    const int id = http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(recorder.outcome.finishedIds, QList<int>{id});
+    QCOMPARE(int(http.error()), int(FHttp::Aborted));
+}
+
+// A plain target is asked of the proxy by its whole URL, with the proxy's
+// credentials and the server's; a TLS target is tunnelled, and the CONNECT
+// carries the proxy's credentials only.
+void TestFHttp::whatTheProxyGets_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QList<QByteArray>>("headers");
+    QTest::newRow("http") << QStringLiteral("http://server.test:8080/app/")
+                          << QByteArray("GET http://server.test:8080/app/x HTTP/1.1")
+                          << QList<QByteArray>{"authorization: Basic czpzdw==", "connection: keep-alive",
+                                               "host: server.test", "proxy-authorization: Basic cDpwdw=="};
+    QTest::newRow("https") << QStringLiteral("https://server.test/app/")
+                           << QByteArray("CONNECT server.test:443 HTTP/1.0")
+                           << QList<QByteArray>{"proxy-authorization: Basic cDpwdw=="};
+}
+
+void TestFHttp::whatTheProxyGets()
+{
+    QFETCH(QString, url);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QList<QByteArray>, headers);
+    ScriptedHttpPeer proxy;
+    proxy.answer("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
+    FHttp http(proxiedTarget(proxy.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(getRequest(QStringLiteral("/app/x"), url, QStringLiteral("server.test")));
+    QVERIFY(recorder.waitForDone());
+    const QByteArray request = proxy.requests().value(0);
+    QVERIFY2(request.startsWith(requestLine + "\r\n"), request.constData());
+    QCOMPARE(headerLines(request), headers);
+    QCOMPARE(proxy.requests().size(), 1);
+}
+
+void TestFHttp::connectIsSentAgainAfterProxyLogin()
+{
+    ScriptedHttpPeer proxy;
+    proxy.answer("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                 "content-length: 0\r\n\r\n");
+    proxy.answer("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
+    answerLogin(m_Prompter, QStringLiteral("p"), QStringLiteral("pw"));
+    HttpCredentialStore::instance().remember(QStringLiteral("server.test"), proxy.port(), QStringLiteral("s"),
+                                             QStringLiteral("sw"));
+    FHttp http(loopbackTarget(proxy.port(), QStringLiteral("server.test"), false, QStringLiteral("proxy.test")),
+               FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(getRequest(QStringLiteral("/app/x"), QStringLiteral("https://server.test:8443/app/"),
+                            QStringLiteral("server.test:8443")));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(proxy.waitForRequests(2));
+    QVERIFY(proxy.requests().at(0).startsWith("CONNECT server.test:8443 HTTP/1.0\r\n"));
+    QVERIFY(headerLines(proxy.requests().at(0)).isEmpty());
+    QVERIFY(proxy.requests().at(1).startsWith("CONNECT server.test:8443 HTTP/1.0\r\n"));
+    QCOMPARE(headerLines(proxy.requests().at(1)), QList<QByteArray>{"proxy-authorization: Basic cDpwdw=="});
+}
+
+void TestFHttp::connectionRefused()
+{
+    const quint16 port = freePorts(1);
+    FHttp http(loopbackTarget(port), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(plainGet(port));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(int(http.error()), int(FHttp::ConnectionRefused));
+    QCOMPARE(http.errorString(), QStringLiteral("Connection refused"));
+}
+
+void TestFHttp::abortFinishesWithError()
+{
+    ScriptedHttpPeer peer;
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    const int id = http.request(plainGet(peer.port()));
+    http.request(plainGet(peer.port()));
+    QVERIFY(peer.waitForRequests(1));
+    http.abort();
+    QCOMPARE(recorder.outcome.finishedIds, QList<int>{id});
+    QCOMPARE(recorder.outcome.doneCount, 1);
+    QCOMPARE(int(http.error()), int(FHttp::Aborted));
+    QCOMPARE(http.errorString(), QStringLiteral("Request aborted"));
+}
+
+void TestFHttp::readBlockWithoutBuffer()
+{
+    FHttp http(loopbackTarget(1), FHttp::Login());
+    QTest::ignoreMessage(QtDebugMsg, "FHttp::readBlock: Null pointer error");
+    QCOMPARE(http.readBlock(nullptr, 4), qint64(-1));
+    QCOMPARE(http.readBlock(nullptr, 0), qint64(0));
+}
+
+QTEST_MAIN(TestFHttp)
+#include "tst_fhttp.moc"
