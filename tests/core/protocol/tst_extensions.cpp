@@ -174,10 +174,11 @@ void TestExtensions::longStrings()
     const int size = 100000;
     QCOMPARE(m_Peer->call(call(QStringLiteral("longtext"), {integer(size)}, 1)),
              FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QString(size, QLatin1Char('x')))}));
-    // A long parameter reaches a module that bounds its buffer: it gets what fits.
+    // A long parameter reaches a module that bounds its buffer: it gets what
+    // fits, and a length that tells it the value was cut.
     QCOMPARE(m_Peer->call(call(QStringLiteral("capacity"), {text(QString(size, QLatin1Char('y'))), integer(11)}, 2)),
              FrontCallPeer::valueResult(QStringLiteral("0"),
-                                        {returnedString(1, QString(10, QLatin1Char('y'))), returnedInteger(2, 10)}));
+                                        {returnedString(1, QString(10, QLatin1Char('y'))), returnedInteger(2, 32767)}));
 }
 
 void TestExtensions::initializedOnceFinalizedAtClose()
