@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/net/ControllerVM.h"
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FileContents.h"
@@ -68,10 +67,7 @@ void TestExtensions::init()
 {
     m_Client = new ClientHarness;
     m_Zre = new FakeZre;
-    ControllerVM* controller = m_Client->connectWithHandshake(*m_Zre, FakeZre::Meta());
-    QVERIFY(controller);
-    m_Zre->sendCommand(tree);
-    QTRY_VERIFY(!controller->hasToken());
+    QVERIFY(startApplication(*m_Client, *m_Zre, tree));
     m_Peer = new FrontCallPeer(*m_Zre);
 }
 
