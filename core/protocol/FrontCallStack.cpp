@@ -19,16 +19,13 @@ short toShort(int value)
     return short(qBound(SHRT_MIN, value, SHRT_MAX));
 }
 
-// Copies the bytes and a NUL into a buffer of *length bytes. A text that does
-// not fit is cut before the first UTF-8 character that would not fit whole
-// (the system's 8-bit encoding here); *length becomes the bytes written.
-void copyToBuffer(const QByteArray& bytes, char* buffer, short* length)
+// Copies the bytes and a NUL into a buffer of capacity bytes and returns how
+// many bytes it copied. A text that does not fit is cut before the first
+// UTF-8 character that would not fit whole (the system's 8-bit encoding here).
+qsizetype copyToBuffer(const QByteArray& bytes, char* buffer, int capacity)
 {
-    const int capacity = buffer ? *length : 0;
-    if (capacity <= 0) {
-        *length = 0;
-        return;
-    }
+    if (!buffer || capacity <= 0)
+        return 0;
     qsizetype count = std::min<qsizetype>(bytes.size(), capacity - 1);
     if (count < bytes.size()) {
         while (count > 0 && (uchar(bytes.at(count)) & 0xC0) == 0x80)
@@ -36,7 +33,7 @@ void copyToBuffer(const QByteArray& bytes, char* buffer, short* length)
     }
     std::memcpy(buffer, bytes.constData(), size_t(count));
     buffer[count] = '\0';
-    *length = short(count);
+    return count;
 }
 
 // The callbacks of the record.
@@ -79,7 +76,11 @@ void popString(char* buffer, short* length, short* isNull)
         *length = 0;
         return;
     }
-    copyToBuffer(toLocalBytes(popped.text, false), buffer, length);
+    // A cut value answers its full length, so that a module can refuse it
+    // instead of taking the part that fitted for the whole.
+    const QByteArray bytes = toLocalBytes(popped.text, false);
+    const qsizetype copied = copyToBuffer(bytes, buffer, *length);
+    *length = copied < bytes.size() ? short(std::min<qsizetype>(bytes.size(), SHRT_MAX)) : short(copied);
 }
 
 void pushString(const char* text, short length, short isNull)
@@ -99,7 +100,7 @@ void getFrontEndEnv(const char* name, char* buffer, short* length)
     QByteArray value;
     if (name && std::strcmp(name, frontCallWords::frontEndPath) == 0)
         value = toLocalBytes(MonitorViewBase::getAppPath(), false);
-    copyToBuffer(value, buffer, length);
+    *length = short(copyToBuffer(value, buffer, *length));
 }
 
 const frontEndInterface g_Callbacks = {getParamCount, getReturnCount, popInteger,    pushInteger,

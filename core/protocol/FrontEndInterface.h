@@ -17,9 +17,11 @@
  *
  * Buffers: before popString and getFrontEndEnv, set *length to the size of
  * the buffer in bytes. No more than that is written, the terminating NUL
- * included; a longer text is cut at a character boundary so that it fits, and
- * *length then tells the bytes written without the NUL. A size of 0 or less
- * leaves the buffer untouched.
+ * included; a longer text is cut at a character boundary so that it fits. A
+ * size of 0 or less leaves the buffer untouched. Afterwards *length tells
+ * the bytes written without the NUL, except that popString tells the full
+ * length of a value that did not fit (at most 32767): a length that is not
+ * below the size of the buffer means the value was cut.
  */
 
 #ifdef __cplusplus

@@ -1,6 +1,10 @@
 #include "tests/core/protocol/FrontCallPeer.h"
 
+#include <QTest>
+
+#include "core/net/ControllerVM.h"
 #include "core/tree/ControllerUI.h"
+#include "tests/support/ClientHarness.h"
 #include "tests/support/FakeZre.h"
 
 namespace {
@@ -14,6 +18,17 @@ QString attribute(const QString& name, const QString& value)
     return QLatin1Char('{') + name + QLatin1Char(' ') + quoted(value) + QLatin1Char('}');
 }
 } // namespace
+
+ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, const QString& tree)
+{
+    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    if (!controller)
+        return nullptr;
+    zre.sendCommand(tree);
+    // The answer to the tree gives the token back.
+    return QTest::qWaitFor([controller] { return !controller->hasToken(); }, FakeZre::defaultTimeout) ? controller
+                                                                                                      : nullptr;
+}
 
 CallParameter text(const QString& value)
 {

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class ClientHarness;
+class ControllerVM;
 class FakeZre;
 
 struct CallParameter
@@ -15,6 +17,10 @@ struct CallParameter
     // The parameter's "isNull", when it has one.
     QString isNull;
 };
+
+// Connects the peer to the client and sends it the command that builds its
+// tree; the Controller once the tree took hold, else null.
+ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, const QString& tree);
 
 // A STRING parameter with a value, and one without.
 CallParameter text(const QString& value);

@@ -138,7 +138,7 @@ EXPORT int longtext(const frontEndInterface* frontEnd)
 
 /* Receives a value in a heap buffer of exactly the given capacity (from the
    text source named by the function) and pushes what arrived and the length
-   written. A write past the buffer is caught by the sanitizer build. */
+   answered. A write past the buffer is caught by the sanitizer build. */
 static int receive(const frontEndInterface* frontEnd, int fromStack)
 {
     int capacity = 0;
@@ -149,12 +149,14 @@ static int receive(const frontEndInterface* frontEnd, int fromStack)
     char* buffer = malloc(capacity > 0 ? (size_t)capacity : 1);
     if (!buffer)
         return -1;
+    buffer[0] = 0;
     short length = (short)capacity;
     if (fromStack)
         frontEnd->popString(buffer, &length, &isNull);
     else
         frontEnd->getFrontEndEnv("frontEndPath", buffer, &length);
-    frontEnd->pushString(length > 0 ? buffer : "", length, 0);
+    /* The length of a cut value is its full one: the text goes up to its NUL. */
+    frontEnd->pushString(capacity > 0 ? buffer : "", -1, 0);
     frontEnd->pushInteger(length, 0);
     free(buffer);
     return 0;

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/net/ControllerVM.h"
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FileContents.h"
@@ -68,10 +67,7 @@ void TestExtensions::init()
 {
     m_Client = new ClientHarness;
     m_Zre = new FakeZre;
-    ControllerVM* controller = m_Client->connectWithHandshake(*m_Zre, FakeZre::Meta());
-    QVERIFY(controller);
-    m_Zre->sendCommand(tree);
-    QTRY_VERIFY(!controller->hasToken());
+    QVERIFY(startApplication(*m_Client, *m_Zre, tree));
     m_Peer = new FrontCallPeer(*m_Zre);
 }
 
@@ -174,10 +170,11 @@ void TestExtensions::longStrings()
     const int size = 100000;
     QCOMPARE(m_Peer->call(call(QStringLiteral("longtext"), {integer(size)}, 1)),
              FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QString(size, QLatin1Char('x')))}));
-    // A long parameter reaches a module that bounds its buffer: it gets what fits.
+    // A long parameter reaches a module that bounds its buffer: it gets what
+    // fits, and a length that tells it the value was cut.
     QCOMPARE(m_Peer->call(call(QStringLiteral("capacity"), {text(QString(size, QLatin1Char('y'))), integer(11)}, 2)),
              FrontCallPeer::valueResult(QStringLiteral("0"),
-                                        {returnedString(1, QString(10, QLatin1Char('y'))), returnedInteger(2, 10)}));
+                                        {returnedString(1, QString(10, QLatin1Char('y'))), returnedInteger(2, 32767)}));
 }
 
 void TestExtensions::initializedOnceFinalizedAtClose()

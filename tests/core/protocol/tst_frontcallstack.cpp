@@ -28,7 +28,7 @@ private Q_SLOTS:
 private:
     // Runs a function of the test module; its result.
     int call(const char* name);
-    // The two values that "capacity" and "envcapacity" push: text, length.
+    // The two values that "capacity" and "envcapacity" push: text, length answered.
     void takeReceived(QString* text, int* length);
 
     QLibrary m_Module;
@@ -67,19 +67,24 @@ void TestFrontCallStack::stringCapacity_data()
     QTest::addColumn<bool>("isNull");
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QString>("received");
+    // What *length answers: the bytes written, or the full length of a cut value.
+    QTest::addColumn<int>("length");
 
     const QString sevenBytes = QStringLiteral("abcdefg");
-    QTest::newRow("fills the buffer") << sevenBytes << false << 8 << sevenBytes;
-    QTest::newRow("one byte more than fits") << QStringLiteral("abcdefgh") << false << 8 << sevenBytes;
+    QTest::newRow("fills the buffer") << sevenBytes << false << 8 << sevenBytes << 7;
+    QTest::newRow("one byte more than fits") << QStringLiteral("abcdefgh") << false << 8 << sevenBytes << 8;
     QTest::newRow("far more than fits") << QString(3000, QLatin1Char('x')) << false << 16
-                                        << QString(15, QLatin1Char('x'));
+                                        << QString(15, QLatin1Char('x')) << 3000;
+    // Longer than a 16-bit length can say: still not below any buffer size.
+    QTest::newRow("beyond 16 bits") << QString(40000, QLatin1Char('x')) << false << 32767
+                                    << QString(32766, QLatin1Char('x')) << 32767;
     // The euro sign takes three bytes: it is left out rather than cut.
-    QTest::newRow("character kept whole") << QStringLiteral("ab\u20ac") << false << 5 << QStringLiteral("ab");
-    QTest::newRow("character that fits") << QStringLiteral("ab\u20ac") << false << 6 << QStringLiteral("ab\u20ac");
-    QTest::newRow("room for the NUL only") << sevenBytes << false << 1 << QString();
-    QTest::newRow("no room") << sevenBytes << false << 0 << QString();
-    QTest::newRow("null value") << QString() << true << 8 << QString();
-    QTest::newRow("empty value") << QString() << false << 8 << QString();
+    QTest::newRow("character kept whole") << QStringLiteral("ab\u20ac") << false << 5 << QStringLiteral("ab") << 5;
+    QTest::newRow("character that fits") << QStringLiteral("ab\u20ac") << false << 6 << QStringLiteral("ab\u20ac") << 5;
+    QTest::newRow("room for the NUL only") << sevenBytes << false << 1 << QString() << 7;
+    QTest::newRow("no room") << sevenBytes << false << 0 << QString() << 7;
+    QTest::newRow("null value") << QString() << true << 8 << QString() << 0;
+    QTest::newRow("empty value") << QString() << false << 8 << QString() << 0;
 }
 
 void TestFrontCallStack::stringCapacity()
@@ -88,14 +93,15 @@ void TestFrontCallStack::stringCapacity()
     QFETCH(bool, isNull);
     QFETCH(int, capacity);
     QFETCH(QString, received);
+    QFETCH(int, length);
     FrontCallStack::pushString(value, isNull);
     FrontCallStack::pushInteger(capacity, false);
     QCOMPARE(call("capacity"), 0);
     QString text;
-    int length = -1;
-    takeReceived(&text, &length);
+    int answered = -1;
+    takeReceived(&text, &answered);
     QCOMPARE(text, received);
-    QCOMPARE(length, int(received.toUtf8().size()));
+    QCOMPARE(answered, length);
     QVERIFY(FrontCallStack::isEmpty());
 }
 

@@ -1,0 +1,101 @@
+#include "modules/ddebridge/Sha256.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+constexpr std::array<std::uint32_t, 64> roundConstants = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+constexpr std::uint32_t rotateRight(std::uint32_t value, int bits)
+{
+    return (value >> bits) | (value << (32 - bits));
+}
+
+class Sha256
+{
+public:
+    void add(std::string_view bytes)
+    {
+        for (const char byte : bytes)
+            addByte(std::uint8_t(byte));
+        m_BitLength += std::uint64_t(bytes.size()) * 8;
+    }
+
+    std::string finishHex()
+    {
+        const std::uint64_t bitLength = m_BitLength;
+        addByte(0x80);
+        while (m_Filled != 56)
+            addByte(0);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            addByte(std::uint8_t(bitLength >> shift));
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (const std::uint32_t word : m_State) {
+            for (int shift = 28; shift >= 0; shift -= 4)
+                hex += digits[(word >> shift) & 0xf];
+        }
+        return hex;
+    }
+
+private:
+    void addByte(std::uint8_t byte)
+    {
+        m_Block[m_Filled++] = byte;
+        if (m_Filled == m_Block.size()) {
+            compress();
+            m_Filled = 0;
+        }
+    }
+
+    void compress()
+    {
+        std::array<std::uint32_t, 64> schedule{};
+        for (std::size_t i = 0; i < 16; ++i) {
+            schedule[i] = std::uint32_t(m_Block[i * 4]) << 24 | std::uint32_t(m_Block[i * 4 + 1]) << 16
+                          | std::uint32_t(m_Block[i * 4 + 2]) << 8 | std::uint32_t(m_Block[i * 4 + 3]);
+        }
+        for (std::size_t i = 16; i < 64; ++i) {
+            const std::uint32_t s0 =
+                rotateRight(schedule[i - 15], 7) ^ rotateRight(schedule[i - 15], 18) ^ (schedule[i - 15] >> 3);
+            const std::uint32_t s1 =
+                rotateRight(schedule[i - 2], 17) ^ rotateRight(schedule[i - 2], 19) ^ (schedule[i - 2] >> 10);
+            schedule[i] = schedule[i - 16] + s0 + schedule[i - 7] + s1;
+        }
+        std::array<std::uint32_t, 8> v = m_State;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const std::uint32_t s1 = rotateRight(v[4], 6) ^ rotateRight(v[4], 11) ^ rotateRight(v[4], 25);
+            const std::uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
+            const std::uint32_t t1 = v[7] + s1 + choice + roundConstants[i] + schedule[i];
+            const std::uint32_t s0 = rotateRight(v[0], 2) ^ rotateRight(v[0], 13) ^ rotateRight(v[0], 22);
+            const std::uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+            const std::uint32_t t2 = s0 + majority;
+            v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
+        }
+        for (std::size_t i = 0; i < 8; ++i)
+            m_State[i] += v[i];
+    }
+
+    std::array<std::uint32_t, 8> m_State = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::array<std::uint8_t, 64> m_Block{};
+    std::size_t m_Filled = 0;
+    std::uint64_t m_BitLength = 0;
+};
+} // namespace
+
+std::string sha256Hex(std::string_view bytes)
+{
+    Sha256 hash;
+    hash.add(bytes);
+    return hash.finishHex();
+}
