@@ -285,9 +285,9 @@ void TestDoz::radioConstructJoinsInConfigOrder()
     QCOMPARE(radio->checkedValues(), QStringLiteral("c3|c1"));
     QString sent = sendAction();
     QVERIFY2(sent.contains(configure(3, QStringLiteral("c3|c1"))), qPrintable(sent));
-    // A second click takes a choice back.
+    // A second click takes a choice back, once the ZRE has answered the action.
     QTest::mouseClick(radio->button(QStringLiteral("c3")), Qt::LeftButton);
-    QVERIFY(!radio->button(QStringLiteral("c3"))->isChecked());
+    QTRY_VERIFY(!radio->button(QStringLiteral("c3"))->isChecked());
     sent = sendAction();
     QVERIFY2(sent.contains(configure(3, QStringLiteral("c1"))), qPrintable(sent));
 }
