@@ -6,14 +6,14 @@
 #include "tests/support/FreePorts.h"
 
 DaemonFixture::DaemonFixture(int port)
-    : m_Port(port > 0 ? port : freePorts(1))
+    : m_Port(port == 0 ? freePorts(1) : port)
 {
     QDir(m_Root.path()).mkpath(QStringLiteral("bin"));
     QDir(m_Root.path()).mkpath(QStringLiteral("etc"));
     QDir(m_Root.path()).mkpath(QStringLiteral("work"));
     RshOptions options;
     options.clientDirectory = clientDirectory().toStdString();
-    options.port = m_Port;
+    options.port = std::max(m_Port, 0);
     options.prompt = m_Prompt.function();
     options.errors = [this](const std::string& text) {
         const std::lock_guard lock(m_Mutex);

@@ -15,6 +15,9 @@
 class DaemonFixture
 {
 public:
+    // The port of the rsh service, as real rsh and rcp connect to it.
+    static constexpr int rshPort = -1;
+
     // Port 0: a free port of its own.
     explicit DaemonFixture(int port = 0);
     ~DaemonFixture();
@@ -22,7 +25,8 @@ public:
     bool start();
     RshDaemon& daemon() { return *m_Daemon; }
     ScriptedRshPrompt& prompt() { return m_Prompt; }
-    int port() const { return m_Port; }
+    // The port the daemon listens on once started.
+    int port() const { return m_Port > 0 ? m_Port : m_Daemon->port(); }
 
     // The directory the daemon was given, and the files beside it.
     QString clientDirectory() const;

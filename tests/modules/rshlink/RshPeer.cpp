@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -64,6 +65,29 @@ RshPeer::~RshPeer()
 bool RshPeer::mayBindReserved()
 {
     return geteuid() == 0;
+}
+
+int RshPeer::rshPort()
+{
+    const servent* service = getservbyname("cmd", "tcp");
+    return service ? ntohs(quint16(service->s_port)) : 0;
+}
+
+QByteArray RshPeer::rshPortUnavailable()
+{
+    if (!mayBindReserved())
+        return "the rsh port is privileged, and rsh clients connect from reserved ports: both need root";
+    if (rshPort() == 0)
+        return "the services database has no port for \"cmd\" over \"tcp\"";
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = loopback(rshPort());
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free =
+        bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(probe, 1) == 0;
+    ::close(probe);
+    return free ? QByteArray() : "another program holds the rsh port " + QByteArray::number(rshPort());
 }
 
 int RshPeer::bindReserved(int socket)

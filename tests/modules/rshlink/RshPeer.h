@@ -37,6 +37,10 @@ public:
     static int bindReserved(int socket);
     // True when the process may bind reserved ports.
     static bool mayBindReserved();
+    // The port of the rsh service ("cmd" over "tcp").
+    static int rshPort();
+    // Why a daemon cannot take the rsh port here, or empty when it can.
+    static QByteArray rshPortUnavailable();
 
 private:
     int m_Socket = -1;

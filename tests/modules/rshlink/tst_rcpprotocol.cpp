@@ -4,11 +4,11 @@
 // leave the target or lie about sizes.
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 #include <sys/stat.h>
 
+#include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
@@ -16,36 +16,10 @@
 namespace {
 const QByteArray ack(1, '\0');
 
-// Every byte value, NUL and line feed among them, in a run that does not
-// repeat within a piece of the transfer.
-QByteArray binaryContent(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int index = 0; index < size; ++index)
-        bytes[index] = char((index * 7 + index / 251) & 0xff);
-    return bytes;
-}
-
 // "rcp", the options and the verb with the path.
 QByteArray rcpCommand(const QByteArray& options, const char* verb, const QByteArray& path)
 {
     return "rcp " + (options.isEmpty() ? QByteArray() : options + " ") + verb + " " + path;
-}
-
-// Every path below the directory with its content, "/" for directories.
-QStringList listing(const QString& directory)
-{
-    QStringList entries;
-    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(directory).relativeFilePath(it.filePath());
-        entries.append(it.fileInfo().isDir()
-                           ? relative + QLatin1Char('/')
-                           : relative + QLatin1Char('=') + QString::fromLatin1(readAll(it.filePath()).toHex()));
-    }
-    entries.sort();
-    return entries;
 }
 } // namespace
 

@@ -17,32 +17,13 @@
 #include "modules/rshlink/daemon/TrustList.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/RshPeer.h"
+#include "tests/modules/rshlink/UnprivilegedScope.h"
 #include "tests/support/FileContents.h"
 
 namespace {
 const QByteArray granted(1, '\0');
 const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
-
-// The effective user of the process for a scope, as a user without the
-// right to bind reserved ports.
-class UnprivilegedScope
-{
-public:
-    UnprivilegedScope()
-        : m_Changed(geteuid() == 0 && seteuid(65534) == 0)
-    {}
-    ~UnprivilegedScope()
-    {
-        if (m_Changed && seteuid(0) != 0)
-            qFatal("cannot return to the root user");
-    }
-    UnprivilegedScope(const UnprivilegedScope&) = delete;
-    UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
-
-private:
-    bool m_Changed;
-};
 
 bool processGone(pid_t process)
 {

@@ -27,6 +27,25 @@ Pairs pairsOf(const TrustList& list)
     return pairs;
 }
 
+// Threads that ask the gate; a test that ends early stops and joins them.
+struct Askers
+{
+    ~Askers()
+    {
+        stop.request_stop();
+        joinAll();
+    }
+    void joinAll()
+    {
+        for (std::thread& thread : threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+    std::stop_source stop;
+    std::vector<std::thread> threads;
+};
+
 std::vector<std::string> names(const std::vector<std::string>& paths, const QString& prefix)
 {
     std::vector<std::string> result;
@@ -133,22 +152,21 @@ void TestRshUnits::gateAsksOneAtATime()
     TrustList list(m_Directory.filePath(QStringLiteral("gate-one")).toStdString());
     ScriptedRshPrompt prompt;
     PromptGate gate(list, prompt.function());
-    std::stop_source stop;
-    std::vector<std::thread> askers;
     std::atomic<int> accepted = 0;
+    Askers askers;
     for (int index = 0; index < 3; ++index) {
-        askers.emplace_back([&, index] {
-            if (gate.ask("h", "u" + std::to_string(index), stop.get_token()) == PromptGate::Answer::Accepted)
+        askers.threads.emplace_back([&, index] {
+            if (gate.ask("h", "u" + std::to_string(index), askers.stop.get_token()) == PromptGate::Answer::Accepted)
                 ++accepted;
         });
     }
     for (int answered = 0; answered < 3; ++answered) {
         QTRY_COMPARE(prompt.asked().size(), answered + 1);
-        QCOMPARE(gate.waiting(), 2 - answered);
+        QTRY_COMPARE(gate.waiting(), 2 - answered);
+        QCOMPARE(prompt.open(), 1);
         prompt.answer(true);
     }
-    for (std::thread& asker : askers)
-        asker.join();
+    askers.joinAll();
     QCOMPARE(accepted.load(), 3);
     QCOMPARE(prompt.mostOpenAtOnce(), 1);
 }
@@ -166,28 +184,26 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     TrustList list(m_Directory.filePath(QStringLiteral("gate-fold-%1").arg(yes)).toStdString());
     ScriptedRshPrompt prompt;
     PromptGate gate(list, prompt.function());
-    std::stop_source stop;
-    std::vector<std::thread> askers;
     std::atomic<int> trusted = 0;
+    Askers askers;
     for (int index = 0; index < 3; ++index) {
-        askers.emplace_back([&] {
-            if (gate.ask("h", "same", stop.get_token()) != PromptGate::Answer::Refused)
+        askers.threads.emplace_back([&] {
+            if (gate.ask("h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
                 ++trusted;
         });
     }
     QTRY_COMPARE(prompt.asked().size(), 1);
     QTRY_COMPARE(gate.waiting(), 2);
     prompt.answer(yes);
-    for (std::thread& asker : askers)
-        asker.join();
+    askers.joinAll();
     QCOMPARE(trusted.load(), yes ? 3 : 0);
     QCOMPARE(prompt.asked().size(), 1);
     // Asked again later: a refusal is not kept for those who come after.
     if (!yes) {
-        std::thread later([&] { gate.ask("h", "same", stop.get_token()); });
+        askers.threads.emplace_back([&] { gate.ask("h", "same", askers.stop.get_token()); });
         QTRY_COMPARE(prompt.asked().size(), 2);
         prompt.answer(false);
-        later.join();
+        askers.joinAll();
     }
 }
 
@@ -196,20 +212,18 @@ void TestRshUnits::gateStopAnswersNo()
     TrustList list(m_Directory.filePath(QStringLiteral("gate-stop")).toStdString());
     ScriptedRshPrompt prompt;
     PromptGate gate(list, prompt.function());
-    std::stop_source stop;
     std::atomic<int> refused = 0;
-    std::vector<std::thread> askers;
+    Askers askers;
     for (int index = 0; index < 2; ++index) {
-        askers.emplace_back([&, index] {
-            if (gate.ask("h", "u" + std::to_string(index), stop.get_token()) == PromptGate::Answer::Refused)
+        askers.threads.emplace_back([&, index] {
+            if (gate.ask("h", "u" + std::to_string(index), askers.stop.get_token()) == PromptGate::Answer::Refused)
                 ++refused;
         });
     }
     QTRY_COMPARE(prompt.open(), 1);
     QTRY_COMPARE(gate.waiting(), 1);
-    stop.request_stop();
-    for (std::thread& asker : askers)
-        asker.join();
+    askers.stop.request_stop();
+    askers.joinAll();
     QCOMPARE(refused.load(), 2);
     QVERIFY(list.entries().empty());
 }
