@@ -24,26 +24,47 @@ std::string dottedAddress(const sockaddr_in& address)
     return text;
 }
 
-std::string confirmedName(const sockaddr_in& address)
+namespace {
+std::string systemNameOf(const sockaddr_in& address)
 {
     char name[NI_MAXHOST] = {};
     if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, name, sizeof name, nullptr, 0,
                     NI_NAMEREQD)
         != 0)
         return {};
+    return name;
+}
+
+std::vector<in_addr_t> systemAddressesOf(const std::string& name)
+{
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
-        return {};
-    bool leadsBack = false;
-    for (const addrinfo* entry = found; entry && !leadsBack; entry = entry->ai_next) {
-        const auto* candidate = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
-        leadsBack = candidate->sin_addr.s_addr == address.sin_addr.s_addr;
-    }
+    std::vector<in_addr_t> addresses;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next)
+        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
     freeaddrinfo(found);
-    return leadsBack ? std::string(name) : std::string();
+    return addresses;
+}
+} // namespace
+
+const Resolver& Resolver::system()
+{
+    static const Resolver resolver{systemNameOf, systemAddressesOf};
+    return resolver;
+}
+
+std::string confirmedName(const sockaddr_in& address, const Resolver& resolver)
+{
+    const std::string name = resolver.nameOf(address);
+    if (name.empty())
+        return {};
+    const std::vector<in_addr_t> addresses = resolver.addressesOf(name);
+    const bool leadsBack = std::find(addresses.begin(), addresses.end(), address.sin_addr.s_addr) != addresses.end();
+    return leadsBack ? name : std::string();
 }
 
 } // namespace peerNames

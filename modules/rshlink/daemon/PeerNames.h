@@ -4,8 +4,10 @@
 // user name must keep before it is checked, shown or written to the trust
 // file.
 
+#include <functional>
 #include <netinet/in.h>
 #include <string>
+#include <vector>
 
 namespace peerNames {
 
@@ -15,8 +17,21 @@ constexpr std::size_t longestName = 255;
 // in the trust file trusts everyone).
 bool isAcceptable(const std::string& name);
 std::string dottedAddress(const sockaddr_in& address);
+// How names and addresses are looked up: the system's resolver, or a
+// test's own.
+struct Resolver
+{
+    // The name of the address, or empty when it has none.
+    std::function<std::string(const sockaddr_in& address)> nameOf;
+    // The IPv4 addresses the name resolves to.
+    std::function<std::vector<in_addr_t>(const std::string& name)> addressesOf;
+
+    static const Resolver& system();
+};
+
 // The host name of the address when that name resolves back to it; empty
-// when the address has no name or its name does not lead back.
-std::string confirmedName(const sockaddr_in& address);
+// when the address has no name or its name does not lead back, so that
+// whoever controls an address's reverse name cannot take another host's.
+std::string confirmedName(const sockaddr_in& address, const Resolver& resolver = Resolver::system());
 
 } // namespace peerNames

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void sinkFiles();
     void sinkPrefixedDropsThreeBytes();
     void sinkTree();
+    void workingDirectoryUntouched();
     void sinkRefusals_data();
     void sinkRefusals();
     void hostileLines_data();
@@ -174,6 +175,26 @@ void TestRcpProtocol::sinkTree()
     QVERIFY(peer.waitClosed());
     QCOMPARE(listing(work(QStringLiteral("target"))),
              (QStringList{"tree/", "tree/inner/", "tree/inner/deep=31", "tree/shallow=3232"}));
+}
+
+void TestRcpProtocol::workingDirectoryUntouched()
+{
+    // A relative target is the client's working directory's; the transfer
+    // never changes that directory, not even while it is inside a tree.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work(QString())));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t target"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("D0755 0 inside\n"));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(QDir::currentPath(), QDir(work(QString())).canonicalPath());
+    sendFile(peer, "file", "1");
+    QCOMPARE(QDir::currentPath(), QDir(work(QString())).canonicalPath());
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(peer.send("E\n"));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(readAll(work(QStringLiteral("target/inside/file"))), QByteArray("1"));
 }
 
 void TestRcpProtocol::sinkRefusals_data()

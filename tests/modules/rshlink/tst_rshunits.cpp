@@ -7,6 +7,9 @@
 #include <QTest>
 #include <thread>
 
+#include <arpa/inet.h>
+
+#include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/daemon/TrustList.h"
 #include "modules/rshlink/net/ErrorLog.h"
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void gateWaitersTakeTheAnswer_data();
     void gateWaitersTakeTheAnswer();
     void gateStopAnswersNo();
+    void hostNames_data();
+    void hostNames();
     void errorTexts_data();
     void errorTexts();
     void errorLines();
@@ -226,6 +231,38 @@ void TestRshUnits::gateStopAnswersNo()
     askers.joinAll();
     QCOMPARE(refused.load(), 2);
     QVERIFY(list.entries().empty());
+}
+
+void TestRshUnits::hostNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("confirmed");
+    QTest::newRow("leads back") << "peer.example" << QStringList{"10.1.1.1", "192.0.2.7"} << "peer.example";
+    // Whoever controls the reverse name of an address cannot claim a trusted host's name.
+    QTest::newRow("leads elsewhere") << "trusted.example" << QStringList{"10.1.1.1"} << "";
+    QTest::newRow("leads nowhere") << "trusted.example" << QStringList{} << "";
+    QTest::newRow("no name") << "" << QStringList{"192.0.2.7"} << "";
+}
+
+void TestRshUnits::hostNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, addresses);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    inet_pton(AF_INET, "192.0.2.7", &peer.sin_addr);
+    const peerNames::Resolver resolver{[&name](const sockaddr_in&) { return name.toStdString(); },
+                                       [&addresses](const std::string&) {
+                                           std::vector<in_addr_t> found;
+                                           for (const QString& address : addresses) {
+                                               in_addr value{};
+                                               inet_pton(AF_INET, address.toLatin1().constData(), &value);
+                                               found.push_back(value.s_addr);
+                                           }
+                                           return found;
+                                       }};
+    QTEST(QString::fromStdString(peerNames::confirmedName(peer, resolver)), "confirmed");
 }
 
 void TestRshUnits::errorTexts_data()
