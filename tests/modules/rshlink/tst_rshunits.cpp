@@ -190,17 +190,20 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     ScriptedRshPrompt prompt;
     PromptGate gate(list, prompt.function());
     std::atomic<int> trusted = 0;
+    std::atomic<int> answered = 0;
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&] {
             if (gate.ask("h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
                 ++trusted;
+            ++answered;
         });
     }
     QTRY_COMPARE(prompt.asked().size(), 1);
     QTRY_COMPARE(gate.waiting(), 2);
     prompt.answer(yes);
-    askers.joinAll();
+    // Nobody asks again: one answer serves all three.
+    QTRY_COMPARE(answered.load(), 3);
     QCOMPARE(trusted.load(), yes ? 3 : 0);
     QCOMPARE(prompt.asked().size(), 1);
     // Asked again later: a refusal is not kept for those who come after.
