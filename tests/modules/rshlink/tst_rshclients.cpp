@@ -44,6 +44,7 @@ private Q_SLOTS:
     void rcpFromWorkstation();
     void rcpTrees();
     void rcpWildcards();
+    void rcpWildcardTarget();
     void rcpSeveralFilesIntoDirectory();
     void rcpOntoFileAsDirectory();
     void rcpDirectoryWithoutRecursion();
@@ -203,6 +204,18 @@ void TestRshClients::rcpWildcards()
     QCOMPARE(run.errors, QByteArray());
     QCOMPARE(listing(work(QStringLiteral("local"))),
              (QStringList{"one.txt=" + QByteArray("one.txt").toHex(), "two.txt=" + QByteArray("two.txt").toHex()}));
+}
+
+void TestRshClients::rcpWildcardTarget()
+{
+    QVERIFY(m_Fixture->start());
+    writeAll(work(QStringLiteral("local/a")), "A");
+    // The one entry the pattern matches is the target.
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/a")), remote(work(QStringLiteral("tar*")))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(work(QStringLiteral("target/a"))), QByteArray("A"));
 }
 
 void TestRshClients::rcpSeveralFilesIntoDirectory()
