@@ -51,6 +51,7 @@ private Q_SLOTS:
     void notRoot();
     void questionOnGuiThread();
     void stopWithQuestionOpen();
+    void shutdownWithQuestionOpen();
     void unloadWithQuestionOpen();
     void commandLineOption();
 
@@ -217,6 +218,23 @@ void TestRshlinkModule::stopWithQuestionOpen()
     QVERIFY(!promptBox());
     QVERIFY(peer.waitClosed());
     QTRY_COMPARE(threadCount(), before);
+    QCOMPARE(readAll(programTrustFile()), QByteArray("127.0.0.1 alice\n"));
+}
+
+void TestRshlinkModule::shutdownWithQuestionOpen()
+{
+    QCOMPARE(call(QStringLiteral("start")), returned(1));
+    RshPeer stranger;
+    QVERIFY(ask(stranger, "carol", "echo hi"));
+    QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
+    // A trusted server stops the daemon while the question is open: the
+    // question goes, unanswered, and nobody is let in.
+    RshPeer server;
+    QVERIFY(ask(server, "alice", "rshShutdown"));
+    QCOMPARE(server.readToEnd(), granted + "rshd shutdown!\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!promptBox(), RshPeer::timeoutMs);
+    QVERIFY(stranger.waitClosed());
+    QCOMPARE(call(QStringLiteral("isStarted")), returned(0));
     QCOMPARE(readAll(programTrustFile()), QByteArray("127.0.0.1 alice\n"));
 }
 
