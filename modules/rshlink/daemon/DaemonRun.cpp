@@ -1,0 +1,191 @@
+#include "modules/rshlink/daemon/DaemonRun.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "modules/rshlink/daemon/RshSession.h"
+
+namespace {
+// The largest queue the system allows, as Winsock 1.1's maximum of 5 was:
+// clients beyond the threads wait there to be accepted, where a short queue
+// would drop their connection attempts.
+constexpr int listenBacklog = SOMAXCONN;
+constexpr int defaultProtocol = 6;
+// After running out of descriptors or memory, how long before trying again.
+constexpr int exhaustedPauseMs = 100;
+
+int tcpProtocol()
+{
+    protoent entry;
+    protoent* found = nullptr;
+    char buffer[1024];
+    if (getprotobyname_r("tcp", &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->p_proto;
+    return defaultProtocol;
+}
+} // namespace
+
+DaemonRun::DaemonRun(const RshOptions& options)
+    : m_Context(options)
+    , m_ClientEnded(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{}
+
+DaemonRun::~DaemonRun()
+{
+    m_Context.requestStop();
+    if (m_Thread.joinable())
+        m_Thread.join();
+    if (m_Listener >= 0)
+        close(m_Listener);
+    if (m_ClientEnded >= 0)
+        close(m_ClientEnded);
+}
+
+void DaemonRun::fatal(const std::string& text, int socketError)
+{
+    m_Context.log.error(m_Context.connections, text, socketError);
+}
+
+int DaemonRun::servicePort() const
+{
+    if (m_Context.options.port > 0)
+        return m_Context.options.port;
+    servent entry;
+    servent* found = nullptr;
+    char buffer[1024];
+    if (getservbyname_r("cmd", "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return ntohs(std::uint16_t(found->s_port));
+    return 0;
+}
+
+bool DaemonRun::listen()
+{
+    m_Port = servicePort();
+    if (m_Port == 0) {
+        fatal("Cannot determine port number for the rshd daemon.", 0);
+        return false;
+    }
+    m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, tcpProtocol());
+    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientEnded < 0) {
+        fatal("Cannot allocate socket for the rshd daemon.", errno);
+        return false;
+    }
+    // A restart must not wait for the last run's connections to leave the
+    // port; no second listener can take it all the same.
+    const int on = 1;
+    setsockopt(m_Listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(std::uint16_t(m_Port));
+    if (bind(m_Listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        close(m_Listener);
+        m_Listener = -1;
+        fatal("Cannot bind to the rshd daemon port.", error);
+        return false;
+    }
+    if (::listen(m_Listener, listenBacklog) != 0) {
+        const int error = errno;
+        close(m_Listener);
+        m_Listener = -1;
+        fatal("Error while listening to the rshd daemon port.", error);
+        return false;
+    }
+    return true;
+}
+
+bool DaemonRun::start()
+{
+    m_Context.trust.load();
+    if (!listen())
+        return false;
+    m_Context.running = true;
+    try {
+        m_Thread = std::thread(&DaemonRun::daemonThread, this);
+    } catch (const std::system_error& failure) {
+        m_Context.running = false;
+        fatal("Cannot start the rshd daemon thread.", failure.code().value());
+        return false;
+    }
+    return true;
+}
+
+void DaemonRun::daemonThread()
+{
+    while (!m_Context.stop.requested()) {
+        joinClients(false);
+        const bool accepting = int(m_Clients.size()) < m_Context.options.maxClients;
+        pollfd waits[3] = {{m_Context.stop.descriptor(), POLLIN, 0},
+                           {m_ClientEnded, POLLIN, 0},
+                           {accepting ? m_Listener : -1, POLLIN, 0}};
+        if (poll(waits, 3, -1) < 0) {
+            if (errno != EINTR)
+                m_Context.stop.waitFor(exhaustedPauseMs);
+            continue;
+        }
+        if (waits[1].revents) {
+            std::uint64_t ended = 0;
+            [[maybe_unused]] const ssize_t count = read(m_ClientEnded, &ended, sizeof ended);
+        }
+        if (waits[2].revents && !m_Context.stop.requested() && !acceptClient())
+            break;
+    }
+    m_Context.requestStop();
+    // Nobody waits in the queue of a daemon that has ended.
+    close(m_Listener);
+    m_Listener = -1;
+    joinClients(true);
+}
+
+bool DaemonRun::acceptClient()
+{
+    const int descriptor = accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+            return true;
+        m_Context.log.error(m_Context.connections, "Error accepting connection from rsh client.", error);
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+            m_Context.stop.waitFor(exhaustedPauseMs);
+        return true;
+    }
+    const int number = ++m_Context.connections;
+    auto client = std::make_unique<Client>();
+    try {
+        client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), descriptor, number);
+    } catch (const std::system_error& failure) {
+        close(descriptor);
+        fatal("Cannot start client thread...", failure.code().value());
+        return false;
+    }
+    m_Clients.push_back(std::move(client));
+    return true;
+}
+
+void DaemonRun::serveClient(Client& client, int descriptor, int number)
+{
+    RshSession(m_Context, descriptor, number).serve();
+    client.finished = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_ClientEnded, &one, sizeof one);
+}
+
+void DaemonRun::joinClients(bool all)
+{
+    for (auto client = m_Clients.begin(); client != m_Clients.end();) {
+        if (all || (*client)->finished) {
+            (*client)->thread.join();
+            client = m_Clients.erase(client);
+        } else {
+            ++client;
+        }
+    }
+}

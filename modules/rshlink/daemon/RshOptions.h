@@ -1,0 +1,27 @@
+#pragma once
+// How a daemon is set up: where its trust file is, its port, the question to
+// the workstation user and where its errors go.
+
+#include <string>
+
+#include "modules/rshlink/daemon/PromptGate.h"
+#include "modules/rshlink/net/ErrorLog.h"
+
+struct RshOptions
+{
+    // The client's program directory: the trust file is ".rhosts" in the etc
+    // directory beside it.
+    std::string clientDirectory;
+    // 0 takes the port of the service "cmd" over "tcp".
+    int port = 0;
+    // Without one, clients that the trust file does not trust are refused.
+    Prompt prompt;
+    ErrorLog::Sink errors;
+    // Clients served at once; further connections wait to be accepted.
+    int maxClients = 32;
+    // The pause after a refusal before the connection ends.
+    int refusalPauseMs = 1000;
+
+    std::string etcDirectory() const { return clientDirectory + "/../etc/"; }
+    std::string trustFile() const { return etcDirectory() + ".rhosts"; }
+};

@@ -1,0 +1,219 @@
+#include "modules/rshlink/daemon/RshSession.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/socket.h>
+
+#include "modules/rshlink/daemon/PeerNames.h"
+#include "modules/rshlink/daemon/RshContext.h"
+#include "modules/rshlink/daemon/ShellCommand.h"
+#include "modules/rshlink/net/ErrorChannel.h"
+#include "modules/rshlink/rcp/RcpRequest.h"
+#include "modules/rshlink/rcp/RcpSink.h"
+#include "modules/rshlink/rcp/RcpSource.h"
+
+namespace {
+const std::string shutdownCommand = "rshShutdown";
+const std::string rcpMark = "rcp -";
+
+// A port number in decimal digits, or 0 for any other text.
+int portNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 5
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int port = std::stoi(text);
+    return port <= 65535 ? port : 0;
+}
+} // namespace
+
+RshSession::RshSession(RshContext& context, int descriptor, int number)
+    : m_Context(context)
+    , m_Number(number)
+    , m_Connection(descriptor, context.stop)
+{
+    socklen_t length = sizeof m_Peer;
+    m_PeerKnown =
+        getpeername(descriptor, reinterpret_cast<sockaddr*>(&m_Peer), &length) == 0 && m_Peer.sin_family == AF_INET;
+}
+
+RshSession::~RshSession() = default;
+
+void RshSession::error(const std::string& text, int socketError) const
+{
+    m_Context.log.error(m_Number, text, socketError);
+}
+
+void RshSession::serve()
+{
+    if (!m_Connection.setKeepAlive())
+        error("Cannot set SO_KEEPALIVE!", m_Connection.lastError());
+    std::string portText;
+    if (!readField(portText, "Cannot receive client data."))
+        return;
+    if (!portText.empty() && !openChannel(portText))
+        return;
+    if (!readField(m_RemoteUser, "Cannot receive client data.")
+        || !readField(m_LocalUser, "Cannot receive local user name.")
+        || !readField(m_Command, "Cannot receive remote command."))
+        return;
+    if (!checkClient()) {
+        refuse();
+        return;
+    }
+    if (!m_Connection.send(std::string(1, '\0'))) {
+        error("Error sending result status.", m_Connection.lastError());
+        return;
+    }
+    runCommand();
+}
+
+bool RshSession::readField(std::string& text, const char* failure)
+{
+    switch (m_Connection.readString(text, longestString)) {
+    case PeerSocket::Status::Ok:
+        return true;
+    case PeerSocket::Status::TooLong:
+        // Refused whole, never cut.
+        error(failure, m_Connection.lastError());
+        refuse();
+        return false;
+    case PeerSocket::Status::Stopped:
+        return false;
+    case PeerSocket::Status::Closed:
+    case PeerSocket::Status::Failed:
+        error(failure, m_Connection.lastError());
+        return false;
+    }
+    return false;
+}
+
+bool RshSession::hasReservedSourcePort() const
+{
+    return m_PeerKnown && ReservedPorts::isReserved(ntohs(m_Peer.sin_port));
+}
+
+bool RshSession::openChannel(const std::string& portText)
+{
+    const int port = portNumber(portText);
+    if (port == 0) {
+        error("Wrong stderr port number!");
+        return true;
+    }
+    if (!ReservedPorts::isReserved(port)) {
+        error("Client stderr port outside the 512-1023 range");
+        return false;
+    }
+    // A client that will be refused for its source port is not called back.
+    if (!hasReservedSourcePort())
+        return true;
+    std::string failure;
+    int socketError = 0;
+    const int channel = ErrorChannel::open(m_Peer, port, m_Context.ports, m_Context.stop, failure, socketError);
+    if (channel < 0) {
+        if (!m_Context.stop.requested())
+            error(failure, socketError);
+        return true;
+    }
+    m_Channel = std::make_unique<PeerSocket>(channel, m_Context.stop);
+    if (!m_Channel->setKeepAlive())
+        error("Cannot set SO_KEEPALIVE!", m_Channel->lastError());
+    return true;
+}
+
+bool RshSession::checkClient()
+{
+    if (!m_PeerKnown) {
+        error("Cannot determine client's IP address!", ENOTCONN);
+        return false;
+    }
+    if (!hasReservedSourcePort()) {
+        m_Context.log.write("[" + std::to_string(m_Number) + "] Client port outside the 512-1023 range!\n");
+        return false;
+    }
+    const std::string address = peerNames::dottedAddress(m_Peer);
+    // A name that could widen or add a trust-file line is refused before
+    // anything is asked or written.
+    if (!peerNames::isAcceptable(m_RemoteUser)) {
+        denied(address);
+        return false;
+    }
+    if (m_Context.trust.trusts(address, m_RemoteUser))
+        return true;
+    const std::string name = peerNames::confirmedName(m_Peer);
+    const std::string host = name.empty() ? address : name;
+    if (!peerNames::isAcceptable(host)) {
+        denied(address);
+        return false;
+    }
+    return isTrusted(host);
+}
+
+bool RshSession::isTrusted(const std::string& host)
+{
+    switch (m_Context.gate.ask(host, m_RemoteUser, m_Context.stop.token())) {
+    case PromptGate::Answer::Trusted:
+    case PromptGate::Answer::Accepted:
+        return true;
+    case PromptGate::Answer::AcceptedNotSaved:
+        error("Cannot write to the trust file " + m_Context.trust.path() + ".", errno);
+        return true;
+    case PromptGate::Answer::Refused:
+        break;
+    }
+    denied(host);
+    return false;
+}
+
+void RshSession::denied(const std::string& host)
+{
+    m_Context.log.write("[" + std::to_string(m_Number) + "] Access denied to host " + host + "...\n");
+}
+
+void RshSession::refuse()
+{
+    if (m_Context.stop.requested())
+        return;
+    m_Connection.send("\1Permission Denied\n");
+    m_Context.stop.waitFor(m_Context.options.refusalPauseMs);
+}
+
+void RshSession::runCommand()
+{
+    if (m_Command == shutdownCommand) {
+        m_Connection.send("rshd shutdown!\n");
+        m_Channel.reset();
+        m_Context.requestStop();
+        return;
+    }
+    const std::size_t mark = m_Command.find(rcpMark);
+    if (mark == std::string::npos) {
+        runShell(m_Command);
+        return;
+    }
+    const std::string text = m_Command.substr(mark);
+    if (const std::optional<RcpRequest> request = RcpRequest::parse(text))
+        rcpCommand(*request, mark > 0);
+    else
+        runShell(text);
+}
+
+void RshSession::runShell(const std::string& command)
+{
+    ShellCommand shell(m_Context.stop);
+    PeerSocket& errors = m_Channel ? *m_Channel : m_Connection;
+    if (shell.run(command, m_Connection, errors) == ShellCommand::Result::NotStarted)
+        error("Cannot run the command.", shell.startError());
+    if (shell.sendFailed())
+        error("Error sending results.", m_Connection.lastError());
+}
+
+void RshSession::rcpCommand(const RcpRequest& request, bool prefixed)
+{
+    const RcpContext context{m_Connection, m_Context.log, m_Context.stop,
+                             m_Number,     prefixed,      m_Context.options.refusalPauseMs};
+    if (request.sink)
+        RcpSink(context).rcpSink(request.path, request.directoryRequired || request.recursive);
+    else
+        RcpSource(context).rcpSource(request.path, request.recursive);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Serves one client's connection, in the client's own thread: its four
+// strings (error channel port, remote user, local user, command), the error
+// channel, the check of host and user with the prompt, and then the command:
+// "rshShutdown", a remote copy, or a shell command.
+
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+
+#include "modules/rshlink/net/PeerSocket.h"
+
+struct RcpRequest;
+struct RshContext;
+
+class RshSession
+{
+public:
+    // Protocol strings are at most this long, without their NUL.
+    static constexpr std::size_t longestString = 4095;
+
+    RshSession(RshContext& context, int descriptor, int number);
+    ~RshSession();
+    RshSession(const RshSession&) = delete;
+    RshSession& operator=(const RshSession&) = delete;
+
+    void serve();
+
+private:
+    bool readField(std::string& text, const char* failure);
+    // False when the client is to be dropped at once.
+    bool openChannel(const std::string& portText);
+    bool hasReservedSourcePort() const;
+    bool checkClient();
+    bool isTrusted(const std::string& host);
+    void denied(const std::string& host);
+    void refuse();
+    void runCommand();
+    void runShell(const std::string& command);
+    void rcpCommand(const RcpRequest& request, bool prefixed);
+    void error(const std::string& text, int socketError = 0) const;
+
+    RshContext& m_Context;
+    int m_Number;
+    PeerSocket m_Connection;
+    std::unique_ptr<PeerSocket> m_Channel;
+    sockaddr_in m_Peer{};
+    bool m_PeerKnown = false;
+    std::string m_RemoteUser;
+    std::string m_LocalUser;
+    std::string m_Command;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Runs a client's command through "sh -c" (running it is the daemon's job):
+// no input, its output streamed to the connection and its error output to
+// the error channel as they come. It ends with the shell; the stop ends the
+// command's whole process group at once.
+
+#include <string>
+
+class PeerSocket;
+class StopSignal;
+
+class ShellCommand
+{
+public:
+    enum class Result { Finished, NotStarted, Stopped };
+
+    explicit ShellCommand(const StopSignal& stop);
+
+    Result run(const std::string& command, PeerSocket& output, PeerSocket& errors);
+    // The errno value when the command could not be started.
+    int startError() const { return m_StartError; }
+    // True when the client stopped taking the output or the error output:
+    // the command then got no more of its output through.
+    bool sendFailed() const { return m_SendFailed; }
+
+private:
+    int spawn(const std::string& command, int output, int errors);
+    // Moves what the pipe holds to the socket; false at the pipe's end or
+    // when the socket took no more.
+    bool forward(int pipe, PeerSocket& socket);
+    // Moves what the pipes hold without waiting for more.
+    void drain(int& outputPipe, PeerSocket& output, int& errorPipe, PeerSocket& errors);
+
+    const StopSignal& m_Stop;
+    int m_StartError = 0;
+    bool m_SendFailed = false;
+};

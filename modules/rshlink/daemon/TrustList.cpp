@@ -1,0 +1,112 @@
+#include "modules/rshlink/daemon/TrustList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isLineEnd(char c)
+{
+    // The file is read as text: a carriage return ends the line as well.
+    return c == '\n' || c == '\r';
+}
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::size_t fieldEnd(const std::string& line, std::size_t from)
+{
+    while (from < line.size() && !isSeparator(line[from]) && !isLineEnd(line[from]))
+        ++from;
+    return from;
+}
+
+bool writeAll(int descriptor, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(descriptor, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += std::size_t(written);
+    }
+    return true;
+}
+} // namespace
+
+TrustList::TrustList(std::string path)
+    : m_Path(std::move(path))
+{}
+
+bool TrustList::parseLine(const std::string& line, TrustEntry& entry)
+{
+    if (line.empty() || line[0] == '#' || isSeparator(line[0]) || isLineEnd(line[0]))
+        return false;
+    const std::size_t hostEnd = fieldEnd(line, 0);
+    std::size_t userBegin = hostEnd;
+    while (userBegin < line.size() && isSeparator(line[userBegin]))
+        ++userBegin;
+    entry.host = line.substr(0, hostEnd);
+    entry.user = line.substr(userBegin, fieldEnd(line, userBegin) - userBegin);
+    return true;
+}
+
+void TrustList::load()
+{
+    std::vector<TrustEntry> entries;
+    if (FILE* file = std::fopen(m_Path.c_str(), "re")) {
+        char* line = nullptr;
+        std::size_t capacity = 0;
+        ssize_t length;
+        while ((length = getline(&line, &capacity, file)) >= 0) {
+            const std::size_t content = std::size_t(length) - (line[length - 1] == '\n' ? 1 : 0);
+            TrustEntry entry;
+            if (content <= longestLine && parseLine(std::string(line, content), entry))
+                entries.push_back(std::move(entry));
+        }
+        std::free(line);
+        std::fclose(file);
+    }
+    const std::lock_guard lock(m_Mutex);
+    m_Entries = std::move(entries);
+}
+
+bool TrustList::trusts(const std::string& host, const std::string& user) const
+{
+    const std::lock_guard lock(m_Mutex);
+    if (!m_Entries.empty() && sameText(m_Entries.back().host, "+"))
+        return true;
+    return std::any_of(m_Entries.begin(), m_Entries.end(), [&](const TrustEntry& entry) {
+        return sameText(entry.host, host) && sameText(entry.user, user);
+    });
+}
+
+bool TrustList::add(const std::string& host, const std::string& user)
+{
+    const std::lock_guard lock(m_Mutex);
+    m_Entries.push_back({host, user});
+    const int file = open(m_Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    const bool written = writeAll(file, "\n" + host + " " + user);
+    return close(file) == 0 && written;
+}
+
+std::vector<TrustEntry> TrustList::entries() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return {m_Entries.rbegin(), m_Entries.rend()};
+}

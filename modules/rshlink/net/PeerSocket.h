@@ -1,0 +1,59 @@
+#pragma once
+// One socket of the daemon, a client's connection or its error channel:
+// NUL-ended strings, lines and content read through one buffer, so that
+// what arrives in one piece is never taken for the next field, and complete
+// writes. Every wait also watches the stop of the run, so that no peer keeps
+// a thread past it. The descriptor is closed with the object.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class StopSignal;
+
+class PeerSocket
+{
+public:
+    enum class Status { Ok, Closed, TooLong, Stopped, Failed };
+
+    PeerSocket(int descriptor, const StopSignal& stop);
+    ~PeerSocket();
+    PeerSocket(const PeerSocket&) = delete;
+    PeerSocket& operator=(const PeerSocket&) = delete;
+
+    int descriptor() const { return m_Descriptor; }
+    // The errno value of the last failure.
+    int lastError() const { return m_Error; }
+
+    // A string up to its NUL, which is not kept; TooLong when more than
+    // `limit` bytes come before it.
+    Status readString(std::string& text, std::size_t limit);
+    // A line up to and with its line feed or NUL; TooLong when it would be
+    // longer than `limit` bytes.
+    Status readLine(std::string& line, std::size_t limit);
+    // At least one and at most `size` bytes.
+    Status readSome(char* buffer, std::size_t size, std::size_t& received);
+    Status readExactly(char* buffer, std::size_t size);
+    Status readByte(char& byte);
+
+    bool send(const char* data, std::size_t size);
+    bool send(const std::string& text) { return send(text.data(), text.size()); }
+    // Keeps a silent peer's connection checked; false with the error kept.
+    bool setKeepAlive();
+
+private:
+    Status readUntil(std::string& text, std::size_t limit, bool lineEnds);
+    // At least one byte of what the peer sent, waiting for it.
+    Status receive(char* buffer, std::size_t size, std::size_t& received);
+    // Receives into the buffer.
+    Status fill();
+    // Waits for the events or the stop.
+    Status wait(short events);
+
+    int m_Descriptor;
+    const StopSignal& m_Stop;
+    int m_Error = 0;
+    std::vector<char> m_Buffer;
+    std::size_t m_Begin = 0;
+    std::size_t m_End = 0;
+};

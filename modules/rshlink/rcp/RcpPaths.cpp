@@ -1,0 +1,110 @@
+#include "modules/rshlink/rcp/RcpPaths.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+
+namespace rcpPaths {
+
+std::string expandEnvironment(const std::string& text)
+{
+    std::string expanded;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t open = text.find('%', position);
+        const std::size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
+        if (close == std::string::npos) {
+            expanded.append(text, position, std::string::npos);
+            break;
+        }
+        expanded.append(text, position, open - position);
+        const std::string name = text.substr(open + 1, close - open - 1);
+        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+        if (value) {
+            expanded.append(value);
+            position = close + 1;
+        } else {
+            // The closing mark may open the next reference.
+            expanded.push_back('%');
+            position = open + 1;
+        }
+    }
+    return expanded;
+}
+
+bool hasWildcards(const std::string& text)
+{
+    return text.find_first_of("?*") != std::string::npos;
+}
+
+bool matches(const std::string& pattern, const std::string& name)
+{
+    // Greedy matching that backs up to the last "*".
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> entries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
+    if (!listing)
+        return names;
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string lastComponent(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> expandPath(const std::string& path)
+{
+    const std::string expanded = expandEnvironment(path);
+    if (!hasWildcards(lastComponent(expanded)))
+        return {expanded};
+    const std::size_t slash = expanded.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : expanded.substr(0, slash + 1);
+    const std::string pattern = expanded.substr(prefix.size());
+    std::vector<std::string> found;
+    for (const std::string& name : entries(prefix.empty() ? std::string(".") : prefix)) {
+        if (matches(pattern, name))
+            found.push_back(prefix + name);
+    }
+    return found;
+}
+
+bool isOneComponent(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".."
+           && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+} // namespace rcpPaths

@@ -1,0 +1,153 @@
+#include "modules/rshlink/rcp/RcpSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "modules/rshlink/net/PeerSocket.h"
+#include "modules/rshlink/rcp/RcpPaths.h"
+
+namespace {
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int descriptor)
+        : m_Descriptor(descriptor)
+    {}
+    ~FileDescriptor()
+    {
+        if (m_Descriptor >= 0)
+            close(m_Descriptor);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_Descriptor; }
+
+private:
+    int m_Descriptor;
+};
+} // namespace
+
+RcpSource::RcpSource(const RcpContext& context)
+    : RcpTransfer(context)
+{}
+
+void RcpSource::rcpSource(const std::string& source, bool recursive)
+{
+    m_Recursive = recursive;
+    if (!readAck("Remote system Failed."))
+        return;
+    const std::vector<std::string> paths = rcpPaths::expandPath(source);
+    if (paths.empty()) {
+        reply(withPath("rcp: %s: No such file or directory\n", source));
+        return;
+    }
+    if (checkFirst(paths.front()))
+        sendEntries(paths);
+}
+
+bool RcpSource::checkFirst(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        reply(withPath("rcp: %s: No such file or directory\n", path));
+        return false;
+    }
+    if (S_ISDIR(status.st_mode) && !m_Recursive) {
+        reply(withPath("rcp:  %s: Not a plain file\n", path));
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        reply(withPath("rcp: %s: Permission Denied\n", path));
+        return false;
+    }
+    return true;
+}
+
+bool RcpSource::sendEntries(const std::vector<std::string>& paths)
+{
+    if (!std::all_of(paths.begin(), paths.end(), [this](const std::string& path) { return sendEntry(path); }))
+        return false;
+    if (!m_Recursive)
+        return true;
+    if (!m_Context.connection.send("E\n")) {
+        error("Error sending directory status.", m_Context.connection.lastError());
+        return false;
+    }
+    return readAck("Remote system Failed.");
+}
+
+bool RcpSource::sendEntry(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        reply(withPath("rcp: %s: No such file or directory\n", path));
+        return false;
+    }
+    if (S_ISDIR(status.st_mode) && m_Recursive)
+        return sendDirectory(path);
+    if (S_ISREG(status.st_mode))
+        return sendFile(path);
+    reply(withPath("rcp:  %s: Not a plain file\n", path));
+    return false;
+}
+
+bool RcpSource::sendDirectory(const std::string& path)
+{
+    if (!m_Context.connection.send("D0755 0 " + rcpPaths::lastComponent(path) + "\n")) {
+        error("Error sending directory status.", m_Context.connection.lastError());
+        return false;
+    }
+    if (!readAck("Remote system Failed."))
+        return false;
+    std::vector<std::string> content = rcpPaths::entries(path);
+    for (std::string& name : content)
+        name = path + "/" + name;
+    return sendEntries(content);
+}
+
+bool RcpSource::sendFile(const std::string& path)
+{
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat status;
+    if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+        reply(withPath("rcp: %s: Cannot open file\n", path));
+        return false;
+    }
+    const auto size = std::uint64_t(status.st_size);
+    if (!m_Context.connection.send("C0644 " + std::to_string(size) + " " + rcpPaths::lastComponent(path) + "\n")) {
+        error("Error sending file.", m_Context.connection.lastError());
+        return false;
+    }
+    if (!readAck("Remote system Failed.") || !sendContent(file.get(), size, path))
+        return false;
+    if (!m_Context.connection.send(std::string(1, '\0'))) {
+        error("Error sending file termination.", m_Context.connection.lastError());
+        return false;
+    }
+    return readAck("Remote system failed.");
+}
+
+bool RcpSource::sendContent(int file, std::uint64_t size, const std::string& path)
+{
+    char piece[pieceSize];
+    while (size > 0) {
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(size, sizeof piece));
+        ssize_t count;
+        do
+            count = read(file, piece, wanted);
+        while (count < 0 && errno == EINTR);
+        if (count <= 0) {
+            reply(withPath("rcp: %s: Cannot read source\n", path));
+            return false;
+        }
+        if (!m_Context.connection.send(piece, std::size_t(count))) {
+            error("Error sending file.", m_Context.connection.lastError());
+            return false;
+        }
+        size -= std::uint64_t(count);
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The sending side of a remote copy (rcp -f): the named files, or with -r
+// the directories with their content, sent to the remote rcp. It first
+// takes the remote side's opening acknowledgement, so that every reply it
+// reads answers its own last line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "modules/rshlink/rcp/RcpTransfer.h"
+
+class RcpSource : public RcpTransfer
+{
+public:
+    explicit RcpSource(const RcpContext& context);
+
+    void rcpSource(const std::string& source, bool recursive);
+
+private:
+    bool checkFirst(const std::string& path);
+    // The entries, then with -r the "E" that ends their directory.
+    bool sendEntries(const std::vector<std::string>& paths);
+    bool sendEntry(const std::string& path);
+    bool sendDirectory(const std::string& path);
+    bool sendFile(const std::string& path);
+    bool sendContent(int file, std::uint64_t size, const std::string& path);
+
+    bool m_Recursive = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// What the two sides of a remote copy share: the client's connection, the
+// error reply that ends a transfer, acknowledgements and the error output.
+
+#include <string>
+
+class ErrorLog;
+class PeerSocket;
+class StopSignal;
+
+struct RcpContext
+{
+    PeerSocket& connection;
+    const ErrorLog& log;
+    const StopSignal& stop;
+    int connectionNumber = 0;
+    // Other text stood before "rcp -" in the command.
+    bool prefixed = false;
+    // The pause after an error reply before the transfer ends.
+    int refusalPauseMs = 1000;
+};
+
+class RcpTransfer
+{
+public:
+    // Control lines are at most this long, their line feed included.
+    static constexpr std::size_t longestLine = 8192;
+    static constexpr std::size_t pieceSize = 8192;
+
+protected:
+    explicit RcpTransfer(const RcpContext& context);
+
+    // The byte 1 and the message, then the pause; the transfer ends.
+    void reply(const std::string& message);
+    // The message with the path in place of its "%s".
+    static std::string withPath(const char* message, const std::string& path);
+    bool sendAck();
+    // Reads the peer's reply; false (with the error written) unless it is an ack.
+    bool readAck(const char* failure);
+    void error(const std::string& text, int socketError) const;
+    void error(const std::string& text) const;
+
+    const RcpContext& m_Context;
+};

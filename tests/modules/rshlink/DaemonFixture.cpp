@@ -1,0 +1,71 @@
+#include "tests/modules/rshlink/DaemonFixture.h"
+
+#include <QDir>
+
+#include "tests/support/FileContents.h"
+#include "tests/support/FreePorts.h"
+
+DaemonFixture::DaemonFixture(int port)
+    : m_Port(port == 0 ? freePorts(1) : port)
+{
+    QDir(m_Root.path()).mkpath(QStringLiteral("bin"));
+    QDir(m_Root.path()).mkpath(QStringLiteral("etc"));
+    QDir(m_Root.path()).mkpath(QStringLiteral("work"));
+    RshOptions options;
+    options.clientDirectory = clientDirectory().toStdString();
+    options.port = std::max(m_Port, 0);
+    options.prompt = m_Prompt.function();
+    options.errors = [this](const std::string& text) {
+        const std::lock_guard lock(m_Mutex);
+        m_Errors += QString::fromStdString(text);
+    };
+    // The pause only slows a refused client; the tests need not wait for it.
+    options.refusalPauseMs = 50;
+    m_Daemon = std::make_unique<RshDaemon>(std::move(options));
+}
+
+DaemonFixture::~DaemonFixture()
+{
+    m_Daemon.reset();
+}
+
+bool DaemonFixture::start()
+{
+    return m_Daemon->start();
+}
+
+QString DaemonFixture::clientDirectory() const
+{
+    return m_Root.filePath(QStringLiteral("bin"));
+}
+
+QString DaemonFixture::etcPath(const QString& name) const
+{
+    return m_Root.filePath(QStringLiteral("etc/") + name);
+}
+
+void DaemonFixture::writeTrustFile(const QByteArray& content)
+{
+    writeAll(trustFile(), content);
+}
+
+QByteArray DaemonFixture::trustFileContent() const
+{
+    return readAll(trustFile());
+}
+
+QString DaemonFixture::workPath(const QString& name) const
+{
+    return m_Root.filePath(QStringLiteral("work/") + name);
+}
+
+QString DaemonFixture::errors() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_Errors;
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A daemon for one test: a client directory of its own with the etc
+// directory beside it, a free port (or the rsh port), the scripted prompt,
+// and the error output kept for the test to read.
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <mutex>
+
+#include "modules/rshlink/daemon/RshDaemon.h"
+#include "tests/modules/rshlink/ScriptedRshPrompt.h"
+
+class DaemonFixture
+{
+public:
+    // The port of the rsh service, as real rsh and rcp connect to it.
+    static constexpr int rshPort = -1;
+
+    // Port 0: a free port of its own.
+    explicit DaemonFixture(int port = 0);
+    ~DaemonFixture();
+
+    bool start();
+    RshDaemon& daemon() { return *m_Daemon; }
+    ScriptedRshPrompt& prompt() { return m_Prompt; }
+    // The port the daemon listens on once started.
+    int port() const { return m_Port > 0 ? m_Port : m_Daemon->port(); }
+
+    // The directory the daemon was given, and the files beside it.
+    QString clientDirectory() const;
+    QString etcPath(const QString& name) const;
+    QString trustFile() const { return etcPath(QStringLiteral(".rhosts")); }
+    void writeTrustFile(const QByteArray& content);
+    QByteArray trustFileContent() const;
+    // A directory for the files of a test.
+    QString workPath(const QString& name) const;
+
+    // Everything the daemon wrote to its error output so far.
+    QString errors() const;
+
+private:
+    QTemporaryDir m_Root;
+    ScriptedRshPrompt m_Prompt;
+    int m_Port;
+    std::unique_ptr<RshDaemon> m_Daemon;
+    mutable std::mutex m_Mutex;
+    QString m_Errors;
+};
+
+// The threads of this process now.
+int threadCount();

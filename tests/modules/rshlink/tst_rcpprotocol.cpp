@@ -1,0 +1,397 @@
+// Remote copy through the daemon, spoken by the test as the remote rcp
+// would, and as a hostile one would: files of every size both ways, trees,
+// wildcards and environment references, and control lines that try to
+// leave the target or lie about sizes.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <sys/stat.h>
+
+#include "tests/modules/rshlink/CopiedFiles.h"
+#include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/RshPeer.h"
+#include "tests/support/FileContents.h"
+
+namespace {
+const QByteArray ack(1, '\0');
+
+// "rcp", the options and the verb with the path.
+QByteArray rcpCommand(const QByteArray& options, const char* verb, const QByteArray& path)
+{
+    return "rcp " + (options.isEmpty() ? QByteArray() : options + " ") + verb + " " + path;
+}
+} // namespace
+
+class TestRcpProtocol : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void sinkFiles_data();
+    void sinkFiles();
+    void sinkPrefixedDropsThreeBytes();
+    void sinkTree();
+    void workingDirectoryUntouched();
+    void sinkRefusals_data();
+    void sinkRefusals();
+    void hostileLines_data();
+    void hostileLines();
+    void cutTransferKeepsOldFile();
+    void replacedFileKeepsMode();
+    void sourceFile_data();
+    void sourceFile();
+    void sourceReadsOpeningAckFirst();
+    void sourceRefusals_data();
+    void sourceRefusals();
+    void sourceTree();
+    void sourceWildcards();
+    void sourceEnvironmentReference();
+
+private:
+    // Connects, asks for the command and takes the access byte.
+    bool start(RshPeer& peer, const QByteArray& command);
+    // Sends one file as the remote rcp does, checking each acknowledgement.
+    void sendFile(RshPeer& peer, const QByteArray& name, const QByteArray& content);
+    // Plays the receiving rcp: what the daemon sent, line by line, each
+    // file's content after its line.
+    QList<QByteArray> fetch(RshPeer& peer);
+    QString work(const QString& name) const { return m_Fixture->workPath(name); }
+    QByteArray workBytes(const QString& name) const { return QFile::encodeName(work(name)); }
+    void checkStillServing();
+
+    std::unique_ptr<DaemonFixture> m_Fixture;
+};
+
+void TestRcpProtocol::init()
+{
+    if (!RshPeer::mayBindReserved())
+        QSKIP("the daemon serves clients of reserved ports only, and binding one needs root");
+    m_Fixture = std::make_unique<DaemonFixture>();
+    m_Fixture->writeTrustFile("127.0.0.1 alice\n");
+    QVERIFY(m_Fixture->start());
+    QVERIFY(QDir().mkpath(work(QStringLiteral("target"))));
+}
+
+void TestRcpProtocol::cleanup()
+{
+    m_Fixture.reset();
+}
+
+bool TestRcpProtocol::start(RshPeer& peer, const QByteArray& command)
+{
+    return peer.connect(m_Fixture->port()) && peer.sendStrings({"", "alice", "bob", command}) && peer.read(1) == ack;
+}
+
+void TestRcpProtocol::sendFile(RshPeer& peer, const QByteArray& name, const QByteArray& content)
+{
+    QVERIFY(peer.send("C0644 " + QByteArray::number(content.size()) + " " + name + "\n"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(content + '\0'));
+    QCOMPARE(peer.read(1), ack);
+}
+
+QList<QByteArray> TestRcpProtocol::fetch(RshPeer& peer)
+{
+    QList<QByteArray> received;
+    if (!peer.send(ack))
+        return received;
+    for (QByteArray line = peer.readLine(); !line.isEmpty(); line = peer.readLine()) {
+        received.append(line);
+        if (line.startsWith('\1'))
+            break;
+        if (line.startsWith('C')) {
+            peer.send(ack);
+            const QByteArray content = peer.read(line.split(' ').value(1).toInt() + 1);
+            received.append(content);
+        }
+        peer.send(ack);
+    }
+    return received;
+}
+
+void TestRcpProtocol::checkStillServing()
+{
+    RshPeer peer;
+    QVERIFY(start(peer, "echo serving"));
+    QCOMPARE(peer.readToEnd(), QByteArray("serving\n"));
+}
+
+void TestRcpProtocol::sinkFiles_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {0, 1, 8191, 8192, 8193, 16384, 100000})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+void TestRcpProtocol::sinkFiles()
+{
+    QFETCH(int, size);
+    const QByteArray content = binaryContent(size);
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    sendFile(peer, "first", content);
+    // The entry after it is read where it begins.
+    sendFile(peer, "second", "abc");
+    peer.close();
+    QTRY_COMPARE(readAll(work(QStringLiteral("target/second"))), QByteArray("abc"));
+    QCOMPARE(readAll(work(QStringLiteral("target/first"))), content);
+    QVERIFY(QFile::exists(work(QStringLiteral("target/first"))));
+}
+
+void TestRcpProtocol::sinkPrefixedDropsThreeBytes()
+{
+    RshPeer peer;
+    QVERIFY(start(peer, "cd /; rcp -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("C0644 5 file\n"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray("xyzhello\0", 9)));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(readAll(work(QStringLiteral("target/file"))), QByteArray("hello"));
+}
+
+void TestRcpProtocol::sinkTree()
+{
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -p -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    for (const QByteArray& line :
+         {QByteArray("T1700000000 0 1700000000 0\n"), QByteArray("D0755 0 tree\n"), QByteArray("D0700 0 inner\n")}) {
+        QVERIFY(peer.send(line));
+        QCOMPARE(peer.read(1), ack);
+    }
+    sendFile(peer, "deep", "1");
+    QVERIFY(peer.send("E\n"));
+    QCOMPARE(peer.read(1), ack);
+    sendFile(peer, "shallow", "22");
+    for (int level = 0; level < 2; ++level) {
+        QVERIFY(peer.send("E\n"));
+        QCOMPARE(peer.read(1), ack);
+    }
+    // The end of the target ends the transfer.
+    QVERIFY(peer.waitClosed());
+    QCOMPARE(listing(work(QStringLiteral("target"))),
+             (QStringList{"tree/", "tree/inner/", "tree/inner/deep=31", "tree/shallow=3232"}));
+}
+
+void TestRcpProtocol::workingDirectoryUntouched()
+{
+    // A relative target is the client's working directory's; the transfer
+    // never changes that directory, not even while it is inside a tree.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work(QString())));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t target"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("D0755 0 inside\n"));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(QDir::currentPath(), QDir(work(QString())).canonicalPath());
+    sendFile(peer, "file", "1");
+    QCOMPARE(QDir::currentPath(), QDir(work(QString())).canonicalPath());
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(peer.send("E\n"));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(readAll(work(QStringLiteral("target/inside/file"))), QByteArray("1"));
+}
+
+void TestRcpProtocol::sinkRefusals_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("-d onto a file") << QByteArray("-d") << "plain"
+                                    << "rcp:  %1: Not a directory\n";
+    QTest::newRow("-r onto a file") << QByteArray("-r") << "plain"
+                                    << "rcp:  %1: Not a directory\n";
+    QTest::newRow("-d onto nothing") << QByteArray("-d") << "none"
+                                     << "rcp:  %1: Not a directory\n";
+    QTest::newRow("no such directory") << QByteArray() << "none/file"
+                                       << "rcp: %1: No such file or directory\n";
+    QTest::newRow("ambiguous") << QByteArray() << "amb*"
+                               << "rcp:  ambiguous target\n";
+}
+
+void TestRcpProtocol::sinkRefusals()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QString, target);
+    QFETCH(QString, reply);
+    writeAll(work(QStringLiteral("plain")), "old");
+    writeAll(work(QStringLiteral("amb1")), "1");
+    writeAll(work(QStringLiteral("amb2")), "2");
+    RshPeer peer;
+    QVERIFY(start(peer, rcpCommand(options, "-t", workBytes(target))));
+    QCOMPARE(peer.readToEnd(), "\1" + QString(reply).replace(QStringLiteral("%1"), work(target)).toLocal8Bit());
+    QCOMPARE(readAll(work(QStringLiteral("plain"))), QByteArray("old"));
+}
+
+void TestRcpProtocol::hostileLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray outside = QFile::encodeName(QDir::cleanPath(QDir::tempPath())) + "/rshtest-outside";
+    QTest::newRow("climbing name") << QList<QByteArray>{"C0644 5 ../x\n"} << QByteArray("\1rcp: ../x: Invalid name\n");
+    QTest::newRow("absolute name") << QList<QByteArray>{"C0644 5 " + outside + "\n"}
+                                   << QByteArray("\1rcp: " + outside + ": Invalid name\n");
+    QTest::newRow("dot") << QList<QByteArray>{"C0644 5 .\n"} << QByteArray("\1rcp: .: Invalid name\n");
+    QTest::newRow("empty name") << QList<QByteArray>{"C0644 5 \n"} << QByteArray("\1rcp: : Invalid name\n");
+    QTest::newRow("directory ..") << QList<QByteArray>{"D0755 0 ..\n"} << QByteArray("\1rcp: ..: Invalid name\n");
+    QTest::newRow("directory /") << QList<QByteArray>{"D0755 0 /\n"} << QByteArray("\1rcp: /: Invalid name\n");
+    QTest::newRow("name ending in NUL") << QList<QByteArray>{QByteArray("C0644 5 x\0", 10)}
+                                        << QByteArray("\1rcp: Invalid control line\n");
+    QTest::newRow("size -1") << QList<QByteArray>{"C0644 -1 x\n"} << QByteArray("\1rcp: -1: Invalid size\n");
+    QTest::newRow("size abc") << QList<QByteArray>{"C0644 abc x\n"} << QByteArray("\1rcp: abc: Invalid size\n");
+    QTest::newRow("no size") << QList<QByteArray>{"C0644\n"} << QByteArray("\1rcp: Invalid control line\n");
+    // An extra "E" ends the transfer where it is, never above the target.
+    QTest::newRow("extra E") << QList<QByteArray>{"E\n", "C0644 1 x\n"} << QByteArray(ack);
+    QTest::newRow("extra E below a directory")
+        << QList<QByteArray>{"D0755 0 sub\n", "E\n", "E\n", "C0644 1 x\n"} << QByteArray(ack + ack + ack);
+    QTest::newRow("9000-byte line") << QList<QByteArray>{"C0644 1 " + QByteArray(9000, 'n') + "\n"} << QByteArray();
+    QTest::newRow("unknown line") << QList<QByteArray>{"X\n", "C0644 1 x\n"} << QByteArray();
+}
+
+void TestRcpProtocol::hostileLines()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, reply);
+    const QStringList before = listing(work(QString()));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QByteArray all;
+    for (const QByteArray& line : lines)
+        all += line;
+    peer.send(all + "hello");
+    QCOMPARE(peer.readToEnd(), reply);
+    // Nothing arrived outside the target, nor a file inside it.
+    QStringList after = listing(work(QString()));
+    after.removeAll(QStringLiteral("target/sub/"));
+    QCOMPARE(after, before);
+    QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/rshtest-outside")));
+    checkStillServing();
+}
+
+void TestRcpProtocol::cutTransferKeepsOldFile()
+{
+    writeAll(work(QStringLiteral("target/kept")), "old content");
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("C0644 100 kept\n"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray(50, 'n')));
+    peer.close();
+    checkStillServing();
+    QCOMPARE(readAll(work(QStringLiteral("target/kept"))), QByteArray("old content"));
+    QTRY_COMPARE(listing(work(QStringLiteral("target"))), QStringList{"kept=" + QByteArray("old content").toHex()});
+}
+
+void TestRcpProtocol::replacedFileKeepsMode()
+{
+    const QString path = work(QStringLiteral("target/private"));
+    writeAll(path, "old");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -t " + QFile::encodeName(path)));
+    QCOMPARE(peer.read(1), ack);
+    sendFile(peer, "ignored", "new");
+    QCOMPARE(readAll(path), QByteArray("new"));
+    struct stat status;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, 0600u);
+}
+
+void TestRcpProtocol::sourceFile_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {0, 8192, 16384, 100001})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+void TestRcpProtocol::sourceFile()
+{
+    QFETCH(int, size);
+    const QByteArray content = binaryContent(size);
+    writeAll(work(QStringLiteral("source.bin")), content);
+    // Read-only files are sent as well.
+    QVERIFY(QFile::setPermissions(work(QStringLiteral("source.bin")), QFile::ReadOwner));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -f " + workBytes(QStringLiteral("source.bin"))));
+    QCOMPARE(fetch(peer), (QList<QByteArray>{"C0644 " + QByteArray::number(size) + " source.bin\n", content + '\0'}));
+    QVERIFY(peer.waitClosed());
+}
+
+void TestRcpProtocol::sourceReadsOpeningAckFirst()
+{
+    writeAll(work(QStringLiteral("refused")), "content");
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -f " + workBytes(QStringLiteral("refused"))));
+    QVERIFY(peer.send(ack));
+    QCOMPARE(peer.readLine(), QByteArray("C0644 7 refused\n"));
+    // The remote side refuses the file: its content never follows.
+    QVERIFY(peer.send("\1rcp: refused: Permission denied\n"));
+    QCOMPARE(peer.readToEnd(), QByteArray());
+    QVERIFY(m_Fixture->errors().contains(QStringLiteral("ERROR: Remote system Failed.")));
+}
+
+void TestRcpProtocol::sourceRefusals_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("directory without -r") << QByteArray() << "dir"
+                                          << "rcp:  %1: Not a plain file\n";
+    QTest::newRow("missing") << QByteArray() << "missing"
+                             << "rcp: %1: No such file or directory\n";
+    QTest::newRow("no match") << QByteArray() << "*.none"
+                              << "rcp: %1: No such file or directory\n";
+}
+
+void TestRcpProtocol::sourceRefusals()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QString, source);
+    QFETCH(QString, reply);
+    QVERIFY(QDir().mkpath(work(QStringLiteral("dir"))));
+    RshPeer peer;
+    QVERIFY(start(peer, rcpCommand(options, "-f", workBytes(source))));
+    QCOMPARE(fetch(peer),
+             QList<QByteArray>{"\1" + QString(reply).replace(QStringLiteral("%1"), work(source)).toLocal8Bit()});
+}
+
+void TestRcpProtocol::sourceTree()
+{
+    QVERIFY(QDir().mkpath(work(QStringLiteral("tree/sub"))));
+    writeAll(work(QStringLiteral("tree/a")), "1");
+    writeAll(work(QStringLiteral("tree/sub/.b")), "22");
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -f " + workBytes(QStringLiteral("tree"))));
+    QCOMPARE(fetch(peer), (QList<QByteArray>{"D0755 0 tree\n", "C0644 1 a\n", QByteArray("1\0", 2), "D0755 0 sub\n",
+                                             "C0644 2 .b\n", QByteArray("22\0", 3), "E\n", "E\n", "E\n"}));
+}
+
+void TestRcpProtocol::sourceWildcards()
+{
+    QVERIFY(QDir().mkpath(work(QStringLiteral("many"))));
+    for (const char* name : {"b.txt", "a.txt", "c.dat"})
+        writeAll(work(QStringLiteral("many/") + QLatin1String(name)), name);
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -f " + workBytes(QStringLiteral("many/*.txt"))));
+    QCOMPARE(fetch(peer), (QList<QByteArray>{"C0644 5 a.txt\n", QByteArray("a.txt\0", 6), "C0644 5 b.txt\n",
+                                             QByteArray("b.txt\0", 6)}));
+}
+
+void TestRcpProtocol::sourceEnvironmentReference()
+{
+    writeAll(work(QStringLiteral("named")), "by name");
+    qputenv("RSHTEST_WORK", QFile::encodeName(work(QString())));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -f %RSHTEST_WORK%/named"));
+    QCOMPARE(fetch(peer), (QList<QByteArray>{"C0644 7 named\n", QByteArray("by name\0", 8)}));
+}
+
+QTEST_GUILESS_MAIN(TestRcpProtocol)
+#include "tst_rcpprotocol.moc"

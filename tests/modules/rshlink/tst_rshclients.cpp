@@ -1,0 +1,264 @@
+// Debian's rsh and rcp against the daemon on the rsh port of loopback, as a
+// server runs them: commands with their output and error output, the trust
+// file and the question for an unknown client, and copies both ways that
+// arrive byte for byte.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "tests/modules/rshlink/CopiedFiles.h"
+#include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/RshClients.h"
+#include "tests/support/FileContents.h"
+
+namespace {
+const QString host = QStringLiteral("127.0.0.1");
+
+QStringList rshArguments(const QString& command)
+{
+    return {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("bob"), host, command};
+}
+
+QString remote(const QString& path)
+{
+    return host + QLatin1Char(':') + path;
+}
+} // namespace
+
+class TestRshClients : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rshCommand();
+    void rshErrorOutput();
+    void unknownClientAsked_data();
+    void unknownClientAsked();
+    void plusTrustsEveryone();
+    void rcpToWorkstation_data();
+    void rcpToWorkstation();
+    void rcpFromWorkstation_data();
+    void rcpFromWorkstation();
+    void rcpTrees();
+    void rcpWildcards();
+    void rcpWildcardTarget();
+    void rcpSeveralFilesIntoDirectory();
+    void rcpOntoFileAsDirectory();
+    void rcpDirectoryWithoutRecursion();
+
+private:
+    void sizes();
+    QString work(const QString& name) const { return m_Fixture->workPath(name); }
+
+    std::unique_ptr<DaemonFixture> m_Fixture;
+};
+
+void TestRshClients::initTestCase()
+{
+    if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
+        QSKIP(reason.constData());
+}
+
+void TestRshClients::init()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(DaemonFixture::rshPort);
+    // The clients run as root here: that is the remote user.
+    m_Fixture->writeTrustFile("127.0.0.1 root\n");
+    QVERIFY(QDir().mkpath(work(QStringLiteral("local"))));
+    QVERIFY(QDir().mkpath(work(QStringLiteral("target"))));
+}
+
+void TestRshClients::cleanup()
+{
+    m_Fixture.reset();
+}
+
+void TestRshClients::rshCommand()
+{
+    QVERIFY(m_Fixture->start());
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+    QCOMPARE(run.output, QByteArray("hi\n"));
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+}
+
+void TestRshClients::rshErrorOutput()
+{
+    QVERIFY(m_Fixture->start());
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo out; echo err >&2; echo more")));
+    QCOMPARE(run.output, QByteArray("out\nmore\n"));
+    QCOMPARE(run.errors, QByteArray("err\n"));
+}
+
+void TestRshClients::unknownClientAsked_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestRshClients::unknownClientAsked()
+{
+    QFETCH(bool, yes);
+    m_Fixture->writeTrustFile("127.0.0.1 alice\n");
+    QVERIFY(m_Fixture->start());
+    m_Fixture->prompt().answer(yes);
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+    QCOMPARE(m_Fixture->prompt().asked().size(), 1);
+    QCOMPARE(m_Fixture->prompt().asked().first().second, QStringLiteral("root"));
+    if (yes) {
+        QCOMPARE(run.output, QByteArray("hi\n"));
+        const QByteArray asked = m_Fixture->prompt().asked().first().first.toLatin1();
+        QCOMPARE(m_Fixture->trustFileContent(), "127.0.0.1 alice\n\n" + asked + " root");
+    } else {
+        QCOMPARE(run.output, QByteArray());
+        QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());
+        QCOMPARE(m_Fixture->trustFileContent(), QByteArray("127.0.0.1 alice\n"));
+    }
+}
+
+void TestRshClients::plusTrustsEveryone()
+{
+    m_Fixture->writeTrustFile("somewhere someone\n+\n");
+    QVERIFY(m_Fixture->start());
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo trusted")));
+    QCOMPARE(run.output, QByteArray("trusted\n"));
+    QVERIFY(m_Fixture->prompt().asked().isEmpty());
+}
+
+void TestRshClients::sizes()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {0, 8192, 16384, 100003})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+void TestRshClients::rcpToWorkstation_data()
+{
+    sizes();
+}
+
+void TestRshClients::rcpToWorkstation()
+{
+    QFETCH(int, size);
+    QVERIFY(m_Fixture->start());
+    const QByteArray content = binaryContent(size);
+    writeAll(work(QStringLiteral("local/file.bin")), content);
+    const ClientRun run = rshClients::run(
+        QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(work(QStringLiteral("target")))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(work(QStringLiteral("target/file.bin"))), content);
+    QVERIFY(QFile::exists(work(QStringLiteral("target/file.bin"))));
+}
+
+void TestRshClients::rcpFromWorkstation_data()
+{
+    sizes();
+}
+
+void TestRshClients::rcpFromWorkstation()
+{
+    QFETCH(int, size);
+    QVERIFY(m_Fixture->start());
+    const QByteArray content = binaryContent(size);
+    writeAll(work(QStringLiteral("target/file.bin")), content);
+    const ClientRun run = rshClients::run(QStringLiteral("rcp"), {remote(work(QStringLiteral("target/file.bin"))),
+                                                                  work(QStringLiteral("local/copy.bin"))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(work(QStringLiteral("local/copy.bin"))), content);
+}
+
+void TestRshClients::rcpTrees()
+{
+    QVERIFY(m_Fixture->start());
+    QVERIFY(QDir().mkpath(work(QStringLiteral("local/tree/sub/deeper"))));
+    writeAll(work(QStringLiteral("local/tree/a.txt")), "a");
+    writeAll(work(QStringLiteral("local/tree/sub/b.bin")), binaryContent(20000));
+    writeAll(work(QStringLiteral("local/tree/sub/deeper/.hidden")), "");
+    const ClientRun there =
+        rshClients::run(QStringLiteral("rcp"), {QStringLiteral("-r"), work(QStringLiteral("local/tree")),
+                                                remote(work(QStringLiteral("target")))});
+    QCOMPARE(there.errors, QByteArray());
+    QCOMPARE(listing(work(QStringLiteral("target/tree"))), listing(work(QStringLiteral("local/tree"))));
+    QVERIFY(QDir().mkpath(work(QStringLiteral("back"))));
+    const ClientRun back =
+        rshClients::run(QStringLiteral("rcp"), {QStringLiteral("-r"), remote(work(QStringLiteral("target/tree"))),
+                                                work(QStringLiteral("back"))});
+    QCOMPARE(back.errors, QByteArray());
+    QCOMPARE(listing(work(QStringLiteral("back/tree"))), listing(work(QStringLiteral("local/tree"))));
+}
+
+void TestRshClients::rcpWildcards()
+{
+    QVERIFY(m_Fixture->start());
+    for (const char* name : {"one.txt", "two.txt", "three.dat"})
+        writeAll(work(QStringLiteral("target/") + QLatin1String(name)), name);
+    const ClientRun run = rshClients::run(
+        QStringLiteral("rcp"), {remote(work(QStringLiteral("target/*.txt"))), work(QStringLiteral("local"))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(listing(work(QStringLiteral("local"))),
+             (QStringList{"one.txt=" + QByteArray("one.txt").toHex(), "two.txt=" + QByteArray("two.txt").toHex()}));
+}
+
+void TestRshClients::rcpWildcardTarget()
+{
+    QVERIFY(m_Fixture->start());
+    writeAll(work(QStringLiteral("local/a")), "A");
+    // The one entry the pattern matches is the target.
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/a")), remote(work(QStringLiteral("tar*")))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(work(QStringLiteral("target/a"))), QByteArray("A"));
+}
+
+void TestRshClients::rcpSeveralFilesIntoDirectory()
+{
+    QVERIFY(m_Fixture->start());
+    writeAll(work(QStringLiteral("local/a")), "A");
+    writeAll(work(QStringLiteral("local/b")), "B");
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/a")), work(QStringLiteral("local/b")),
+                                                remote(work(QStringLiteral("target")))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(listing(work(QStringLiteral("target"))), listing(work(QStringLiteral("local"))));
+}
+
+void TestRshClients::rcpOntoFileAsDirectory()
+{
+    QVERIFY(m_Fixture->start());
+    writeAll(work(QStringLiteral("local/a")), "A");
+    writeAll(work(QStringLiteral("local/b")), "B");
+    writeAll(work(QStringLiteral("target/plain")), "old");
+    // Two sources need a directory: rcp asks for one with -d.
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/a")), work(QStringLiteral("local/b")),
+                                                remote(work(QStringLiteral("target/plain")))});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(
+        run.errors.contains("rcp:  " + QFile::encodeName(work(QStringLiteral("target/plain"))) + ": Not a directory\n"),
+        run.errors.constData());
+    QCOMPARE(readAll(work(QStringLiteral("target/plain"))), QByteArray("old"));
+}
+
+void TestRshClients::rcpDirectoryWithoutRecursion()
+{
+    QVERIFY(m_Fixture->start());
+    QVERIFY(QDir().mkpath(work(QStringLiteral("target/dir"))));
+    const ClientRun run = rshClients::run(QStringLiteral("rcp"),
+                                          {remote(work(QStringLiteral("target/dir"))), work(QStringLiteral("local"))});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(
+        run.errors.contains("rcp:  " + QFile::encodeName(work(QStringLiteral("target/dir"))) + ": Not a plain file\n"),
+        run.errors.constData());
+    QVERIFY(listing(work(QStringLiteral("local"))).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRshClients)
+#include "tst_rshclients.moc"

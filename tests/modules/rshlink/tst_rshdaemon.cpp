@@ -1,0 +1,500 @@
+// The daemon on a port of its own, driven by a client that connects from
+// reserved ports: the four strings, the error channel, the checks of host
+// and user with the prompt answered by script, the trust file, shutting
+// down and stopping, and peers that break the rules.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "modules/rshlink/daemon/TrustList.h"
+#include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/RshPeer.h"
+#include "tests/modules/rshlink/UnprivilegedScope.h"
+#include "tests/support/FileContents.h"
+
+namespace {
+const QByteArray granted(1, '\0');
+const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
+const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
+
+bool processGone(pid_t process)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    // A zombie no init reaps counts as gone: it runs nothing.
+    const QByteArray line = status.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+} // namespace
+
+class TestRshDaemon : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void trustedCommandRuns();
+    void errorChannelBeforeAccess();
+    void errorOutputWithoutChannel();
+    void stringsAsStream_data();
+    void stringsAsStream();
+    void longStrings_data();
+    void longStrings();
+    void sourcePortAboveReserved();
+    void stderrPorts_data();
+    void stderrPorts();
+    void unacceptableNames_data();
+    void unacceptableNames();
+    void acceptedPairAppended();
+    void refusedPairDenied();
+    void plusTrustsEveryone_data();
+    void plusTrustsEveryone();
+    void onePromptAtATime();
+    void shutdownCommand();
+    void stopAnswersOpenPromptNo();
+    void stopEndsCommand();
+    void manyClientsAtOnce();
+    void notRootCannotStart();
+    void portInUseCannotStart();
+
+private:
+    // Connects from a reserved port and sends the four strings.
+    bool request(RshPeer& peer, const QList<QByteArray>& strings);
+    DaemonFixture& fixture() { return *m_Fixture; }
+
+    std::unique_ptr<DaemonFixture> m_Fixture;
+};
+
+void TestRshDaemon::init()
+{
+    if (!RshPeer::mayBindReserved() && QByteArray(QTest::currentTestFunction()) != "notRootCannotStart")
+        QSKIP("the daemon serves clients of reserved ports only, and binding one needs root");
+    m_Fixture = std::make_unique<DaemonFixture>();
+}
+
+void TestRshDaemon::cleanup()
+{
+    m_Fixture.reset();
+}
+
+bool TestRshDaemon::request(RshPeer& peer, const QList<QByteArray>& strings)
+{
+    return peer.connect(fixture().port()) && peer.sendStrings(strings);
+}
+
+void TestRshDaemon::trustedCommandRuns()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    QVERIFY(fixture().daemon().isRunning());
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    QVERIFY(fixture().prompt().asked().isEmpty());
+}
+
+void TestRshDaemon::errorChannelBeforeAccess()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    ChannelListener channel;
+    QVERIFY(channel.port() != 0);
+    RshPeer peer;
+    QVERIFY(request(peer, {QByteArray::number(channel.port()), "alice", "bob", "echo out; echo err >&2"}));
+    QCOMPARE(peer.read(1), granted);
+    // The channel was connected before access was granted.
+    QVERIFY(channel.hasPending());
+    const int from = channel.accept();
+    QVERIFY2(from >= 512 && from <= 1023, qPrintable(QString::number(from)));
+    QCOMPARE(peer.readToEnd(), QByteArray("out\n"));
+    QCOMPARE(channel.readToEnd(), QByteArray("err\n"));
+}
+
+void TestRshDaemon::errorOutputWithoutChannel()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "bob", "echo out; echo err >&2"}));
+    const QByteArray answer = peer.readToEnd();
+    QVERIFY(answer.startsWith(granted));
+    QList<QByteArray> lines = answer.mid(1).split('\n');
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QList<QByteArray>{"", "err", "out"}));
+}
+
+void TestRshDaemon::stringsAsStream_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    const QByteArray whole("\0alice\0bob\0echo hi\0", 19);
+    QTest::newRow("one piece") << QList<QByteArray>{whole};
+    QList<QByteArray> bytes;
+    for (const char byte : whole)
+        bytes.append(QByteArray(1, byte));
+    QTest::newRow("byte by byte") << bytes;
+    QTest::newRow("split inside the strings") << QList<QByteArray>{whole.left(3), whole.mid(3, 6), whole.mid(9)};
+    QTest::newRow("empty local user") << QList<QByteArray>{QByteArray("\0alice\0\0echo hi\0", 17)};
+    QTest::newRow("empty local user, command apart")
+        << QList<QByteArray>{QByteArray("\0alice\0\0", 8), QByteArray("echo hi\0", 8)};
+}
+
+void TestRshDaemon::stringsAsStream()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(peer.connect(fixture().port()));
+    for (const QByteArray& piece : pieces) {
+        QVERIFY(peer.send(piece));
+        // Separate pieces reach the daemon as separate reads.
+        QTest::qWait(2);
+    }
+    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+}
+
+void TestRshDaemon::longStrings_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("stderr port of 5000 bytes") << 0 << 5000 << QStringLiteral("Cannot receive client data.");
+    QTest::newRow("remote user of 5000 bytes") << 1 << 5000 << QStringLiteral("Cannot receive client data.");
+    QTest::newRow("local user of 5000 bytes") << 2 << 5000 << QStringLiteral("Cannot receive local user name.");
+    QTest::newRow("command of 5000 bytes") << 3 << 5000 << QStringLiteral("Cannot receive remote command.");
+    QTest::newRow("command of 4096 bytes") << 3 << 4096 << QStringLiteral("Cannot receive remote command.");
+    QTest::newRow("command of 4095 bytes") << 3 << 4095 << QString();
+}
+
+void TestRshDaemon::longStrings()
+{
+    QFETCH(int, field);
+    QFETCH(int, length);
+    QFETCH(QString, failure);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QByteArray touch = "touch " + QFile::encodeName(fixture().workPath(QStringLiteral("ran"))) + " #";
+    QList<QByteArray> strings{"", "alice", "bob", touch};
+    strings[field] = strings[field].leftJustified(length, 'x');
+    RshPeer peer;
+    QVERIFY(request(peer, strings));
+    const QByteArray answer = peer.readToEnd();
+    if (failure.isEmpty()) {
+        QCOMPARE(answer, granted);
+        QVERIFY(QFile::exists(fixture().workPath(QStringLiteral("ran"))));
+        return;
+    }
+    // Refused whole: a cut string would run a cut command.
+    QCOMPARE(answer, refused);
+    QVERIFY(!QFile::exists(fixture().workPath(QStringLiteral("ran"))));
+    QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: ") + failure), qPrintable(fixture().errors()));
+}
+
+void TestRshDaemon::sourcePortAboveReserved()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    ChannelListener channel;
+    RshPeer peer;
+    QVERIFY(peer.connect(fixture().port(), false));
+    QVERIFY(peer.sendStrings({QByteArray::number(channel.port()), "alice", "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    QVERIFY(fixture().errors().contains(QStringLiteral("] Client port outside the 512-1023 range!\n")));
+    // Neither called back nor asked about.
+    QVERIFY(!channel.hasPending());
+    QVERIFY(fixture().prompt().asked().isEmpty());
+}
+
+void TestRshDaemon::stderrPorts_data()
+{
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("error");
+    const QString wrong = QStringLiteral("ERROR: Wrong stderr port number!\n");
+    const QString outside = QStringLiteral("ERROR: Client stderr port outside the 512-1023 range\n");
+    QTest::newRow("abc") << QByteArray("abc") << QByteArray(granted + "hi\n") << wrong;
+    QTest::newRow("0") << QByteArray("0") << QByteArray(granted + "hi\n") << wrong;
+    QTest::newRow("digits then text") << QByteArray("600x") << QByteArray(granted + "hi\n") << wrong;
+    // 66050 would be 514 as a 16-bit number.
+    QTest::newRow("66050") << QByteArray("66050") << QByteArray(granted + "hi\n") << wrong;
+    QTest::newRow("2000") << QByteArray("2000") << QByteArray() << outside;
+    QTest::newRow("511") << QByteArray("511") << QByteArray() << outside;
+}
+
+void TestRshDaemon::stderrPorts()
+{
+    QFETCH(QByteArray, port);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(request(peer, {port, "alice", "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), answer);
+    QVERIFY2(fixture().errors().contains(error), qPrintable(fixture().errors()));
+    // The daemon serves on.
+    RshPeer next;
+    QVERIFY(request(next, {"", "alice", "bob", "echo hi"}));
+    QCOMPARE(next.readToEnd(), granted + "hi\n");
+}
+
+void TestRshDaemon::unacceptableNames_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::newRow("a line that trusts everyone") << QByteArray("x\n+");
+    QTest::newRow("blank") << QByteArray("a b");
+    QTest::newRow("tab") << QByteArray("a\tb");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plus") << QByteArray("+");
+    QTest::newRow("delete") << QByteArray("a\x7f");
+    QTest::newRow("256 bytes") << QByteArray(256, 'u');
+}
+
+void TestRshDaemon::unacceptableNames()
+{
+    QFETCH(QByteArray, user);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Were it asked, the user would say Yes.
+    fixture().prompt().answer(true);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", user, "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    QVERIFY(fixture().prompt().asked().isEmpty());
+    QCOMPARE(fixture().trustFileContent(), trustedAlice);
+    QVERIFY(fixture().errors().contains(QStringLiteral("] Access denied to host 127.0.0.1...\n")));
+}
+
+void TestRshDaemon::acceptedPairAppended()
+{
+    fixture().writeTrustFile(QByteArrayLiteral("# trusted\n") + trustedAlice);
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(true);
+    const QByteArray longest(255, 'c');
+    RshPeer peer;
+    QVERIFY(request(peer, {"", longest, "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    const auto asked = fixture().prompt().asked();
+    QCOMPARE(asked.size(), 1);
+    const QString host = asked.first().first;
+    QVERIFY2(host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"), qPrintable(host));
+    QCOMPARE(asked.first().second, QString::fromLatin1(longest));
+    QCOMPARE(fixture().trustFileContent(),
+             QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
+    // Trusted from now on, the newest pair first.
+    RshPeer again;
+    QVERIFY(request(again, {"", longest, "bob", "echo again"}));
+    QCOMPARE(again.readToEnd(), granted + "again\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    QCOMPARE(QString::fromStdString(fixture().daemon().trustList()->entries().front().user),
+             QString::fromLatin1(longest));
+}
+
+void TestRshDaemon::refusedPairDenied()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(false);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "carol", "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    const QString host = fixture().prompt().asked().first().first;
+    QVERIFY(fixture().errors().contains(QStringLiteral("] Access denied to host %1...\n").arg(host)));
+    QCOMPARE(fixture().trustFileContent(), trustedAlice);
+}
+
+void TestRshDaemon::plusTrustsEveryone_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("last line") << QByteArray("127.0.0.1 alice\n+\n") << true;
+    QTest::newRow("last line, no line end") << QByteArray("127.0.0.1 alice\n+") << true;
+    QTest::newRow("last line with a user") << QByteArray("127.0.0.1 alice\n+ someone\n") << true;
+    QTest::newRow("not the last line") << QByteArray("+\n127.0.0.1 alice\n") << false;
+    QTest::newRow("tail of a line too long")
+        << QByteArray("127.0.0.1 alice\n#" + QByteArray(1021, 'x') + "+\n") << false;
+}
+
+void TestRshDaemon::plusTrustsEveryone()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, trusted);
+    fixture().writeTrustFile(content);
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(false);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "zed", "bob", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), trusted ? granted + "hi\n" : refused);
+    QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
+}
+
+void TestRshDaemon::onePromptAtATime()
+{
+    QVERIFY(fixture().start());
+    constexpr int clients = 4;
+    std::array<RshPeer, clients> peers;
+    for (int index = 0; index < clients; ++index)
+        QVERIFY(request(peers[index], {"", "user" + QByteArray::number(index), "bob", "echo hi"}));
+    for (int answered = 0; answered < clients; ++answered) {
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().asked().size(), answered + 1, RshPeer::timeoutMs);
+        QCOMPARE(fixture().prompt().open(), 1);
+        fixture().prompt().answer(true);
+    }
+    for (RshPeer& peer : peers)
+        QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
+    QCOMPARE(fixture().daemon().trustList()->entries().size(), size_t(clients));
+}
+
+void TestRshDaemon::shutdownCommand()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "bob", "rshShutdown"}));
+    QCOMPARE(peer.readToEnd(), granted + "rshd shutdown!\n");
+    QVERIFY(!fixture().daemon().isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!RshPeer().connect(fixture().port()), RshPeer::timeoutMs);
+    // Started again, it serves.
+    QVERIFY(fixture().start());
+    RshPeer next;
+    QVERIFY(request(next, {"", "alice", "bob", "echo hi"}));
+    QCOMPARE(next.readToEnd(), granted + "hi\n");
+}
+
+void TestRshDaemon::stopAnswersOpenPromptNo()
+{
+    const int before = threadCount();
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "carol", "bob", "echo hi"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    fixture().daemon().stop();
+    QCOMPARE(fixture().prompt().withdrawn(), 1);
+    QVERIFY(!fixture().daemon().isRunning());
+    QVERIFY(peer.waitClosed());
+    QCOMPARE(threadCount(), before);
+    QVERIFY(fixture().trustFileContent().isEmpty());
+}
+
+void TestRshDaemon::stopEndsCommand()
+{
+    fixture().writeTrustFile(trustedAlice);
+    const int before = threadCount();
+    QVERIFY(fixture().start());
+    const QString pids = fixture().workPath(QStringLiteral("pids"));
+    RshPeer peer;
+    QVERIFY(request(
+        peer, {"", "alice", "bob", "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; wait"}));
+    QCOMPARE(peer.read(9), granted + "started\n");
+    const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
+    QCOMPARE(started.size(), 2);
+    fixture().daemon().stop();
+    QVERIFY(peer.waitClosed());
+    QCOMPARE(threadCount(), before);
+    // The shell and what it started have ended.
+    for (const QByteArray& process : started)
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid_t(process.toInt())), RshPeer::timeoutMs);
+}
+
+void TestRshDaemon::manyClientsAtOnce()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const int before = threadCount();
+    // 200 clients at once from ports that are not reserved: each is refused.
+    constexpr int clients = 200;
+    std::vector<pollfd> sockets(clients);
+    std::vector<QByteArray> answers(clients);
+    std::vector<bool> sent(clients, false);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(fixture().port()));
+    for (pollfd& socket : sockets) {
+        socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(socket.fd >= 0);
+        const int result = ::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        QVERIFY(result == 0 || errno == EINPROGRESS);
+        socket.events = POLLOUT;
+    }
+    const QByteArray strings("\0alice\0bob\0echo hi\0", 19);
+    int open = clients;
+    int mostThreads = 0;
+    QDeadlineTimer deadline(std::chrono::minutes(3));
+    while (open > 0 && !deadline.hasExpired()) {
+        QVERIFY(poll(sockets.data(), sockets.size(), 1000) >= 0);
+        mostThreads = std::max(mostThreads, threadCount());
+        for (int index = 0; index < clients; ++index) {
+            pollfd& socket = sockets[index];
+            if (socket.fd < 0 || !socket.revents)
+                continue;
+            if (!sent[index]) {
+                QCOMPARE(::send(socket.fd, strings.constData(), strings.size(), MSG_NOSIGNAL), strings.size());
+                sent[index] = true;
+                socket.events = POLLIN;
+                continue;
+            }
+            char piece[256];
+            const ssize_t count = recv(socket.fd, piece, sizeof piece, 0);
+            if (count > 0) {
+                answers[index].append(piece, count);
+                continue;
+            }
+            ::close(socket.fd);
+            socket.fd = -1;
+            --open;
+        }
+    }
+    QCOMPARE(open, 0);
+    for (const QByteArray& answer : answers)
+        QCOMPARE(answer, refused);
+    // Clients are served by a bounded number of threads.
+    QVERIFY2(mostThreads <= before + 32, qPrintable(QString::number(mostThreads - before)));
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "bob", "echo still here"}));
+    QCOMPARE(peer.readToEnd(), granted + "still here\n");
+}
+
+void TestRshDaemon::notRootCannotStart()
+{
+    // A user who may not bind the rsh port gets the fatal line, and the
+    // daemon does not count as started.
+    DaemonFixture reserved(514);
+    {
+        const UnprivilegedScope unprivileged;
+        QVERIFY(!reserved.start());
+    }
+    QVERIFY(!reserved.daemon().isRunning());
+    QCOMPARE(reserved.errors(), QStringLiteral("*** [0] ERROR: Cannot bind to the rshd daemon port.\n"
+                                               "[0] Winsock error: The requested address is a broadcast address.\n"));
+}
+
+void TestRshDaemon::portInUseCannotStart()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(fixture().port()));
+    QCOMPARE(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(listen(socket, 1), 0);
+    QVERIFY(!fixture().start());
+    ::close(socket);
+    QVERIFY(!fixture().daemon().isRunning());
+    QVERIFY(
+        fixture().errors().endsWith(QStringLiteral("[0] Winsock error: The specified address is already in use.\n")));
+}
+
+QTEST_GUILESS_MAIN(TestRshDaemon)
+#include "tst_rshdaemon.moc"

@@ -1,0 +1,101 @@
+// The question for an unknown client on a real X server: Debian's rsh
+// connects to the module's daemon, the box opens on the GUI thread, and a
+// key pressed as a person would answers it.
+
+#include <QApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+#include "core/monitor/ModuleTable.h"
+#include "tests/modules/rshlink/ModuleWindows.h"
+#include "tests/modules/rshlink/RshClients.h"
+#include "tests/modules/rshlink/RshPeer.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/XInput.h"
+
+class TestRshPromptX11 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void keyAnswers_data();
+    void keyAnswers();
+
+private:
+    std::unique_ptr<ModuleTable> m_Modules;
+};
+
+void TestRshPromptX11::initTestCase()
+{
+    if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
+        QSKIP(reason.constData());
+    ModuleTable::setDirectory(QStringLiteral(KESTREL_RSHLINK_DIR));
+    QVERIFY(QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/../etc")));
+}
+
+void TestRshPromptX11::init()
+{
+    writeAll(programTrustFile(), "127.0.0.1 alice\n");
+    // As the monitor window starts it with -R.
+    m_Modules = std::make_unique<ModuleTable>();
+    QLibrary* library = m_Modules->load(QStringLiteral("rshlink"));
+    QVERIFY(library);
+    using InternalStart = int (*)(const char*, short);
+    const auto internalStart = reinterpret_cast<InternalStart>(library->resolve("internalStart"));
+    QVERIFY(internalStart);
+    const QByteArray directory = QFile::encodeName(QCoreApplication::applicationDirPath()) + '\0';
+    QCOMPARE(internalStart(directory.constData(), short(directory.size())), 0);
+}
+
+void TestRshPromptX11::cleanup()
+{
+    m_Modules.reset();
+    QFile::remove(programTrustFile());
+}
+
+void TestRshPromptX11::keyAnswers_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("y for Yes") << QStringLiteral("y") << true;
+    QTest::newRow("n for No") << QStringLiteral("n") << false;
+    // A Return typed into the box as it opens does not let a stranger in.
+    QTest::newRow("Return, the default") << QStringLiteral("Return") << false;
+}
+
+void TestRshPromptX11::keyAnswers()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, yes);
+    QProcess rsh;
+    rsh.setStandardInputFile(QProcess::nullDevice());
+    rsh.start(rshClients::program(QStringLiteral("rsh")),
+              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("bob"), QStringLiteral("127.0.0.1"),
+               QStringLiteral("echo hi")});
+    QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
+    QMessageBox* box = promptBox();
+    QVERIFY(XInput::activate(box));
+    QVERIFY(XInput::keys({key}));
+    QTRY_VERIFY_WITH_TIMEOUT(!promptBox(), RshPeer::timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rsh.state(), QProcess::NotRunning, RshPeer::timeoutMs);
+    const QByteArray output = rsh.readAllStandardOutput();
+    const QByteArray errors = rsh.readAllStandardError();
+    if (yes) {
+        QCOMPARE(output, QByteArray("hi\n"));
+        QVERIFY2(readAll(programTrustFile()).startsWith("127.0.0.1 alice\n\n"),
+                 readAll(programTrustFile()).constData());
+        QVERIFY(readAll(programTrustFile()).endsWith(" root"));
+    } else {
+        QCOMPARE(output, QByteArray());
+        QVERIFY2(errors.contains("Permission Denied"), errors.constData());
+        QCOMPARE(readAll(programTrustFile()), QByteArray("127.0.0.1 alice\n"));
+    }
+}
+
+QTEST_MAIN(TestRshPromptX11)
+#include "tst_rshprompt_x11.moc"

@@ -1,0 +1,480 @@
+// The daemon's rules on their own: the trust file, the gate that asks one
+// question at a time, the error texts, and what an rcp command and its
+// control lines and paths may say.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include <arpa/inet.h>
+
+#include "modules/rshlink/daemon/PeerNames.h"
+#include "modules/rshlink/daemon/PromptGate.h"
+#include "modules/rshlink/daemon/TrustList.h"
+#include "modules/rshlink/net/ErrorLog.h"
+#include "modules/rshlink/rcp/RcpEntry.h"
+#include "modules/rshlink/rcp/RcpPaths.h"
+#include "modules/rshlink/rcp/RcpRequest.h"
+#include "tests/modules/rshlink/ScriptedRshPrompt.h"
+#include "tests/support/FileContents.h"
+
+namespace {
+using Pairs = QList<QPair<QString, QString>>;
+
+Pairs pairsOf(const TrustList& list)
+{
+    Pairs pairs;
+    for (const TrustEntry& entry : list.entries())
+        pairs.append({QString::fromStdString(entry.host), QString::fromStdString(entry.user)});
+    return pairs;
+}
+
+// Threads that ask the gate; a test that ends early stops and joins them.
+struct Askers
+{
+    ~Askers()
+    {
+        stop.request_stop();
+        joinAll();
+    }
+    void joinAll()
+    {
+        for (std::thread& thread : threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+    std::stop_source stop;
+    std::vector<std::thread> threads;
+};
+
+std::vector<std::string> names(const std::vector<std::string>& paths, const QString& prefix)
+{
+    std::vector<std::string> result;
+    for (const std::string& path : paths)
+        result.push_back(QString::fromStdString(path).remove(prefix).toStdString());
+    return result;
+}
+} // namespace
+
+class TestRshUnits : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void trustFile_data();
+    void trustFile();
+    void trustMatching();
+    void addedPairsGoToTheFile();
+    void gateAsksOneAtATime();
+    void gateWaitersTakeTheAnswer_data();
+    void gateWaitersTakeTheAnswer();
+    void gateStopAnswersNo();
+    void hostNames_data();
+    void hostNames();
+    void errorTexts_data();
+    void errorTexts();
+    void errorLines();
+    void rcpRequest_data();
+    void rcpRequest();
+    void rcpEntry_data();
+    void rcpEntry();
+    void environmentReferences_data();
+    void environmentReferences();
+    void wildcards_data();
+    void wildcards();
+    void expandPath();
+    void oneComponent_data();
+    void oneComponent();
+
+private:
+    QTemporaryDir m_Directory;
+};
+
+void TestRshUnits::trustFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Pairs>("entries");
+    QTest::newRow("missing") << QByteArray() << Pairs{};
+    QTest::newRow("pairs, last line first")
+        << QByteArray("hosta usera\nhostb\t \tuserb\n") << Pairs{{"hostb", "userb"}, {"hosta", "usera"}};
+    QTest::newRow("skipped lines") << QByteArray("\n# comment\n indented user\n\tindented user\nh u\n")
+                                   << Pairs{{"h", "u"}};
+    QTest::newRow("host alone") << QByteArray("lonely\n") << Pairs{{"lonely", ""}};
+    QTest::newRow("more fields") << QByteArray("h u extra\n") << Pairs{{"h", "u"}};
+    QTest::newRow("carriage returns") << QByteArray("h u\r\nh2\r\n") << Pairs{{"h2", ""}, {"h", "u"}};
+    QTest::newRow("no line end") << QByteArray("h u") << Pairs{{"h", "u"}};
+    QTest::newRow("longest line") << QByteArray("h " + QByteArray(1020, 'u') + "\n")
+                                  << Pairs{{"h", QString(1020, QLatin1Char('u'))}};
+    // Read in pieces, its tail would be a line that trusts everyone.
+    QTest::newRow("line too long") << QByteArray("h u\n#" + QByteArray(1021, 'x') + "+\n") << Pairs{{"h", "u"}};
+}
+
+void TestRshUnits::trustFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Pairs, entries);
+    const QString path = m_Directory.filePath(QStringLiteral("trust"));
+    QFile::remove(path);
+    if (!content.isEmpty())
+        writeAll(path, content);
+    TrustList list(path.toStdString());
+    list.load();
+    QCOMPARE(pairsOf(list), entries);
+}
+
+void TestRshUnits::trustMatching()
+{
+    const QString path = m_Directory.filePath(QStringLiteral("matching"));
+    writeAll(path, "Host.Example Alice\nlonely\n");
+    TrustList list(path.toStdString());
+    list.load();
+    QVERIFY(list.trusts("host.example", "ALICE"));
+    QVERIFY(!list.trusts("host.example", "bob"));
+    QVERIFY(!list.trusts("other", "alice"));
+    QVERIFY(!list.trusts("lonely", "alice"));
+}
+
+void TestRshUnits::addedPairsGoToTheFile()
+{
+    const QString path = m_Directory.filePath(QStringLiteral("added"));
+    writeAll(path, "h u");
+    TrustList list(path.toStdString());
+    list.load();
+    QVERIFY(list.add("h2", "u2"));
+    QCOMPARE(readAll(path), QByteArray("h u\nh2 u2"));
+    QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    list.load();
+    QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    // A file that cannot be written: trusted for the run all the same.
+    TrustList homeless(m_Directory.filePath(QStringLiteral("missing/dir/trust")).toStdString());
+    QVERIFY(!homeless.add("h", "u"));
+    QVERIFY(homeless.trusts("h", "u"));
+}
+
+void TestRshUnits::gateAsksOneAtATime()
+{
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-one")).toStdString());
+    ScriptedRshPrompt prompt;
+    PromptGate gate(list, prompt.function());
+    std::atomic<int> accepted = 0;
+    Askers askers;
+    for (int index = 0; index < 3; ++index) {
+        askers.threads.emplace_back([&, index] {
+            if (gate.ask("h", "u" + std::to_string(index), askers.stop.get_token()) == PromptGate::Answer::Accepted)
+                ++accepted;
+        });
+    }
+    for (int answered = 0; answered < 3; ++answered) {
+        QTRY_COMPARE(prompt.asked().size(), answered + 1);
+        QTRY_COMPARE(gate.waiting(), 2 - answered);
+        QCOMPARE(prompt.open(), 1);
+        prompt.answer(true);
+    }
+    askers.joinAll();
+    QCOMPARE(accepted.load(), 3);
+    QCOMPARE(prompt.mostOpenAtOnce(), 1);
+}
+
+void TestRshUnits::gateWaitersTakeTheAnswer_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestRshUnits::gateWaitersTakeTheAnswer()
+{
+    QFETCH(bool, yes);
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-fold-%1").arg(yes)).toStdString());
+    ScriptedRshPrompt prompt;
+    PromptGate gate(list, prompt.function());
+    std::atomic<int> trusted = 0;
+    std::atomic<int> answered = 0;
+    Askers askers;
+    for (int index = 0; index < 3; ++index) {
+        askers.threads.emplace_back([&] {
+            if (gate.ask("h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
+                ++trusted;
+            ++answered;
+        });
+    }
+    QTRY_COMPARE(prompt.asked().size(), 1);
+    QTRY_COMPARE(gate.waiting(), 2);
+    prompt.answer(yes);
+    // Nobody asks again: one answer serves all three.
+    QTRY_COMPARE(answered.load(), 3);
+    QCOMPARE(trusted.load(), yes ? 3 : 0);
+    QCOMPARE(prompt.asked().size(), 1);
+    // Asked again later: a refusal is not kept for those who come after.
+    if (!yes) {
+        askers.threads.emplace_back([&] { gate.ask("h", "same", askers.stop.get_token()); });
+        QTRY_COMPARE(prompt.asked().size(), 2);
+        prompt.answer(false);
+        askers.joinAll();
+    }
+}
+
+void TestRshUnits::gateStopAnswersNo()
+{
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-stop")).toStdString());
+    ScriptedRshPrompt prompt;
+    PromptGate gate(list, prompt.function());
+    std::atomic<int> refused = 0;
+    Askers askers;
+    for (int index = 0; index < 2; ++index) {
+        askers.threads.emplace_back([&, index] {
+            if (gate.ask("h", "u" + std::to_string(index), askers.stop.get_token()) == PromptGate::Answer::Refused)
+                ++refused;
+        });
+    }
+    QTRY_COMPARE(prompt.open(), 1);
+    QTRY_COMPARE(gate.waiting(), 1);
+    askers.stop.request_stop();
+    askers.joinAll();
+    QCOMPARE(refused.load(), 2);
+    QVERIFY(list.entries().empty());
+}
+
+void TestRshUnits::hostNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("confirmed");
+    QTest::newRow("leads back") << "peer.example" << QStringList{"10.1.1.1", "192.0.2.7"} << "peer.example";
+    // Whoever controls the reverse name of an address cannot claim a trusted host's name.
+    QTest::newRow("leads elsewhere") << "trusted.example" << QStringList{"10.1.1.1"} << "";
+    QTest::newRow("leads nowhere") << "trusted.example" << QStringList{} << "";
+    QTest::newRow("no name") << "" << QStringList{"192.0.2.7"} << "";
+}
+
+void TestRshUnits::hostNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, addresses);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    inet_pton(AF_INET, "192.0.2.7", &peer.sin_addr);
+    const peerNames::Resolver resolver{[&name](const sockaddr_in&) { return name.toStdString(); },
+                                       [&addresses](const std::string&) {
+                                           std::vector<in_addr_t> found;
+                                           for (const QString& address : addresses) {
+                                               in_addr value{};
+                                               inet_pton(AF_INET, address.toLatin1().constData(), &value);
+                                               found.push_back(value.s_addr);
+                                           }
+                                           return found;
+                                       }};
+    QTEST(QString::fromStdString(peerNames::confirmedName(peer, resolver)), "confirmed");
+}
+
+void TestRshUnits::errorTexts_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("interrupted") << int(EINTR)
+                                 << QStringLiteral("A blocking call was cancelled.  This can be caused by\n1) a short "
+                                                   "response time, or\n2) User interrupts the process.\n");
+    QTest::newRow("access") << int(EACCES) << QStringLiteral("The requested address is a broadcast address.\n");
+    QTest::newRow("in use") << int(EADDRINUSE) << QStringLiteral("The specified address is already in use.\n");
+    QTest::newRow("not available") << int(
+        EADDRNOTAVAIL) << QStringLiteral("The specified address is not available\nfrom the local machine.\n");
+    QTest::newRow("reset") << int(ECONNRESET) << QStringLiteral("The virtual circuit was reset by the remote side.\n");
+    QTest::newRow("refused") << int(ECONNREFUSED) << QStringLiteral("The connection attempt was refused.\n");
+    QTest::newRow("timed out") << int(ETIMEDOUT)
+                               << QStringLiteral("Attempt to connect timed out without establishing a connection.\n");
+    QTest::newRow("none") << 0 << QStringLiteral("Error number = 0.\n");
+    QTest::newRow("other") << int(EMSGSIZE) << QStringLiteral("Error number = %1.\n").arg(EMSGSIZE);
+}
+
+void TestRshUnits::errorTexts()
+{
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(ErrorLog::socketErrorText(error)), text);
+}
+
+void TestRshUnits::errorLines()
+{
+    QStringList written;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    log.error(7, "Cannot create stderr socket!", ECONNREFUSED);
+    QCOMPARE(written, QStringList{QStringLiteral("*** [7] ERROR: Cannot create stderr socket!\n"
+                                                 "[7] Winsock error: The connection attempt was refused.\n")});
+}
+
+void TestRshUnits::rcpRequest_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<bool>("sink");
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("sink") << "rcp -t /tmp/x" << true << true << false << false << "/tmp/x";
+    QTest::newRow("source") << "rcp -f a b" << true << false << false << false << "a b";
+    QTest::newRow("all options") << "rcp -r -p -d -t dir" << true << true << true << true << "dir";
+    QTest::newRow("both: a sink") << "rcp -f -t x" << true << true << false << false << "x";
+    QTest::newRow("no path") << "rcp -t" << true << true << false << false << "";
+    QTest::newRow("combined letters") << "rcp -rf dir" << false << false << false << false << "";
+    QTest::newRow("other letter") << "rcp -x -t dir" << false << false << false << false << "";
+    QTest::newRow("neither -t nor -f") << "rcp -r dir" << false << false << false << false << "";
+}
+
+void TestRshUnits::rcpRequest()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, copies);
+    const std::optional<RcpRequest> request = RcpRequest::parse(command.toStdString());
+    QCOMPARE(request.has_value(), copies);
+    if (!copies)
+        return;
+    QTEST(request->sink, "sink");
+    QTEST(request->directoryRequired, "directory");
+    QTEST(request->recursive, "recursive");
+    QTEST(QString::fromStdString(request->path), "path");
+}
+
+void TestRshUnits::rcpEntry_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QByteArray>("name");
+    const int none = int(RcpEntry::Error::None);
+    const int badLine = int(RcpEntry::Error::Line);
+    const int badSize = int(RcpEntry::Error::Size);
+    QTest::newRow("file") << QByteArray("C0644 5 a b\n") << none << quint64(5) << QByteArray("a b");
+    QTest::newRow("directory") << QByteArray("D0755 0 dir\n") << none << quint64(0) << QByteArray("dir");
+    QTest::newRow("empty name") << QByteArray("C0644 5 \n") << none << quint64(5) << QByteArray();
+    QTest::newRow("largest size") << QByteArray("C0644 4611686018427387904 a\n") << none
+                                  << quint64(4611686018427387904ULL) << QByteArray("a");
+    QTest::newRow("negative size") << QByteArray("C0644 -1 a\n") << badSize << quint64(0) << QByteArray();
+    QTest::newRow("size in letters") << QByteArray("C0644 abc a\n") << badSize << quint64(0) << QByteArray();
+    QTest::newRow("size too large") << QByteArray("C0644 4611686018427387905 a\n") << badSize << quint64(0)
+                                    << QByteArray();
+    QTest::newRow("size of 20 digits") << QByteArray("C0644 18446744073709551617 a\n") << badSize << quint64(0)
+                                       << QByteArray();
+    QTest::newRow("empty size") << QByteArray("C0644  a\n") << badSize << quint64(0) << QByteArray();
+    QTest::newRow("no name") << QByteArray("C0644 5\n") << badLine << quint64(0) << QByteArray();
+    QTest::newRow("mode not octal") << QByteArray("C0x44 5 a\n") << badLine << quint64(0) << QByteArray();
+    QTest::newRow("no line end") << QByteArray("C0644 5 a", 9) << badLine << quint64(0) << QByteArray();
+    QTest::newRow("ends in NUL") << QByteArray("C0644 5 a\0", 10) << badLine << quint64(0) << QByteArray();
+}
+
+void TestRshUnits::rcpEntry()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, error);
+    RcpEntry entry;
+    QCOMPARE(int(RcpEntry::parse(line.toStdString(), entry)), error);
+    if (error != int(RcpEntry::Error::None))
+        return;
+    QTEST(quint64(entry.size), "size");
+    QTEST(QByteArray::fromStdString(entry.name), "name");
+}
+
+void TestRshUnits::environmentReferences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("none") << "/tmp/a"
+                          << "/tmp/a";
+    QTest::newRow("one") << "%RSHTEST_DIR%/a"
+                         << "/data/dir/a";
+    QTest::newRow("two") << "%RSHTEST_DIR%/%RSHTEST_NAME%"
+                         << "/data/dir/file";
+    QTest::newRow("unknown stays") << "%RSHTEST_UNSET%/a"
+                                   << "%RSHTEST_UNSET%/a";
+    QTest::newRow("unknown, then known") << "%RSHTEST_UNSET%RSHTEST_NAME%"
+                                         << "%RSHTEST_UNSETfile";
+    QTest::newRow("lone mark") << "50%"
+                               << "50%";
+    QTest::newRow("empty name") << "a%%b"
+                                << "a%%b";
+}
+
+void TestRshUnits::environmentReferences()
+{
+    QFETCH(QString, text);
+    qputenv("RSHTEST_DIR", "/data/dir");
+    qputenv("RSHTEST_NAME", "file");
+    qunsetenv("RSHTEST_UNSET");
+    QTEST(QString::fromStdString(rcpPaths::expandEnvironment(text.toStdString())), "expanded");
+}
+
+void TestRshUnits::wildcards_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("star") << "*.txt"
+                          << "a.txt" << true;
+    QTest::newRow("star, other suffix") << "*.txt"
+                                        << "a.txt.bak" << false;
+    QTest::newRow("star matches dots") << "*"
+                                       << ".hidden" << true;
+    QTest::newRow("question") << "a?c"
+                              << "abc" << true;
+    QTest::newRow("question needs one") << "a?c"
+                                        << "ac" << false;
+    QTest::newRow("stars backing up") << "*a*b*"
+                                      << "xxaxxbxx" << true;
+    QTest::newRow("brackets are plain") << "[ab]*"
+                                        << "a1" << false;
+    QTest::newRow("brackets match themselves") << "[ab]*"
+                                               << "[ab]1" << true;
+    QTest::newRow("case counts") << "A*"
+                                 << "abc" << false;
+}
+
+void TestRshUnits::wildcards()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QTEST(rcpPaths::matches(pattern.toStdString(), name.toStdString()), "matches");
+}
+
+void TestRshUnits::expandPath()
+{
+    const QString root = m_Directory.filePath(QStringLiteral("expand"));
+    QDir().mkpath(root + QStringLiteral("/sub"));
+    for (const char* name : {"b.txt", "a.txt", "c.dat"})
+        writeAll(root + QLatin1Char('/') + QLatin1String(name), "x");
+    const std::string base = root.toStdString();
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt"), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*"), root),
+             (std::vector<std::string>{"/a.txt", "/b.txt", "/c.dat", "/sub"}));
+    QVERIFY(rcpPaths::expandPath(base + "/*.none").empty());
+    // Without wildcards the path stands, whether it exists or not.
+    QCOMPARE(rcpPaths::expandPath(base + "/missing"), std::vector<std::string>{base + "/missing"});
+    // Wildcards count in the last component only.
+    QCOMPARE(rcpPaths::expandPath(base + "/s*/x"), std::vector<std::string>{base + "/s*/x"});
+    qputenv("RSHTEST_ROOT", root.toLocal8Bit());
+    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*"), root), std::vector<std::string>{"/c.dat"});
+}
+
+void TestRshUnits::oneComponent_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("one");
+    QTest::newRow("plain") << QByteArray("file.txt") << true;
+    QTest::newRow("blank inside") << QByteArray("a b") << true;
+    QTest::newRow("dots inside") << QByteArray("..a") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("dot") << QByteArray(".") << false;
+    QTest::newRow("dot dot") << QByteArray("..") << false;
+    QTest::newRow("slash") << QByteArray("/") << false;
+    QTest::newRow("climbing") << QByteArray("../x") << false;
+    QTest::newRow("absolute") << QByteArray("/etc/x") << false;
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false;
+}
+
+void TestRshUnits::oneComponent()
+{
+    QFETCH(QByteArray, name);
+    QTEST(rcpPaths::isOneComponent(name.toStdString()), "one");
+}
+
+QTEST_GUILESS_MAIN(TestRshUnits)
+#include "tst_rshunits.moc"
