@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -243,7 +244,7 @@ void Matrix::attributeChanged(const QString& name, const QString& value)
     } else if (m_Table && name == attrs::width) {
         m_Table->setColumnWidth(1, valueWidth(value.toInt()));
     } else if (m_Table && name == attrs::comment) {
-        m_Table->setToolTip(value);
+        m_Table->setToolTip(plainToolTip(value));
     } else if (m_Table && name == attrs::fontPitch) {
         if (Decoration* shown = currentDecoration())
             shown->applyFont(m_Table);
