@@ -51,7 +51,7 @@ int ScrollGrid::columnExtent() const
     int columns = width();
     for (const Node* child : children())
         columns = qMax(columns, gridColumnEnd(child));
-    return clampGridSpan(columns);
+    return boundedGridExtent(columns);
 }
 
 int ScrollGrid::rowExtent() const
@@ -59,7 +59,7 @@ int ScrollGrid::rowExtent() const
     int rows = height();
     for (const Node* child : children())
         rows = qMax(rows, gridRowEnd(child));
-    return clampGridSpan(rows);
+    return boundedGridExtent(rows);
 }
 
 // Layout
@@ -85,8 +85,8 @@ void ScrollGrid::reserveGridSpace(Node* child, bool columns, bool rows, bool pro
         Node::reserveGridSpace(child, columns, rows, propagate);
         return;
     }
-    int rowOffset = 0;
-    int columnOffset = 0;
+    qint64 rowOffset = 0;
+    qint64 columnOffset = 0;
     Node* ancestor = gridAncestor(this, &rowOffset, &columnOffset);
     if (!ancestor)
         return;
@@ -125,17 +125,16 @@ void ScrollGrid::buildInParentGrid(int rows, int columns, Qt::Orientation orient
 {
     QWidget* enclosing = parent() ? parent()->widget() : nullptr;
     setWidget(enclosing);
-    int rowOffset = 0;
-    int columnOffset = 0;
+    qint64 rowOffset = 0;
+    qint64 columnOffset = 0;
     Node* ancestor = gridAncestor(this, &rowOffset, &columnOffset);
     m_Grid = ancestor ? ancestor->gridLayout() : nullptr;
     m_ScrollBar = new QScrollBar(orientation, enclosing);
     if (!m_Grid)
         return;
-    if (orientation == Qt::Vertical)
-        m_Grid->addWidget(m_ScrollBar, rowOffset, clampGridPosition(columnOffset + columns), rows, 1);
-    else
-        m_Grid->addWidget(m_ScrollBar, clampGridPosition(rowOffset + rows), columnOffset, 1, columns);
+    const GridCell bar = orientation == Qt::Vertical ? boundedGridCell(rowOffset, columnOffset + columns, rows, 1)
+                                                     : boundedGridCell(rowOffset + rows, columnOffset, 1, columns);
+    m_Grid->addWidget(m_ScrollBar, bar.row, bar.column, bar.rowSpan, bar.columnSpan);
 }
 
 void ScrollGrid::buildOwnGrid(int rows, int columns, Qt::Orientation orientation)
