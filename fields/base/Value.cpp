@@ -181,7 +181,7 @@ bool Value::isHidden() const
         return Node::isHidden();
     const Node* owner = m_Container->kind() == NodeKind::Matrix ? m_Container : m_Container->parent();
     if (owner && owner->kind() == NodeKind::Table
-        && m_Row >= owner->intAttribute(attrs::size) - owner->intAttribute(attrs::offset))
+        && m_Row >= qint64(owner->intAttribute(attrs::size)) - owner->intAttribute(attrs::offset))
         return true;
     return m_Container->isHidden();
 }
@@ -229,7 +229,7 @@ bool Value::isCurrent() const
     if (!owner || owner != view()->focusNode())
         return false;
     if (owner->kind() == NodeKind::Matrix)
-        return m_Row == owner->intAttribute(attrs::currentRow) - owner->intAttribute(attrs::offset);
+        return m_Row == qint64(owner->intAttribute(attrs::currentRow)) - owner->intAttribute(attrs::offset);
     const auto* table = nodeRole<const RecordListRole>(owner);
     return table && table->currentValueNode() == this;
 }

@@ -200,9 +200,10 @@ void ScrollGrid::endUpdate()
     // The bar shows the ZRE's page; only the user's own moves are sent.
     const PagePosition at = PagePosition::of(this);
     const QSignalBlocker blocker(m_ScrollBar);
-    m_ScrollBar->setMaximum(qMax(at.size - at.pageSize, at.offset));
-    m_ScrollBar->setPageStep(at.pageSize);
-    m_ScrollBar->setValue(at.offset);
+    // Each an int of the peer, or their difference, which lies within 0 .. size.
+    m_ScrollBar->setMaximum(int(qMax(at.size - at.pageSize, at.offset)));
+    m_ScrollBar->setPageStep(int(at.pageSize));
+    m_ScrollBar->setValue(int(at.offset));
 }
 
 // Scrolling
@@ -212,7 +213,7 @@ void ScrollGrid::scrollChanged(int value)
     queueOffset(value);
 }
 
-void ScrollGrid::queueOffset(int offset)
+void ScrollGrid::queueOffset(qint64 offset)
 {
     reportFocus();
     view()->eventQueue().queueAttributeChange(this, attrs::offset, QString::number(offset), false);
@@ -238,7 +239,7 @@ void ScrollGrid::wheelTurned(const QWheelEvent* event)
 {
     const PagePosition at = PagePosition::of(this);
     const int notches = event->angleDelta().y() / wheelNotch;
-    int offset = qMax(0, at.offset - QApplication::wheelScrollLines() * notches);
+    qint64 offset = qMax<qint64>(0, at.offset - qint64(QApplication::wheelScrollLines()) * notches);
     // An array shorter than a page has no offset to scroll to.
     if (offset > at.size - at.pageSize) {
         offset = at.size - at.pageSize;
@@ -252,7 +253,7 @@ void ScrollGrid::wheelTurned(const QWheelEvent* event)
 
 void ScrollGrid::doRowAction(const QString& name)
 {
-    const int pageSize = PagePosition::of(this).pageSize;
+    const qint64 pageSize = PagePosition::of(this).pageSize;
     if (name == keyWords::firstrow)
         changeCurrentRow(0);
     else if (name == keyWords::lastrow)
@@ -267,7 +268,7 @@ void ScrollGrid::doRowAction(const QString& name)
         changeCurrentRowByStep(pageSize);
 }
 
-void ScrollGrid::changeCurrentRowByStep(int step)
+void ScrollGrid::changeCurrentRowByStep(qint64 step)
 {
     const PagePosition at = PagePosition::of(this);
     const RowMove move = stepFieldRows(at, step);
@@ -276,7 +277,7 @@ void ScrollGrid::changeCurrentRowByStep(int step)
     queueRowMove(move);
 }
 
-void ScrollGrid::changeCurrentRow(int row)
+void ScrollGrid::changeCurrentRow(qint64 row)
 {
     const PagePosition at = PagePosition::of(this);
     if (row == at.current)
