@@ -38,7 +38,7 @@ NodeSettings NodeSettings::subKey(const QString& name) const
 
 QString NodeSettings::read(const QString& entry, const QString& def, bool* found) const
 {
-    if (!m_Used || !isKeyPart(entry)) {
+    if (!m_Used) {
         if (found)
             *found = false;
         return def;
@@ -58,6 +58,6 @@ int NodeSettings::readInt(const QString& entry, int def, bool* found) const
 
 void NodeSettings::write(const QString& entry, const QString& value) const
 {
-    if (m_Used && isKeyPart(entry))
+    if (m_Used)
         AppSettings::instance()->writeEntry(m_Key + entry, value);
 }

@@ -28,7 +28,6 @@ public:
     bool isUsed() const { return m_Used; }
     QString key() const { return m_Key; }
 
-    // An entry that is not one key part is never read or written.
     // *found tells whether the entry was stored (false while not used).
     QString read(const QString& entry, const QString& def, bool* found = nullptr) const;
     int readInt(const QString& entry, int def, bool* found = nullptr) const;

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void storedPosition_data();
     void storedPosition();
     void centredOnTheScreen();
+    void unnamedWindowStoresNothing_data();
     void unnamedWindowStoresNothing();
     void positionStoredOnRemoval();
     void sizableAuto_data();
@@ -199,13 +200,23 @@ void TestWindow::centredOnTheScreen()
              QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2) + screen.topLeft());
 }
 
+void TestWindow::unnamedWindowStoresNothing_data()
+{
+    // A name that is not one settings key is no name for the stored geometry.
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no name") << QString();
+    QTest::newRow("slash") << named(QStringLiteral("/"));
+    QTest::newRow("inner slash") << named(QStringLiteral("x/w"));
+}
+
 void TestWindow::unnamedWindowStoresNothing()
 {
+    QFETCH(QString, name);
     // What an unnamed window would read and write if its name were left out of the key.
     store(windowsKey + QStringLiteral("state"), QStringLiteral("normal"));
     store(windowsKey + QStringLiteral("posX"), QStringLiteral("77"));
     store(windowsKey + QStringLiteral("posY"), QStringLiteral("66"));
-    QVERIFY(m_App->build(windowTree(QString(), QString(), QString()), 2));
+    QVERIFY(m_App->build(windowTree(QString(), name, QString()), 2));
     QTRY_VERIFY(mainWindow()->isVisible());
     QVERIFY(mainWindow()->pos() != QPoint(77, 66));
     mainWindow()->move(120, 110);
