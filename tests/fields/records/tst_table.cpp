@@ -964,6 +964,7 @@ void TestTable::sortIsRestoredOnlyForTheSameShape_data()
     QTest::addColumn<bool>("restored");
     QTest::newRow("same shape") << displayTable(sorted) << true;
     QTest::newRow("a column more") << tableNode(attributes, four, 7) << false;
+    QTest::newRow("a column fewer") << tableNode(attributes, threeColumns().mid(0, 2), 7) << false;
     QTest::newRow("another page size") << displayTable(sorted, 50, 6) << false;
     QTest::newRow("another sort column") << displayTable(QStringLiteral("{sortColumn \"2\"} {sortType \"asc\"}"))
                                          << false;
@@ -986,7 +987,10 @@ void TestTable::sortIsRestoredOnlyForTheSameShape()
     m_Client = std::make_unique<ClientHarness>();
     QString sent;
     QVERIFY(buildTable(secondRun, &sent));
-    QCOMPARE(sent.contains(QStringLiteral("{ sortColumn \"1\" } { sortType \"desc\" }")), restored);
+    // The ZRE's sort column is never 1 here: it is sent exactly when the user's sort is restored.
+    QCOMPARE(sent.contains(QStringLiteral("{ sortColumn \"1\" }")), restored);
+    if (restored)
+        QVERIFY2(sent.contains(QStringLiteral("{ sortColumn \"1\" } { sortType \"desc\" }")), qPrintable(sent));
 }
 
 void TestTable::removedColumnLeavesNoGhost()
