@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "core/look/GridPlacement.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -116,14 +117,19 @@ int Value::posY() const
 {
     if (!decoration() || !m_Container)
         return Node::posY();
-    return decoration()->posY() + (m_Row / columnCount()) * m_Container->intAttribute(attrs::stepY);
+    // A row's place steps from the decoration's by the peer's steps: taken in 64 bits, bounded as a grid takes it.
+    return boundedGridCell(
+               decoration()->posY() + qint64(m_Row / columnCount()) * m_Container->intAttribute(attrs::stepY), 0, 1, 1)
+        .row;
 }
 
 int Value::posX() const
 {
     if (!decoration() || !m_Container)
         return Node::posX();
-    return decoration()->posX() + (m_Row % columnCount()) * m_Container->intAttribute(attrs::stepX);
+    return boundedGridCell(
+               0, decoration()->posX() + qint64(m_Row % columnCount()) * m_Container->intAttribute(attrs::stepX), 1, 1)
+        .column;
 }
 
 int Value::kind() const

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/GridPlacement.h"
 #include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
@@ -125,7 +126,8 @@ int Matrix::gridWidth() const
 {
     const Decoration* shown = currentDecoration();
     const int base = shown ? shown->gridWidth() : Node::gridWidth();
-    return qMax(1, base + (columnCount() - 1) * intAttribute(attrs::stepX));
+    // Steps come from the peer: the span is taken in 64 bits and bounded as a grid takes it.
+    return boundedGridExtent(base + qint64(columnCount() - 1) * intAttribute(attrs::stepX));
 }
 
 int Matrix::gridHeight() const
@@ -133,7 +135,7 @@ int Matrix::gridHeight() const
     const Decoration* shown = currentDecoration();
     const int base = shown ? shown->gridHeight() : Node::gridHeight();
     const int rows = boundedPageSize(attribute(attrs::pageSize)) / columnCount();
-    return qMax(1, base + (rows - 1) * intAttribute(attrs::stepY));
+    return boundedGridExtent(base + qint64(rows - 1) * intAttribute(attrs::stepY));
 }
 
 void Matrix::placeChild(Node* child)
