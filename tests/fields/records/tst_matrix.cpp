@@ -202,7 +202,9 @@ void TestMatrix::hostileStepsStayInTheGrid()
     QCOMPARE(gridRowOf(layout, value(0)->widget()), 1);
     QCOMPARE(gridRowOf(layout, value(6)->widget()), maxGridExtent - 1);
     QCOMPARE(value(2)->posX(), maxGridExtent - 1);
-    QVERIFY(matrix()->gridWidth() <= maxGridExtent && matrix()->gridHeight() <= maxGridExtent);
+    // Its span reaches the grid's end, as far as a grid goes.
+    QCOMPARE(matrix()->gridWidth(), maxGridExtent);
+    QCOMPARE(matrix()->gridHeight(), maxGridExtent);
     QVERIFY(layout->rowCount() <= maxGridExtent + 1 && layout->columnCount() <= maxGridExtent + 1);
 }
 
