@@ -46,43 +46,45 @@ Qt::ToolBarArea dockFromPosition(const QString& position)
     return QGuiApplication::isRightToLeft() ? Qt::LeftToolBarArea : Qt::RightToolBarArea;
 }
 
-int clampGridPosition(int value)
+GridCell boundedGridCell(qint64 row, qint64 column, qint64 rowSpan, qint64 columnSpan)
 {
-    return qBound(0, value, maxGridExtent - 1);
+    const auto bounded = [](qint64 value, qint64 low, qint64 high) { return int(qBound(low, value, high)); };
+    const int top = bounded(row, 0, maxGridExtent - 1);
+    const int left = bounded(column, 0, maxGridExtent - 1);
+    return {top, left, bounded(rowSpan, 1, maxGridExtent - top), bounded(columnSpan, 1, maxGridExtent - left)};
 }
 
-int clampGridSpan(int value)
+int boundedGridExtent(qint64 extent)
 {
-    return qBound(1, value, maxGridExtent);
+    return boundedGridCell(0, 0, extent, 1).rowSpan;
 }
 
 int gridColumnEnd(const Node* node)
 {
-    return clampGridPosition(node->posX()) + clampGridSpan(node->gridWidth());
+    const GridCell cell = boundedGridCell(0, node->posX(), 1, node->gridWidth());
+    return cell.column + cell.columnSpan;
 }
 
 int gridRowEnd(const Node* node)
 {
-    return clampGridPosition(node->posY()) + clampGridSpan(node->gridHeight());
+    const GridCell cell = boundedGridCell(node->posY(), 0, node->gridHeight(), 1);
+    return cell.row + cell.rowSpan;
 }
 
-GridCell gridCellOf(const Node* node, int rowOffset, int columnOffset)
+GridCell gridCellOf(const Node* node, qint64 rowOffset, qint64 columnOffset)
 {
-    // Summed in 64 bits: a position and an offset near the limits of int must not wrap.
-    const auto position = [](int value, int offset) {
-        return clampGridPosition(int(qBound<qint64>(0, qint64(value) + offset, qint64(maxGridExtent))));
-    };
-    return {position(node->posY(), rowOffset), position(node->posX(), columnOffset), clampGridSpan(node->gridHeight()),
-            clampGridSpan(node->gridWidth())};
+    return boundedGridCell(node->posY() + rowOffset, node->posX() + columnOffset, node->gridHeight(),
+                           node->gridWidth());
 }
 
-Node* gridAncestor(const Node* node, int* rowOffset, int* columnOffset)
+Node* gridAncestor(const Node* node, qint64* rowOffset, qint64* columnOffset)
 {
+    // Each position is an int, and a tree is not deeper than the parser lets it be: the sums fit.
     *rowOffset = 0;
     *columnOffset = 0;
     for (; node && !node->gridLayout(); node = node->parent()) {
-        *rowOffset = clampGridPosition(*rowOffset + clampGridPosition(node->posY()));
-        *columnOffset = clampGridPosition(*columnOffset + clampGridPosition(node->posX()));
+        *rowOffset += node->posY();
+        *columnOffset += node->posX();
     }
     return const_cast<Node*>(node);
 }
@@ -108,8 +110,8 @@ void addGridStretch(Node* container, bool horizontal, bool vertical)
     if (!grid)
         return;
     // The container's span comes from the peer; the layout's counts are allocated already.
-    const int row = qMax(grid->rowCount(), qMin(container->gridHeight(), maxGridExtent));
-    const int column = qMax(grid->columnCount(), qMin(container->gridWidth(), maxGridExtent));
+    const int row = qMax(grid->rowCount(), boundedGridExtent(container->gridHeight()));
+    const int column = qMax(grid->columnCount(), boundedGridExtent(container->gridWidth()));
     grid->addItem(new QSpacerItem(0, 0, policy(horizontal), policy(vertical)), row, column);
     grid->setProperty(spacersProperty, true);
 }

@@ -1,14 +1,28 @@
 #include "core/settings/NodeSettings.h"
 
+#include <algorithm>
+
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
 #include "core/tree/Node.h"
 
+bool NodeSettings::isKeyPart(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString NodeSettings::escapedKeyPart(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
+    return escaped;
+}
+
 NodeSettings::NodeSettings(const QStringList& names, const Node* node)
 {
-    bool named = !names.isEmpty();
-    for (const QString& name : names)
-        named = named && !name.isEmpty();
+    const bool named = !names.isEmpty() && std::all_of(names.begin(), names.end(), &NodeSettings::isKeyPart);
     m_Key = QLatin1Char('/') + names.join(QLatin1Char('/')) + QLatin1Char('/');
     m_Used = named && !AppSettings::instance()->ignoreSettings()
              && node->styleAttribute(styleAttrs::forceDefaultSettings) != values::one;
@@ -18,7 +32,7 @@ NodeSettings NodeSettings::subKey(const QString& name) const
 {
     NodeSettings sub;
     sub.m_Key = m_Key + name + QLatin1Char('/');
-    sub.m_Used = m_Used && !name.isEmpty();
+    sub.m_Used = m_Used && isKeyPart(name);
     return sub;
 }
 

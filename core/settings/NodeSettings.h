@@ -1,8 +1,9 @@
 #pragma once
 // The settings of one window, container or form, kept below a key of its own.
 // Nothing is read or written while the store ignores settings or the node's
-// style forces defaults ("forceDefaultSettings"), and a key with an empty
-// name in it is never used: it would land in its parent's tree.
+// style forces defaults ("forceDefaultSettings"), and a key with a name in it
+// that is not one key part is never used: an empty name would land in its
+// parent's tree, a separator would open other keys.
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,12 @@ public:
     // The key "/" + names joined by "/" + "/"; node's style decides forced defaults.
     NodeSettings(const QStringList& names, const Node* node);
 
-    // The settings under a key part below this one, used exactly when these are.
+    // Whether a name stands as one key part: not empty and without "/" or "\".
+    static bool isKeyPart(const QString& name);
+    // A name from the peer made one key part: "%", "/" and "\" are escaped.
+    static QString escapedKeyPart(const QString& name);
+
+    // The settings under a key part below this one, used exactly when these are and name is one key part.
     NodeSettings subKey(const QString& name) const;
 
     // Whether stored values are read and written at all.

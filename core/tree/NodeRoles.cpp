@@ -1,5 +1,10 @@
 #include "core/tree/NodeRoles.h"
 
+#include <limits>
+
+#include "core/protocol/Names.h"
+#include "core/tree/Node.h"
+
 StatusBarRole::~StatusBarRole() = default;
 MessageRole::~MessageRole() = default;
 MainWindowRole::~MainWindowRole() = default;
@@ -20,4 +25,10 @@ WindowDecorationRole::~WindowDecorationRole() = default;
 QWidget* RecordListRole::currentRowWidget(QRect*) const
 {
     return nullptr;
+}
+
+int pageRowOf(const Node* list, qint64 row)
+{
+    const qint64 pageRow = row - list->intAttribute(attrs::offset);
+    return pageRow >= 0 && pageRow <= std::numeric_limits<int>::max() ? int(pageRow) : -1;
 }

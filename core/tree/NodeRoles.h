@@ -155,6 +155,11 @@ public:
     virtual QWidget* currentRowWidget(QRect* row) const;
 };
 
+// The page row of an absolute row of a record list (the row less the list's "offset"), -1 when it lies
+// before the page or beyond what a page row can be. Both are ints of the peer: the difference is taken
+// in 64 bits, so that an offset near the end of int does not wrap.
+int pageRowOf(const Node* list, qint64 row);
+
 // A column of values (a table column, a Matrix): one value node per row of the page.
 class ValueColumnRole
 {

@@ -423,7 +423,7 @@ View::FocusOutcome View::focusOutcome(Node* focus)
     Node* previous = m_PreviousFocusNode;
     const int kind = focus->kind();
     const RecordListRole* list = nodeRole<RecordListRole>(focus);
-    const int row = focus->intAttribute(attrs::currentRow) - focus->intAttribute(attrs::offset);
+    const int row = pageRowOf(focus, focus->intAttribute(attrs::currentRow));
     const bool displayArray = focus->attribute(attrs::dialogType) == values::DisplayArray;
     const bool moved = list && list->positionChanged();
 

@@ -10,6 +10,7 @@
 #include "core/look/ColorSpec.h"
 #include "core/look/FieldSizes.h"
 #include "core/look/NodeLook.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/InputOrder.h"
@@ -82,7 +83,7 @@ void FWidget::attributeChanged(const QString& name, const QString& value)
         setFlag(FontDirty, true);
     } else if (name == attrs::comment) {
         if (m_Widget)
-            m_Widget->setToolTip(value);
+            m_Widget->setToolTip(plainToolTip(value));
     } else if (!m_LineEdit) {
         return;
     } else if (name == attrs::justify || name == attrs::numAlign) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "core/look/GridPlacement.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -116,14 +117,19 @@ int Value::posY() const
 {
     if (!decoration() || !m_Container)
         return Node::posY();
-    return decoration()->posY() + (m_Row / columnCount()) * m_Container->intAttribute(attrs::stepY);
+    // A row's place steps from the decoration's by the peer's steps: taken in 64 bits, bounded as a grid takes it.
+    return boundedGridCell(
+               decoration()->posY() + qint64(m_Row / columnCount()) * m_Container->intAttribute(attrs::stepY), 0, 1, 1)
+        .row;
 }
 
 int Value::posX() const
 {
     if (!decoration() || !m_Container)
         return Node::posX();
-    return decoration()->posX() + (m_Row % columnCount()) * m_Container->intAttribute(attrs::stepX);
+    return boundedGridCell(
+               0, decoration()->posX() + qint64(m_Row % columnCount()) * m_Container->intAttribute(attrs::stepX), 1, 1)
+        .column;
 }
 
 int Value::kind() const
@@ -181,7 +187,7 @@ bool Value::isHidden() const
         return Node::isHidden();
     const Node* owner = m_Container->kind() == NodeKind::Matrix ? m_Container : m_Container->parent();
     if (owner && owner->kind() == NodeKind::Table
-        && m_Row >= owner->intAttribute(attrs::size) - owner->intAttribute(attrs::offset))
+        && m_Row >= qint64(owner->intAttribute(attrs::size)) - owner->intAttribute(attrs::offset))
         return true;
     return m_Container->isHidden();
 }
@@ -229,7 +235,7 @@ bool Value::isCurrent() const
     if (!owner || owner != view()->focusNode())
         return false;
     if (owner->kind() == NodeKind::Matrix)
-        return m_Row == owner->intAttribute(attrs::currentRow) - owner->intAttribute(attrs::offset);
+        return m_Row == qint64(owner->intAttribute(attrs::currentRow)) - owner->intAttribute(attrs::offset);
     const auto* table = nodeRole<const RecordListRole>(owner);
     return table && table->currentValueNode() == this;
 }

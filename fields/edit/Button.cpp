@@ -3,6 +3,7 @@
 #include <QGridLayout>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ActionRegistry.h"
 #include "core/tree/NodeKind.h"
@@ -77,7 +78,7 @@ void Button::attributeChanged(const QString& name, const QString& value)
     } else if (name == attrs::hidden) {
         setHidden(value == values::one);
     } else if (name == attrs::comment) {
-        button->setToolTip(value);
+        button->setToolTip(plainToolTip(value));
     } else if (name == attrs::fontPitch) {
         applyFont(button);
     }

@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "core/images/IconLooks.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -49,11 +50,12 @@ void FButtonEdit::attributeChanged(const QString& name, const QString& value)
         if (lineEdit()->text() != lineEdit()->shownText(value))
             lineEdit()->setText(value);
     } else if (name == attrs::comment) {
-        lineEdit()->setToolTip(value);
+        lineEdit()->setToolTip(plainToolTip(value));
         if (button()->toolTip().isEmpty())
-            button()->setToolTip(value);
+            button()->setToolTip(plainToolTip(value));
     } else if (name == attrs::internalComment) {
-        button()->setToolTip(value.isEmpty() && decoration() ? decoration()->attribute(attrs::comment) : value);
+        button()->setToolTip(
+            plainToolTip(value.isEmpty() && decoration() ? decoration()->attribute(attrs::comment) : value));
     } else if (name == attrs::image) {
         // The ellipsis stands in until the picture arrives.
         button()->showPicture(ellipsisPixmap());

@@ -26,6 +26,7 @@
 #include "fields/records/FTableEdit.h"
 #include "fields/records/FTableItem.h"
 #include "fields/records/FTableOwner.h"
+#include "fields/records/RowMoves.h"
 #include "fields/records/TableCellDelegate.h"
 #include "fields/records/TableModel.h"
 
@@ -88,6 +89,11 @@ int FTable::columnCount() const
 void FTable::addColumn(const QString& label)
 {
     m_Model->appendColumn(label);
+}
+
+void FTable::removeColumn(int column)
+{
+    m_Model->removeColumn(column);
 }
 
 void FTable::changeColumnLabel(int column, const QString& text)
@@ -199,7 +205,7 @@ bool FTable::isLastRowPartial() const
 
 int FTable::copyRowCount() const
 {
-    const int pageSize = m_Owner->ownerNode()->intAttribute(attrs::pageSize);
+    const int pageSize = boundedPageSize(m_Owner->ownerNode()->attribute(attrs::pageSize));
     const int height = rowHeightAt0();
     const int rows = height > 0 && viewport()->height() % height != 0 ? pageSize + 1 : pageSize;
     return qBound(0, rows, rowCount());

@@ -32,6 +32,8 @@ public:
     int rowCount() const;
     int columnCount() const;
     void addColumn(const QString& label);
+    // The column leaves; the columns after it move one to the left with their widths and cells.
+    void removeColumn(int column);
     void changeColumnLabel(int column, const QString& text);
     QString columnLabel(int column) const;
     void appendRows(int count);

@@ -18,7 +18,7 @@ void reportFocusNode(const Node* list)
         focus->reportCursor();
 }
 
-void queueChange(Node* list, const QString& name, int value, bool force)
+void queueChange(Node* list, const QString& name, qint64 value, bool force)
 {
     list->view()->eventQueue().queueAttributeChange(list, name, QString::number(value), force);
 }
@@ -34,14 +34,15 @@ void requestRowAction(Node* list, const QString& name, const RowRules& rules)
         return;
     reportFocusNode(list);
     queueChange(list, attrs::currentRow, action->move.row, false);
-    // A jump sends the offset even when it stays; the ZRE's page follows the row.
+    // A jump asks for its page even when it stays: an offset that a scroll queued before and that has not
+    // gone out yet must not carry the page away from the row.
     if (action->jump || action->move.offset != at.offset)
-        queueChange(list, attrs::offset, action->move.offset, action->jump);
+        queueChange(list, attrs::offset, action->move.offset, false);
 }
 
 void requestWheelOffset(Node* list, int delta)
 {
-    const std::optional<int> offset = wheelOffset(PagePosition::of(list), delta, QApplication::wheelScrollLines());
+    const std::optional<qint64> offset = wheelOffset(PagePosition::of(list), delta, QApplication::wheelScrollLines());
     if (!offset)
         return;
     reportFocusNode(list);
@@ -58,7 +59,7 @@ bool handleListKey(Node* list, QKeyEvent* event)
     const PagePosition at = PagePosition::of(list);
     if (at.current == -1)
         return true;
-    const int rel = at.current - at.offset;
+    const qint64 rel = at.current - at.offset;
     if (rel >= 0 && rel < at.pageSize)
         return false;
     queueChange(list, attrs::offset, rel < 0 ? at.current : at.current - at.pageSize + 1, false);

@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/GridPlacement.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -78,7 +80,8 @@ Matrix::~Matrix()
 
 int Matrix::currentRow() const
 {
-    return PagePosition::of(this).current;
+    // Read as an int of the peer: it fits.
+    return int(PagePosition::of(this).current);
 }
 
 bool Matrix::isDisplayArray() const
@@ -123,7 +126,8 @@ int Matrix::gridWidth() const
 {
     const Decoration* shown = currentDecoration();
     const int base = shown ? shown->gridWidth() : Node::gridWidth();
-    return qMax(1, base + (columnCount() - 1) * intAttribute(attrs::stepX));
+    // Steps come from the peer: the span is taken in 64 bits and bounded as a grid takes it.
+    return boundedGridExtent(base + qint64(columnCount() - 1) * intAttribute(attrs::stepX));
 }
 
 int Matrix::gridHeight() const
@@ -131,7 +135,7 @@ int Matrix::gridHeight() const
     const Decoration* shown = currentDecoration();
     const int base = shown ? shown->gridHeight() : Node::gridHeight();
     const int rows = boundedPageSize(attribute(attrs::pageSize)) / columnCount();
-    return qMax(1, base + (rows - 1) * intAttribute(attrs::stepY));
+    return boundedGridExtent(base + qint64(rows - 1) * intAttribute(attrs::stepY));
 }
 
 void Matrix::placeChild(Node* child)
@@ -243,7 +247,7 @@ void Matrix::attributeChanged(const QString& name, const QString& value)
     } else if (m_Table && name == attrs::width) {
         m_Table->setColumnWidth(1, valueWidth(value.toInt()));
     } else if (m_Table && name == attrs::comment) {
-        m_Table->setToolTip(value);
+        m_Table->setToolTip(plainToolTip(value));
     } else if (m_Table && name == attrs::fontPitch) {
         if (Decoration* shown = currentDecoration())
             shown->applyFont(m_Table);
@@ -430,7 +434,7 @@ void Matrix::endUpdate()
     m_CellMovesEnabled = true;
     if (std::exchange(m_PositionChanged, false)) {
         const PagePosition at = PagePosition::of(this);
-        const int rel = at.current - at.offset;
+        const qint64 rel = at.current - at.offset;
         if (m_Table)
             moveRowInTable(rel, at.pageSize);
         else
@@ -453,10 +457,10 @@ void Matrix::endUpdate()
     m_ContextMenuPending = false;
 }
 
-void Matrix::moveRowInGrid(int rel, int pageSize)
+void Matrix::moveRowInGrid(qint64 rel, qint64 pageSize)
 {
     if (m_CurrentWindowRow >= 0 && m_CurrentWindowRow < pageSize) {
-        if (Value* old = valueAt(m_CurrentWindowRow); old && old->fieldWidget()) {
+        if (Value* old = valueAt(int(m_CurrentWindowRow)); old && old->fieldWidget()) {
             old->clearFocus();
             old->fieldWidget()->setHighlighted(false);
         }
@@ -464,21 +468,21 @@ void Matrix::moveRowInGrid(int rel, int pageSize)
     const int current = currentRow();
     if (current == -1 || rel < 0 || rel >= pageSize)
         return;
-    const Value* row = valueAt(rel);
+    const Value* row = valueAt(int(rel));
     if (!row || !row->fieldWidget())
         m_DialogTypePending = true;
     else if (isDisplayArray() && current >= 0)
         row->fieldWidget()->setHighlighted(true);
 }
 
-void Matrix::moveRowInTable(int rel, int pageSize)
+void Matrix::moveRowInTable(qint64 rel, qint64 pageSize)
 {
     m_CellMovesEnabled = false;
     // Selecting repaints the rows that change.
     if (currentRow() == -1 || rel < 0 || rel >= pageSize)
         m_Table->selectRow(-1);
     if (rel >= 0 && rel < m_Table->rowCount())
-        m_Table->selectRow(rel);
+        m_Table->selectRow(int(rel));
     m_CellMovesEnabled = true;
 }
 
@@ -492,7 +496,7 @@ void Matrix::syncDisplay(bool giveFocus)
     const PagePosition at = PagePosition::of(this);
     // A query and a Matrix without a current row start on the first row.
     const bool firstRow = at.current == -1 || attribute(attrs::dialogType) == values::Construct;
-    const int rel = firstRow ? 0 : at.current - at.offset;
+    const qint64 rel = firstRow ? 0 : at.current - at.offset;
     const bool onPage = firstRow || (rel >= 0 && rel < at.pageSize);
     m_PreviousIndex = m_CurrentIndex;
     m_CurrentIndex = -1;
@@ -501,9 +505,10 @@ void Matrix::syncDisplay(bool giveFocus)
         return;
     }
     if (onPage) {
-        m_CurrentIndex = rel;
+        // On the page: a row of the window.
+        m_CurrentIndex = int(rel);
         if (m_Table) {
-            showRowInTable(rel, giveFocus);
+            showRowInTable(m_CurrentIndex, giveFocus);
         } else if (FWidget* field = currentValue() ? currentValue()->fieldWidget() : nullptr) {
             if (giveFocus)
                 field->takeFocus();
@@ -601,7 +606,7 @@ QWidget* Matrix::currentEditorWidget() const
 void Matrix::valueEntered(Value* value, int cursor)
 {
     Node* focus = view()->focusNode();
-    const int offset = PagePosition::of(this).offset;
+    const qint64 offset = PagePosition::of(this).offset;
     if (focus == this && offset + value->row() == currentRow())
         return;
     // An edit left open while another node had the focus must not take what is typed next.
@@ -650,7 +655,7 @@ void Matrix::typeIntoCell(Value* value, const QString& text)
 void Matrix::doRowAction(const QString& name)
 {
     RowRules rules;
-    rules.lastRow = qMax(0, PagePosition::of(this).size - 1);
+    rules.lastRow = qMax<qint64>(0, PagePosition::of(this).size - 1);
     rules.bound = isDisplayArray() ? RowBound::Last : RowBound::PastLast;
     rules.pastEnd = PastEndOffset::Fill;
     requestRowAction(this, name, rules);

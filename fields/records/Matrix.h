@@ -121,8 +121,8 @@ private:
     void applyActive(const QString& value);
     void applyDialogType(const QString& value);
     void applyHidden(const QString& value);
-    void moveRowInTable(int rel, int pageSize);
-    void moveRowInGrid(int rel, int pageSize);
+    void moveRowInTable(qint64 rel, qint64 pageSize);
+    void moveRowInGrid(qint64 rel, qint64 pageSize);
     void showRowInTable(int rel, bool giveFocus);
     void fitTableToRows();
     void filterRowWidgets(const FWidget* field);
@@ -136,12 +136,12 @@ private:
     QPointer<FTable> m_Table;
     QString m_SyncedRow;
     QString m_SyncedOffset;
-    int m_CurrentWindowRow = -1;
+    qint64 m_CurrentWindowRow = -1;
     bool m_DialogTypePending = false;
     bool m_AlignmentPending = false;
     bool m_ContextMenuPending = false;
     bool m_PositionChanged = true;
-    int m_PendingRow = -1;
+    qint64 m_PendingRow = -1;
     QString m_PendingText;
     EventRelay m_Relay;
     // A stepped Matrix's rows stand in its parent's widget; between building the widget and the end of the

@@ -13,11 +13,11 @@ int readInt(const Node* list, const QString& name, int absent)
     return ok ? value : absent;
 }
 
-int pageStepTarget(const PagePosition& at, bool partial)
+qint64 pageStepTarget(const PagePosition& at, bool partial)
 {
-    const int cur = at.current;
-    const int off = at.offset;
-    const int ps = at.pageSize;
+    const qint64 cur = at.current;
+    const qint64 off = at.offset;
+    const qint64 ps = at.pageSize;
     if (cur > off + ps)
         return qMin(off + ps - (partial ? 1 : 0), at.size);
     if (cur == off + ps - 1)
@@ -30,21 +30,20 @@ int pageStepTarget(const PagePosition& at, bool partial)
 }
 
 // The offset of a page that shows the row: the row starts a page when it is above the page and ends one
-// when it is below; on the page the offset is onPage. Summed in 64 bits: an offset from the peer may lie
-// near the end of int.
-int offsetShowing(const PagePosition& at, int row, int onPage)
+// when it is below; on the page the offset is onPage.
+qint64 offsetShowing(const PagePosition& at, qint64 row, qint64 onPage)
 {
     if (row < at.offset)
         return row;
-    if (qint64(row) >= qint64(at.offset) + at.pageSize)
+    if (row >= at.offset + at.pageSize)
         return row - at.pageSize + 1;
     return onPage;
 }
 
-int previousPageTarget(const PagePosition& at)
+qint64 previousPageTarget(const PagePosition& at)
 {
     if (at.current < at.offset)
-        return qMax(0, at.current - at.pageSize + 1);
+        return qMax<qint64>(0, at.current - at.pageSize + 1);
     if (at.current == at.offset)
         return at.offset - at.pageSize + 1;
     return at.offset;
@@ -61,10 +60,10 @@ PagePosition PagePosition::of(const Node* list)
     return at;
 }
 
-RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound, PastEndOffset pastEnd)
+RowMove stepRows(const PagePosition& at, qint64 step, bool partial, RowBound bound, PastEndOffset pastEnd)
 {
-    const int ps = at.pageSize;
-    int row = 0;
+    const qint64 ps = at.pageSize;
+    qint64 row = 0;
     if (ps == 1)
         row = at.current + step;
     else if (step == ps && ps > 0)
@@ -73,36 +72,36 @@ RowMove stepRows(const PagePosition& at, int step, bool partial, RowBound bound,
         row = previousPageTarget(at);
     else
         row = at.current + step;
-    row = qMax(0, row);
+    row = qMax<qint64>(0, row);
     if (bound != RowBound::None && row >= at.size)
-        row = bound == RowBound::Last ? qMax(0, at.size - 1) : at.size;
+        row = bound == RowBound::Last ? qMax<qint64>(0, at.size - 1) : at.size;
 
-    const int pastEndOffset = pastEnd == PastEndOffset::Keep ? qMax(at.offset, at.size - ps + 1) : at.size - ps + 1;
-    const int onPage = row >= at.size ? pastEndOffset : at.offset;
-    return RowMove{row, qMax(0, offsetShowing(at, row, onPage))};
+    const qint64 pastEndOffset = pastEnd == PastEndOffset::Keep ? qMax(at.offset, at.size - ps + 1) : at.size - ps + 1;
+    const qint64 onPage = row >= at.size ? pastEndOffset : at.offset;
+    return RowMove{row, qMax<qint64>(0, offsetShowing(at, row, onPage))};
 }
 
-RowMove jumpToRow(const PagePosition& at, int row)
+RowMove jumpToRow(const PagePosition& at, qint64 row)
 {
-    const int onPage = row >= at.size ? row - at.pageSize + 1 : at.offset;
-    return RowMove{row, qMax(0, offsetShowing(at, row, onPage))};
+    const qint64 onPage = row >= at.size ? row - at.pageSize + 1 : at.offset;
+    return RowMove{row, qMax<qint64>(0, offsetShowing(at, row, onPage))};
 }
 
-RowMove stepFieldRows(const PagePosition& at, int step)
+RowMove stepFieldRows(const PagePosition& at, qint64 step)
 {
-    const int row = int(qBound(qint64(0), qint64(at.current) + step, qint64(at.size)));
-    return RowMove{row, qMax(0, offsetShowing(at, row, at.offset))};
+    const qint64 row = qBound(qint64(0), at.current + step, at.size);
+    return RowMove{row, qMax<qint64>(0, offsetShowing(at, row, at.offset))};
 }
 
-RowMove jumpFieldRow(const PagePosition& at, int row)
+RowMove jumpFieldRow(const PagePosition& at, qint64 row)
 {
-    const int onPage = row >= at.size ? at.size - at.pageSize + 1 : at.offset;
-    return RowMove{row, qMax(0, offsetShowing(at, row, onPage))};
+    const qint64 onPage = row >= at.size ? at.size - at.pageSize + 1 : at.offset;
+    return RowMove{row, qMax<qint64>(0, offsetShowing(at, row, onPage))};
 }
 
 std::optional<RowActionMove> rowActionMove(const QString& name, const PagePosition& at, const RowRules& rules)
 {
-    const auto step = [&at, &rules](int rows) {
+    const auto step = [&at, &rules](qint64 rows) {
         return RowActionMove{stepRows(at, rows, rules.partial, rules.bound, rules.pastEnd), false};
     };
     if (name == keyWords::firstrow)
@@ -120,9 +119,9 @@ std::optional<RowActionMove> rowActionMove(const QString& name, const PagePositi
     return std::nullopt;
 }
 
-std::optional<int> wheelOffset(const PagePosition& at, int delta, int lines)
+std::optional<qint64> wheelOffset(const PagePosition& at, int delta, int lines)
 {
-    int offset = qMax(0, at.offset - lines * (delta / 120));
+    qint64 offset = qMax<qint64>(0, at.offset - qint64(lines) * (delta / 120));
     if (offset > at.size - at.pageSize)
         offset = at.size - at.pageSize;
     if (offset < 0)

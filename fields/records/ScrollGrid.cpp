@@ -51,7 +51,7 @@ int ScrollGrid::columnExtent() const
     int columns = width();
     for (const Node* child : children())
         columns = qMax(columns, gridColumnEnd(child));
-    return clampGridSpan(columns);
+    return boundedGridExtent(columns);
 }
 
 int ScrollGrid::rowExtent() const
@@ -59,7 +59,7 @@ int ScrollGrid::rowExtent() const
     int rows = height();
     for (const Node* child : children())
         rows = qMax(rows, gridRowEnd(child));
-    return clampGridSpan(rows);
+    return boundedGridExtent(rows);
 }
 
 // Layout
@@ -85,8 +85,8 @@ void ScrollGrid::reserveGridSpace(Node* child, bool columns, bool rows, bool pro
         Node::reserveGridSpace(child, columns, rows, propagate);
         return;
     }
-    int rowOffset = 0;
-    int columnOffset = 0;
+    qint64 rowOffset = 0;
+    qint64 columnOffset = 0;
     Node* ancestor = gridAncestor(this, &rowOffset, &columnOffset);
     if (!ancestor)
         return;
@@ -125,17 +125,16 @@ void ScrollGrid::buildInParentGrid(int rows, int columns, Qt::Orientation orient
 {
     QWidget* enclosing = parent() ? parent()->widget() : nullptr;
     setWidget(enclosing);
-    int rowOffset = 0;
-    int columnOffset = 0;
+    qint64 rowOffset = 0;
+    qint64 columnOffset = 0;
     Node* ancestor = gridAncestor(this, &rowOffset, &columnOffset);
     m_Grid = ancestor ? ancestor->gridLayout() : nullptr;
     m_ScrollBar = new QScrollBar(orientation, enclosing);
     if (!m_Grid)
         return;
-    if (orientation == Qt::Vertical)
-        m_Grid->addWidget(m_ScrollBar, rowOffset, clampGridPosition(columnOffset + columns), rows, 1);
-    else
-        m_Grid->addWidget(m_ScrollBar, clampGridPosition(rowOffset + rows), columnOffset, 1, columns);
+    const GridCell bar = orientation == Qt::Vertical ? boundedGridCell(rowOffset, columnOffset + columns, rows, 1)
+                                                     : boundedGridCell(rowOffset + rows, columnOffset, 1, columns);
+    m_Grid->addWidget(m_ScrollBar, bar.row, bar.column, bar.rowSpan, bar.columnSpan);
 }
 
 void ScrollGrid::buildOwnGrid(int rows, int columns, Qt::Orientation orientation)
@@ -201,9 +200,10 @@ void ScrollGrid::endUpdate()
     // The bar shows the ZRE's page; only the user's own moves are sent.
     const PagePosition at = PagePosition::of(this);
     const QSignalBlocker blocker(m_ScrollBar);
-    m_ScrollBar->setMaximum(qMax(at.size - at.pageSize, at.offset));
-    m_ScrollBar->setPageStep(at.pageSize);
-    m_ScrollBar->setValue(at.offset);
+    // Each an int of the peer, or their difference, which lies within 0 .. size.
+    m_ScrollBar->setMaximum(int(qMax(at.size - at.pageSize, at.offset)));
+    m_ScrollBar->setPageStep(int(at.pageSize));
+    m_ScrollBar->setValue(int(at.offset));
 }
 
 // Scrolling
@@ -213,7 +213,7 @@ void ScrollGrid::scrollChanged(int value)
     queueOffset(value);
 }
 
-void ScrollGrid::queueOffset(int offset)
+void ScrollGrid::queueOffset(qint64 offset)
 {
     reportFocus();
     view()->eventQueue().queueAttributeChange(this, attrs::offset, QString::number(offset), false);
@@ -239,7 +239,7 @@ void ScrollGrid::wheelTurned(const QWheelEvent* event)
 {
     const PagePosition at = PagePosition::of(this);
     const int notches = event->angleDelta().y() / wheelNotch;
-    int offset = qMax(0, at.offset - QApplication::wheelScrollLines() * notches);
+    qint64 offset = qMax<qint64>(0, at.offset - qint64(QApplication::wheelScrollLines()) * notches);
     // An array shorter than a page has no offset to scroll to.
     if (offset > at.size - at.pageSize) {
         offset = at.size - at.pageSize;
@@ -253,7 +253,7 @@ void ScrollGrid::wheelTurned(const QWheelEvent* event)
 
 void ScrollGrid::doRowAction(const QString& name)
 {
-    const int pageSize = PagePosition::of(this).pageSize;
+    const qint64 pageSize = PagePosition::of(this).pageSize;
     if (name == keyWords::firstrow)
         changeCurrentRow(0);
     else if (name == keyWords::lastrow)
@@ -268,7 +268,7 @@ void ScrollGrid::doRowAction(const QString& name)
         changeCurrentRowByStep(pageSize);
 }
 
-void ScrollGrid::changeCurrentRowByStep(int step)
+void ScrollGrid::changeCurrentRowByStep(qint64 step)
 {
     const PagePosition at = PagePosition::of(this);
     const RowMove move = stepFieldRows(at, step);
@@ -277,7 +277,7 @@ void ScrollGrid::changeCurrentRowByStep(int step)
     queueRowMove(move);
 }
 
-void ScrollGrid::changeCurrentRow(int row)
+void ScrollGrid::changeCurrentRow(qint64 row)
 {
     const PagePosition at = PagePosition::of(this);
     if (row == at.current)

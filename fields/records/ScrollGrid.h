@@ -48,8 +48,8 @@ public:
     // RowActionRole
     void doRowAction(const QString& name) override;
 
-    void changeCurrentRow(int row);
-    void changeCurrentRowByStep(int step);
+    void changeCurrentRow(qint64 row);
+    void changeCurrentRowByStep(qint64 step);
     QScrollBar* scrollBar() const { return m_ScrollBar; }
 
 protected:
@@ -63,7 +63,7 @@ private:
     void buildOwnGrid(int rows, int columns, Qt::Orientation orientation);
     // The row moves go to the ZRE as attributes of the focused field, not of the grid.
     void queueRowMove(const RowMove& move);
-    void queueOffset(int offset);
+    void queueOffset(qint64 offset);
     // The focused field's value and cursor go before a move; null without a focused node.
     Node* reportFocus();
     void wheelTurned(const QWheelEvent* event);

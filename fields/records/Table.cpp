@@ -10,8 +10,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <limits>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
@@ -93,6 +95,11 @@ int Table::currentColumn() const
     return intAttribute(attrs::currentColumn);
 }
 
+qint64 Table::offset() const
+{
+    return PagePosition::of(this).offset;
+}
+
 bool Table::isDisplayArray() const
 {
     return attribute(attrs::dialogType) == values::DisplayArray;
@@ -135,7 +142,9 @@ TableColumnNode* Table::columnAt(int position) const
     const int index = columnIndexAt(position);
     if (index < 0 || index >= children().size())
         return nullptr;
-    return dynamic_cast<TableColumnNode*>(children().at(index));
+    // A column that is leaving still stands among the children while the indexes already follow the tree.
+    auto* column = dynamic_cast<TableColumnNode*>(children().at(index));
+    return column && column->columnIndex() == index ? column : nullptr;
 }
 
 Value* Table::cellAt(int row, int position) const
@@ -426,6 +435,9 @@ void Table::writeTableSettings()
         return;
     const NodeSettings& stored = m_Settings.table();
     const QList<TableColumnNode*> list = columns();
+    // The user's settings describe the columns as they stand now: so does the stored shape.
+    if (m_ShapeChanged)
+        m_Settings.saveSnapshot();
     stored.write(numColumnsKey, int(children().size()));
     stored.write(reqPageSizeKey, m_RequestedPageSize);
     for (const TableColumnNode* column : list)
@@ -440,6 +452,50 @@ void Table::writeTableSettings()
     stored.write(pageSizeInitialKey, m_InitialPageSize);
     stored.write(pixelWidthKey, m_Table->width());
     stored.write(pixelHeightKey, m_Table->height());
+}
+
+void Table::adoptColumn(TableColumnNode* column)
+{
+    if (!m_Table)
+        return;
+    column->setColumnIndex(int(children().indexOf(column)));
+    m_Table->addColumn(QString());
+    placeChild(column);
+    column->applySizing();
+    m_ShapeChanged = true;
+}
+
+void Table::releaseColumn(TableColumnNode* leaving)
+{
+    const int index = leaving->columnIndex();
+    if (index < 0)
+        return;
+    const int position = displayPosition(index);
+    for (TableColumnNode* column : columns())
+        if (column != leaving && column->columnIndex() > index)
+            column->setColumnIndex(column->columnIndex() - 1);
+    leaving->setColumnIndex(-1);
+    // Every index kept here follows: the leaving column's is dropped, later ones move down.
+    const auto follow = [index](int& kept) {
+        if (kept == index)
+            kept = -1;
+        else if (kept > index)
+            --kept;
+    };
+    if (position >= 0)
+        m_ColumnOrder.removeAt(position);
+    for (int& entry : m_ColumnOrder)
+        follow(entry);
+    for (int* kept : {&m_CurrentCell.columnIndex, &m_ClickedCell.columnIndex, &m_PendingColumn, &m_PressedColumn,
+                      &m_SavedSortColumn})
+        follow(*kept);
+    m_ShapeChanged = true;
+    if (!m_Table)
+        return;
+    if (position >= 0)
+        m_Table->removeColumn(position + 1);
+    applySortIndicator(attribute(attrs::sortColumn), attribute(attrs::sortType));
+    reapplySizing();
 }
 
 void Table::applyFontAndBackground()
@@ -500,8 +556,8 @@ void Table::attributeChanged(const QString& name, const QString& value)
     if (name == attrs::currentRow) {
         bool ok = false;
         const int row = value.toInt(&ok);
-        if (ok && row >= 0 && row + 1 > m_KnownRowCount) {
-            m_KnownRowCount = row + 1;
+        if (ok && row >= 0 && qint64(row) + 1 > m_KnownRowCount) {
+            m_KnownRowCount = qint64(row) + 1;
             m_VisibilityDirty = true;
         }
     } else if (name == attrs::dialogType) {
@@ -566,7 +622,7 @@ void Table::attributeChanged(const QString& name, const QString& value)
 void Table::applyDialogType(const QString& type)
 {
     if (type == values::Construct || type == values::Input) {
-        m_KnownRowCount = qMax(1, m_KnownRowCount);
+        m_KnownRowCount = qMax<qint64>(1, m_KnownRowCount);
         m_VisibilityDirty = true;
     }
     for (TableColumnNode* column : columns())
@@ -601,17 +657,18 @@ void Table::applySortIndicator(const QString& column, const QString& type)
 void Table::setPagingRange(int pageSize)
 {
     // A page that holds the whole array from its start needs no scrolling.
-    if (m_KnownRowCount < pageSize && intAttribute(attrs::offset) == 0)
+    if (m_KnownRowCount < pageSize && offset() == 0)
         setScrollRange(0, pageSize);
     else
         setScrollRange(m_KnownRowCount - pageSize, pageSize);
     m_ScrollRangeValid = true;
 }
 
-void Table::setScrollRange(int maximum, int pageStep)
+void Table::setScrollRange(qint64 maximum, int pageStep)
 {
     m_ScrollBar->setMinimum(0);
-    m_ScrollBar->setMaximum(qMax(0, maximum));
+    // The bar counts in int: an array as long as an int holds scrolls to its last full page.
+    m_ScrollBar->setMaximum(int(qBound(qint64(0), maximum, qint64(std::numeric_limits<int>::max()))));
     m_ScrollBar->setPageStep(qMax(1, pageStep));
     m_ScrollBar->setTracking(false);
 }
@@ -639,7 +696,7 @@ void Table::endUpdate()
 
 void Table::updateCellVisibility()
 {
-    const int visibleRows = m_KnownRowCount - intAttribute(attrs::offset);
+    const qint64 visibleRows = m_KnownRowCount - offset();
     for (TableColumnNode* column : columns())
         for (Value* cell : column->values())
             if (cell->hasWidget() && cell->widget())
@@ -657,9 +714,10 @@ bool Table::sendRestoredSettings()
     }
     if (std::exchange(m_PageSizeToSend, false)) {
         sendPageSize(m_RequestedPageSize);
-        const int rows = qMax(intAttribute(attrs::height), m_KnownRowCount);
-        if (rows - intAttribute(attrs::offset) + 1 < m_RequestedPageSize)
-            queueChange(this, attrs::offset, QString::number(qMax(0, m_KnownRowCount - m_RequestedPageSize + 1)));
+        const qint64 rows = qMax<qint64>(intAttribute(attrs::height), m_KnownRowCount);
+        if (rows - offset() + 1 < m_RequestedPageSize)
+            queueChange(this, attrs::offset,
+                        QString::number(qMax<qint64>(0, m_KnownRowCount - m_RequestedPageSize + 1)));
         queued = true;
     }
     return queued;
@@ -686,7 +744,7 @@ void Table::syncDisplay(bool giveFocus)
 {
     if (!m_Table)
         return;
-    const int current = currentRow();
+    const qint64 current = currentRow();
     if (current == -1) {
         m_Table->selectRow(-1);
         return;
@@ -695,9 +753,10 @@ void Table::syncDisplay(bool giveFocus)
     const int rh = rowHeight();
     const int rows = height / rh;
     const bool partial = height % rh != 0;
-    const int offset = intAttribute(attrs::offset);
+    const qint64 offset = this->offset();
     const int pageSize = boundedPageSize(attribute(attrs::pageSize));
-    const int rel = current - offset;
+    // Both ints of the peer, the offset not negative: the difference fits an int.
+    const int rel = int(current - offset);
     const bool onPage = isEditing() || (rel >= 0 && rel < pageSize);
 
     if (rows >= m_KnownRowCount) {
@@ -858,7 +917,7 @@ void Table::sendCellMove(int row, int column)
     if (!m_CellMovesEnabled || row == -1 || column == -1 || !m_Table)
         return;
     m_CellMovesEnabled = false;
-    const int offset = intAttribute(attrs::offset);
+    const qint64 offset = this->offset();
     const int pageSize = boundedPageSize(attribute(attrs::pageSize));
     Node* focus = view()->focusNode();
     if (isDisplayArray()) {
@@ -891,7 +950,7 @@ void Table::typeIntoCell(Value* cell, const QString& text)
 {
     m_ClickedCell = refOf(cell);
     cellClicked(cell->row(), columnOf(cell));
-    m_PendingRow = intAttribute(attrs::offset) + cell->row();
+    m_PendingRow = offset() + cell->row();
     m_PendingColumn = m_ClickedCell.columnIndex;
     m_PendingText = text;
 }
@@ -917,7 +976,7 @@ void Table::scrollChanged(int value)
         return;
     m_UserScrolled = true;
     const int pageSize = boundedPageSize(attribute(attrs::pageSize));
-    const int offset = qBound(0, value, qMax(0, m_KnownRowCount - pageSize));
+    const qint64 offset = qBound(qint64(0), qint64(value), qMax<qint64>(0, m_KnownRowCount - pageSize));
     reportCursor();
     queueChange(this, attrs::offset, QString::number(offset));
 }
@@ -1046,9 +1105,9 @@ void Table::handleResize()
     if (rows <= 0)
         return;
     sendPageSize(m_RequestedPageSize);
-    const int known = qMax(intAttribute(attrs::height), m_KnownRowCount);
-    if (known - intAttribute(attrs::offset) + 1 < m_RequestedPageSize)
-        queueChange(this, attrs::offset, QString::number(qMax(0, m_KnownRowCount - m_RequestedPageSize + 1)));
+    const qint64 known = qMax<qint64>(intAttribute(attrs::height), m_KnownRowCount);
+    if (known - offset() + 1 < m_RequestedPageSize)
+        queueChange(this, attrs::offset, QString::number(qMax<qint64>(0, m_KnownRowCount - m_RequestedPageSize + 1)));
 }
 
 void Table::handleFixedPageResize()
@@ -1295,19 +1354,20 @@ bool Table::headerEvent(QEvent* event)
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton)
-            m_PressedColumn = columnAt(header->logicalIndexAt(mouse->position().toPoint()) - 1);
+            m_PressedColumn = columnIndexAt(header->logicalIndexAt(mouse->position().toPoint()) - 1);
         return false;
     }
     case QEvent::MouseButtonRelease:
-        m_PressedColumn = nullptr;
+        m_PressedColumn = -1;
         return false;
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!(mouse->buttons() & Qt::LeftButton) || !m_PressedColumn)
+        const TableColumnNode* pressed = columnAt(displayPosition(m_PressedColumn));
+        if (!(mouse->buttons() & Qt::LeftButton) || !pressed)
             return false;
         // A column that may not move is not dragged; sizing still works on a section border.
-        const bool unmovable = m_PressedColumn->attribute(attrs::unmovable) == values::one
-                               || attribute(attrs::unmovableColumns) == values::one;
+        const bool unmovable =
+            pressed->attribute(attrs::unmovable) == values::one || attribute(attrs::unmovableColumns) == values::one;
         return unmovable && header->cursor().shape() != Qt::SplitHCursor;
     }
     case QEvent::MouseButtonDblClick: {
@@ -1348,7 +1408,7 @@ void Table::showHeaderToolTip(const QHelpEvent* event)
         return;
     }
     const QRect area(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
-    QToolTip::showText(event->globalPos(), text, header->viewport(), area);
+    QToolTip::showText(event->globalPos(), plainToolTip(text), header->viewport(), area);
 }
 
 bool Table::eventFilter(QObject* watched, QEvent* event)

@@ -87,7 +87,10 @@ public:
 
     int currentRow() const;
     int currentColumn() const;
-    int knownRowCount() const { return m_KnownRowCount; }
+    // The absolute row shown in window row 0, never below 0.
+    qint64 offset() const;
+    // Rows are counted in 64 bits: the current row may be the last an int holds, and the count one more.
+    qint64 knownRowCount() const { return m_KnownRowCount; }
     FTable* table() const { return m_Table; }
     QList<TableColumnNode*> columns() const;
     // Display position p is FTable column p + 1; the column order holds column indexes.
@@ -111,6 +114,11 @@ public:
     bool columnSettingsReadable() const { return m_StoredFound; }
     void stopColumnSettings() { m_StoredFound = false; }
     void requestOrderRestore() { m_OrderToRestore = true; }
+    // A column that arrives once the widgets stand takes the next index and its place at the right end.
+    void adoptColumn(TableColumnNode* column);
+    // A column leaves the tree: its place goes, and the columns after it take the indexes one lower, as
+    // their places among the children are now.
+    void releaseColumn(TableColumnNode* column);
     void reapplySizing();
     void queueChange(Node* node, const QString& name, const QString& value);
 
@@ -144,7 +152,7 @@ private:
     void writeTableSettings();
     void sendPageSize(int rows);
     bool sendRestoredSettings();
-    void setScrollRange(int maximum, int pageStep);
+    void setScrollRange(qint64 maximum, int pageStep);
     void setPagingRange(int pageSize);
     // The cells and labels follow a new column order.
     void showColumnOrder();
@@ -183,7 +191,7 @@ private:
     bool m_SizePolicyApplied = false;
     bool m_VisibilityDirty = false;
     int m_SelectedRow = -1;
-    int m_PendingRow = -1;
+    qint64 m_PendingRow = -1;
     int m_PendingColumn = -1;
     QString m_PendingText;
     CellRef m_ClickedCell;
@@ -217,9 +225,13 @@ private:
     int m_ClickedColumn = -1;
     bool m_SettingsAllowed = false;
     bool m_SaveSnapshot = false;
-    int m_KnownRowCount = 0;
-    TableColumnNode* m_PressedColumn = nullptr;
+    qint64 m_KnownRowCount = 0;
+    // The column index under a left press on the header, -1 otherwise: the ZRE may remove the column
+    // while the button is held.
+    int m_PressedColumn = -1;
     bool m_DisplayArrayEntered = false;
+    // Columns came or went after the build: the stored shape is written again with the user's settings.
+    bool m_ShapeChanged = false;
     bool m_ContextMenuPending = false;
     // Undoing a header move moves the section back: that move is not the user's.
     bool m_UndoingHeaderMove = false;

@@ -46,6 +46,9 @@ TableColumnNode::~TableColumnNode()
     // The rows' widgets leave the table before the rows go with this column.
     for (Value* cell : values())
         releaseCellWidgets(cell);
+    // A table being destroyed is no Table any more: only a whole table keeps its columns in step.
+    if (Table* owner = table())
+        owner->releaseColumn(this);
 }
 
 Table* TableColumnNode::table() const
@@ -100,7 +103,13 @@ void TableColumnNode::createWidget()
     Table* owner = table();
     if (!owner || !owner->table())
         return;
-    restoreSettings();
+    if (m_ColumnIndex < 0) {
+        // Arrived after the table's build: the stored settings describe the columns as built.
+        owner->adoptColumn(this);
+        m_WantedColumn = tableColumn();
+    } else {
+        restoreSettings();
+    }
     owner->table()->changeColumnLabel(tableColumn(), attribute(attrs::text));
     applyAttribute(attrs::unsortable);
     if (Decoration* shown = currentDecoration())
@@ -206,7 +215,7 @@ void TableColumnNode::show()
         return;
     widget->setColumnWidth(tableColumn(), pixelWidth());
     widget->showColumn(tableColumn());
-    const int visibleRows = owner->knownRowCount() - owner->intAttribute(attrs::offset);
+    const qint64 visibleRows = owner->knownRowCount() - owner->offset();
     for (Value* cell : values())
         if (cell->hasWidget() && cell->widget())
             cell->widget()->setVisible(cell->row() < visibleRows);
@@ -293,7 +302,7 @@ FWidget* TableColumnNode::createValueWidget(Value* value)
 void TableColumnNode::valueEntered(Value* value, int)
 {
     Table* owner = table();
-    if (owner && owner->intAttribute(attrs::offset) + value->row() <= owner->knownRowCount())
+    if (owner && owner->offset() + value->row() <= owner->knownRowCount())
         owner->sendCellMove(value->row(), tableColumn());
 }
 

@@ -62,6 +62,15 @@ void TableModel::appendColumn(const QString& label)
     endInsertColumns();
 }
 
+void TableModel::removeColumn(int column)
+{
+    if (column < 0 || column >= m_Labels.size())
+        return;
+    beginRemoveColumns(QModelIndex(), column, column);
+    m_Labels.removeAt(column);
+    endRemoveColumns();
+}
+
 void TableModel::setLabel(int column, const QString& label)
 {
     if (column < 0 || column >= m_Labels.size() || m_Labels.at(column) == label)

@@ -21,6 +21,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void appendColumn(const QString& label);
+    void removeColumn(int column);
     void setLabel(int column, const QString& label);
     QString label(int column) const { return m_Labels.value(column); }
     void appendRows(int count);

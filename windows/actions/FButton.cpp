@@ -1,5 +1,6 @@
 #include "windows/actions/FButton.h"
 
+#include "core/look/PlainToolTip.h"
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/SizeKeywords.h"
 #include "core/protocol/Names.h"
@@ -44,9 +45,9 @@ void FButton::setIconSet(const QIcon& icons)
 void FButton::refreshToolTip(const QString& text)
 {
     if (!text.isNull())
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
     else if (const QString comment = m_Owner->attribute(attrs::comment); !comment.isEmpty())
-        setToolTip(comment);
+        setToolTip(plainToolTip(comment));
 }
 
 int FButton::availableTextWidth() const

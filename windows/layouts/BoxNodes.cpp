@@ -81,7 +81,7 @@ int HBoxNode::gridWidth() const
     qint64 sum = 0;
     for (const Node* child : children())
         sum += child->gridWidth();
-    return int(qMax<qint64>(Node::gridWidth(), qMin<qint64>(sum, maxGridExtent)));
+    return qMax(Node::gridWidth(), boundedGridExtent(sum));
 }
 
 int HBoxNode::gridHeight() const
@@ -150,7 +150,7 @@ int VBoxNode::gridHeight() const
     qint64 sum = 0;
     for (const Node* child : children())
         sum += child->gridHeight();
-    return int(qMax<qint64>(Node::gridHeight(), qMin<qint64>(sum, maxGridExtent)));
+    return qMax(Node::gridHeight(), boundedGridExtent(sum));
 }
 
 void VBoxNode::placeChild(Node* child)

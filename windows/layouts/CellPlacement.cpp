@@ -22,7 +22,7 @@ Qt::Alignment justifyAlignment(const Node* child)
     return {};
 }
 
-void placeInCells(QGridLayout* grid, const Node* child, int rowOffset, int columnOffset)
+void placeInCells(QGridLayout* grid, const Node* child, qint64 rowOffset, qint64 columnOffset)
 {
     if (!child->hasWidget())
         return;
@@ -34,8 +34,8 @@ void placeChildInCells(QGridLayout* grid, const Node* container, const Node* chi
 {
     if (!grid)
         return;
-    int rowOffset = 0;
-    int columnOffset = 0;
+    qint64 rowOffset = 0;
+    qint64 columnOffset = 0;
     if (origin == CellOrigin::AncestorGrid)
         gridAncestor(container, &rowOffset, &columnOffset);
     placeInCells(grid, child, rowOffset, columnOffset);

@@ -11,7 +11,7 @@ Qt::Alignment justifyAlignment(const Node* child);
 
 // Puts the child's widget into the cells its position and span name, shifted
 // by the offsets; a child without a widget is not placed.
-void placeInCells(QGridLayout* grid, const Node* child, int rowOffset = 0, int columnOffset = 0);
+void placeInCells(QGridLayout* grid, const Node* child, qint64 rowOffset = 0, qint64 columnOffset = 0);
 
 // Where a container's children stand: in its own grid, or laid into an ancestor's grid, shifted by
 // the container's place there.

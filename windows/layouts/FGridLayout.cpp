@@ -15,8 +15,8 @@ FGridLayout::FGridLayout(QWidget* parent, const QString& name, const Node* owner
     if (spacing >= 0)
         setSpacing(spacing);
     // Qt grows a grid as items arrive; a minimum of 0 on the last cell gives it its size now.
-    setRowMinimumHeight(clampGridSpan(rows) - 1, 0);
-    setColumnMinimumWidth(clampGridSpan(cols) - 1, 0);
+    setRowMinimumHeight(boundedGridExtent(rows) - 1, 0);
+    setColumnMinimumWidth(boundedGridExtent(cols) - 1, 0);
 }
 
 QString FGridLayout::getColWeights() const

@@ -92,10 +92,10 @@ void GroupNode::attributeChanged(const QString& name, const QString& value)
 
 void GroupNode::setCellSpacing(int titleRow, int lastRow, int column)
 {
-    int rowOffset = 0;
-    int columnOffset = 0;
+    qint64 rowOffset = 0;
+    qint64 columnOffset = 0;
     gridAncestor(this, &rowOffset, &columnOffset);
-    const GridCell cell{rowOffset, columnOffset, clampGridSpan(gridHeight()), clampGridSpan(gridWidth())};
+    const GridCell cell = boundedGridCell(rowOffset, columnOffset, gridHeight(), gridWidth());
     m_Layout->setRowMinimumHeight(cell.row, titleRow);
     m_Layout->setRowMinimumHeight(cell.row + cell.rowSpan - 1, lastRow);
     m_Layout->setColumnMinimumWidth(cell.column, column);
@@ -150,15 +150,15 @@ void GroupNode::reserveGridSpace(Node* child, bool columns, bool rows, bool prop
         return;
     QWidget* outer = child->outerWidget(this);
     if (m_GridChildrenInParent) {
-        int rowOffset = 0;
-        int columnOffset = 0;
+        qint64 rowOffset = 0;
+        qint64 columnOffset = 0;
         Node* ancestor = gridAncestor(this, &rowOffset, &columnOffset);
         const GridCell cell = gridCellOf(child, rowOffset, columnOffset);
         for (int i = 0; outer && rows && i < cell.rowSpan && cell.row - rowOffset + i < m_Layout->rowCount(); ++i)
-            m_Layout->setRowStretch(clampGridPosition(cell.row + i), outer->height());
+            m_Layout->setRowStretch(cell.row + i, outer->height());
         for (int i = 0;
              outer && columns && i < cell.columnSpan && cell.column - columnOffset + i < m_Layout->columnCount(); ++i)
-            m_Layout->setColumnStretch(clampGridPosition(cell.column + i), outer->width());
+            m_Layout->setColumnStretch(cell.column + i, outer->width());
         if (propagate && ancestor)
             ancestor->reserveSpaceInParent(columns, rows, propagate);
     } else {

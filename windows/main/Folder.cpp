@@ -42,7 +42,7 @@ bool isInside(const Node* node, const Node* ancestor)
 Node* pageRowValue(const Node* list, const Node* column, int row)
 {
     const auto* values = nodeRole<const ValueColumnRole>(column);
-    return values ? values->valueNodeAt(row - list->intAttribute(attrs::offset)) : nullptr;
+    return values ? values->valueNodeAt(pageRowOf(list, row)) : nullptr;
 }
 
 // Tells the ZRE that the user moves into the field; the field's own reaction comes with the ZRE's answer.

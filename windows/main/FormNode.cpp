@@ -293,8 +293,9 @@ void FormNode::ensureVisible(Node* node)
 void checkFormVersion(FormNode* form)
 {
     const QString name = form->attribute(attrs::name);
-    // A form without a name has no key of its own: its clean-up would reach every form's.
-    if (name.isEmpty())
+    // A form whose name is not one key part has no key of its own: its clean-up would reach other forms'
+    // ("/" names the whole tree of versions).
+    if (!NodeSettings::isKeyPart(name))
         return;
     const Node* window = form->parent();
     if (window && window->styleAttribute(styleAttrs::forceDefaultSettings) == values::one)
@@ -308,9 +309,9 @@ void checkFormVersion(FormNode* form)
     if (!stored || storedVersion != version) {
         AppSettings* settings = AppSettings::instance();
         settings->removeTree(versions.key() + name);
-        // The column settings of the form's tables are stored as "<form>.<table>...".
+        // The column settings of the form's tables are stored as "<form>.<table>...", the names escaped.
         const QString columns = QStringLiteral("/Forms/Table Columns/");
-        const QString prefix = name + QLatin1Char('.');
+        const QString prefix = NodeSettings::escapedKeyPart(name) + QLatin1Char('.');
         for (const QString& table : settings->subkeyList(columns)) {
             if (table.startsWith(prefix))
                 settings->removeTree(columns + table);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
@@ -77,6 +78,8 @@ StatusBarPanel::StatusBarPanel(QWidget* parent, const QString& name, const Color
     : QLabel(parent)
 {
     setObjectName(name);
+    // Messages come from the peer: markup in them is shown, not followed.
+    setTextFormat(Qt::PlainText);
     if (textColor.isValid()) {
         QPalette colors = palette();
         colors.setColor(foregroundRole(), textColor.color());
@@ -152,7 +155,7 @@ void StatusBar::showMessageOn(StatusBarPanel* panel, Node* message)
     }
     const QString text = message->attribute(attrs::text);
     panel->setText(text);
-    panel->setToolTip(text);
+    panel->setToolTip(plainToolTip(text));
     QFont font = panel->font();
     font.setWeight(message->attribute(attrs::bold) == values::one ? QFont::Bold : QFont::Normal);
     font.setUnderline(message->attribute(attrs::underline) == values::one);
@@ -177,7 +180,7 @@ void StatusBar::setComment(const QString& text)
         return;
     m_CommentPanel->setPalette(QPalette());
     m_CommentPanel->setText(text);
-    m_CommentPanel->setToolTip(text);
+    m_CommentPanel->setToolTip(plainToolTip(text));
 }
 
 void StatusBar::setOverwriteMode(bool insertMode)

@@ -29,12 +29,6 @@ void WindowFocusTimer::schedule(WindowNode* window, Reset reset, int delayMs)
     m_Timer.start(delayMs);
 }
 
-void WindowFocusTimer::cancel(const WindowNode* window)
-{
-    if (!window || m_Window == window)
-        m_Window = nullptr;
-}
-
 void WindowFocusTimer::run()
 {
     WindowNode* window = std::exchange(m_Window, nullptr);

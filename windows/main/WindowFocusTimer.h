@@ -22,8 +22,6 @@ public:
 
     // Replaces the pending request; a null window only restarts the timer with nothing to run.
     void schedule(WindowNode* window, Reset reset, int delayMs);
-    // Drops the pending request (of the given window only, when one is given).
-    void cancel(const WindowNode* window = nullptr);
     bool isPending() const { return m_Timer.isActive() && m_Window; }
 
 private:

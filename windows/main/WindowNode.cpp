@@ -60,7 +60,6 @@ WindowNode::WindowNode(Node* parent, const AttributeMap& attributes, View* view)
 WindowNode::~WindowNode()
 {
     m_BeingDestroyed = true;
-    WindowFocusTimer::instance().cancel(this);
     // The node base deletes the window after this part is gone: no event may reach the filter then.
     if (m_Window) {
         m_Window->removeEventFilter(this);
@@ -508,7 +507,6 @@ void WindowNode::setCurrent(bool current)
 
 void WindowNode::resetCurrentFocus()
 {
-    WindowFocusTimer::instance().cancel();
     Node* focus = view()->focusNode();
     if (!startMenuHasFocus(view()) && focus && focus->hasWidget())
         focus->setFocusInPlace();
@@ -516,7 +514,6 @@ void WindowNode::resetCurrentFocus()
 
 void WindowNode::resetCurrentWindow()
 {
-    WindowFocusTimer::instance().cancel();
     auto* current = nodeRole<WindowNode>(view()->currentWindow());
     if (!current || !current->m_Window)
         return;

@@ -7,6 +7,7 @@
 #include "core/images/IconLooks.h"
 #include "core/look/ColorSpec.h"
 #include "core/look/GridPlacement.h"
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ActionRegistry.h"
 #include "core/tree/NodeKind.h"
@@ -314,7 +315,7 @@ void ToolBarItem::attributeChanged(const QString& name, const QString& value)
         if (!button)
             continue;
         if (name == attrs::comment) {
-            button->setToolTip(value);
+            button->setToolTip(plainToolTip(value));
         } else if (name == attrs::active || name == attrs::internalActive) {
             // A global tool bar works only in the current window.
             button->setEnabled(value == values::one && (it.key() == root || it.key() == current));

@@ -5,12 +5,14 @@
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "core/look/ColorSpec.h"
 #include "core/look/FieldSizes.h"
 #include "core/look/GridPlacement.h"
 #include "core/look/NodeLook.h"
+#include "core/look/PlainToolTip.h"
 #include "core/look/StyledFont.h"
 #include "core/net/ControllerVM.h"
 #include "core/tree/NodeFactory.h"
@@ -137,6 +139,8 @@ private Q_SLOTS:
     void linesToPixels();
     void dockPositions_data();
     void dockPositions();
+    void plainToolTips_data();
+    void plainToolTips();
     void gridStretch_data();
     void gridStretch();
 
@@ -560,6 +564,31 @@ void TestLook::dockPositions()
     const int mirrored = area == Qt::RightToolBarArea ? Qt::LeftToolBarArea : area;
     QCOMPARE(int(dockFromPosition(position)), mirrored);
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void TestLook::plainToolTips_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("Enter the customer's name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("bold") << QStringLiteral("<b>bold</b>");
+    QTest::newRow("picture") << QStringLiteral("<img src=\"/etc/hostname\">");
+    QTest::newRow("spaces and lines") << QStringLiteral("<i>a  b\nc</i> & d");
+}
+
+void TestLook::plainToolTips()
+{
+    QFETCH(QString, text);
+    const QString tip = plainToolTip(text);
+    // A text that Qt shows as it stands is kept; one it would take for markup shows as it stands.
+    if (!Qt::mightBeRichText(text)) {
+        QCOMPARE(tip, text);
+        return;
+    }
+    QVERIFY(Qt::mightBeRichText(tip));
+    QTextDocument shown;
+    shown.setHtml(tip);
+    QCOMPARE(shown.toPlainText(), text);
 }
 
 void TestLook::gridStretch_data()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "core/settings/AppSettings.h"
+#include "core/settings/NodeSettings.h"
 
 namespace {
 // What is stored, seen past the store.
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void removeAll_data();
     void removeAll();
     void emptyKeyRemovesNothing();
+    void keyParts_data();
+    void keyParts();
     void savedFromEventLoop();
     void savedWhenDestroyed();
 
@@ -249,6 +252,30 @@ void TestSettings::emptyKeyRemovesNothing()
     QVERIFY(!settings->removeEntry(QStringLiteral("/")));
     settings->removeTree(QStringLiteral("//"));
     QCOMPARE(storage().allKeys(), QStringList({QStringLiteral("reverse")}));
+}
+
+void TestSettings::keyParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("keyPart");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("plain") << QStringLiteral("orders") << true << QStringLiteral("orders");
+    QTest::newRow("dots and spaces") << QStringLiteral("f.t 1") << true << QStringLiteral("f.t 1");
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("slash") << QStringLiteral("/") << false << QStringLiteral("%2F");
+    QTest::newRow("inner slash") << QStringLiteral("a/b") << false << QStringLiteral("a%2Fb");
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << false << QStringLiteral("a%5Cb");
+    QTest::newRow("percent") << QStringLiteral("50%") << true << QStringLiteral("50%25");
+}
+
+void TestSettings::keyParts()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, keyPart);
+    QFETCH(QString, escaped);
+    QCOMPARE(NodeSettings::isKeyPart(name), keyPart);
+    QCOMPARE(NodeSettings::escapedKeyPart(name), escaped);
+    QCOMPARE(NodeSettings::isKeyPart(NodeSettings::escapedKeyPart(name)), !name.isEmpty());
 }
 
 void TestSettings::savedFromEventLoop()

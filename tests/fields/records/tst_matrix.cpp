@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "core/look/GridPlacement.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
@@ -38,6 +39,19 @@ QString paged(const QString& type, int size, int pageSize, int current, const QS
 }
 
 const QString stepped = QStringLiteral("{stepY \"2\"}");
+
+// The grid row where the layout placed the widget, -1 when it is not in the layout.
+int gridRowOf(QGridLayout* layout, QWidget* widget)
+{
+    const int index = layout->indexOf(widget);
+    int row = -1;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    if (index >= 0)
+        layout->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    return row;
+}
 } // namespace
 
 class TestMatrix : public QObject
@@ -50,6 +64,7 @@ private Q_SLOTS:
     void modeFollowsSteps();
     void steppedGeometry();
     void steppedRowsStandInTheParentGrid();
+    void hostileStepsStayInTheGrid();
     void rowActionsPageAsTheTableDoes_data();
     void rowActionsPageAsTheTableDoes();
     void rowActionMoves_data();
@@ -171,18 +186,26 @@ void TestMatrix::steppedRowsStandInTheParentGrid()
     const QWidget* grid = m_App->node(5)->widget();
     auto* layout = qobject_cast<QGridLayout*>(grid->layout());
     QVERIFY(layout);
-    for (int row = 0; row < 3; ++row) {
-        const int index = layout->indexOf(value(row)->widget());
-        QVERIFY(index >= 0);
-        int gridRow = 0;
-        int column = 0;
-        int rowSpan = 0;
-        int columnSpan = 0;
-        layout->getItemPosition(index, &gridRow, &column, &rowSpan, &columnSpan);
-        QCOMPARE(gridRow, 1 + 2 * row);
-    }
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(gridRowOf(layout, value(row)->widget()), 1 + 2 * row);
     // The parent's widget is still known as the parent's.
     QCOMPARE(m_App->view().nodeOfWidget(grid), m_App->node(5));
+}
+
+void TestMatrix::hostileStepsStayInTheGrid()
+{
+    const QString steps = QStringLiteral("{stepY \"2000000000\"} {stepX \"2000000000\"} {columnCount \"3\"}");
+    QVERIFY(buildMatrix(matrixNode(paged(QStringLiteral("Input"), 20, 9, 0, steps), 9)));
+    auto* layout = qobject_cast<QGridLayout*>(m_App->node(5)->widget()->layout());
+    QVERIFY(layout);
+    // Rows two steps away stand at the grid's last row or column: none wraps back to the start.
+    QCOMPARE(gridRowOf(layout, value(0)->widget()), 1);
+    QCOMPARE(gridRowOf(layout, value(6)->widget()), maxGridExtent - 1);
+    QCOMPARE(value(2)->posX(), maxGridExtent - 1);
+    // Its span reaches the grid's end, as far as a grid goes.
+    QCOMPARE(matrix()->gridWidth(), maxGridExtent);
+    QCOMPARE(matrix()->gridHeight(), maxGridExtent);
+    QVERIFY(layout->rowCount() <= maxGridExtent + 1 && layout->columnCount() <= maxGridExtent + 1);
 }
 
 void TestMatrix::rowActionsPageAsTheTableDoes_data()

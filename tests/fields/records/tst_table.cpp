@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <limits>
 
 #include "core/look/ColorSpec.h"
 #include "core/protocol/Names.h"
@@ -41,6 +42,11 @@ QString displayTable(const QString& extra, int size = 50, int pageSize = 5, int 
 }
 
 // An input array on row `current` of the page and on column B, whose cell has an editor.
+// The om text of a column added at run time: TableColumn 13 "D" with its decoration and two rows.
+const QString addedColumn =
+    QStringLiteral("{an 3 TableColumn 13 {{text \"D\"} {colName \"d\"}} {{Edit 23 {{width \"5\"}} {}} "
+                   "{ValueList 33 {} {{Value 400 {{value \"d0\"}} {}} {Value 401 {{value \"d1\"}} {}}}}}}");
+
 QString inputTable(int current = 0)
 {
     return tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"InputArray\"} {size \"50\"} "
@@ -49,7 +55,7 @@ QString inputTable(int current = 0)
                      threeColumns(), 7);
 }
 
-PagePosition at(int current, int offset, int pageSize, int size)
+PagePosition at(qint64 current, qint64 offset, qint64 pageSize, qint64 size)
 {
     PagePosition position;
     position.current = current;
@@ -74,6 +80,8 @@ private Q_SLOTS:
     void pageSizeIsBounded();
     void rowActionsSendRowAndOffset_data();
     void rowActionsSendRowAndOffset();
+    void jumpKeepsItsPage_data();
+    void jumpKeepsItsPage();
     void emptyDisplayArraySendsNoMove();
     void scrollBarEndSendsLastOffset();
     void wheelMovesThreeLines();
@@ -98,6 +106,24 @@ private Q_SLOTS:
     void peerLeavingWhileEditingIsSafe();
     void pictureInCellTakesRowHeight();
     void headerToolTipShowsComment();
+    void negativeOffsetsAreNeverAsked_data();
+    void negativeOffsetsAreNeverAsked();
+    void negativeOffsetFromThePeerReadsAsZero();
+    void rowMovesNearIntEnd_data();
+    void rowMovesNearIntEnd();
+    void rowsNearIntEndStayInPlace();
+    void scrollBarClampsTheOffset_data();
+    void scrollBarClampsTheOffset();
+    void displayArrayClickStopsAfterTheData();
+    void columnWidthKeyIsPinned();
+    void applicationHiddenColumnIsNotStoredVisible();
+    void sortIsRestoredOnlyForTheSameShape_data();
+    void sortIsRestoredOnlyForTheSameShape();
+    void removedColumnLeavesNoGhost();
+    void removedColumnAfterAMove();
+    void addedColumnTakesItsPlace();
+    void columnSettingsFollowTheTree();
+    void pressedHeaderColumnRemoved();
 
 private:
     // The editor of the current cell, once the table opened it.
@@ -110,6 +136,8 @@ private:
     bool waitShown();
     // Reads what the client sends on its own (page size, offset corrections) and answers each.
     QString drainEvents();
+    // Turns the mouse wheel over the rows, towards the user for negative notches.
+    void turnWheel(int notches) const;
 
     TemporarySettings m_Settings;
     std::unique_ptr<ClientHarness> m_Client;
@@ -142,6 +170,15 @@ bool TestTable::buildTable(const QString& tableText, QString* sent)
 QString TestTable::drainEvents()
 {
     return ::drainEvents(m_App->zre());
+}
+
+void TestTable::turnWheel(int notches) const
+{
+    QWidget* viewport = widget()->viewport();
+    const QPointF centre(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
 }
 
 bool TestTable::waitShown()
@@ -200,8 +237,8 @@ void TestTable::stepMoves()
     QFETCH(int, newOffset);
     const RowMove move =
         stepRows(at(current, offset, pageSize, size), step, false, displayArray ? RowBound::Last : RowBound::PastLast);
-    QCOMPARE(move.row, row);
-    QCOMPARE(move.offset, newOffset);
+    QCOMPARE(move.row, qint64(row));
+    QCOMPARE(move.offset, qint64(newOffset));
 }
 
 void TestTable::jumpMoves_data()
@@ -226,8 +263,8 @@ void TestTable::jumpMoves()
     QFETCH(int, row);
     QFETCH(int, newOffset);
     const RowMove move = jumpToRow(at(current, offset, pageSize, size), row);
-    QCOMPARE(move.row, row);
-    QCOMPARE(move.offset, newOffset);
+    QCOMPARE(move.row, qint64(row));
+    QCOMPARE(move.offset, qint64(newOffset));
 }
 
 void TestTable::pageSizeIsBounded_data()
@@ -281,6 +318,42 @@ void TestTable::rowActionsSendRowAndOffset()
     QVERIFY2(sent.contains(QStringLiteral("{ offset \"%1\" }").arg(newOffset)), qPrintable(sent));
 }
 
+void TestTable::jumpKeepsItsPage_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<int>("row");
+    QTest::newRow("firstrow on the first page") << QStringLiteral("firstrow") << 3 << 0 << -1 << 0;
+    QTest::newRow("lastrow on the last page") << QStringLiteral("lastrow") << 47 << 45 << 1 << 49;
+}
+
+void TestTable::jumpKeepsItsPage()
+{
+    QFETCH(QString, action);
+    QFETCH(int, current);
+    QFETCH(int, offset);
+    QFETCH(int, notches);
+    QFETCH(int, row);
+    QApplication::setWheelScrollLines(3);
+    QVERIFY(buildTable(displayTable(QString())));
+    m_App->zre().sendCommand(
+        QStringLiteral("om 1 {{un 3 {{currentRow \"%1\"} {offset \"%2\"}}}}\n").arg(current).arg(offset));
+    QTRY_COMPARE(table()->currentRow(), current);
+    drainEvents();
+    turnWheel(notches);
+    QVERIFY(m_App->zre().readEvent().contains(QStringLiteral("offset")));
+    // While the ZRE works on that scroll, the user scrolls on and then jumps: the jump's page stays,
+    // so the scroll that waits does not go out after the jump.
+    turnWheel(notches);
+    nodeRole<RowActionRole>(static_cast<Node*>(table()))->doRowAction(action);
+    m_App->zre().sendCommand(QStringLiteral("om 2 {}\n"));
+    const QString sent = m_App->zre().readEvent();
+    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"%1\" }").arg(row)), qPrintable(sent));
+    QVERIFY2(!sent.contains(QStringLiteral("offset")), qPrintable(sent));
+}
+
 void TestTable::emptyDisplayArraySendsNoMove()
 {
     QVERIFY(buildTable(displayTable(QStringLiteral("{currentRow \"-1\"}"), 0, 5, 0)));
@@ -308,11 +381,7 @@ void TestTable::wheelMovesThreeLines()
 {
     QApplication::setWheelScrollLines(3);
     QVERIFY(buildTable(displayTable(QString())));
-    QWidget* viewport = widget()->viewport();
-    const QPointF centre(viewport->width() / 2.0, viewport->height() / 2.0);
-    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(viewport, &wheel);
+    turnWheel(-1);
     const QString sent = m_App->zre().readEvent();
     QVERIFY2(sent.contains(QStringLiteral("{ offset \"3\" }")), qPrintable(sent));
 }
@@ -324,6 +393,8 @@ void TestTable::headerClickSorts_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("sorted column desc") << QStringLiteral("{sortColumn \"1\"} {sortType \"desc\"}") << 2
                                         << QStringLiteral("{ idRef \"3\" } { sortType \"asc\" } ");
+    QTest::newRow("sorted column asc") << QStringLiteral("{sortColumn \"1\"} {sortType \"asc\"}") << 2
+                                       << QStringLiteral("{ idRef \"3\" } { sortType \"desc\" } ");
     QTest::newRow("another column") << QStringLiteral("{sortColumn \"1\"} {sortType \"desc\"}") << 3
                                     << QStringLiteral("{ idRef \"3\" } { sortColumn \"2\" } { sortType \"asc\" } ");
     QTest::newRow("unsortable columns") << QStringLiteral("{unsortableColumns \"1\"}") << 2 << QString();
@@ -698,6 +769,345 @@ void TestTable::headerToolTipShowsComment()
         QCoreApplication::sendEvent(header->viewport(), &help);
         QTRY_COMPARE(QToolTip::text(), text);
     }
+}
+
+void TestTable::negativeOffsetsAreNeverAsked_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("row");
+    // Each rule would start the page before the first row here.
+    QTest::newRow("row after a short matrix") << QStringLiteral("matrix step") << 2 << 0 << 10 << 3 << 1 << 3;
+    QTest::newRow("first row of an empty table") << QStringLiteral("jump") << -1 << 0 << 10 << 0 << 0 << 0;
+    QTest::newRow("past a short grid of fields") << QStringLiteral("field jump") << 0 << 0 << 10 << 3 << 5 << 5;
+    // An offset below 0 reaching the rules themselves (the lists read none).
+    QTest::newRow("table step from below 0") << QStringLiteral("step") << 2 << -5 << 10 << 20 << 1 << 3;
+    QTest::newRow("field step from below 0") << QStringLiteral("field step") << 2 << -5 << 10 << 20 << 1 << 3;
+}
+
+void TestTable::negativeOffsetsAreNeverAsked()
+{
+    QFETCH(QString, rule);
+    QFETCH(int, current);
+    QFETCH(int, offset);
+    QFETCH(int, pageSize);
+    QFETCH(int, size);
+    QFETCH(int, target);
+    QFETCH(int, row);
+    const PagePosition position = at(current, offset, pageSize, size);
+    RowMove move;
+    if (rule == QStringLiteral("step"))
+        move = stepRows(position, target, false, RowBound::PastLast);
+    else if (rule == QStringLiteral("matrix step"))
+        move = stepRows(position, target, false, RowBound::PastLast, PastEndOffset::Fill);
+    else if (rule == QStringLiteral("jump"))
+        move = jumpToRow(position, target);
+    else if (rule == QStringLiteral("field step"))
+        move = stepFieldRows(position, target);
+    else
+        move = jumpFieldRow(position, target);
+    QCOMPARE(move.row, qint64(row));
+    QCOMPARE(move.offset, qint64(0));
+}
+
+void TestTable::negativeOffsetFromThePeerReadsAsZero()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{offset \"-5\"} {currentRow \"2\"}}}}\n"));
+    QTRY_COMPARE(table()->currentRow(), 2);
+    QCOMPARE(table()->offset(), qint64(0));
+    drainEvents();
+    // The next row stands on the page that starts at row 0: no other offset is asked for.
+    nodeRole<RowActionRole>(static_cast<Node*>(table()))->doRowAction(keyWords::nextrow);
+    const QString sent = m_App->zre().readEvent();
+    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"3\" }")), qPrintable(sent));
+    QVERIFY2(!sent.contains(QStringLiteral("offset")), qPrintable(sent));
+}
+
+void TestTable::rowMovesNearIntEnd_data()
+{
+    constexpr qint64 top = std::numeric_limits<int>::max();
+    QTest::addColumn<qint64>("current");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("pageSize");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<bool>("displayArray");
+    QTest::addColumn<qint64>("row");
+    QTest::addColumn<qint64>("newOffset");
+    // An array as long as an int holds: "size" is the largest int.
+    QTest::newRow("next page to the last row")
+        << top - 5 << top - 9 << qint64(10) << qint64(10) << true << top - 1 << top - 9;
+    QTest::newRow("next row of an input array") << top << top - 4 << qint64(5) << qint64(1) << false << top << top - 4;
+    QTest::newRow("next row of a display array")
+        << top << top - 4 << qint64(5) << qint64(1) << true << top - 1 << top - 4;
+    QTest::newRow("previous page") << top << top - 4 << qint64(5) << qint64(-5) << true << top - 4 << top - 4;
+}
+
+void TestTable::rowMovesNearIntEnd()
+{
+    QFETCH(qint64, current);
+    QFETCH(qint64, offset);
+    QFETCH(qint64, pageSize);
+    QFETCH(qint64, step);
+    QFETCH(bool, displayArray);
+    QFETCH(qint64, row);
+    QFETCH(qint64, newOffset);
+    const RowMove move = stepRows(at(current, offset, pageSize, std::numeric_limits<int>::max()), step, false,
+                                  displayArray ? RowBound::Last : RowBound::PastLast);
+    QCOMPARE(move.row, row);
+    QCOMPARE(move.offset, newOffset);
+}
+
+void TestTable::rowsNearIntEndStayInPlace()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{currentRow \"2147483647\"} {offset \"2147483643\"}}}}\n"));
+    QTRY_COMPARE(table()->currentRow(), std::numeric_limits<int>::max());
+    // The row stands on the page: the client asks for no other offset, once or over and over.
+    const QString sent = drainEvents();
+    QVERIFY2(!sent.contains(QStringLiteral("offset")), qPrintable(sent));
+    QTRY_COMPARE(widget()->selectedRow(), 4);
+    QCOMPARE(table()->knownRowCount(), qint64(std::numeric_limits<int>::max()) + 1);
+    // A click on the page's first row asks for that row, counted from the offset.
+    table()->cellClicked(0, 1);
+    const QString click = m_App->zre().readEvent();
+    QVERIFY2(click.contains(QStringLiteral("{ currentRow \"2147483643\" }")), qPrintable(click));
+}
+
+void TestTable::scrollBarClampsTheOffset_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<QString>("offset");
+    QTest::newRow("past the last page") << 0 << -100 << QStringLiteral("45");
+    QTest::newRow("before the first row") << 20 << 100 << QStringLiteral("0");
+}
+
+void TestTable::scrollBarClampsTheOffset()
+{
+    QFETCH(int, start);
+    QFETCH(int, notches);
+    QFETCH(QString, offset);
+    QApplication::setWheelScrollLines(3);
+    QVERIFY(buildTable(displayTable(QString())));
+    if (start != 0) {
+        m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{offset \"%1\"} {currentRow \"%1\"}}}}\n").arg(start));
+        QTRY_COMPARE(table()->offset(), qint64(start));
+        drainEvents();
+    }
+    turnWheel(notches);
+    const QString sent = m_App->zre().readEvent();
+    QVERIFY2(sent.contains(QStringLiteral("{ offset \"%1\" }").arg(offset)), qPrintable(sent));
+}
+
+void TestTable::displayArrayClickStopsAfterTheData()
+{
+    // Three rows of data on a page of five.
+    QVERIFY(buildTable(displayTable(QString(), 3)));
+    table()->cellClicked(4, 1);
+    const QString sent = m_App->zre().readEvent();
+    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"3\" }")), qPrintable(sent));
+}
+
+void TestTable::columnWidthKeyIsPinned()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    const int wide = widget()->columnWidth(1) + 30;
+    widget()->horizontalHeader()->resizeSection(1, wide);
+    m_App.reset();
+    m_Client.reset();
+    AppSettings* store = AppSettings::instance();
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("0/pixelWidth")), QString::number(wide));
+    // A width stored under that key is the column's at the next build.
+    store->writeEntry(settingsKey + QStringLiteral("1/pixelWidth"), QStringLiteral("77"));
+    m_Client = std::make_unique<ClientHarness>();
+    QVERIFY(buildTable(displayTable(QString())));
+    QTRY_COMPARE(widget()->columnWidth(2), 77);
+    QCOMPARE(widget()->columnWidth(1), wide);
+}
+
+void TestTable::applicationHiddenColumnIsNotStoredVisible()
+{
+    QList<TestColumn> columns = threeColumns();
+    columns[1].columnAttributes = QStringLiteral("{hidden \"2\"}");
+    columns[2].columnAttributes = QStringLiteral("{hidden \"1\"}");
+    AppSettings* store = AppSettings::instance();
+    // What an earlier run left: the user's visibility of the last column.
+    store->writeEntry(settingsKey + QStringLiteral("2/visible"), QStringLiteral("true"));
+    QVERIFY(buildTable(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                                "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
+                                 columns, 7)));
+    m_App.reset();
+    m_Client.reset();
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("0/visible")), QStringLiteral("true"));
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("1/visible")), QStringLiteral("false"));
+    bool found = true;
+    store->readEntry(settingsKey + QStringLiteral("2/visible"), QString(), &found);
+    QVERIFY(!found);
+}
+
+void TestTable::sortIsRestoredOnlyForTheSameShape_data()
+{
+    const QString sorted = QStringLiteral("{sortColumn \"0\"} {sortType \"asc\"}");
+    const QString attributes = QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                              "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"} ")
+                               + sorted;
+    QList<TestColumn> four = threeColumns();
+    four.append({QStringLiteral("D"), QStringLiteral("d"), QString(), QString()});
+    QList<TestColumn> hidden = threeColumns();
+    hidden[2].columnAttributes = QStringLiteral("{hidden \"1\"}");
+    QTest::addColumn<QString>("secondRun");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("same shape") << displayTable(sorted) << true;
+    QTest::newRow("a column more") << tableNode(attributes, four, 7) << false;
+    QTest::newRow("a column fewer") << tableNode(attributes, threeColumns().mid(0, 2), 7) << false;
+    QTest::newRow("another page size") << displayTable(sorted, 50, 6) << false;
+    QTest::newRow("another sort column") << displayTable(QStringLiteral("{sortColumn \"2\"} {sortType \"asc\"}"))
+                                         << false;
+    QTest::newRow("another sort type") << displayTable(QStringLiteral("{sortColumn \"0\"} {sortType \"desc\"}"))
+                                       << false;
+    QTest::newRow("a column hidden") << tableNode(attributes, hidden, 7) << false;
+    QTest::newRow("a column wider") << tableNode(attributes, threeColumns(QStringLiteral("{width \"7\"}")), 7) << false;
+}
+
+void TestTable::sortIsRestoredOnlyForTheSameShape()
+{
+    QFETCH(QString, secondRun);
+    QFETCH(bool, restored);
+    QVERIFY(buildTable(displayTable(QStringLiteral("{sortColumn \"0\"} {sortType \"asc\"}"))));
+    // The user sorted by B, downwards.
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{sortColumn \"1\"} {sortType \"desc\"}}}}\n"));
+    QTRY_COMPARE(table()->attribute(QStringLiteral("sortColumn")), QStringLiteral("1"));
+    m_App.reset();
+    m_Client.reset();
+    m_Client = std::make_unique<ClientHarness>();
+    QString sent;
+    QVERIFY(buildTable(secondRun, &sent));
+    // The ZRE's sort column is never 1 here: it is sent exactly when the user's sort is restored.
+    QCOMPARE(sent.contains(QStringLiteral("{ sortColumn \"1\" }")), restored);
+    if (restored)
+        QVERIFY2(sent.contains(QStringLiteral("{ sortColumn \"1\" } { sortType \"desc\" }")), qPrintable(sent));
+}
+
+void TestTable::removedColumnLeavesNoGhost()
+{
+    QVERIFY(buildTable(inputTable(2)));
+    QTRY_VERIFY(cellEditor());
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn 10}}\n"));
+    QTRY_VERIFY(!m_App->node(10));
+    QCOMPARE(widget()->columnCount(), 3);
+    QCOMPARE(widget()->columnLabels(), QStringLiteral("B,C"));
+    QCOMPARE(widget()->columnLabel(0), QString());
+    QCOMPARE(widget()->cellCopyText(1, 1), QStringLiteral("b1"));
+    QCOMPARE(widget()->cellCopyText(1, 2), QStringLiteral("c1"));
+    // The indexes are the columns' places among the table's children again.
+    QCOMPARE(table()->columnAt(0), dynamic_cast<TableColumnNode*>(m_App->node(11)));
+    QCOMPARE(table()->columnAt(1), dynamic_cast<TableColumnNode*>(m_App->node(12)));
+    QVERIFY(!table()->columnAt(2));
+    QCOMPARE(table()->columnIndexAt(1), 1);
+    // The ZRE makes C current under its new index: its cell is edited.
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 3 {{currentColumn \"1\"}}}}\n"));
+    QTRY_VERIFY(cellEditor() && cellEditor()->text() == QStringLiteral("c2"));
+    QCOMPARE(widget()->indexWidget(widget()->tableModel()->index(2, 2)), cellEditor());
+    drainEvents();
+    table()->cellClicked(3, 1);
+    const QString sent = m_App->zre().readEvent();
+    QVERIFY2(sent.contains(QStringLiteral("{ currentRow \"3\" }")), qPrintable(sent));
+    QVERIFY2(sent.contains(QStringLiteral("{ currentColumn \"0\" }")), qPrintable(sent));
+}
+
+void TestTable::removedColumnAfterAMove()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    QHeaderView* header = widget()->horizontalHeader();
+    header->moveSection(3, 1);
+    QCOMPARE(widget()->columnLabels(), QStringLiteral("C,A,B"));
+    header->resizeSection(1, 90);
+    header->resizeSection(3, 60);
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn 10}}\n"));
+    QTRY_VERIFY(!m_App->node(10));
+    QCOMPARE(widget()->columnLabels(), QStringLiteral("C,B"));
+    QCOMPARE(table()->columnIndexAt(0), 1);
+    QCOMPARE(table()->columnIndexAt(1), 0);
+    QCOMPARE(widget()->cellCopyText(0, 1), QStringLiteral("c0"));
+    QCOMPARE(widget()->cellCopyText(0, 2), QStringLiteral("b0"));
+    // Each column keeps its width.
+    QCOMPARE(widget()->columnWidth(1), 90);
+    QCOMPARE(widget()->columnWidth(2), 60);
+}
+
+void TestTable::addedColumnTakesItsPlace()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {%1}\n").arg(addedColumn));
+    QTRY_COMPARE(widget()->columnLabels(), QStringLiteral("A,B,C,D"));
+    QCOMPARE(widget()->columnLabel(0), QString());
+    QCOMPARE(widget()->columnWidth(0), 0);
+    QTRY_COMPARE(widget()->cellCopyText(1, 4), QStringLiteral("d1"));
+    QVERIFY(widget()->columnWidth(4) > 0);
+    QVERIFY(!widget()->isColumnHidden(4));
+    QCOMPARE(table()->columnAt(3), dynamic_cast<TableColumnNode*>(m_App->node(13)));
+    QCOMPARE(table()->columnIndexAt(3), 3);
+    // The ZRE's value reaches the new column's cell.
+    m_App->zre().sendCommand(QStringLiteral("om 2 {{un 400 {{value \"new\"}}}}\n"));
+    QTRY_COMPARE(widget()->cellCopyText(0, 4), QStringLiteral("new"));
+}
+
+void TestTable::columnSettingsFollowTheTree()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    const int wide = widget()->columnWidth(3) + 30;
+    widget()->horizontalHeader()->resizeSection(3, wide);
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn 10}}\n"));
+    QTRY_VERIFY(!m_App->node(10));
+    m_App.reset();
+    m_Client.reset();
+    // Stored as the table stands: two columns, B and C under their new indexes.
+    AppSettings* store = AppSettings::instance();
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("numColumns")), QStringLiteral("2"));
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("ZRE_numColumns")), QStringLiteral("2"));
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("0/colName")), QStringLiteral("b"));
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("1/colName")), QStringLiteral("c"));
+    QCOMPARE(store->readEntry(settingsKey + QStringLiteral("1/realColumn")), QStringLiteral("2"));
+    // The ZRE defines the table as it stood: C gets its width back.
+    QList<TestColumn> columns = threeColumns();
+    columns.removeFirst();
+    m_Client = std::make_unique<ClientHarness>();
+    QVERIFY(buildTable(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                                "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
+                                 columns, 7)));
+    QTRY_COMPARE(widget()->columnWidth(2), wide);
+}
+
+void TestTable::pressedHeaderColumnRemoved()
+{
+    QList<TestColumn> columns = threeColumns();
+    columns[0].columnAttributes = QStringLiteral("{unmovable \"1\"}");
+    QVERIFY(buildTable(tableNode(QStringLiteral("{tabName \"t1\"} {active \"1\"} {dialogType \"DisplayArray\"} "
+                                                "{size \"50\"} {offset \"0\"} {pageSize \"5\"} {currentRow \"0\"}"),
+                                 columns, 7)));
+    QHeaderView* header = widget()->horizontalHeader();
+    QWidget* viewport = header->viewport();
+    const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    const auto send = [viewport](QEvent::Type type, const QPoint& position, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(position), viewport->mapToGlobal(QPointF(position)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // The ZRE removes the pressed column while the button is held; the pointer then moves.
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{rn 10}}\n"));
+    QTRY_VERIFY(!m_App->node(10));
+    for (int step = 1; step <= 3; ++step)
+        send(QEvent::MouseMove, at + QPoint(10 * step, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(30, 0), Qt::NoButton);
+    QStringList labels = widget()->columnLabels().split(QLatin1Char(','));
+    labels.sort();
+    QCOMPARE(labels, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
 QTEST_MAIN(TestTable)

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void boxSpans();
     void groupExtentFollowsTree();
     void deepNestingHidesOnceOnRemoval();
+    void hostileSpansStayWithinAForm_data();
+    void hostileSpansStayWithinAForm();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -104,6 +106,45 @@ private:
     std::unique_ptr<ClientHarness> m_Client;
     std::unique_ptr<TestApplication> m_App;
 };
+
+void TestLayouts::hostileSpansStayWithinAForm_data()
+{
+    const QString huge = QStringLiteral("2000000000");
+    const QString far = QStringLiteral("{posX \"%1\"} {posY \"%1\"} {gridWidth \"%1\"} {gridHeight \"%1\"}").arg(huge);
+    const QString top = QStringLiteral("{posX \"2147483647\"} {posY \"2147483647\"} {gridChildrenInParent \"1\"}");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<int>("lastId");
+    QTest::newRow("group spans") << QStringLiteral(
+                                        "Grid 3 {} {{Group 5 {{gridWidth \"%1\"} {gridHeight \"%1\"}} {%2}}}")
+                                        .arg(huge, label(4, QString()))
+                                 << 5;
+    QTest::newRow("child far away") << QStringLiteral("Grid 3 {} {%1}").arg(label(4, far)) << 4;
+    QTest::newRow("child far away in a group")
+        << QStringLiteral("Grid 3 {} {{Group 5 {} {%1}}}").arg(label(4, far)) << 5;
+    QTest::newRow("groups laid into the grid")
+        << QStringLiteral("Grid 3 {} {{Group 5 {%1} {{Group 6 {%1} {%2}}}}}").arg(top, label(4, far)) << 6;
+    QTest::newRow("boxes of wide children") << QStringLiteral("Grid 3 {} {{HBox 5 {} {%1 %2}} {VBox 6 {} {%3 %4}}}")
+                                                   .arg(label(4, far), label(7, far), label(8, far), label(9, far))
+                                            << 9;
+}
+
+void TestLayouts::hostileSpansStayWithinAForm()
+{
+    QFETCH(QString, container);
+    QFETCH(int, lastId);
+    QVERIFY(build(container, lastId));
+    QTRY_VERIFY(node(1)->widget()->isVisible());
+    // Laying a grid out costs its rows times its columns: no grid grows past what a form shows, 1024 rows
+    // and columns, with the stretch after them.
+    const QList<QGridLayout*> grids = node(1)->widget()->findChildren<QGridLayout*>();
+    QVERIFY(!grids.isEmpty());
+    for (const QGridLayout* grid : grids) {
+        QVERIFY2(
+            grid->rowCount() <= 1025 && grid->columnCount() <= 1025,
+            qPrintable(
+                QStringLiteral("%1: %2 x %3").arg(grid->objectName()).arg(grid->rowCount()).arg(grid->columnCount())));
+    }
+}
 
 void TestLayouts::initTestCase()
 {
@@ -141,7 +182,9 @@ void TestLayouts::gridPlacesAtCells_data()
     // Hostile values are clamped where they enter the layout.
     QTest::newRow("negative") << QStringLiteral("{posX \"-5\"} {posY \"-2147483648\"}") << 0 << 0 << 1 << 1;
     QTest::newRow("huge") << QStringLiteral("{posX \"2147483647\"} {posY \"1\"} {gridWidth \"2147483647\"}") << 1
-                          << maxGridExtent - 1 << 1 << maxGridExtent;
+                          << maxGridExtent - 1 << 1 << 1;
+    QTest::newRow("span past the end") << QStringLiteral("{posX \"1000\"} {posY \"2\"} {gridWidth \"2147483647\"}") << 2
+                                       << 1000 << 1 << maxGridExtent - 1000;
 }
 
 void TestLayouts::gridPlacesAtCells()

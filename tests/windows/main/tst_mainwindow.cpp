@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include "core/look/ColorSpec.h"
 #include "core/tree/NodeKind.h"
@@ -31,6 +33,33 @@ QLabel* panel(QWidget* window, const QString& suffix)
 {
     return window->findChild<QLabel*>(window->objectName() + QStringLiteral("_STATUSBAR_") + suffix);
 }
+
+// The text a tool tip shows: Qt takes a tip that looks like markup for rich text.
+QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// A text as an om value carries it.
+QString omValue(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+}
+
+bool hasRedPixel(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                return true;
+        }
+    return false;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -45,6 +74,8 @@ private Q_SLOTS:
     void messageLook_data();
     void messageLook();
     void deletedMessageClearsPanels();
+    void panelsShowPlainText_data();
+    void panelsShowPlainText();
     void overwriteIndicator();
     void mdiTypes();
     void systemMenuEntries();
@@ -188,6 +219,42 @@ void TestMainWindow::deletedMessageClearsPanels()
     QTRY_COMPARE(error->text(), QStringLiteral("failed"));
     send(QStringLiteral("om 2 {{rn 20}}\n"));
     QTRY_VERIFY(error->text().isEmpty());
+}
+
+void TestMainWindow::panelsShowPlainText_data()
+{
+    // "%1" stands for a red picture on the workstation.
+    QTest::addColumn<QString>("markup");
+    QTest::newRow("picture") << QStringLiteral("<img src=\"%1\">");
+    QTest::newRow("bold") << QStringLiteral("<b>bold</b>");
+    QTest::newRow("picture after text") << QStringLiteral("see <img src=\"%1\" width=\"40\"> here");
+    QTest::newRow("paragraph") << QStringLiteral("<p style=\"color:red\">red</p>");
+}
+
+void TestMainWindow::panelsShowPlainText()
+{
+    QFETCH(QString, markup);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("red.png"));
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(picture));
+    const QString text = markup.contains(QStringLiteral("%1")) ? markup.arg(picture) : markup;
+    QVERIFY(m_App->build(windowTree(windowStyle(10, QStringLiteral("statusBarType"), QStringLiteral("lines3"))), 3));
+    QTRY_VERIFY(window()->isVisible());
+    send(QStringLiteral("om 1 {{an 1 Message 20 {{text \"%1\"}} {}} {an 1 Message 21 {{type \"error\"} {text \"%1\"}} "
+                        "{}}}\n")
+             .arg(omValue(text)));
+    QTRY_COMPARE(panel(window(), QStringLiteral("ERROR"))->text(), text);
+    static_cast<WindowNode*>(node(1))->statusBar()->setComment(text);
+    for (const QString& suffix : {QStringLiteral("INFO"), QStringLiteral("ERROR"), QStringLiteral("COMMENT")}) {
+        QLabel* shown = panel(window(), suffix);
+        QCOMPARE(shown->text(), text);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        QCOMPARE(shownToolTip(shown->toolTip()), text);
+        QVERIFY2(!hasRedPixel(shown->grab().toImage()), qPrintable(suffix));
+    }
 }
 
 void TestMainWindow::overwriteIndicator()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void storedPosition_data();
     void storedPosition();
     void centredOnTheScreen();
+    void unnamedWindowStoresNothing_data();
     void unnamedWindowStoresNothing();
     void positionStoredOnRemoval();
     void sizableAuto_data();
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void currentRowOfDisplayArrayScrolledIntoView();
     void formVersions_data();
     void formVersions();
+    void formNameOfNoKeyStoresNothing_data();
+    void formNameOfNoKeyStoresNothing();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -197,13 +200,23 @@ void TestWindow::centredOnTheScreen()
              QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2) + screen.topLeft());
 }
 
+void TestWindow::unnamedWindowStoresNothing_data()
+{
+    // A name that is not one settings key is no name for the stored geometry.
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no name") << QString();
+    QTest::newRow("slash") << named(QStringLiteral("/"));
+    QTest::newRow("inner slash") << named(QStringLiteral("x/w"));
+}
+
 void TestWindow::unnamedWindowStoresNothing()
 {
+    QFETCH(QString, name);
     // What an unnamed window would read and write if its name were left out of the key.
     store(windowsKey + QStringLiteral("state"), QStringLiteral("normal"));
     store(windowsKey + QStringLiteral("posX"), QStringLiteral("77"));
     store(windowsKey + QStringLiteral("posY"), QStringLiteral("66"));
-    QVERIFY(m_App->build(windowTree(QString(), QString(), QString()), 2));
+    QVERIFY(m_App->build(windowTree(QString(), name, QString()), 2));
     QTRY_VERIFY(mainWindow()->isVisible());
     QVERIFY(mainWindow()->pos() != QPoint(77, 66));
     mainWindow()->move(120, 110);
@@ -485,6 +498,40 @@ void TestWindow::formVersions()
     QCOMPARE(AppSettings::instance()->subkeyList(columnsKey), remainingTables);
     QCOMPARE(stored(versionsKey + QStringLiteral("f")), version);
     QCOMPARE(stored(versionsKey + QStringLiteral("g")), QStringLiteral("7"));
+}
+
+void TestWindow::formNameOfNoKeyStoresNothing_data()
+{
+    // Names as the om text carries them.
+    QTest::addColumn<QString>("name");
+    QTest::newRow("slash") << QStringLiteral("/");
+    QTest::newRow("two slashes") << QStringLiteral("//");
+    QTest::newRow("leading slash") << QStringLiteral("/f");
+    QTest::newRow("trailing slash") << QStringLiteral("f/");
+    QTest::newRow("backslash") << QStringLiteral("f\\\\x");
+}
+
+void TestWindow::formNameOfNoKeyStoresNothing()
+{
+    QFETCH(QString, name);
+    const QStringList tables{QStringLiteral("f.orders"), QStringLiteral("g.stock")};
+    store(versionsKey + QStringLiteral("f"), QStringLiteral("1"));
+    store(versionsKey + QStringLiteral("g"), QStringLiteral("7"));
+    for (const QString& table : tables)
+        store(columnsKey + table + QStringLiteral("/0/width"), QStringLiteral("40"));
+    QVERIFY(m_App->build(
+        windowTree(QString(), named(QStringLiteral("w")), QString(), QString(), QStringLiteral("{version \"1\"}")), 2));
+    send(QStringLiteral("om 1 {{an 1 Form 8 {{name \"%1\"} {version \"9\"}} {}}}\n").arg(name));
+    QTRY_VERIFY(node(8));
+    // The name stores nothing and takes no other form's version.
+    QCOMPARE(AppSettings::instance()->entryList(versionsKey), (QStringList{QStringLiteral("f"), QStringLiteral("g")}));
+    QVERIFY(AppSettings::instance()->readEntry(QStringLiteral("/Forms/Versions")).isEmpty());
+    QCOMPARE(stored(versionsKey + QStringLiteral("g")), QStringLiteral("7"));
+    // The next form shown with its stored version keeps its tables.
+    send(QStringLiteral("om 2 {{an 1 Form 9 {{name \"g\"} {version \"7\"}} {}}}\n"));
+    QTRY_VERIFY(node(9));
+    QCOMPARE(AppSettings::instance()->subkeyList(columnsKey), tables);
+    QCOMPARE(stored(versionsKey + QStringLiteral("f")), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestWindow)

@@ -565,6 +565,9 @@ void TestMenus::topMenuMnemonics()
     QCOMPARE(taken.assign(QStringLiteral("End&")), QStringLiteral("End&"));
     taken.release(QStringLiteral("&Close"));
     QCOMPARE(taken.assign(QStringLiteral("Cut")), QStringLiteral("&Cut"));
+    // A space is never a mnemonic.
+    QCOMPARE(taken.assign(QStringLiteral(" Quit")), QStringLiteral(" &Quit"));
+    QCOMPARE(taken.assign(QStringLiteral("O  x")), QStringLiteral("O  &x"));
 }
 
 QTEST_MAIN(TestMenus)

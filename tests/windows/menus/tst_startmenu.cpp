@@ -281,6 +281,10 @@ void TestStartMenu::mnemonics()
     QCOMPARE(node(23)->attribute(attrs::internalText), QStringLiteral("End&"));
     QCOMPARE(node(24)->attribute(attrs::internalText), QString());
     QVERIFY(entryWithText(menuBar(), QStringLiteral("End&")));
+    // A text whose last letter is free marks it without taking it: the next text may still have it.
+    answer(QStringLiteral("{an 10 StartMenuGroup 25 {{text \"Fx\"}} {}} {an 10 StartMenuGroup 26 {{text \"Xy\"}} {}}"));
+    QCOMPARE(node(25)->attribute(attrs::internalText), QStringLiteral("F&x"));
+    QCOMPARE(node(26)->attribute(attrs::internalText), QStringLiteral("&Xy"));
 }
 
 void TestStartMenu::menusChooseCommands()
