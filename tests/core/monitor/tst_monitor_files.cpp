@@ -258,25 +258,31 @@ void TestMonitorFiles::moduleNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("plain");
-    QTest::newRow("plain") << moduleName << true;
-    QTest::newRow("in the system only") << "z" << true;
-    QTest::newRow("relative path") << "../core/" + moduleName << false;
-    QTest::newRow("absolute path") << QStringLiteral(KESTREL_TEST_MODULE_DIR "/libkestrel_testmodule.so") << false;
-    QTest::newRow("file name") << "lib" + moduleName + ".so" << false;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("blank") << "kestrel testmodule" << false;
-    QTest::newRow("letter outside ASCII") << QStringLiteral("kestrel_t\u00e9st") << false;
-    QTest::newRow("digit outside ASCII") << QStringLiteral("kestrel_\u0663") << false;
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("plain") << moduleName << true << true;
+    // zlib is installed with the client: a plain name missing beside the program is looked up by the system.
+    QTest::newRow("in the system's library search") << "z" << true << true;
+    QTest::newRow("nowhere") << "kestrel_no_such_module" << true << false;
+    QTest::newRow("relative path") << "../core/" + moduleName << false << false;
+    QTest::newRow("absolute path") << QStringLiteral(KESTREL_TEST_MODULE_DIR "/libkestrel_testmodule.so") << false
+                                   << false;
+    QTest::newRow("system path") << QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so") << false << false;
+    QTest::newRow("file name") << "lib" + moduleName + ".so" << false << false;
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("blank") << "kestrel testmodule" << false << false;
+    QTest::newRow("letter outside ASCII") << QStringLiteral("kestrel_t\u00e9st") << false << false;
+    QTest::newRow("digit outside ASCII") << QStringLiteral("kestrel_\u0663") << false << false;
 }
 
 void TestMonitorFiles::moduleNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, plain);
+    QFETCH(bool, loads);
     QCOMPARE(ModuleTable::isPlainName(name), plain);
     ModuleTable table;
-    QCOMPARE(table.load(name) != nullptr, name == moduleName);
-    QCOMPARE(table.isLoaded(name), name == moduleName);
+    QCOMPARE(table.load(name) != nullptr, loads);
+    QCOMPARE(table.isLoaded(name), loads);
 }
 
 void TestMonitorFiles::networkPaths_data()
