@@ -1,5 +1,7 @@
 #include "core/net/ControllerVM.h"
 
+#include <QTimer>
+
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/monitor/PromptQueue.h"
@@ -49,15 +51,24 @@ void ControllerVM::interrupt(const QString& actionName)
         m_Socket->sendUrgentByte();
 }
 
-bool ControllerVM::authorize(const QString& frontEndID)
+void ControllerVM::authorize(const QString& frontEndID, std::function<void(bool authorised)> decided)
 {
+    const auto decide = [this, decided = std::move(decided)](bool authorised) {
+        m_Authorised = authorised;
+        decided(authorised);
+    };
     if (!m_CheckKey || frontEndID == monitor()->frontEndID())
-        m_Authorised = true;
+        decide(true);
     else if (monitor()->authenticationMode() == AuthenticationMode::CheckKeyAsk)
-        m_Authorised = monitor()->authorizeConnection(m_Socket->peerAddressText(), true);
+        monitor()->authorizeConnection(m_Socket->peerAddressText(), true, this, decide);
     else
-        m_Authorised = false;
-    return m_Authorised;
+        decide(false);
+}
+
+void ControllerVM::inputResumed()
+{
+    // Bytes that arrived while the input was held raise no signal of their own.
+    QTimer::singleShot(0, m_Socket.get(), &Socket::readyRead);
 }
 
 bool ControllerVM::supportsEncapsulation() const

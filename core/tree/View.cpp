@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -12,6 +11,7 @@
 
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/StyleResolver.h"
+#include "core/monitor/Chooser.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Beeper.h"
@@ -621,12 +621,7 @@ void View::slotPrint()
     // The dialog runs the event loop: the peer may leave, or remove the root
     // widget that owns the dialog, before it closes.
     const Controller::DeleteGuard guard(m_Owner);
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, root->widget());
-    const int result = dialog->exec();
-    if (!dialog)
-        return;
-    delete dialog;
-    if (result != QDialog::Accepted)
+    if (!Chooser::instance()->setUpPrinter(root->widget(), &printer))
         return;
     QPainter painter(&printer);
     painter.drawPixmap(QPoint(0, 0), pixmap);

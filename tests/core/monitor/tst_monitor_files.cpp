@@ -1,13 +1,16 @@
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "core/monitor/ModuleTable.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/TrustedHostsFile.h"
 #include "core/settings/EtcFiles.h"
 #include "core/settings/LocalPaths.h"
+#include "core/settings/XmlFile.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
@@ -16,6 +19,14 @@
 namespace {
 const QString hostsName = QStringLiteral("hosts.xml");
 const QString moduleName = QStringLiteral("kestrel_testmodule");
+
+// Asks about a peer and waits for the answer: the box takes its turn from the event loop.
+bool authorize(Monitor& monitor, const QString& peer)
+{
+    std::optional<bool> decided;
+    monitor.authorizeConnection(peer, false, &monitor, [&decided](bool authorised) { decided = authorised; });
+    return QTest::qWaitFor([&decided] { return decided.has_value(); }, 5000) && *decided;
+}
 } // namespace
 
 class TestMonitorFiles : public QObject
@@ -112,11 +123,11 @@ void TestMonitorFiles::alwaysSavedAtOnce()
     TemporaryEtc etc;
     Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
     prompter.answer(QStringLiteral("&Always"));
-    QVERIFY(monitor.authorizeConnection(QStringLiteral("10.1.1.1"), false));
+    QVERIFY(authorize(monitor, QStringLiteral("10.1.1.1")));
     // Saved with the answer, while the client still runs.
     QCOMPARE(readAll(etc.filePath(hostsName)), TrustedHostsFile::text({"10.1.1.1"}));
     prompter.answer(QStringLiteral("&Yes"));
-    QVERIFY(monitor.authorizeConnection(QStringLiteral("10.2.2.2"), false));
+    QVERIFY(authorize(monitor, QStringLiteral("10.2.2.2")));
     QCOMPARE(readAll(etc.filePath(hostsName)), TrustedHostsFile::text({"10.1.1.1"}));
 }
 
@@ -146,7 +157,7 @@ void TestMonitorFiles::mergedWithFileAsItStands()
         writeAll(path, TrustedHostsFile::text({"10.0.0.1", "10.0.0.9"}));
         for (const QString& host : std::as_const(trusted)) {
             prompter.answer(QStringLiteral("&Always"));
-            QVERIFY(monitor.authorizeConnection(host, false));
+            QVERIFY(authorize(monitor, host));
         }
     }
     QCOMPARE(readAll(path), after);
@@ -167,7 +178,7 @@ void TestMonitorFiles::unreadableFileNeverReplaced()
         prompter.answer(QStringLiteral("&Always"));
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(path + " could not be read: the hosts trusted now are not saved"));
-        QVERIFY(monitor.authorizeConnection(QStringLiteral("10.3.3.3"), false));
+        QVERIFY(authorize(monitor, QStringLiteral("10.3.3.3")));
         QCOMPARE(monitor.trustedHosts(), QStringList{"10.3.3.3"});
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(path + " could not be read: the hosts trusted now are not saved"));
@@ -197,7 +208,7 @@ void TestMonitorFiles::etcFallback()
     {
         Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         prompter.answer(QStringLiteral("&Always"));
-        QVERIFY(monitor.authorizeConnection(QStringLiteral("10.9.8.7"), false));
+        QVERIFY(authorize(monitor, QStringLiteral("10.9.8.7")));
     }
     const QString written = etcWritable ? etc + QLatin1Char('/') + hostsName : own;
     QCOMPARE(readAll(written), TrustedHostsFile::text({"10.9.8.7"}));
