@@ -50,6 +50,8 @@ public:
     virtual void authorize(const QString& frontEndID, std::function<void(bool authorised)> decided) = 0;
     virtual bool supportsEncapsulation() const = 0;
     virtual void writeData(const char* data, qint64 length) = 0;
+    // Bytes written but not yet taken by the connection.
+    virtual qint64 bytesToWrite() const { return 0; }
 
     // Identity
     void setId(const QString& id);

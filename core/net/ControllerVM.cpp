@@ -18,7 +18,10 @@ ControllerVM::ControllerVM(Socket* socket, Monitor* monitor, ConnectionSource so
     , m_Socket(socket)
     , m_Replay(source == ConnectionSource::Replay)
     , m_CheckKey(keyCheck == KeyCheck::Required)
-{}
+{
+    // A file being sent goes on as the peer takes what was written.
+    connect(&m_Socket->socket(), &QTcpSocket::bytesWritten, this, [this] { fileTransfer().bytesWritten(); });
+}
 
 ControllerVM::~ControllerVM()
 {
@@ -74,6 +77,11 @@ void ControllerVM::inputResumed()
 bool ControllerVM::supportsEncapsulation() const
 {
     return true;
+}
+
+qint64 ControllerVM::bytesToWrite() const
+{
+    return m_Socket->socket().bytesToWrite();
 }
 
 void ControllerVM::writeData(const char* data, qint64 length)

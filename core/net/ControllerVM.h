@@ -20,6 +20,7 @@ public:
     void authorize(const QString& frontEndID, std::function<void(bool authorised)> decided) override;
     bool supportsEncapsulation() const override;
     void writeData(const char* data, qint64 length) override;
+    qint64 bytesToWrite() const override;
     bool isReplay() const override { return m_Replay; }
     bool isAuthorised() const override { return !m_CheckKey || m_Authorised; }
 
