@@ -41,6 +41,7 @@ private Q_SLOTS:
     void mergedWithFileAsItStands_data();
     void mergedWithFileAsItStands();
     void unreadableFileNeverReplaced();
+    void savedFileReplacedWhole();
     void etcFallback_data();
     void etcFallback();
     void etcDirectoryCreated();
@@ -184,6 +185,24 @@ void TestMonitorFiles::unreadableFileNeverReplaced()
                              qPrintable(path + " could not be read: the hosts trusted now are not saved"));
     }
     QCOMPARE(readAll(path), broken);
+}
+
+void TestMonitorFiles::savedFileReplacedWhole()
+{
+    // The new text is written beside the file and renamed over it once
+    // whole: whoever reads the old file meanwhile reads it whole, and the
+    // old bytes are never rewritten in place.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(hostsName);
+    const QByteArray before = TrustedHostsFile::text({"10.0.0.1"});
+    const QByteArray after = TrustedHostsFile::text({"10.0.0.1", "10.0.0.2"});
+    writeAll(path, before);
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QVERIFY(XmlFile::save(path, after));
+    QCOMPARE(reader.readAll(), before);
+    QCOMPARE(readAll(path), after);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{hostsName});
 }
 
 void TestMonitorFiles::etcFallback_data()
