@@ -84,8 +84,8 @@ void TestFactory::kinds_data()
 }
 
 // Every tag in the kind numbering, built after the program's own wiring: a tag whose class is
-// registered must make that class, answering its kind. Tags whose class has not been built yet
-// make plain nodes and are skipped.
+// registered must make that class, answering its kind. Only the tags listed as not built yet may
+// lack their class (they make plain nodes and are skipped).
 void TestFactory::kinds()
 {
     QFETCH(QString, tag);
@@ -95,8 +95,17 @@ void TestFactory::kinds()
         QVERIFY(!NodeFactory::isRegistered(tag));
         return;
     }
-    if (!NodeFactory::isRegistered(classTag))
-        QSKIP("no class registered for this tag");
+    // The canvas and the Doz field widgets are not built yet: their tags make plain nodes for now. Any
+    // other tag without its class is a fault, and a listed tag that has its class is taken off the list.
+    static const QStringList notBuiltYet = {"Canvas",       "CanvasArc",     "CanvasCircle",    "CanvasLine",
+                                            "CanvasOval",   "CanvasPolygon", "CanvasRectangle", "CanvasText",
+                                            "RipBMP",       "RipBUTTON",     "RipCHECK",        "RipCOMBO",
+                                            "RipFIELD_BMP", "RipLABEL",      "RipRADIO"};
+    if (!NodeFactory::isRegistered(classTag)) {
+        QVERIFY2(notBuiltYet.contains(tag), "no class is registered for this tag");
+        QSKIP("the class of this tag is not built yet");
+    }
+    QVERIFY2(!notBuiltYet.contains(tag), "the class of this tag is built now: take it off the list");
     // "Action" makes its class only under a Dialog.
     const QString element = QStringLiteral("{%1 1 {} {}}").arg(tag);
     const Node* node =
