@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void noScrollForm();
     void focusedFieldScrolledIntoView();
     void currentRowOfDisplayArrayScrolledIntoView();
+    void messageGoesBeforeItsWindow_data();
+    void messageGoesBeforeItsWindow();
     void formVersions_data();
     void formVersions();
 
@@ -447,6 +450,39 @@ void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
     QVERIFY(!rowInView());
     send(QStringLiteral("om 1 {{un 0 {{focus \"200\"}}}}\n"));
     QTRY_VERIFY(rowInView());
+}
+
+void TestWindow::messageGoesBeforeItsWindow_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("tree removed") << QStringLiteral("om 2 {{rn 0}}\n");
+    QTest::newRow("message removed") << QStringLiteral("om 2 {{rn 30}}\n");
+}
+
+void TestWindow::messageGoesBeforeItsWindow()
+{
+    // A message outside any window shows in the current one; it stands before that window among
+    // the root's children, so a closing tree deletes it first (run under valgrind or the sanitizers).
+    QFETCH(QString, ending);
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} "
+                                        "{{Message 30 {{text \"saved\"}} {}} {Window 1 {{name \"w\"}} {}}}}}\n"),
+                         1));
+    const auto shown = [this] {
+        const QList<QLabel*> labels = mainWindow()->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+            return label->objectName().endsWith(QLatin1String("STATUSBAR_INFO")) && label->text() == "saved";
+        });
+    };
+    QTRY_VERIFY(shown());
+    send(ending);
+    if (ending.contains(QLatin1String("rn 0"))) {
+        QTRY_VERIFY(m_App->view().isTreeEmpty());
+        return;
+    }
+    QTRY_VERIFY(!node(30));
+    // The window no longer knows the message: it goes later without touching it.
+    send(QStringLiteral("om 3 {{rn 1}}\n"));
+    QTRY_VERIFY(!node(1));
 }
 
 void TestWindow::formVersions_data()
