@@ -95,6 +95,9 @@ bool CommandParser::parse(const QString& command)
     if (command.startsWith(QLatin1String("FT")))
         return true;
     while (m_Position < m_Length) {
+        // Nothing more runs of a connection that ended (a refused handshake).
+        if (m_Controller && m_Controller->isClosed())
+            return true;
         const Token token = nextToken();
         if (token == End)
             break;
