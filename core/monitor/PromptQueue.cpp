@@ -47,6 +47,11 @@ bool PromptQueue::enqueue(const QString& key, std::function<int()> show, QObject
 {
     const Asker asker{context, context != nullptr, std::move(answered)};
     if (Queued* same = findQueued(key)) {
+        // A repeat without an answer to wait for is that box already.
+        if (!asker.answered)
+            return true;
+        if (same->askers.size() >= maxAskers)
+            return false;
         same->askers.append(asker);
         return true;
     }

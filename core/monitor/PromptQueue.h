@@ -28,6 +28,9 @@ class PromptQueue : public QObject
 public:
     // Different boxes waiting at most.
     static constexpr int capacity = 16;
+    // Askers waiting for the answer of one box at most (each may hold a
+    // connection that waits to be accepted).
+    static constexpr int maxAskers = 4096;
 
     struct Box
     {

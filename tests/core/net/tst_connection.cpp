@@ -668,6 +668,7 @@ void TestConnection::boxesBeyondTheQueueAreRefused()
     PromptQueue& queue = PromptQueue::instance();
     bool first = true;
     int refused = 0;
+    int answered = 0;
     // While the first box is open, more different boxes come than the queue holds.
     prompter.whileOpen = [&] {
         if (!std::exchange(first, false))
@@ -680,12 +681,20 @@ void TestConnection::boxesBeyondTheQueueAreRefused()
         }
         // A repeat of a box that waits joins it, full queue or not.
         QVERIFY(queue.inform(nullptr, Prompter::Warning, QStringLiteral("Error"), QStringLiteral("0")));
+        // The open box takes the answers of so many repeats, no more.
+        const PromptQueue::Box open{
+            nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box"), {QStringLiteral("OK")}, 0,
+            0};
+        for (int i = 1; i < PromptQueue::maxAskers; ++i)
+            QVERIFY(queue.ask(open, nullptr, [&answered](int) { ++answered; }));
+        QVERIFY(!queue.ask(open, nullptr, [&answered](int) { ++answered; }));
     };
     QVERIFY(queue.inform(nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box")));
     QTRY_VERIFY(!first);
     QTRY_COMPARE(queue.pending(), 0);
     QTRY_COMPARE(prompter.asked().size(), 1 + PromptQueue::capacity);
     QCOMPARE(refused, 4);
+    QCOMPARE(answered, PromptQueue::maxAskers - 1);
     QCOMPARE(prompter.deepest, 1);
 }
 
