@@ -231,6 +231,17 @@ public:
 
     static bool canRead(QIODevice* device) { return device && isIcoData(device->peek(1)); }
 };
+
+// Goes to the bitmap header: a sequential device (a pipe, a network reply)
+// can only skip forward, past the directory it has read.
+bool reachOffset(QIODevice* device, qint64 start, quint32 offset)
+{
+    const qint64 read = directorySize + entrySize;
+    if (device->isSequential())
+        return offset >= read && device->skip(offset - read) == offset - read;
+    return qint64(offset) <= device->size() - start && device->seek(start + offset);
+}
+
 } // namespace
 
 class IcoPlugin : public QImageIOPlugin
@@ -268,7 +279,7 @@ bool readIcoImage(QIODevice* device, QImage* image)
     if (head.size() < directorySize + entrySize || le16(head, 0) != 0 || le16(head, 2) != 1 || le16(head, 4) == 0)
         return false;
     const quint32 offset = le32(head, directorySize + 12);
-    if ((!device->isSequential() && qint64(offset) > device->size() - start) || !device->seek(start + offset))
+    if (!reachOffset(device, start, offset))
         return false;
     const QByteArray header = device->read(bitmapHeaderSize);
     if (header.size() < bitmapHeaderSize)

@@ -37,11 +37,6 @@ bool isExistingFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
-bool isExisting(const QString& path)
-{
-    return QFileInfo::exists(path);
-}
-
 // A picture directory from the configuration, ending in a separator.
 QString imageDirectory(const QString& parameter)
 {
@@ -55,12 +50,14 @@ QString imageDirectory(const QString& parameter)
 }
 
 // The directory + name with each extension, then the directory + name.
+// Regular files only, as in the current directory: a pipe or a device
+// named so would block the opening for good.
 QString findInDirectory(const QString& directory, const QString& name)
 {
     for (const QString& extension : ImageLoader::extensions())
-        if (isExisting(directory + name + extension))
+        if (isExistingFile(directory + name + extension))
             return directory + name + extension;
-    if (isExisting(directory + name))
+    if (isExistingFile(directory + name))
         return directory + name;
     return QString();
 }

@@ -5,17 +5,20 @@
 #include <QPointer>
 #include <QPrintDialog>
 
+#include "core/monitor/Prompter.h"
+
 namespace {
 DialogChooser g_DialogChooser;
 Chooser* g_Chooser = nullptr;
 
-// Runs a dialog made on the heap: when its parent goes while it is open (the
-// application ended meanwhile) the dialog goes with it and counts as
-// cancelled, instead of being deleted twice.
+// Runs a dialog made on the heap, counted as an open box: when its parent
+// goes while it is open (the application ended meanwhile) the dialog goes
+// with it and counts as cancelled, instead of being deleted twice.
 template <typename Dialog, typename Accepted>
 bool runDialog(Dialog* created, Accepted accepted)
 {
     QPointer<Dialog> dialog(created);
+    const Prompter::OpenBox open;
     const bool ok = dialog->exec() == QDialog::Accepted && dialog;
     if (ok)
         accepted(*dialog);

@@ -46,19 +46,29 @@ void ModuleTable::call(QLibrary* library, const char* entry)
         function();
 }
 
+QLibrary* ModuleTable::loaded(const QString& fileName)
+{
+    auto* library = new QLibrary(fileName);
+    if (library->load())
+        return library;
+    delete library;
+    return nullptr;
+}
+
 QLibrary* ModuleTable::load(const QString& name)
 {
     if (QLibrary* library = m_Libraries.value(name))
         return library;
     if (!isPlainName(name))
         return nullptr;
-    // A path keeps the loader out of the system's search; QLibrary adds the
-    // "lib" prefix and the suffix itself.
-    auto* library = new QLibrary(directory() + QLatin1Char('/') + name);
-    if (!library->load()) {
-        delete library;
+    // The program's own directory first, then the system's library search
+    // (the name holds no separator, so it stays a name there too). QLibrary
+    // adds the "lib" prefix and the suffix itself.
+    QLibrary* library = loaded(directory() + QLatin1Char('/') + name);
+    if (!library)
+        library = loaded(name);
+    if (!library)
         return nullptr;
-    }
     m_Libraries.insert(name, library);
     call(library, initializeEntry);
     return library;

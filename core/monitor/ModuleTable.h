@@ -2,8 +2,8 @@
 // The loaded extension modules by name. A module is loaded once per process
 // and gets its "initialize" call then; "finalize" comes before it is unloaded.
 // Names come from the ZRE: only plain names (letters, digits, underscore)
-// are accepted, and modules load only from the program's module directory,
-// never through the system's library search.
+// are accepted, so that no name reaches outside the places searched: the
+// program's module directory first, then the system's library search.
 
 #include <QHash>
 #include <QString>
@@ -34,6 +34,8 @@ public:
 
 private:
     static void call(QLibrary* library, const char* entry);
+    // The library loaded from that file name, or null.
+    static QLibrary* loaded(const QString& fileName);
 
     QHash<QString, QLibrary*> m_Libraries;
 };

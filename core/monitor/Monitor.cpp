@@ -109,15 +109,12 @@ Controller* Monitor::acceptAuthorized(qintptr descriptor)
         return acceptSocket(socket);
     // Held by the Monitor while the prompt waits; asked from the event loop.
     socket->setParent(this);
-    const bool queued =
-        PromptQueue::instance().ask(newConnectionBox(peer, false), socket, [this, socket, peer](int button) {
-            if (acceptsAnswer(peer, button))
-                registerConnection(acceptSocket(socket));
-            else
-                refuse(socket);
-        });
-    if (!queued)
-        refuse(socket);
+    authorizeConnection(peer, false, socket, [this, socket](bool authorised) {
+        if (authorised)
+            registerConnection(acceptSocket(socket));
+        else
+            refuse(socket);
+    });
     return nullptr;
 }
 
@@ -191,13 +188,16 @@ bool Monitor::acceptsAnswer(const QString& peer, int button)
     return button == NewConnectionYes || button == NewConnectionAlways;
 }
 
-bool Monitor::authorizeConnection(const QString& peer, bool wrongKey)
+void Monitor::authorizeConnection(const QString& peer, bool wrongKey, QObject* context,
+                                  std::function<void(bool authorised)> decided)
 {
-    if (m_TrustedHosts.contains(peer))
-        return true;
-    const PromptQueue::Box box = newConnectionBox(peer, wrongKey);
-    return acceptsAnswer(peer, Prompter::instance()->ask(box.parent, box.icon, box.caption, box.text, box.buttons,
-                                                         box.defaultButton, box.escapeButton));
+    if (m_TrustedHosts.contains(peer)) {
+        decided(true);
+        return;
+    }
+    const auto answered = [this, peer, decided](int button) { decided(acceptsAnswer(peer, button)); };
+    if (!PromptQueue::instance().ask(newConnectionBox(peer, wrongKey), context, answered))
+        decided(false);
 }
 
 // Trusted hosts

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/monitor/ModuleTable.h"
 #include "core/monitor/PromptQueue.h"
@@ -56,7 +57,11 @@ public:
     Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
-    bool authorizeConnection(const QString& peer, bool wrongKey);
+    // Whether a peer may stay: a trusted peer at once, any other once the
+    // user answered the "New connection" box (unless the context is gone
+    // by then). A box the queue refuses refuses the peer.
+    void authorizeConnection(const QString& peer, bool wrongKey, QObject* context,
+                             std::function<void(bool authorised)> decided);
     // The registered connections that still run, oldest first.
     QList<Controller*> connections() const;
 

@@ -1,6 +1,18 @@
 #include "core/monitor/PromptQueue.h"
 
 #include <QTimer>
+#include <algorithm>
+
+namespace {
+// Splits the parts of a key so that no two boxes share one by accident.
+constexpr QChar keySeparator = QChar(0x1f);
+
+QString keyOf(const PromptQueue::Box& box)
+{
+    return QStringList({QString::number(box.icon), box.caption, box.text, box.buttons.join(keySeparator)})
+        .join(keySeparator);
+}
+} // namespace
 
 PromptQueue& PromptQueue::instance()
 {
@@ -10,23 +22,11 @@ PromptQueue& PromptQueue::instance()
 
 bool PromptQueue::ask(const Box& box, QObject* context, Answered answered)
 {
-    return enqueue({box, nullptr, context, context != nullptr, std::move(answered)});
-}
-
-bool PromptQueue::run(QObject* context, std::function<int()> show, Answered answered)
-{
-    return enqueue({Box(), std::move(show), context, context != nullptr, std::move(answered)});
-}
-
-bool PromptQueue::enqueue(Queued queued)
-{
-    if (m_Boxes.size() >= capacity) {
-        qWarning("Too many boxes waiting: \"%s\" refused", qPrintable(queued.box.caption));
-        return false;
-    }
-    m_Boxes.append(std::move(queued));
-    scheduleNext();
-    return true;
+    const auto show = [box] {
+        return Prompter::instance()->ask(box.parent, box.icon, box.caption, box.text, box.buttons, box.defaultButton,
+                                         box.escapeButton);
+    };
+    return enqueue(QStringLiteral("box") + keySeparator + keyOf(box), show, context, std::move(answered));
 }
 
 bool PromptQueue::inform(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text)
@@ -34,9 +34,59 @@ bool PromptQueue::inform(QWidget* parent, Prompter::Icon icon, const QString& ca
     return ask({parent, icon, caption, text, {QStringLiteral("OK")}, 0, 0}, nullptr, nullptr);
 }
 
+bool PromptQueue::runDialog(const QString& key, QObject* context, std::function<void()> run)
+{
+    const auto show = [run = std::move(run)] {
+        run();
+        return 0;
+    };
+    return enqueue(QStringLiteral("dialog") + keySeparator + key, show, context, nullptr);
+}
+
+bool PromptQueue::run(QObject* context, std::function<int()> show, Answered answered)
+{
+    return enqueue(QStringLiteral("run") + keySeparator + QString::number(++m_RunSerial), std::move(show), context,
+                   std::move(answered));
+}
+
+bool PromptQueue::enqueue(const QString& key, std::function<int()> show, QObject* context, Answered answered)
+{
+    const Asker asker{context, context != nullptr, std::move(answered)};
+    if (Queued* same = findQueued(key)) {
+        // A repeat without an answer to wait for is that box already.
+        if (!asker.answered)
+            return true;
+        if (same->askers.size() >= maxAskers)
+            return false;
+        same->askers.append(asker);
+        return true;
+    }
+    if (m_Boxes.size() >= capacity) {
+        qWarning("%d boxes are waiting already: one more is refused", int(m_Boxes.size()));
+        return false;
+    }
+    m_Boxes.append({key, std::move(show), {asker}});
+    scheduleNext();
+    return true;
+}
+
+PromptQueue::Queued* PromptQueue::findQueued(const QString& key)
+{
+    if (m_Open && m_Open->key == key)
+        return m_Open.get();
+    const auto found =
+        std::find_if(m_Boxes.begin(), m_Boxes.end(), [&key](const Queued& each) { return each.key == key; });
+    return found == m_Boxes.end() ? nullptr : &*found;
+}
+
+void PromptQueue::boxesClosed()
+{
+    scheduleNext();
+}
+
 void PromptQueue::scheduleNext()
 {
-    if (m_Scheduled || m_Showing || m_Receiving > 0 || m_Boxes.isEmpty())
+    if (m_Scheduled || m_Open || m_Receiving > 0 || m_Boxes.isEmpty() || Prompter::isBoxOpen())
         return;
     m_Scheduled = true;
     QTimer::singleShot(0, this, &PromptQueue::showNext);
@@ -45,22 +95,19 @@ void PromptQueue::scheduleNext()
 void PromptQueue::showNext()
 {
     m_Scheduled = false;
-    if (m_Showing || m_Receiving > 0 || m_Boxes.isEmpty())
+    if (m_Open || m_Receiving > 0 || m_Boxes.isEmpty() || Prompter::isBoxOpen())
         return;
-    const Queued queued = m_Boxes.takeFirst();
-    // A box for something that is gone asks nothing.
-    if (queued.hasContext && !queued.context) {
-        scheduleNext();
-        return;
+    m_Open = std::make_unique<Queued>(m_Boxes.takeFirst());
+    // A box for things that are all gone asks nothing.
+    const bool wanted =
+        std::any_of(m_Open->askers.cbegin(), m_Open->askers.cend(), [](const Asker& asker) { return !asker.isGone(); });
+    const int button = wanted ? m_Open->show() : -1;
+    const std::unique_ptr<Queued> answered = std::move(m_Open);
+    if (wanted) {
+        for (const Asker& asker : answered->askers)
+            if (asker.answered && !asker.isGone())
+                asker.answered(button);
     }
-    m_Showing = true;
-    const Box& box = queued.box;
-    const int button = queued.show ? queued.show()
-                                   : Prompter::instance()->ask(box.parent, box.icon, box.caption, box.text, box.buttons,
-                                                               box.defaultButton, box.escapeButton);
-    m_Showing = false;
-    if (queued.answered && (!queued.hasContext || queued.context))
-        queued.answered(button);
     scheduleNext();
 }
 

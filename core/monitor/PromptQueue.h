@@ -1,13 +1,16 @@
 #pragma once
-// The boxes that peers can cause (network and zlib errors, the "New
-// connection" prompt, a server's login and certificate) wait here and open one at a time from the event loop,
-// never inside another box's modal loop: a crowd of bad or silent peers
-// then queues boxes instead of nesting them until the stack runs out. The
-// queue is bounded; a box beyond it is refused.
+// The boxes that peers, hand-overs and transfers raise (network and zlib
+// errors, the "New connection" and version prompts, refused containers,
+// unknown shortcuts) open one at a time from the event loop, never inside
+// another box's modal loop: each waits while any box of the client is open.
+// A repeat of a box that is open or waiting is not shown again: it takes
+// that box's answer, so a peer that connects a thousand times raises one
+// box. The boxes waiting are bounded; a box beyond them is refused.
 //
 // The queue also keeps receive paths apart: while one connection's receive
-// path runs (and may hold a box of its own, such as the version prompt),
-// no other connection's receive path starts; it resumes once that ended.
+// path runs (and may hold a dialog of its own, such as a front call's file
+// chooser), no other connection's receive path starts and no queued box
+// opens; both resume once it ended.
 
 #include <QList>
 #include <QObject>
@@ -15,6 +18,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "core/monitor/Prompter.h"
 
@@ -22,7 +26,11 @@ class PromptQueue : public QObject
 {
     Q_OBJECT
 public:
+    // Different boxes waiting at most.
     static constexpr int capacity = 16;
+    // Askers waiting for the answer of one box at most (each may hold a
+    // connection that waits to be accepted).
+    static constexpr int maxAskers = 4096;
 
     struct Box
     {
@@ -39,14 +47,24 @@ public:
     static PromptQueue& instance();
 
     // Queues the box; answered runs with the chosen button unless the
-    // context is gone by then. False when the queue is full: nothing is shown.
+    // context is gone by then. A box like one open or waiting (same icon,
+    // caption, text and buttons) joins it. False when the queue is full:
+    // nothing is shown and answered never runs.
     bool ask(const Box& box, QObject* context, Answered answered);
     // A box with one OK button.
     bool inform(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text);
+    // Runs a modal dialog of the client in its turn, as a box: a dialog of
+    // the same key open or waiting is not run again.
+    bool runDialog(const QString& key, QObject* context, std::function<void()> run);
     // Queues a dialog of the client (a login, a box with a table): show runs
     // it modally in its turn and returns its result, which answered gets.
+    // Each call is its own dialog: two logins never fold into one.
     bool run(QObject* context, std::function<int()> show, Answered answered);
+    // Boxes waiting, not counting the one open.
     int pending() const { return int(m_Boxes.size()); }
+
+    // Called by the prompter when its last open box closed.
+    void boxesClosed();
 
     // Held while a connection's receive path runs.
     class ReceiveScope
@@ -67,24 +85,35 @@ private:
         QPointer<QObject> context;
         std::function<void()> run;
     };
-    struct Queued
+    // One who waits for a box's answer.
+    struct Asker
     {
-        Box box;
-        // Set for a dialog of the client: shown instead of the box.
-        std::function<int()> show;
         QPointer<QObject> context;
         bool hasContext = false;
         Answered answered;
+
+        bool isGone() const { return hasContext && !context; }
+    };
+    // A box or dialog with everyone who waits for it.
+    struct Queued
+    {
+        QString key;
+        std::function<int()> show;
+        QList<Asker> askers;
     };
 
-    bool enqueue(Queued queued);
+    bool enqueue(const QString& key, std::function<int()> show, QObject* context, Answered answered);
+    Queued* findQueued(const QString& key);
     void scheduleNext();
     void showNext();
     void receiveEnded();
 
     QList<Queued> m_Boxes;
+    // The box whose loop runs now; repeats of it join its askers.
+    std::unique_ptr<Queued> m_Open;
+    // Numbers the dialogs queued by run(), so that each is one of its own.
+    quint64 m_RunSerial = 0;
     QList<Waiting> m_Resumes;
-    bool m_Showing = false;
     bool m_Scheduled = false;
     int m_Receiving = 0;
 };

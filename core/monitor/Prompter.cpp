@@ -1,5 +1,7 @@
 #include "core/monitor/Prompter.h"
 
+#include "core/monitor/PromptQueue.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 namespace {
 BoxPrompter g_BoxPrompter;
 Prompter* g_Prompter = nullptr;
+int g_OpenBoxes = 0;
 
 QMessageBox::Icon boxIcon(Prompter::Icon icon)
 {
@@ -26,14 +29,44 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
 
 Prompter::~Prompter() = default;
 
+int Prompter::ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                  int defaultButton, int escapeButton)
+{
+    const OpenBox open;
+    return showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+}
+
+int Prompter::exec(QDialog* dialog)
+{
+    const OpenBox open;
+    return runDialog(dialog);
+}
+
 void Prompter::inform(QWidget* parent, Icon icon, const QString& caption, const QString& text)
 {
     ask(parent, icon, caption, text, {QStringLiteral("OK")}, 0, 0);
 }
 
-int Prompter::exec(QDialog* dialog)
+int Prompter::runDialog(QDialog* dialog)
 {
     return dialog->exec();
+}
+
+bool Prompter::isBoxOpen()
+{
+    return g_OpenBoxes > 0;
+}
+
+Prompter::OpenBox::OpenBox()
+{
+    ++g_OpenBoxes;
+}
+
+Prompter::OpenBox::~OpenBox()
+{
+    // The boxes that waited for this one may open now.
+    if (--g_OpenBoxes == 0)
+        PromptQueue::instance().boxesClosed();
 }
 
 Prompter* Prompter::instance()
@@ -46,8 +79,8 @@ void Prompter::setInstance(Prompter* prompter)
     g_Prompter = prompter;
 }
 
-int BoxPrompter::ask(QWidget* parent, Icon icon, const QString& caption, const QString& text,
-                     const QStringList& buttons, int defaultButton, int escapeButton)
+int BoxPrompter::showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text,
+                         const QStringList& buttons, int defaultButton, int escapeButton)
 {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
     // Texts may come from a peer: never interpret them as markup.

@@ -77,9 +77,13 @@ void Controller::receiveData(const char* data, qint64 length)
 {
     if (m_Closed)
         return;
-    DeleteGuard guard(this);
     if (!isReplay())
         restartPingTimer();
+    if (isInputHeld()) {
+        m_HeldInput.push_back({false, QString(), QByteArray(data, length)});
+        return;
+    }
+    DeleteGuard guard(this);
     if (!m_Encapsulation) {
         m_LineBuffer.append(data, length);
         processLineBuffer();
@@ -103,7 +107,8 @@ void Controller::receivePackets(const char* data, qint64 length)
             return;
         case PacketCodec::Result::Packet:
             receivePacket(packet);
-            if (m_Closed)
+            // Packets behind a box that holds the input stay in the codec.
+            if (m_Closed || m_Holds > 0)
                 return;
             break;
         }
@@ -133,7 +138,7 @@ void Controller::processLineBuffer()
         return;
     const QString command = m_Decoder->toUnicode(bytes);
     m_LineBuffer.reset();
-    runCommand(command);
+    runCommandNow(command);
     if (!m_Closed && m_View.isBusy())
         processPendingUiEvents();
 }
@@ -145,6 +150,15 @@ void Controller::processPendingUiEvents()
 }
 
 void Controller::runCommand(const QString& command)
+{
+    if (isInputHeld()) {
+        m_HeldInput.push_back({true, command, QByteArray()});
+        return;
+    }
+    runCommandNow(command);
+}
+
+void Controller::runCommandNow(const QString& command)
 {
     DeleteGuard guard(this);
     m_WaitCursorTimer.stop();
@@ -277,6 +291,112 @@ void Controller::sendHandshake()
     writeText(line);
 }
 
+void Controller::answerHandshake(const QString& frontEndID, const QString& version)
+{
+    if (version.isNull() || version == metaNames::protocolVersion) {
+        authorizeHandshake(frontEndID);
+        return;
+    }
+    enum { Abort, Continue };
+    QWidget* window = boxParent(m_Monitor);
+    if (window) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+    const PromptQueue::Box box{
+        window,
+        Prompter::Warning,
+        QCoreApplication::translate("QObject", "Error"),
+        QCoreApplication::translate("QObject", "Unexpected protocol version sent by the runtime system.\nYou can "
+                                               "continue, but the application may be unstable..."),
+        {QCoreApplication::translate("QObject", "&Abort"), QCoreApplication::translate("QObject", "&Continue")},
+        Abort,
+        -1};
+    askBeforeGoingOn(box, [this, frontEndID, version](int button) {
+        if (button == Continue)
+            authorizeHandshake(frontEndID);
+        else
+            refuseVersion(version);
+    });
+}
+
+void Controller::authorizeHandshake(const QString& frontEndID)
+{
+    holdInput();
+    authorize(frontEndID, [this](bool authorised) {
+        if (authorised) {
+            sendHandshake();
+        } else {
+            logComment(QStringLiteral("command failed: meta: front end not authorised"));
+            closeConnection();
+        }
+        releaseInput();
+    });
+}
+
+void Controller::refuseVersion(const QString& version)
+{
+    logComment(QStringLiteral("command failed: meta: protocol version %1 refused").arg(version));
+    m_View.eventQueue().sendDestroyEvent(QStringLiteral("-2"),
+                                         QStringLiteral("Unexpected interface version sent by the runtime system"));
+    // The rest of the refused text is not run, as the text of any failed command.
+    m_HeldRest.clear();
+}
+
+void Controller::askBeforeGoingOn(const PromptQueue::Box& box, std::function<void(int button)> answered)
+{
+    holdInput();
+    const auto answer = [this, answered](int button) {
+        answered(button);
+        releaseInput();
+    };
+    if (!PromptQueue::instance().ask(box, this, answer))
+        answer(box.escapeButton);
+}
+
+void Controller::holdRest(const QString& text)
+{
+    if (!text.trimmed().isEmpty())
+        m_HeldRest = text;
+}
+
+void Controller::releaseInput()
+{
+    if (--m_Holds == 0)
+        QTimer::singleShot(0, this, &Controller::runHeldInput);
+}
+
+void Controller::runHeldInput()
+{
+    if (m_Holds > 0 || m_Closed || !PromptQueue::instance().mayReceive(this, [this] { runHeldInput(); }))
+        return;
+    PromptQueue::ReceiveScope receiving;
+    DeleteGuard guard(this);
+    std::vector<HeldInput> held = std::exchange(m_HeldInput, {});
+    const QString rest = std::exchange(m_HeldRest, QString());
+    if (!rest.isEmpty())
+        runCommandNow(rest);
+    // Packets that came behind the held one.
+    if (m_Encapsulation && !m_Closed && m_Holds == 0)
+        receivePackets(nullptr, 0);
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (m_Closed)
+            return;
+        if (m_Holds > 0) {
+            // Held again: the rest waits for that box, still in order.
+            m_HeldInput.insert(m_HeldInput.begin(), std::make_move_iterator(it), std::make_move_iterator(held.end()));
+            return;
+        }
+        if (it->isCommand)
+            runCommandNow(it->command);
+        else
+            receiveData(it->bytes.constData(), it->bytes.size());
+    }
+    if (m_Holds == 0 && !m_Closed)
+        inputResumed();
+}
+
 // Keep-alive and the busy cursor
 
 void Controller::ping()
@@ -312,13 +432,20 @@ void Controller::closeApplication()
 
 void Controller::terminate()
 {
-    DeleteGuard guard(this);
-    const int answer = Prompter::instance()->ask(
-        boxParent(m_Monitor), Prompter::Warning, tr("Warning"),
-        tr("The Runtime system is not responding...\nForce terminating the application ?\nWarning: data may be lost !"),
-        {tr("&Yes"), tr("&No")}, 0, 1);
-    if (answer == 0 && !m_Closed)
-        closeConnection();
+    enum { Yes, No };
+    // The box waits its turn; the answer is for this connection only while it runs.
+    PromptQueue::instance().ask({boxParent(m_Monitor),
+                                 Prompter::Warning,
+                                 tr("Warning"),
+                                 tr("The Runtime system is not responding...\nForce terminating the application "
+                                    "?\nWarning: data may be lost !"),
+                                 {tr("&Yes"), tr("&No")},
+                                 Yes,
+                                 No},
+                                this, [this](int answer) {
+                                    if (answer == Yes && !m_Closed)
+                                        closeConnection();
+                                });
 }
 
 void Controller::closeConnection()

@@ -4,8 +4,11 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/monitor/PromptQueue.h"
 #include "core/net/FileTransfer.h"
 #include "core/net/PacketCodec.h"
 #include "core/net/SystemProxy.h"
@@ -43,9 +46,13 @@ public:
     virtual void interrupt(const QString& actionName) = 0;
     virtual void sendPacket(const QByteArray& payload, quint8 type);
     virtual void setEncoding(const QString& codecName);
-    virtual bool authorize(const QString& frontEndID) = 0;
+    // Decides whether the peer that presented this front-end identifier may
+    // stay; decided runs with the answer, at once or once a box is answered.
+    virtual void authorize(const QString& frontEndID, std::function<void(bool authorised)> decided) = 0;
     virtual bool supportsEncapsulation() const = 0;
     virtual void writeData(const char* data, qint64 length) = 0;
+    // Bytes written but not yet taken by the connection.
+    virtual qint64 bytesToWrite() const { return 0; }
 
     // Identity
     void setId(const QString& id);
@@ -67,6 +74,14 @@ public:
     void setCompression(const QString& name);
     void enableFileTransfer();
     void sendHandshake();
+    // Answers a "meta Connection" once what must be asked is answered (an
+    // unexpected protocol version, a wrong key). While such a box waits for
+    // its turn and its answer, nothing more of this peer is run: what it
+    // sends waits, in order.
+    void answerHandshake(const QString& frontEndID, const QString& version);
+    bool isInputHeld() const { return m_Holds > 0 || !m_HeldRest.isNull() || !m_HeldInput.empty(); }
+    // The rest of a command text that came behind the point where input was held.
+    void holdRest(const QString& text);
 
     // Ending
     void closeApplication();
@@ -118,6 +133,8 @@ public Q_SLOTS:
     void ping();
 
 protected:
+    // Input held for a box runs again: the variants read their peer again.
+    virtual void inputResumed() {}
     void restartPingTimer();
     void takeToken() { m_Token = true; }
     void writeText(const QByteArray& bytes);
@@ -129,6 +146,14 @@ private:
     void processLineBuffer();
     void stopWithError(const QString& text, const QString& reason);
     void processPendingUiEvents();
+    void runCommandNow(const QString& command);
+    void authorizeHandshake(const QString& frontEndID);
+    void refuseVersion(const QString& version);
+    // Holds the input until the box is answered; answered then runs.
+    void askBeforeGoingOn(const PromptQueue::Box& box, std::function<void(int button)> answered);
+    void holdInput() { ++m_Holds; }
+    void releaseInput();
+    void runHeldInput();
 
     Monitor* m_Monitor;
     qint32 m_EventNumber = 0;
@@ -154,4 +179,15 @@ private:
     QString m_ProxyUrl;
     int m_GuardDepth = 0;
     bool m_RemovalPending = false;
+    // Input held while a box of the handshake waits: the rest of the text
+    // it came in, then what arrived meanwhile (command texts or bytes).
+    struct HeldInput
+    {
+        bool isCommand;
+        QString command;
+        QByteArray bytes;
+    };
+    int m_Holds = 0;
+    QString m_HeldRest;
+    std::vector<HeldInput> m_HeldInput;
 };

@@ -428,9 +428,10 @@ QString ControllerAS::connectionType() const
     return QStringLiteral("AS");
 }
 
-bool ControllerAS::authorize(const QString&)
+void ControllerAS::authorize(const QString&, std::function<void(bool authorised)> decided)
 {
-    return true;
+    // The application server already chose this runtime for the request.
+    decided(true);
 }
 
 bool ControllerAS::supportsEncapsulation() const

@@ -37,7 +37,7 @@ public:
     void closeConnection() override;
     QString connectionType() const override;
     void interrupt(const QString& actionName) override;
-    bool authorize(const QString& frontEndID) override;
+    void authorize(const QString& frontEndID, std::function<void(bool authorised)> decided) override;
     bool supportsEncapsulation() const override;
     void writeData(const char* data, qint64 length) override;
 

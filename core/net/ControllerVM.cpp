@@ -1,5 +1,7 @@
 #include "core/net/ControllerVM.h"
 
+#include <QTimer>
+
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/monitor/PromptQueue.h"
@@ -16,7 +18,10 @@ ControllerVM::ControllerVM(Socket* socket, Monitor* monitor, ConnectionSource so
     , m_Socket(socket)
     , m_Replay(source == ConnectionSource::Replay)
     , m_CheckKey(keyCheck == KeyCheck::Required)
-{}
+{
+    // A file being sent goes on as the peer takes what was written.
+    connect(&m_Socket->socket(), &QTcpSocket::bytesWritten, this, [this] { fileTransfer().bytesWritten(); });
+}
 
 ControllerVM::~ControllerVM()
 {
@@ -49,20 +54,34 @@ void ControllerVM::interrupt(const QString& actionName)
         m_Socket->sendUrgentByte();
 }
 
-bool ControllerVM::authorize(const QString& frontEndID)
+void ControllerVM::authorize(const QString& frontEndID, std::function<void(bool authorised)> decided)
 {
+    const auto decide = [this, decided = std::move(decided)](bool authorised) {
+        m_Authorised = authorised;
+        decided(authorised);
+    };
     if (!m_CheckKey || frontEndID == monitor()->frontEndID())
-        m_Authorised = true;
+        decide(true);
     else if (monitor()->authenticationMode() == AuthenticationMode::CheckKeyAsk)
-        m_Authorised = monitor()->authorizeConnection(m_Socket->peerAddressText(), true);
+        monitor()->authorizeConnection(m_Socket->peerAddressText(), true, this, decide);
     else
-        m_Authorised = false;
-    return m_Authorised;
+        decide(false);
+}
+
+void ControllerVM::inputResumed()
+{
+    // Bytes that arrived while the input was held raise no signal of their own.
+    QTimer::singleShot(0, m_Socket.get(), &Socket::readyRead);
 }
 
 bool ControllerVM::supportsEncapsulation() const
 {
     return true;
+}
+
+qint64 ControllerVM::bytesToWrite() const
+{
+    return m_Socket->socket().bytesToWrite();
 }
 
 void ControllerVM::writeData(const char* data, qint64 length)

@@ -17,13 +17,17 @@ public:
     void sendEvent(const QString& events, bool force) override;
     QString connectionType() const override;
     void interrupt(const QString& actionName) override;
-    bool authorize(const QString& frontEndID) override;
+    void authorize(const QString& frontEndID, std::function<void(bool authorised)> decided) override;
     bool supportsEncapsulation() const override;
     void writeData(const char* data, qint64 length) override;
+    qint64 bytesToWrite() const override;
     bool isReplay() const override { return m_Replay; }
     bool isAuthorised() const override { return !m_CheckKey || m_Authorised; }
 
     Socket* socket() const { return m_Socket.get(); }
+
+protected:
+    void inputResumed() override;
 
 private:
     std::unique_ptr<Socket> m_Socket;

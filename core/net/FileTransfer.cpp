@@ -124,7 +124,6 @@ std::unique_ptr<FileTransfer::OpenFile> FileTransfer::newRecord(qint32 ident, Di
     record->ident = ident;
     record->direction = direction;
     record->name = decodedName(nameBytes);
-    record->file.setFileName(record->name);
     return record;
 }
 
@@ -139,9 +138,14 @@ void FileTransfer::receivePut(qint32 ident, const QByteArray& message)
     auto record = newRecord(ident, Direction::Receive, message, putNameLength);
     if (!record)
         return;
-    // Unbuffered, so that a short write shows at the write that fell short.
-    if (!isFileName(record->name)
-        || !record->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!isFileName(record->name)) {
+        reportError(DestinationError, ident);
+        return;
+    }
+    // The old file stays as it is until the new one is whole. Unbuffered, so
+    // that a short write shows at the write that fell short.
+    record->target = std::make_unique<QSaveFile>(record->name);
+    if (!record->target->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         reportError(DestinationError, ident);
         return;
     }
@@ -153,8 +157,9 @@ void FileTransfer::receiveGet(qint32 ident, const QByteArray& message)
     auto record = newRecord(ident, Direction::Send, message, getNameLength);
     if (!record)
         return;
+    record->source.setFileName(record->name);
     if (!isFileName(record->name) || !QFileInfo(record->name).isFile() || !isReadablePath(record->name)
-        || !record->file.open(QIODevice::ReadOnly)) {
+        || !record->source.open(QIODevice::ReadOnly)) {
         reportError(SourceError, ident);
         return;
     }
@@ -177,7 +182,7 @@ void FileTransfer::receiveData(qint32 ident, const QByteArray& data)
     }
     if (OpenFile* record = openFile(ident)) {
         record->progress = Progress::Moving;
-        if (record->direction != Direction::Receive || record->file.write(data) != data.size()) {
+        if (!record->target || record->target->write(data) != data.size()) {
             reportError(DestinationError, ident);
             forgetFile(ident);
         }
@@ -191,9 +196,14 @@ void FileTransfer::receiveEndOfFile(qint32 ident)
     if (PictureRequest* request = picture(ident)) {
         finishPicture(request, QPixmap::fromImage(readImageData(request->data)));
         sendStatus(Success, ident);
-    } else if (openFile(ident)) {
+    } else if (OpenFile* record = openFile(ident)) {
+        // Renamed over the target now that it is whole.
+        const bool whole = !record->target || record->target->commit();
         forgetFile(ident);
-        sendStatus(Success, ident);
+        if (whole)
+            sendStatus(Success, ident);
+        else
+            reportError(DestinationError, ident);
     } else {
         reportError(InvalidState, ident);
     }
@@ -320,9 +330,13 @@ void FileTransfer::sendNextChunk()
         m_SendQueue.removeFirst();
         return;
     }
+    if (m_Controller->bytesToWrite() >= maxPendingBytes) {
+        m_WaitingForRoom = true;
+        return;
+    }
     QByteArray message = messageHeader(Data, ident);
     message.resize(messageHead + chunkSize);
-    const qint64 count = record->file.read(message.data() + messageHead, chunkSize);
+    const qint64 count = record->source.read(message.data() + messageHead, chunkSize);
     // A read error is the source's fault, never an end of file.
     if (count < 0) {
         reportError(SourceError, ident);
@@ -340,6 +354,14 @@ void FileTransfer::sendNextChunk()
     send(messageHeader(EndOfFile, ident));
     record->progress = Progress::Sent;
     m_SendQueue.removeAll(ident);
+}
+
+void FileTransfer::bytesWritten()
+{
+    if (m_WaitingForRoom && m_Controller->bytesToWrite() < maxPendingBytes) {
+        m_WaitingForRoom = false;
+        m_ChunkTimer.start(0);
+    }
 }
 
 // Outgoing messages

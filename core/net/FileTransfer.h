@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -39,6 +40,10 @@ public:
     static constexpr qint64 chunkSize = 32000;
     // A picture larger than this is refused before it fills memory.
     static constexpr qsizetype maxPictureSize = 64 * 1024 * 1024;
+    // The next chunk of a file goes only while less than this waits to be
+    // written on the connection: a peer that reads slowly is sent no faster
+    // than it reads, and the file never piles up in memory.
+    static constexpr qint64 maxPendingBytes = 4 * chunkSize;
 
     explicit FileTransfer(Controller* controller);
     ~FileTransfer();
@@ -52,6 +57,8 @@ public:
     void requestPicture(const ImageRequest& request);
     // Forgets the node's waiting picture requests of a kind.
     void cancelRequests(Node* node, ImageRequestKind kind, bool background);
+    // The connection wrote some of what was pending: a file waiting for room goes on.
+    void bytesWritten();
 
     // The log text of a status code; empty for codes the protocol does not know.
     static QString statusText(qint32 status);
@@ -64,7 +71,11 @@ private:
         qint32 ident;
         Direction direction;
         QString name;
-        QFile file;
+        // The file sent.
+        QFile source;
+        // The file received: written beside its target and renamed over it
+        // when whole; dropped with the record otherwise, the target untouched.
+        std::unique_ptr<QSaveFile> target;
         Progress progress = Progress::Opened;
     };
     enum class PictureState { Waiting, Asked, Receiving };
@@ -122,4 +133,6 @@ private:
     QList<qint32> m_SendQueue;
     QTimer m_SchedulerTimer;
     QTimer m_ChunkTimer;
+    // A chunk waits for the connection to write what is pending.
+    bool m_WaitingForRoom = false;
 };

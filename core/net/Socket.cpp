@@ -65,11 +65,13 @@ void Socket::closeConnection()
 
 void Socket::readyRead()
 {
-    if (!m_Controller || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
+    // Input held for a box stays unread: the controller reads again once it is answered.
+    if (!m_Controller || m_Controller->isInputHeld()
+        || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
         return;
     PromptQueue::ReceiveScope receiving;
     // Bytes that arrive while the controller works raise no second signal.
-    while (m_Controller && !m_Controller->isClosed() && m_Socket.bytesAvailable() > 0) {
+    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld() && m_Socket.bytesAvailable() > 0) {
         const QByteArray bytes = m_Socket.readAll();
         m_Controller->receiveData(bytes.constData(), bytes.size());
     }

@@ -1,19 +1,11 @@
 #include "core/protocol/CommandParser.h"
 
-#include <QCoreApplication>
-#include <QWidget>
-
-#include "core/monitor/Monitor.h"
-#include "core/monitor/MonitorViewBase.h"
-#include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeFactory.h"
 #include "core/tree/View.h"
 
 namespace {
-const QString protocolVersion = QStringLiteral("107");
-
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -103,6 +95,9 @@ bool CommandParser::parse(const QString& command)
     if (command.startsWith(QLatin1String("FT")))
         return true;
     while (m_Position < m_Length) {
+        // Nothing more runs of a connection that ended (a refused handshake).
+        if (m_Controller && m_Controller->isClosed())
+            return true;
         const Token token = nextToken();
         if (token == End)
             break;
@@ -118,6 +113,11 @@ bool CommandParser::parse(const QString& command)
         } else if (m_Token == QLatin1String("meta")) {
             if (!parseMeta())
                 return false;
+            // A box of the handshake waits for its answer: the rest of the text waits with it.
+            if (m_Controller->isInputHeld()) {
+                m_Controller->holdRest(m_Command.mid(m_Position + 1));
+                return true;
+            }
         } else {
             return fail(QStringLiteral("unknown command \"%1\"").arg(m_Token));
         }
@@ -309,6 +309,7 @@ bool CommandParser::parseMeta()
     if (nextToken() != OpenBrace)
         return fail(QStringLiteral("meta: \"{\" expected"));
     QString frontEndID;
+    QString version;
     for (;;) {
         Token token = nextToken();
         if (token == CloseBrace)
@@ -328,8 +329,7 @@ bool CommandParser::parseMeta()
             if (name == metaNames::encoding) {
                 m_Controller->setEncoding(value);
             } else if (name == metaNames::version) {
-                if (value != protocolVersion && !askVersion())
-                    return fail(QStringLiteral("meta: protocol version %1 refused").arg(value));
+                version = value;
             } else if (name == QLatin1String("encapsulation")) {
                 if (value == values::one)
                     m_Controller->enableEncapsulation();
@@ -343,35 +343,8 @@ bool CommandParser::parseMeta()
         if (nextToken() != CloseBrace)
             return fail(QStringLiteral("meta: \"}\" expected"));
     }
-    if (!m_Controller->authorize(frontEndID)) {
-        m_Controller->closeConnection();
-        return fail(QStringLiteral("meta: front end not authorised"));
-    }
-    m_Controller->sendHandshake();
+    m_Controller->answerHandshake(frontEndID, version);
     return true;
-}
-
-bool CommandParser::askVersion()
-{
-    QWidget* window = nullptr;
-    if (Monitor* monitor = m_Controller->monitor(); monitor && monitor->monitorView()) {
-        window = monitor->monitorView()->windowWidget();
-        if (window) {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
-    }
-    const int answer = Prompter::instance()->ask(
-        window, Prompter::Warning, QCoreApplication::translate("QObject", "Error"),
-        QCoreApplication::translate("QObject", "Unexpected protocol version sent by the runtime system.\nYou can "
-                                               "continue, but the application may be unstable..."),
-        {QCoreApplication::translate("QObject", "&Abort"), QCoreApplication::translate("QObject", "&Continue")}, 0, -1);
-    if (answer == 1)
-        return true;
-    m_View->eventQueue().sendDestroyEvent(QStringLiteral("-2"),
-                                          QStringLiteral("Unexpected interface version sent by the runtime system"));
-    return false;
 }
 
 QString unescapeValue(const QString& text)

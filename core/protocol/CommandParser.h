@@ -39,7 +39,6 @@ private:
     bool removeNode(const QString& id);
     Token parseAttributes(AttributeMap& attributes);
     bool fail(const QString& reason);
-    bool askVersion();
 
     // The attribute names and tags the nodes keep, one copy each.
     WordPool m_Words;

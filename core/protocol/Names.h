@@ -516,6 +516,8 @@ namespace metaNames {
 inline const QString frontEndID = QStringLiteral("frontEndID");
 inline const QString encoding = QStringLiteral("encoding");
 inline const QString version = QStringLiteral("version");
+// The protocol version this client speaks; another one is asked about.
+inline const QString protocolVersion = QStringLiteral("107");
 } // namespace metaNames
 
 // File-transfer result texts, indexed by their status number.

@@ -181,8 +181,10 @@ void ControllerUI::requestClose(Node* windowNode)
 void ControllerUI::sendDestroyEvent(const QString& status, const QString& message)
 {
     m_View->setClosing();
-    m_Controller->sendEvent(QStringLiteral("{  DestroyEvent  0 { { status \"") + status
-                                + QStringLiteral("\" } { message \"") + message + QStringLiteral("\"} } } "),
+    // Messages name containers and nodes the peers chose: escaped as every event value.
+    m_Controller->sendEvent(QStringLiteral("{  DestroyEvent  0 { { status \"") + escapeEventValue(status)
+                                + QStringLiteral("\" } { message \"") + escapeEventValue(message)
+                                + QStringLiteral("\"} } } "),
                             true);
 }
 

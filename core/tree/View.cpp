@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -12,6 +11,7 @@
 
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/StyleResolver.h"
+#include "core/monitor/Chooser.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Beeper.h"
@@ -20,6 +20,7 @@
 #include "core/tree/NodeRoles.h"
 #include "core/tree/UiHooks.h"
 #include "core/tree/ViewServices.h"
+#include "platform/WindowSystemObjects.h"
 
 namespace {
 QHash<QString, View*>& procIdViews()
@@ -27,9 +28,6 @@ QHash<QString, View*>& procIdViews()
     static QHash<QString, View*> views;
     return views;
 }
-
-// Live widgets of all applications: the window-system objects the process holds.
-int g_GuiResources = 0;
 
 bool isRecordList(int kind)
 {
@@ -39,7 +37,7 @@ bool isRecordList(int kind)
 
 int View::countGuiResources()
 {
-    return g_GuiResources;
+    return platform::windowSystemObjectCount();
 }
 
 View::View(Controller* owner)
@@ -233,15 +231,12 @@ Node* View::takePendingFunctionCall()
 
 void View::registerWidget(QWidget* widget, Node* node)
 {
-    if (!m_WidgetMap.contains(widget))
-        ++g_GuiResources;
     m_WidgetMap.insert(widget, node);
 }
 
 void View::unregisterWidget(QWidget* widget)
 {
-    if (m_WidgetMap.remove(widget))
-        --g_GuiResources;
+    m_WidgetMap.remove(widget);
 }
 
 Node* View::nodeOfWidget(const QWidget* widget) const
@@ -626,12 +621,7 @@ void View::slotPrint()
     // The dialog runs the event loop: the peer may leave, or remove the root
     // widget that owns the dialog, before it closes.
     const Controller::DeleteGuard guard(m_Owner);
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, root->widget());
-    const int result = dialog->exec();
-    if (!dialog)
-        return;
-    delete dialog;
-    if (result != QDialog::Accepted)
+    if (!Chooser::instance()->setUpPrinter(root->widget(), &printer))
         return;
     QPainter painter(&printer);
     painter.drawPixmap(QPoint(0, 0), pixmap);

@@ -73,7 +73,7 @@ public:
     QString settingsPrefix() const;
     void setProcId(const QString& procId);
     static View* findByProcId(const QString& procId);
-    // The number of window-system objects the process holds: the live node widgets of all Views.
+    // The number of window-system objects the process holds: its native windows.
     static int countGuiResources();
     void addChildApplication(View* child);
     void removeChildApplication(View* child);

@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "core/look/NodeLook.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
@@ -520,7 +521,8 @@ void MonitorView::doInstanceMessage()
         showNormalRaised();
     } else if (text == QLatin1String("help")) {
         showNormalRaised();
-        about(false);
+        // Handed over: the about box opens in its turn, once however often it is asked for.
+        PromptQueue::instance().runDialog(QStringLiteral("about"), this, [this] { about(false); });
     }
 }
 
@@ -552,9 +554,15 @@ void MonitorView::invokeShortcutDirect(const PendingStart& start)
         shortcut->start(this, start.user, start.host, start.password, start.command, QString());
         return;
     }
-    Prompter::instance()->ask(this, Prompter::Warning, tr("No Shortcut"),
-                              tr("shortcut ") + QStringLiteral("\"%1\"").arg(start.shortcutName) + tr(" not found"),
-                              {tr("OK")}, 0, 0);
+    // Handed over by another start: the box waits its turn, and a repeat joins it.
+    PromptQueue::instance().ask({this,
+                                 Prompter::Warning,
+                                 tr("No Shortcut"),
+                                 tr("shortcut ") + QStringLiteral("\"%1\"").arg(start.shortcutName) + tr(" not found"),
+                                 {tr("OK")},
+                                 0,
+                                 0},
+                                nullptr, nullptr);
 }
 
 void MonitorView::startDirectConnection(const QString& user, const QString& host, const QString& password,

@@ -8,7 +8,19 @@
 FakeZre::FakeZre()
 {
     inflateInit(&m_Inflate);
-    connect(&m_Socket, &QTcpSocket::readyRead, this, [this] { m_Received += m_Socket.readAll(); });
+    connect(&m_Socket, &QTcpSocket::readyRead, this, [this] {
+        if (m_Reading)
+            m_Received += m_Socket.readAll();
+    });
+}
+
+void FakeZre::setReading(bool reading)
+{
+    m_Reading = reading;
+    // Unread bytes then stay with the system: the client's writes back up.
+    m_Socket.setReadBufferSize(reading ? 0 : pausedReadBuffer);
+    if (reading)
+        m_Received += m_Socket.readAll();
 }
 
 FakeZre::~FakeZre()

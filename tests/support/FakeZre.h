@@ -73,13 +73,19 @@ public:
     QByteArray readAvailable(int timeout);
     // One byte of TCP urgent data, or -1.
     int readUrgentByte(int timeout = defaultTimeout);
+    // A peer that stops reading (false) takes nothing more from the socket
+    // until it reads again; waiting for what it has not taken times out.
+    void setReading(bool reading);
 
 private:
     bool waitForBytes(qsizetype count, int timeout);
     QByteArray take(qsizetype count);
 
+    static constexpr qint64 pausedReadBuffer = 16 * 1024;
+
     QTcpSocket m_Socket;
     QByteArray m_Received;
+    bool m_Reading = true;
     bool m_Encapsulated = false;
     bool m_Compressed = false;
     PacketWriter m_Writer;

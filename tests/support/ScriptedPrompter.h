@@ -19,21 +19,18 @@ struct AskedBox
 class ScriptedPrompter : public Prompter
 {
 public:
-    // Installs itself as the process-wide prompter for its lifetime.
+    // Installs itself as the process-wide prompter for its lifetime; the
+    // one it replaced answers again afterwards.
     ScriptedPrompter();
     ~ScriptedPrompter() override;
 
     // The next box is answered with the button of this text (such as "&Yes").
     void answer(const QString& buttonText) { m_Answers.append(buttonText); }
 
-    int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
-            int defaultButton, int escapeButton) override;
-
     // The next dialog is handed to the action while it is "open" (the test
     // fills it, or lets events arrive meanwhile); its result is the action's.
     // Without an action a dialog is rejected.
     void onDialog(std::function<int(QDialog*)> action) { m_DialogActions.append(std::move(action)); }
-    int exec(QDialog* dialog) override;
     // The object names of the dialogs run so far.
     const QStringList& dialogs() const { return m_Dialogs; }
 
@@ -46,9 +43,30 @@ public:
         m_DialogActions.clear();
     }
 
+protected:
+    int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override;
+    int runDialog(QDialog* dialog) override;
+
 private:
+    Prompter* m_Previous;
     QStringList m_Answers;
     QList<AskedBox> m_Asked;
     QList<std::function<int(QDialog*)>> m_DialogActions;
     QStringList m_Dialogs;
+};
+
+// Runs the event loop a while in every box, as a real box does while the
+// user reads it, and remembers how deeply boxes nested.
+class LoopingPrompter : public ScriptedPrompter
+{
+public:
+    int depth = 0;
+    int deepest = 0;
+    // Runs inside every box, before the little wait.
+    std::function<void()> whileOpen;
+
+protected:
+    int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                int defaultButton, int escapeButton) override;
 };

@@ -1,9 +1,8 @@
 #include "windows/main/ContainerRegistry.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
-#include "core/monitor/Prompter.h"
+#include "core/monitor/PromptQueue.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
@@ -21,9 +20,10 @@ ContainerRegistry& ContainerRegistry::instance()
     return *registry;
 }
 
-void ContainerRegistry::showErrorLater(const QString& text)
+void ContainerRegistry::showError(const QString& text)
 {
-    QTimer::singleShot(0, [text] { Prompter::instance()->inform(nullptr, Prompter::Critical, tr("Error"), text); });
+    // Raised by a peer: the box waits its turn, and a repeat joins it.
+    PromptQueue::instance().inform(nullptr, Prompter::Critical, tr("Error"), text);
 }
 
 void ContainerRegistry::addContainer(const QString& name, View* view)
@@ -31,7 +31,7 @@ void ContainerRegistry::addContainer(const QString& name, View* view)
     if (exists(name)) {
         const QString text = tr("The container '%1' already exists").arg(name);
         view->eventQueue().sendDestroyEvent(QStringLiteral("-100"), text);
-        showErrorLater(text);
+        showError(text);
         return;
     }
     m_Containers.insert(name, view);
@@ -61,7 +61,7 @@ View* ContainerRegistry::attachChild(const QString& name, View* child)
     if (!container) {
         const QString text = tr("The container '%1' doesn't exist").arg(name);
         child->eventQueue().sendDestroyEvent(QStringLiteral("-102"), text);
-        showErrorLater(text);
+        showError(text);
         return nullptr;
     }
     container->addChildApplication(child);

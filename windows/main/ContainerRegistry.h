@@ -32,9 +32,9 @@ public:
 
 private:
     ContainerRegistry() = default;
-    // The error box after the destroy event, from the event loop: the command
-    // being processed is never held up by a box.
-    static void showErrorLater(const QString& text);
+    // The error box after the destroy event, from the event loop in its
+    // turn: the command being processed is never held up by a box.
+    static void showError(const QString& text);
 
     QHash<QString, QPointer<View>> m_Containers;
 };

@@ -271,7 +271,9 @@ void FormNode::ensureVisible(Node* node)
     if (!m_ScrollView || !node || !node->hasWidget())
         return;
     const KeepInViewTarget shown = keepInViewTarget(node);
-    if (!shown.widget || shown.rect.isEmpty())
+    // A field under a node without a widget (an unknown tag) is built outside the form's widgets: it
+    // is not in this view, and positions can only be mapped within one widget tree.
+    if (!shown.widget || shown.rect.isEmpty() || !m_ScrollView->viewport()->isAncestorOf(shown.widget))
         return;
     const QRect target(shown.widget->mapTo(m_ScrollView->viewport(), shown.rect.topLeft()), shown.rect.size());
     const QSize viewSize = m_ScrollView->viewport()->size();

@@ -13,8 +13,12 @@ MessageNode::MessageNode(Node* parent, const AttributeMap& attributes, View* vie
 MessageNode::~MessageNode()
 {
     view()->removeMessage(this);
-    if (m_Window && !view()->isTreeEmpty()) {
-        m_Window->removeMessage(this);
+    if (!m_Window)
+        return;
+    // The window forgets the message in every case, also while the tree is
+    // torn down (a window tells the messages it still knows when it goes).
+    m_Window->removeMessage(this);
+    if (!view()->isTreeEmpty()) {
         if (StatusBarRole* bar = m_Window->statusBar()) {
             bar->setComment(QString());
             bar->setError(nullptr);

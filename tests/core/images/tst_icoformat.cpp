@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <cstring>
 
 #include "core/images/IcoFormat.h"
 #include "core/images/ImageReading.h"
@@ -68,6 +69,67 @@ QImage readIco(const QByteArray& bytes)
     return image;
 }
 
+// Bytes that read as a pipe or a network reply does: forward only, of
+// unknown size, so that no length check of the reader can refuse early.
+class SequentialBytes : public QIODevice
+{
+public:
+    explicit SequentialBytes(const QByteArray& bytes)
+        : m_Bytes(bytes)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_Bytes.size() - m_Read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 length) override
+    {
+        const qint64 count = qMin(length, m_Bytes.size() - m_Read);
+        std::memcpy(data, m_Bytes.constData() + m_Read, size_t(count));
+        m_Read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_Bytes;
+    qint64 m_Read = 0;
+};
+
+QImage readIcoSequentially(const QByteArray& bytes)
+{
+    SequentialBytes device(bytes);
+    QImage image;
+    readIcoImage(&device, &image);
+    return image;
+}
+
+// An icon whose data is whole for what its headers claim: palette, pixel
+// rows and mask are all there, so only the format's limits can refuse it.
+QByteArray wholeIcon(int width, int height, int bits, quint32 colorsUsed)
+{
+    const int colors = bits > 8 ? 0 : colorsUsed ? int(colorsUsed) : 1 << bits;
+    const int pixelRow = (width * bits + 31) / 32 * 4;
+    const int maskRow = (width + 31) / 32 * 4;
+    QByteArray bytes(bitmapHeader + 40, '\0');
+    put16(bytes, 2, 1);
+    put16(bytes, 4, 1);
+    put16(bytes, 10, 1);
+    put16(bytes, entryBitCount, quint16(bits));
+    put32(bytes, 14, quint32(40 + 4 * colors + height * (pixelRow + maskRow)));
+    put32(bytes, entryOffset, bitmapHeader);
+    put32(bytes, bitmapHeader, 40);
+    put32(bytes, headerWidth, quint32(width));
+    put32(bytes, headerHeight, quint32(2 * height));
+    put16(bytes, bitmapHeader + 12, 1);
+    put16(bytes, headerBitCount, quint16(bits));
+    put32(bytes, headerColorsUsed, colorsUsed);
+    bytes += QByteArray(4 * colors, '\x60');
+    bytes += QByteArray(height * pixelRow, '\0');
+    return bytes + QByteArray(height * maskRow, '\0');
+}
+
 QImage indexedImage(int width, int height, int colors)
 {
     QImage image(width, height, QImage::Format_Indexed8);
@@ -94,6 +156,8 @@ private Q_SLOTS:
     void otherDataNamedIcoIsReadByContent();
     void refusesHostileFiles_data();
     void refusesHostileFiles();
+    void limitsHoldWhenTheDataIsWhole_data();
+    void limitsHoldWhenTheDataIsWhole();
     void clampsPaletteIndices();
     void writesWhatImageMagickAndIcotoolRead_data();
     void writesWhatImageMagickAndIcotoolRead();
@@ -241,6 +305,35 @@ void TestIcoFormat::refusesHostileFiles()
     QFETCH(QByteArray, bytes);
     QVERIFY(readImageData(bytes).isNull());
     QVERIFY(readIco(bytes).isNull());
+    QVERIFY(readIcoSequentially(bytes).isNull());
+}
+
+void TestIcoFormat::limitsHoldWhenTheDataIsWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("256 wide") << wholeIcon(256, 2, 24, 0) << true;
+    QTest::newRow("257 wide") << wholeIcon(257, 2, 24, 0) << false;
+    QTest::newRow("256 high") << wholeIcon(3, 256, 32, 0) << true;
+    QTest::newRow("257 high") << wholeIcon(3, 257, 32, 0) << false;
+    QTest::newRow("2 colours in 1 bit") << wholeIcon(8, 8, 1, 2) << true;
+    QTest::newRow("3 colours in 1 bit") << wholeIcon(8, 8, 1, 3) << false;
+    QTest::newRow("16 colours in 4 bits") << wholeIcon(8, 8, 4, 16) << true;
+    QTest::newRow("17 colours in 4 bits") << wholeIcon(8, 8, 4, 17) << false;
+    QTest::newRow("256 colours in 8 bits") << wholeIcon(8, 8, 8, 256) << true;
+    QTest::newRow("257 colours in 8 bits") << wholeIcon(8, 8, 8, 257) << false;
+    QTest::newRow("colours from the bit count") << wholeIcon(8, 8, 8, 0) << true;
+}
+
+void TestIcoFormat::limitsHoldWhenTheDataIsWhole()
+{
+    // A file or buffer is checked against its length first; a sequential
+    // device is not, so there the limits alone decide.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QCOMPARE(!readIco(bytes).isNull(), readable);
+    QCOMPARE(!readIcoSequentially(bytes).isNull(), readable);
+    QCOMPARE(!readImageData(bytes).isNull(), readable);
 }
 
 void TestIcoFormat::clampsPaletteIndices()

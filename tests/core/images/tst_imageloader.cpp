@@ -1,11 +1,13 @@
 // The image loader: the file search, delivery with its stand-ins, icon
 // sizes, the cache, and the arithmetic of the disabled and active looks.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "core/images/IconLooks.h"
 #include "core/images/ImageLoader.h"
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void currentDirectoryWinsOverUserDirectory();
     void userDirectoryEndingInBackslash();
+    void onlyRegularFilesInImageDirectories_data();
+    void onlyRegularFilesInImageDirectories();
     void iconSizes_data();
     void iconSizes();
     void standIns_data();
@@ -87,6 +91,7 @@ private:
     QString m_PreviousDirectory;
     ClientHarness m_Client;
     QString m_UserImagePath;
+    QString m_InternalImagePath;
 };
 
 void TestImageLoader::initTestCase()
@@ -96,6 +101,8 @@ void TestImageLoader::initTestCase()
     m_PreviousDirectory = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_Dir.path()));
     UiHooks::instance().configParameter = [this](const QString& name) {
+        if (name == QLatin1String("internalImagePath"))
+            return m_InternalImagePath;
         return name == QLatin1String("userImagePath") ? m_UserImagePath : QString();
     };
 }
@@ -128,6 +135,37 @@ void TestImageLoader::userDirectoryEndingInBackslash()
     QVERIFY(writeImage(QStringLiteral("pics\\mark.png"), QSize(4, 4)));
     m_UserImagePath = QStringLiteral("pics\\");
     QCOMPARE(ImageLoader::findFile(QStringLiteral("mark")), QStringLiteral("pics\\mark.png"));
+}
+
+void TestImageLoader::onlyRegularFilesInImageDirectories_data()
+{
+    QTest::addColumn<bool>("internal");
+    QTest::newRow("user image directory") << false;
+    QTest::newRow("internal image directory") << true;
+}
+
+void TestImageLoader::onlyRegularFilesInImageDirectories()
+{
+    // Opening a pipe waits for a writer, a device may never end: neither is a picture.
+    QFETCH(bool, internal);
+    const QString directory = path(internal ? QStringLiteral("internal") : QStringLiteral("special"));
+    QVERIFY(QDir().mkpath(directory));
+    QVERIFY(::mkfifo(QFile::encodeName(directory + QStringLiteral("/pipe.png")).constData(), 0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), directory + QStringLiteral("/device.gif")));
+    QVERIFY(QDir().mkdir(directory + QStringLiteral("/folder.png")));
+    // A picture behind a pipe of the same name with an earlier extension is still found.
+    QVERIFY(::mkfifo(QFile::encodeName(directory + QStringLiteral("/both.png")).constData(), 0600) == 0);
+    QVERIFY(writeImage(directory + QStringLiteral("/both.gif"), QSize(4, 4)));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), directory + QStringLiteral("/bare")));
+    m_UserImagePath = internal ? QStringLiteral("nowhere") : directory;
+    m_InternalImagePath =
+        internal ? QDir(QCoreApplication::applicationDirPath()).relativeFilePath(directory) : QString();
+    for (const QString& name :
+         {QStringLiteral("pipe"), QStringLiteral("device"), QStringLiteral("folder"), QStringLiteral("bare")})
+        QVERIFY2(ImageLoader::findFile(name).isNull(), qPrintable(ImageLoader::findFile(name)));
+    QVERIFY(ImageLoader::findFile(QStringLiteral("both")).endsWith(QStringLiteral("/both.gif")));
+    m_UserImagePath.clear();
+    m_InternalImagePath.clear();
 }
 
 void TestImageLoader::iconSizes_data()

@@ -331,7 +331,7 @@ void TestMonitor::peerGoneDuringPrompt()
     {
     public:
         FakeZre* zre = nullptr;
-        int ask(QWidget*, Icon, const QString&, const QString&, const QStringList&, int defaultButton, int) override
+        int showBox(QWidget*, Icon, const QString&, const QString&, const QStringList&, int defaultButton, int) override
         {
             zre->socket().abort();
             QTest::qWait(50);
@@ -359,13 +359,13 @@ void TestMonitor::newConnectionPromptsWaitTheirTurn()
     public:
         int depth = 0;
         int deepest = 0;
-        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
-                int defaultButton, int escapeButton) override
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
         {
             deepest = qMax(deepest, ++depth);
             QTest::qWait(30);
             --depth;
-            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
         }
     };
     const quint16 port = freePorts(1);
@@ -380,7 +380,9 @@ void TestMonitor::newConnectionPromptsWaitTheirTurn()
     }
     for (const auto& zre : zres)
         QVERIFY(zre->handshake({}).startsWith("client KESTREL "));
-    QCOMPARE(prompter.asked().size(), peers);
+    // The same peer asks the same: a prompt open or waiting is answered for every connection that joined it.
+    QVERIFY(!prompter.asked().isEmpty());
+    QVERIFY(prompter.asked().size() <= peers);
     QCOMPARE(prompter.deepest, 1);
     QCOMPARE(client.applications(), peers);
 }
@@ -399,15 +401,15 @@ void TestMonitor::unacceptedPeerIsNotRead()
     public:
         FakeZre* zre = nullptr;
         qint64* left = nullptr;
-        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
-                int defaultButton, int escapeButton) override
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
         {
             zre->socket().write(QByteArray(pushed, ' '));
             // A client that reads everything takes the bulk of it in far less time.
             (void)QTest::qWaitFor([this] { return zre->socket().bytesToWrite() < pushed / 2; }, 2000);
             *left = zre->socket().bytesToWrite();
             answer(QStringLiteral("&No"));
-            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
         }
     } prompter;
     FakeZre zre;

@@ -1,13 +1,16 @@
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "core/monitor/ModuleTable.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/TrustedHostsFile.h"
 #include "core/settings/EtcFiles.h"
 #include "core/settings/LocalPaths.h"
+#include "core/settings/XmlFile.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
@@ -16,6 +19,14 @@
 namespace {
 const QString hostsName = QStringLiteral("hosts.xml");
 const QString moduleName = QStringLiteral("kestrel_testmodule");
+
+// Asks about a peer and waits for the answer: the box takes its turn from the event loop.
+bool authorize(Monitor& monitor, const QString& peer)
+{
+    std::optional<bool> decided;
+    monitor.authorizeConnection(peer, false, &monitor, [&decided](bool authorised) { decided = authorised; });
+    return QTest::qWaitFor([&decided] { return decided.has_value(); }, 5000) && *decided;
+}
 } // namespace
 
 class TestMonitorFiles : public QObject
@@ -30,6 +41,7 @@ private Q_SLOTS:
     void mergedWithFileAsItStands_data();
     void mergedWithFileAsItStands();
     void unreadableFileNeverReplaced();
+    void savedFileReplacedWhole();
     void etcFallback_data();
     void etcFallback();
     void etcDirectoryCreated();
@@ -112,11 +124,11 @@ void TestMonitorFiles::alwaysSavedAtOnce()
     TemporaryEtc etc;
     Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
     prompter.answer(QStringLiteral("&Always"));
-    QVERIFY(monitor.authorizeConnection(QStringLiteral("10.1.1.1"), false));
+    QVERIFY(authorize(monitor, QStringLiteral("10.1.1.1")));
     // Saved with the answer, while the client still runs.
     QCOMPARE(readAll(etc.filePath(hostsName)), TrustedHostsFile::text({"10.1.1.1"}));
     prompter.answer(QStringLiteral("&Yes"));
-    QVERIFY(monitor.authorizeConnection(QStringLiteral("10.2.2.2"), false));
+    QVERIFY(authorize(monitor, QStringLiteral("10.2.2.2")));
     QCOMPARE(readAll(etc.filePath(hostsName)), TrustedHostsFile::text({"10.1.1.1"}));
 }
 
@@ -146,7 +158,7 @@ void TestMonitorFiles::mergedWithFileAsItStands()
         writeAll(path, TrustedHostsFile::text({"10.0.0.1", "10.0.0.9"}));
         for (const QString& host : std::as_const(trusted)) {
             prompter.answer(QStringLiteral("&Always"));
-            QVERIFY(monitor.authorizeConnection(host, false));
+            QVERIFY(authorize(monitor, host));
         }
     }
     QCOMPARE(readAll(path), after);
@@ -167,12 +179,30 @@ void TestMonitorFiles::unreadableFileNeverReplaced()
         prompter.answer(QStringLiteral("&Always"));
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(path + " could not be read: the hosts trusted now are not saved"));
-        QVERIFY(monitor.authorizeConnection(QStringLiteral("10.3.3.3"), false));
+        QVERIFY(authorize(monitor, QStringLiteral("10.3.3.3")));
         QCOMPARE(monitor.trustedHosts(), QStringList{"10.3.3.3"});
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(path + " could not be read: the hosts trusted now are not saved"));
     }
     QCOMPARE(readAll(path), broken);
+}
+
+void TestMonitorFiles::savedFileReplacedWhole()
+{
+    // The new text is written beside the file and renamed over it once
+    // whole: whoever reads the old file meanwhile reads it whole, and the
+    // old bytes are never rewritten in place.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(hostsName);
+    const QByteArray before = TrustedHostsFile::text({"10.0.0.1"});
+    const QByteArray after = TrustedHostsFile::text({"10.0.0.1", "10.0.0.2"});
+    writeAll(path, before);
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QVERIFY(XmlFile::save(path, after));
+    QCOMPARE(reader.readAll(), before);
+    QCOMPARE(readAll(path), after);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{hostsName});
 }
 
 void TestMonitorFiles::etcFallback_data()
@@ -197,7 +227,7 @@ void TestMonitorFiles::etcFallback()
     {
         Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
         prompter.answer(QStringLiteral("&Always"));
-        QVERIFY(monitor.authorizeConnection(QStringLiteral("10.9.8.7"), false));
+        QVERIFY(authorize(monitor, QStringLiteral("10.9.8.7")));
     }
     const QString written = etcWritable ? etc + QLatin1Char('/') + hostsName : own;
     QCOMPARE(readAll(written), TrustedHostsFile::text({"10.9.8.7"}));
@@ -258,25 +288,31 @@ void TestMonitorFiles::moduleNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("plain");
-    QTest::newRow("plain") << moduleName << true;
-    QTest::newRow("in the system only") << "z" << true;
-    QTest::newRow("relative path") << "../core/" + moduleName << false;
-    QTest::newRow("absolute path") << QStringLiteral(KESTREL_TEST_MODULE_DIR "/libkestrel_testmodule.so") << false;
-    QTest::newRow("file name") << "lib" + moduleName + ".so" << false;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("blank") << "kestrel testmodule" << false;
-    QTest::newRow("letter outside ASCII") << QStringLiteral("kestrel_t\u00e9st") << false;
-    QTest::newRow("digit outside ASCII") << QStringLiteral("kestrel_\u0663") << false;
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("plain") << moduleName << true << true;
+    // zlib is installed with the client: a plain name missing beside the program is looked up by the system.
+    QTest::newRow("in the system's library search") << "z" << true << true;
+    QTest::newRow("nowhere") << "kestrel_no_such_module" << true << false;
+    QTest::newRow("relative path") << "../core/" + moduleName << false << false;
+    QTest::newRow("absolute path") << QStringLiteral(KESTREL_TEST_MODULE_DIR "/libkestrel_testmodule.so") << false
+                                   << false;
+    QTest::newRow("system path") << QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so") << false << false;
+    QTest::newRow("file name") << "lib" + moduleName + ".so" << false << false;
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("blank") << "kestrel testmodule" << false << false;
+    QTest::newRow("letter outside ASCII") << QStringLiteral("kestrel_t\u00e9st") << false << false;
+    QTest::newRow("digit outside ASCII") << QStringLiteral("kestrel_\u0663") << false << false;
 }
 
 void TestMonitorFiles::moduleNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, plain);
+    QFETCH(bool, loads);
     QCOMPARE(ModuleTable::isPlainName(name), plain);
     ModuleTable table;
-    QCOMPARE(table.load(name) != nullptr, name == moduleName);
-    QCOMPARE(table.isLoaded(name), name == moduleName);
+    QCOMPARE(table.load(name) != nullptr, loads);
+    QCOMPARE(table.isLoaded(name), loads);
 }
 
 void TestMonitorFiles::networkPaths_data()

@@ -64,14 +64,15 @@ private Q_SLOTS:
     void closeApplicationWithRootWidget();
     void terminatePrompt_data();
     void terminatePrompt();
-    void removalWaitsForOpenBox();
+    void peerLeavesWhileItsBoxIsOpen();
     void failedCommandIsLogged();
     void applicationNamedOnFirstTree();
     void otherPacketsBetweenCommandParts_data();
     void otherPacketsBetweenCommandParts();
     void errorBoxesNeverNest();
-    void errorBoxesBeyondTheQueueAreRefused();
+    void boxesBeyondTheQueueAreRefused();
     void versionPromptsNeverNest();
+    void heldHandshakeKeepsWhatFollows();
     void commandBeforeAuthorisedHandshake_data();
     void commandBeforeAuthorisedHandshake();
     void peerLeavesDuringVersionPrompt();
@@ -81,26 +82,6 @@ private Q_SLOTS:
 };
 
 namespace {
-// Remembers how deeply boxes were nested; each box runs the event loop a
-// little, as a real one would while the user reads it.
-class DepthPrompter : public ScriptedPrompter
-{
-public:
-    int depth = 0;
-    int deepest = 0;
-    std::function<void()> whileOpen;
-    int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
-            int defaultButton, int escapeButton) override
-    {
-        deepest = qMax(deepest, ++depth);
-        if (whileOpen)
-            whileOpen();
-        QTest::qWait(20);
-        --depth;
-        return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
-    }
-};
-
 QByteArray corruptZlibPacket()
 {
     return PacketWriter::header(5, 20, 1) + QByteArray("\xff\xfe\xfd\xfc\xfb", 5);
@@ -192,13 +173,13 @@ void TestConnection::bytesArrivingDuringABoxAreRead()
     {
     public:
         FakeZre* peer = nullptr;
-        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
-                int defaultButton, int escapeButton) override
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
         {
             peer->sendCommand(tree);
             QTest::qWait(100);
             answer(QStringLiteral("&Continue"));
-            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
         }
     } prompter;
     prompter.peer = &zre;
@@ -563,7 +544,8 @@ void TestConnection::terminatePrompt()
     QVERIFY(controller);
     client.prompter().answer(button);
     controller->terminate();
-    QCOMPARE(client.prompter().asked().size(), 1);
+    // The box waits its turn in the event loop.
+    QTRY_COMPARE(client.prompter().asked().size(), 1);
     QCOMPARE(client.prompter().asked().first().text,
              QStringLiteral("The Runtime system is not responding...\nForce terminating the application ?\nWarning: "
                             "data may be lost !"));
@@ -571,32 +553,32 @@ void TestConnection::terminatePrompt()
     QCOMPARE(zre.waitForDisconnected(closed ? FakeZre::defaultTimeout : 100), closed);
 }
 
-void TestConnection::removalWaitsForOpenBox()
+void TestConnection::peerLeavesWhileItsBoxIsOpen()
 {
     ClientHarness client;
     FakeZre zre;
-    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    QPointer<ControllerVM> controller = client.connectWithHandshake(zre, FakeZre::Meta());
     QVERIFY(controller);
-    // The peer goes away while a box of the controller is open: the box's
-    // event loop must not delete the controller under it.
+    // The peer goes away while a box of the controller is open: the
+    // connection ends meanwhile, and the answer then finds nothing to do.
     class ClosingPrompter : public ScriptedPrompter
     {
     public:
         FakeZre* peer = nullptr;
-        int ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
-                int defaultButton, int escapeButton) override
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
         {
             peer->socket().abort();
             QTest::qWait(200);
-            return ScriptedPrompter::ask(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
         }
     } prompter;
     prompter.peer = &zre;
-    prompter.answer(QStringLiteral("&No"));
+    prompter.answer(QStringLiteral("&Yes"));
     controller->terminate();
-    QCOMPARE(client.view().registry()->count(), 1);
-    QVERIFY(controller->isClosed());
+    QTRY_COMPARE(prompter.asked().size(), 1);
     QTRY_COMPARE(client.view().registry()->count(), 0);
+    QVERIFY(controller.isNull());
 }
 
 void TestConnection::failedCommandIsLogged()
@@ -658,53 +640,68 @@ void TestConnection::otherPacketsBetweenCommandParts()
 void TestConnection::errorBoxesNeverNest()
 {
     ClientHarness client;
-    DepthPrompter prompter;
+    // The first box stays open until every bad peer has been closed.
+    LoopingPrompter prompter;
     constexpr int peers = 6;
     std::vector<std::unique_ptr<FakeZre>> zres;
     for (int i = 0; i < peers; ++i) {
         zres.push_back(std::make_unique<FakeZre>());
         QVERIFY(client.connectWithHandshake(*zres.back(), metaWith(false, QStringLiteral("zlib"))));
     }
+    prompter.whileOpen = [&] { QTRY_COMPARE(client.view().registry()->count(), 0); };
     for (const auto& zre : zres)
         zre->sendRaw(corruptZlibPacket());
     // Every bad connection is closed whether its box was shown yet or not.
     for (const auto& zre : zres)
         QVERIFY(zre->waitForDisconnected());
-    QTRY_COMPARE(prompter.asked().size(), peers);
+    // The same error from every peer: one box says it for all.
+    QTRY_COMPARE(prompter.asked().size(), 1);
+    QTRY_COMPARE(PromptQueue::instance().pending(), 0);
+    QCOMPARE(prompter.asked().size(), 1);
     QCOMPARE(prompter.deepest, 1);
-    QCOMPARE(client.view().registry()->count(), 0);
 }
 
-void TestConnection::errorBoxesBeyondTheQueueAreRefused()
+void TestConnection::boxesBeyondTheQueueAreRefused()
 {
     ClientHarness client;
-    // The first box stays open until every bad peer has been closed.
-    DepthPrompter prompter;
-    constexpr int peers = PromptQueue::capacity + 4;
-    std::vector<std::unique_ptr<FakeZre>> zres;
-    for (int i = 0; i < peers; ++i) {
-        zres.push_back(std::make_unique<FakeZre>());
-        QVERIFY(client.connectWithHandshake(*zres.back(), metaWith(false, QStringLiteral("zlib"))));
-    }
+    LoopingPrompter prompter;
+    PromptQueue& queue = PromptQueue::instance();
     bool first = true;
+    int refused = 0;
+    int answered = 0;
+    // While the first box is open, more different boxes come than the queue holds.
     prompter.whileOpen = [&] {
         if (!std::exchange(first, false))
             return;
-        for (const auto& zre : zres)
-            zre->sendRaw(corruptZlibPacket());
-        QTRY_COMPARE(client.view().registry()->count(), 0);
+        for (int i = 0; i < PromptQueue::capacity + 4; ++i) {
+            if (i >= PromptQueue::capacity)
+                QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+            if (!queue.inform(nullptr, Prompter::Warning, QStringLiteral("Error"), QString::number(i)))
+                ++refused;
+        }
+        // A repeat of a box that waits joins it, full queue or not.
+        QVERIFY(queue.inform(nullptr, Prompter::Warning, QStringLiteral("Error"), QStringLiteral("0")));
+        // The open box takes the answers of so many repeats, no more.
+        const PromptQueue::Box open{
+            nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box"), {QStringLiteral("OK")}, 0,
+            0};
+        for (int i = 1; i < PromptQueue::maxAskers; ++i)
+            QVERIFY(queue.ask(open, nullptr, [&answered](int) { ++answered; }));
+        QVERIFY(!queue.ask(open, nullptr, [&answered](int) { ++answered; }));
     };
-    PromptQueue::instance().inform(nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box"));
+    QVERIFY(queue.inform(nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box")));
     QTRY_VERIFY(!first);
-    QTRY_COMPARE(PromptQueue::instance().pending(), 0);
-    QCOMPARE(prompter.asked().size(), 1 + PromptQueue::capacity);
+    QTRY_COMPARE(queue.pending(), 0);
+    QTRY_COMPARE(prompter.asked().size(), 1 + PromptQueue::capacity);
+    QCOMPARE(refused, 4);
+    QCOMPARE(answered, PromptQueue::maxAskers - 1);
     QCOMPARE(prompter.deepest, 1);
 }
 
 void TestConnection::versionPromptsNeverNest()
 {
     ClientHarness client;
-    DepthPrompter prompter;
+    LoopingPrompter prompter;
     constexpr int peers = 4;
     std::vector<std::unique_ptr<FakeZre>> zres;
     FakeZre::Meta meta;
@@ -712,15 +709,38 @@ void TestConnection::versionPromptsNeverNest()
     for (int i = 0; i < peers; ++i) {
         zres.push_back(std::make_unique<FakeZre>());
         QVERIFY(client.connect(*zres.back()));
-        prompter.answer(QStringLiteral("&Continue"));
     }
-    // While the first prompt is open the others' bytes wait unread.
+    // The box stays open until every peer has sent its handshake; their
+    // prompts join it, and its answer is each one's.
+    prompter.whileOpen = [&] {
+        QTest::qWait(100);
+        QTRY_COMPARE(PromptQueue::instance().pending(), 0);
+    };
+    for (int i = 0; i < peers; ++i)
+        prompter.answer(QStringLiteral("&Continue"));
     for (const auto& zre : zres)
         zre->sendCommand(FakeZre::metaCommand(meta));
     for (const auto& zre : zres)
         QVERIFY(zre->readLine().startsWith("client KESTREL "));
-    QCOMPARE(prompter.asked().size(), peers);
     QCOMPARE(prompter.deepest, 1);
+    QVERIFY(prompter.asked().size() < peers);
+}
+
+void TestConnection::heldHandshakeKeepsWhatFollows()
+{
+    // The runtime system sends its tree right behind the handshake, in the
+    // same read: it waits for the answer, then runs in order.
+    ClientHarness client;
+    FakeZre zre;
+    ControllerVM* controller = client.connect(zre);
+    QVERIFY(controller);
+    FakeZre::Meta meta;
+    meta.version = QStringLiteral("106");
+    client.prompter().answer(QStringLiteral("&Continue"));
+    zre.sendRaw((FakeZre::metaCommand(meta) + tree).toLatin1());
+    QVERIFY(zre.readLine().startsWith("client KESTREL "));
+    QTRY_VERIFY(controller->view().rootNode());
+    QCOMPARE(client.prompter().asked().size(), 1);
 }
 
 void TestConnection::commandBeforeAuthorisedHandshake_data()
@@ -749,7 +769,7 @@ void TestConnection::commandBeforeAuthorisedHandshake()
 void TestConnection::peerLeavesDuringVersionPrompt()
 {
     ClientHarness client;
-    DepthPrompter prompter;
+    LoopingPrompter prompter;
     FakeZre zre;
     QVERIFY(client.connect(zre));
     prompter.whileOpen = [&zre] {

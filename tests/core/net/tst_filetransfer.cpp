@@ -1,6 +1,7 @@
 // File transfer end to end: a fake runtime system puts and gets files and
 // answers picture requests over a loopback socket, in packets of type 5.
 
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QPushButton>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "core/images/IconLooks.h"
@@ -128,6 +131,10 @@ private Q_SLOTS:
     void badLengths();
     void reusedIdentLeavesFilesAlone();
     void readErrorIsNoEndOfFile();
+    void putReplacesTargetWhenWhole_data();
+    void putReplacesTargetWhenWhole();
+    void slowReaderTakesFileAtItsPace();
+    void pictureBeyondTheCapIsRefused();
     void pictureFillsButtonIcon_data();
     void pictureFillsButtonIcon();
     void pictureAskedOncePerName();
@@ -137,9 +144,9 @@ private Q_SLOTS:
 private:
     void connectClient(const QString& compression = QString());
     // The next packet must be a file-transfer message with these bytes.
-    void expect(const QByteArray& bytes);
+    void expect(const QByteArray& bytes, int timeout = FakeZre::defaultTimeout);
     // Nothing but the answer to a probe follows.
-    void expectNothingMore();
+    void expectNothingMore(int timeout = FakeZre::defaultTimeout);
     QStringList comments() const { return m_Client->view().lines(TvlMessageType::Comment); }
     QString path(const QString& name) const { return m_Dir.filePath(name); }
     QByteArray localPath(const QString& name) const { return path(name).toLatin1(); }
@@ -187,18 +194,18 @@ void TestFileTransfer::connectClient(const QString& compression)
     QVERIFY(m_Controller->isFileTransferOn());
 }
 
-void TestFileTransfer::expect(const QByteArray& bytes)
+void TestFileTransfer::expect(const QByteArray& bytes, int timeout)
 {
-    const FakeZre::Packet packet = m_Zre->readPacket();
+    const FakeZre::Packet packet = m_Zre->readPacket(timeout);
     QVERIFY(packet.valid);
     QCOMPARE(packet.type, transferPacket);
     QCOMPARE(packet.payload.toHex(' '), bytes.toHex(' '));
 }
 
-void TestFileTransfer::expectNothingMore()
+void TestFileTransfer::expectNothingMore(int timeout)
 {
     m_Zre->sendPacket(transferPacket, dataMessage(4242, "probe"));
-    expect(statusMessage(4242, FileTransfer::InvalidState));
+    expect(statusMessage(4242, FileTransfer::InvalidState), timeout);
     QCOMPARE(m_Zre->readAvailable(50), QByteArray());
 }
 
@@ -372,6 +379,115 @@ void TestFileTransfer::readErrorIsNoEndOfFile()
     expect(statusMessage(11, FileTransfer::SourceError));
     QVERIFY(comments().contains(QStringLiteral("FT error: Error with source file (read)")));
     expectNothingMore();
+}
+
+void TestFileTransfer::putReplacesTargetWhenWhole_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("end of file") << QStringLiteral("whole");
+    QTest::newRow("peer leaves") << QStringLiteral("peer leaves");
+    QTest::newRow("status from the ZRE") << QStringLiteral("status");
+    QTest::newRow("application removed") << QStringLiteral("removed");
+    QTest::newRow("disk full") << QStringLiteral("full");
+}
+
+void TestFileTransfer::putReplacesTargetWhenWhole()
+{
+    QFETCH(QString, ending);
+    connectClient();
+    QTemporaryDir directory;
+    const QString target = directory.filePath(QStringLiteral("target.bin"));
+    const QByteArray old = randomBytes(110000);
+    QVERIFY(writeFile(target, old));
+    const QByteArray name = target.toLatin1();
+    const QByteArray fresh = "new content";
+    m_Zre->sendPacket(transferPacket, putMessage(7, name));
+    expect(openedMessage(7, name));
+    m_Zre->sendPacket(transferPacket, dataMessage(7, fresh));
+    expectNothingMore();
+    // Opened and written to, the target is still the old file.
+    QCOMPARE(fileBytes(target), old);
+    bool whole = false;
+    if (ending == QLatin1String("whole")) {
+        m_Zre->sendPacket(transferPacket, message(FileTransfer::EndOfFile, 7));
+        expect(statusMessage(7, FileTransfer::Success));
+        whole = true;
+    } else if (ending == QLatin1String("peer leaves")) {
+        m_Zre->socket().disconnectFromHost();
+        QTRY_COMPARE(m_Client->view().registry()->count(), 0);
+        m_Controller = nullptr;
+    } else if (ending == QLatin1String("status")) {
+        m_Zre->sendPacket(transferPacket, statusMessage(7, FileTransfer::InterruptedByZre));
+        expectNothingMore();
+    } else if (ending == QLatin1String("removed")) {
+        m_Client->remove(m_Controller);
+        m_Controller = nullptr;
+    } else {
+        // The disk takes no more than 64000 bytes of one file.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit full{64000, limit.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        m_Zre->sendPacket(transferPacket, dataMessage(7, randomBytes(100000)));
+        expect(statusMessage(7, FileTransfer::DestinationError));
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    QCOMPARE(fileBytes(target), whole ? fresh : old);
+    // Nothing is left beside it.
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"target.bin"});
+}
+
+void TestFileTransfer::slowReaderTakesFileAtItsPace()
+{
+    connectClient();
+    // Far more than the system buffers between the two sockets.
+    constexpr qint64 size = 64 * 1024 * 1024;
+    {
+        QFile file(path("large.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    const QByteArray name = localPath("large.bin");
+    m_Zre->sendPacket(transferPacket, getMessage(12, name));
+    expect(openedMessage(12, name));
+    m_Zre->setReading(false);
+    const QTcpSocket& socket = m_Controller->socket()->socket();
+    // Once the system's buffers are full the client holds the next chunk back.
+    QTRY_VERIFY_WITH_TIMEOUT(socket.bytesToWrite() >= FileTransfer::maxPendingBytes, 30000);
+    QTest::qWait(300);
+    QVERIFY2(socket.bytesToWrite() < FileTransfer::maxPendingBytes + FileTransfer::chunkSize + 64,
+             qPrintable(QString::number(socket.bytesToWrite())));
+    // Read at last, the whole file arrives.
+    m_Zre->setReading(true);
+    qint64 received = 0;
+    for (;;) {
+        const FakeZre::Packet packet = m_Zre->readPacket();
+        QVERIFY(packet.valid);
+        if (quint8(packet.payload.at(0)) != FileTransfer::Data) {
+            QCOMPARE(packet.payload.toHex(' '), message(FileTransfer::EndOfFile, 12).toHex(' '));
+            break;
+        }
+        received += packet.payload.size() - 5;
+    }
+    QCOMPARE(received, size);
+    m_Zre->sendPacket(transferPacket, statusMessage(12, FileTransfer::Success));
+    expectNothingMore();
+}
+
+void TestFileTransfer::pictureBeyondTheCapIsRefused()
+{
+    connectClient();
+    m_Zre->sendCommand(treeWithPictures({QStringLiteral("huge")}));
+    expect(askMessage(-1, "huge"));
+    const QByteArray megabyte(1024 * 1024, 'p');
+    for (qsizetype sent = 0; sent < FileTransfer::maxPictureSize; sent += megabyte.size())
+        m_Zre->sendPacket(transferPacket, dataMessage(-1, megabyte));
+    // Up to the cap it is taken (64 MB take a while on a loaded machine).
+    expectNothingMore(60000);
+    m_Zre->sendPacket(transferPacket, dataMessage(-1, "p"));
+    expect(statusMessage(-1, FileTransfer::DestinationError));
+    QTRY_COMPARE(picture(1)->imageName(), QStringLiteral("__dot__dot"));
 }
 
 void TestFileTransfer::pictureFillsButtonIcon_data()

@@ -284,7 +284,9 @@ void TestFrontCalls::keypadSeparator()
 
 void TestFrontCalls::userObjectCount()
 {
-    QCOMPARE(call(QStringLiteral("getuserobjectcount")), FrontCallPeer::integerResult(1, View::countGuiResources()));
+    // Native windows of the application may still be showing meanwhile: the answer is the count once it settles.
+    QTRY_COMPARE(call(QStringLiteral("getuserobjectcount")),
+                 FrontCallPeer::integerResult(1, View::countGuiResources()));
 }
 
 void TestFrontCalls::moduleNotLoaded()

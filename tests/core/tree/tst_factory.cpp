@@ -83,9 +83,8 @@ void TestFactory::kinds_data()
     QTest::newRow("unknown") << QStringLiteral("Gadget") << 0;
 }
 
-// Every tag in the kind numbering, built after the program's own wiring: a tag whose class is
-// registered must make that class, answering its kind. Tags whose class has not been built yet
-// make plain nodes and are skipped.
+// Every tag in the kind numbering, built after the program's own wiring, has its class registered
+// and makes that class, answering its kind.
 void TestFactory::kinds()
 {
     QFETCH(QString, tag);
@@ -95,8 +94,7 @@ void TestFactory::kinds()
         QVERIFY(!NodeFactory::isRegistered(tag));
         return;
     }
-    if (!NodeFactory::isRegistered(classTag))
-        QSKIP("no class registered for this tag");
+    QVERIFY2(NodeFactory::isRegistered(classTag), "no class is registered for this tag");
     // "Action" makes its class only under a Dialog.
     const QString element = QStringLiteral("{%1 1 {} {}}").arg(tag);
     const Node* node =

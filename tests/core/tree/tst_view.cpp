@@ -162,7 +162,8 @@ private Q_SLOTS:
     void procIdOfNewerViewSurvives();
     void changedProcIdLeavesNoStaleEntry();
     void secondStartMenuIsInvalid();
-    void widgetsCounted();
+    void nativeWindowsCounted();
+    void aliensNeverRunShort();
     void focusOutcome_data();
     void focusOutcome();
     void peerLeavesDuringContextMenu();
@@ -411,13 +412,34 @@ void TestView::secondStartMenuIsInvalid()
     QTRY_VERIFY(controller.isNull());
 }
 
-void TestView::widgetsCounted()
+void TestView::nativeWindowsCounted()
 {
     const int before = View::countGuiResources();
     run(windowTree);
-    QCOMPARE(View::countGuiResources(), before + 3);
+    // The window holds a window-system object once shown; its two children are drawn inside it.
+    QTRY_COMPARE(View::countGuiResources(), before + 1);
+    auto* tip = new QWidget(nullptr, Qt::ToolTip);
+    tip->show();
+    QCOMPARE(View::countGuiResources(), before + 2);
+    delete tip;
     run(QStringLiteral("om 1 {{rn 1}}\n"));
     QCOMPARE(View::countGuiResources(), before);
+}
+
+void TestView::aliensNeverRunShort()
+{
+    // Far more widgets than the 9999 user objects a process may hold, all inside one window.
+    constexpr int boxes = 10050;
+    run(windowTree);
+    QString command = QStringLiteral("om 1 {");
+    for (int i = 0; i < boxes; ++i)
+        command += QStringLiteral("{an 1 Box %1 {} {}} ").arg(1000 + i);
+    run(command + QStringLiteral("}\n"));
+    QVERIFY(node(1000 + boxes - 1) && node(1000 + boxes - 1)->hasWidget());
+    // Nothing ran short: no "-1000" ended the application.
+    QVERIFY(!m_Controller->view().isClosing());
+    QVERIFY(!m_Controller->view().isTreeEmpty());
+    QVERIFY(View::countGuiResources() < 100);
 }
 
 void TestView::focusOutcome_data()

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "core/monitor/PromptQueue.h"
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
 #include "shell/monitor/MonitorView.h"
@@ -159,6 +160,7 @@ private Q_SLOTS:
     void closeOnLast();
     void instanceMessages_data();
     void instanceMessages();
+    void handOverBoxesOneAtATime();
 
 private:
     std::unique_ptr<MonitorView> makeView(bool closeOnLast = false);
@@ -320,6 +322,42 @@ void TestMonitorWindow::instanceMessages()
         QCOMPARE(m_Prompter->asked().first().caption, caption);
         QVERIFY2(m_Prompter->asked().first().text.contains(text), qPrintable(m_Prompter->asked().first().text));
     }
+}
+
+void TestMonitorWindow::handOverBoxesOneAtATime()
+{
+    const auto view = makeView();
+    LoopingPrompter prompter;
+    const QString missing = QStringLiteral("shortcut\nmissing\n\n\n\n");
+    bool first = true;
+    // While the first box is open, later starts hand the same unknown
+    // shortcut over a thousand times, ask for help three times, and name
+    // more unknown shortcuts than boxes may wait.
+    prompter.whileOpen = [&] {
+        if (!std::exchange(first, false))
+            return;
+        for (int i = 0; i < 1000; ++i)
+            view->instanceMessage(missing);
+        for (int i = 0; i < 3; ++i)
+            view->instanceMessage(QStringLiteral("help"));
+        for (int i = 0; i < PromptQueue::capacity + 2; ++i)
+            view->instanceMessage(QStringLiteral("shortcut\nother%1\n\n\n\n").arg(i));
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+        QTest::qWait(100);
+    };
+    view->instanceMessage(missing);
+    QTRY_VERIFY(!first);
+    QTRY_COMPARE(PromptQueue::instance().pending(), 0);
+    QTRY_COMPARE(prompter.asked().size() + prompter.dialogs().size(), 1 + PromptQueue::capacity);
+    QCOMPARE(prompter.deepest, 1);
+    // The repeats joined the open box; the about box waited its turn, once.
+    QCOMPARE(prompter.asked().first().text, QStringLiteral("shortcut \"missing\" not found"));
+    QCOMPARE(prompter.dialogs(), QStringList{QStringLiteral("AboutBox")});
+    QCOMPARE(std::count_if(prompter.asked().cbegin(), prompter.asked().cend(),
+                           [](const AskedBox& box) { return box.text.contains(QLatin1String("missing")); }),
+             1);
 }
 
 void TestMonitorWindow::addThroughWizard(MonitorView& view, const QString& name, const QString& kind)

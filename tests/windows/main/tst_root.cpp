@@ -6,9 +6,11 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include "core/monitor/PromptQueue.h"
 #include "core/protocol/CommandProcessor.h"
 #include "core/settings/AppSettings.h"
 #include "core/tree/ActionNode.h"
+#include "core/tree/ControllerUI.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/windows/WindowsTestSupport.h"
 #include "windows/main/BusyCursor.h"
@@ -57,6 +59,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void secondContainerOfSameName();
+    void containerNamesEscapedInDestroyEvents_data();
+    void containerNamesEscapedInDestroyEvents();
+    void thousandRefusedContainersRaiseOneBox();
+    void differentRefusalsWaitTheirTurn();
     void childOfUnknownContainer_data();
     void childOfUnknownContainer();
     void childShowsInContainer();
@@ -122,6 +128,95 @@ void TestRoot::secondContainerOfSameName()
     QVERIFY(first->node(0)->hasWidget());
     m_Client->remove(second->controller());
     QVERIFY(ContainerRegistry::instance().exists(QStringLiteral("box")));
+}
+
+void TestRoot::containerNamesEscapedInDestroyEvents_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::newRow("-100 name taken") << QStringLiteral("-100");
+    QTest::newRow("-101 container destroyed") << QStringLiteral("-101");
+    QTest::newRow("-102 no such container") << QStringLiteral("-102");
+}
+
+void TestRoot::containerNamesEscapedInDestroyEvents()
+{
+    // A name that, pasted raw, would close the message and add an action of node 7.
+    QFETCH(QString, status);
+    const QString name = QStringLiteral("X\"} } } { ActionEvent 0 { { idRef \"7\"} } } { Y 0 { { z \"$\\\n");
+    const QString escaped = escapeEventValue(name);
+    auto container = connect();
+    auto peer = connect();
+    QVERIFY(container && peer);
+    if (status != QLatin1String("-102"))
+        QVERIFY(container->build(containerTree(escaped), 0));
+    QString message;
+    if (status == QLatin1String("-100")) {
+        peer->zre().sendCommand(containerTree(escaped));
+        message = QStringLiteral("The container '%1' already exists").arg(name);
+    } else if (status == QLatin1String("-101")) {
+        QVERIFY(peer->build(childTree(escaped), 1));
+        container->zre().sendCommand(QStringLiteral("om 1 {{rn 0}}\n"));
+        message = QStringLiteral("The container '%1' was destroyed").arg(name);
+    } else {
+        peer->zre().sendCommand(childTree(escaped));
+        message = QStringLiteral("The container '%1' doesn't exist").arg(name);
+    }
+    const QString event = peer->zre().readEvent();
+    QCOMPARE(event.count(QStringLiteral("ActionEvent")), 1);
+    QVERIFY2(event.contains(destroyEvent(status, escapeEventValue(message))), qPrintable(event));
+    // The box shows the name as it is.
+    QTRY_COMPARE(m_Client->prompter().asked().size(), status == QLatin1String("-101") ? 0 : 1);
+    if (status != QLatin1String("-101"))
+        QCOMPARE(m_Client->prompter().asked().first().text, message);
+}
+
+void TestRoot::thousandRefusedContainersRaiseOneBox()
+{
+    auto first = connect();
+    QVERIFY(first && first->build(containerTree(QStringLiteral("box")), 0));
+    LoopingPrompter prompter;
+    constexpr int peers = 1000;
+    QList<QPointer<Controller>> refused;
+    // A peer takes the name; while its box is open a thousand more do, and
+    // half of them leave again before the box is answered.
+    prompter.whileOpen = [&] {
+        if (!refused.isEmpty())
+            return;
+        for (int i = 0; i < peers; ++i) {
+            ControllerVM* peer = m_Client->replayConnection();
+            QVERIFY(!peer->commandProcessor().process(containerTree(QStringLiteral("box"))));
+            refused.append(peer);
+        }
+        QTest::qWait(20);
+        for (int i = 0; i < peers; i += 2)
+            m_Client->remove(refused.at(i));
+    };
+    auto second = connect();
+    QVERIFY(second && !second->controller()->commandProcessor().process(containerTree(QStringLiteral("box"))));
+    QTRY_COMPARE(refused.size(), peers);
+    QTRY_COMPARE(PromptQueue::instance().pending(), 0);
+    QCOMPARE(prompter.deepest, 1);
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.asked().first().text, QStringLiteral("The container 'box' already exists"));
+    for (const QPointer<Controller>& peer : std::as_const(refused))
+        if (peer)
+            m_Client->remove(peer);
+}
+
+void TestRoot::differentRefusalsWaitTheirTurn()
+{
+    // Children of containers that do not exist, each another name: their
+    // boxes open one after the other, never one inside the other.
+    LoopingPrompter prompter;
+    constexpr int children = 5;
+    std::vector<std::unique_ptr<TestApplication>> apps;
+    for (int i = 0; i < children; ++i) {
+        apps.push_back(connect());
+        QVERIFY(apps.back());
+        apps.back()->zre().sendCommand(childTree(QStringLiteral("nowhere%1").arg(i)));
+    }
+    QTRY_COMPARE(prompter.asked().size(), children);
+    QCOMPARE(prompter.deepest, 1);
 }
 
 void TestRoot::childOfUnknownContainer_data()

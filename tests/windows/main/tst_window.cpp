@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
@@ -87,6 +88,10 @@ private Q_SLOTS:
     void noScrollForm();
     void focusedFieldScrolledIntoView();
     void currentRowOfDisplayArrayScrolledIntoView();
+    void focusOutsideTheFormsWidgets_data();
+    void focusOutsideTheFormsWidgets();
+    void messageGoesBeforeItsWindow_data();
+    void messageGoesBeforeItsWindow();
     void formVersions_data();
     void formVersions();
     void formNameOfNoKeyStoresNothing_data();
@@ -460,6 +465,72 @@ void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
     QVERIFY(!rowInView());
     send(QStringLiteral("om 1 {{un 0 {{focus \"200\"}}}}\n"));
     QTRY_VERIFY(rowInView());
+}
+
+void TestWindow::focusOutsideTheFormsWidgets_data()
+{
+    QTest::addColumn<QString>("tree");
+    const QString field = QStringLiteral("{FormField 102 {{name \"t.c\"} {value \"\"}} {{Edit 103 {} {}}}}");
+    const QString table = QStringLiteral(
+        "{Table 102 {{tabName \"t\"} {active \"1\"} {size \"2\"} {offset \"0\"} {pageSize \"2\"} "
+        "{currentRow \"0\"} {currentColumn \"0\"}} {{TableColumn 104 {{colName \"c\"}} {{Edit 105 {} {}} "
+        "{ValueList 106 {} {{Value 107 {{value \"x\"}} {}} {Value 108 {{value \"y\"}} {}}}}}}}}");
+    const auto tree = [](const QString& form) {
+        return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {{Window 1 {{name "
+                              "\"w\"}} {}} %1}}}\n")
+            .arg(form);
+    };
+    // A node of an unknown tag has no widget: what stands below it is built outside the form's widgets.
+    QTest::newRow("field below an unknown node")
+        << tree(QStringLiteral("{TopMenu 2 {} {{Form 11 {{name \"f\"}} {{Gadget 12 {} {%1}}}}}}").arg(field));
+    QTest::newRow("table below an unknown node")
+        << tree(QStringLiteral("{TopMenu 2 {} {{Form 11 {{name \"f\"}} {{Gadget 12 {} {%1}}}}}}").arg(table));
+    QTest::newRow("table of a form outside any window")
+        << tree(QStringLiteral("{TopMenu 2 {} {{TopMenuGroup 3 {} {{Form 11 {{name \"f\"}} {%1}}}}}}").arg(table));
+}
+
+void TestWindow::focusOutsideTheFormsWidgets()
+{
+    // Focusing such a node keeps nothing in view, and ends nothing (it crashed in mapping positions).
+    QFETCH(QString, tree);
+    QVERIFY(m_App->build(tree, 102));
+    send(QStringLiteral("om 1 {{un 0 {{focus \"102\"}}}}\n"));
+    send(QStringLiteral("om 2 {{un 0 {{focus \"1\"}}}}\n"));
+    send(QStringLiteral("om 3 {{un 0 {{focus \"102\"}}}}\n"));
+    QTRY_COMPARE(m_App->view().focusNode(), node(102));
+}
+
+void TestWindow::messageGoesBeforeItsWindow_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("tree removed") << QStringLiteral("om 2 {{rn 0}}\n");
+    QTest::newRow("message removed") << QStringLiteral("om 2 {{rn 30}}\n");
+}
+
+void TestWindow::messageGoesBeforeItsWindow()
+{
+    // A message outside any window shows in the current one; it stands before that window among
+    // the root's children, so a closing tree deletes it first (run under valgrind or the sanitizers).
+    QFETCH(QString, ending);
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} "
+                                        "{{Message 30 {{text \"saved\"}} {}} {Window 1 {{name \"w\"}} {}}}}}\n"),
+                         1));
+    const auto shown = [this] {
+        const QList<QLabel*> labels = mainWindow()->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+            return label->objectName().endsWith(QLatin1String("STATUSBAR_INFO")) && label->text() == "saved";
+        });
+    };
+    QTRY_VERIFY(shown());
+    send(ending);
+    if (ending.contains(QLatin1String("rn 0"))) {
+        QTRY_VERIFY(m_App->view().isTreeEmpty());
+        return;
+    }
+    QTRY_VERIFY(!node(30));
+    // The window no longer knows the message: it goes later without touching it.
+    send(QStringLiteral("om 3 {{rn 1}}\n"));
+    QTRY_VERIFY(!node(1));
 }
 
 void TestWindow::formVersions_data()
