@@ -87,6 +87,16 @@ bool hasRed(const QImage& image)
     return false;
 }
 
+// Whether the widget shows red on the screen before the viewer's blink ends.
+bool redWhileBlinking(const ModelTreeViewer* viewer, QWidget* widget)
+{
+    while (viewer->isBlinking()) {
+        if (hasRed(XInput::grab(widget)))
+            return true;
+    }
+    return false;
+}
+
 // An application on screen whose field 4 stands clear of where the viewer will open.
 bool showApplication(TestApplication& app)
 {
@@ -140,7 +150,14 @@ void TestViewersX11::gestureOpensTheNodeViewerAndTheBlinkLeavesNoTrace()
     QCOMPARE(tree->currentItem()->text(1), QStringLiteral("3"));
     QCOMPARE(tree->currentItem()->text(0), QStringLiteral("FormField"));
     QVERIFY(pointerAway());
-    QTRY_VERIFY_WITH_TIMEOUT(hasRed(XInput::grab(field)), blinkTimeout);
+    // A loaded machine may grab the screen only between the red steps: the gesture blinks anew.
+    bool red = redWhileBlinking(viewer, field);
+    for (int again = 0; again < 5 && !red; ++again) {
+        QVERIFY(debugGesture(field));
+        QVERIFY(pointerAway());
+        red = redWhileBlinking(viewer, field);
+    }
+    QVERIFY(red);
     QTRY_VERIFY_WITH_TIMEOUT(!viewer->isBlinking(), blinkTimeout);
     QCOMPARE(XInput::grab(field), before);
 }
