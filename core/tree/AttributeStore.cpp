@@ -43,3 +43,10 @@ void AttributeStore::insert(const QString& name, const QString& value)
     else
         m_Entries.insert(it, {name, value});
 }
+
+void AttributeStore::remove(const QString& name)
+{
+    const const_iterator it = lowerBound(name);
+    if (it != m_Entries.cend() && it->name == name)
+        m_Entries.erase(it);
+}

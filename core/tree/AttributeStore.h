@@ -29,6 +29,8 @@ public:
     // The value, or the null string when the attribute is absent.
     QString value(const QString& name) const;
     void insert(const QString& name, const QString& value);
+    // Forgets the attribute; nothing happens when it is absent.
+    void remove(const QString& name);
     // The pairs as the map a node is made from.
     QMap<QString, QString> toMap() const;
 

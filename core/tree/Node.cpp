@@ -232,6 +232,16 @@ void Node::updateAttribute(const QString& name, const QString& value)
     noteTreeChange();
 }
 
+void Node::removeAttribute(const QString& name)
+{
+    if (!m_Attributes.contains(name))
+        return;
+    if (!isWidgetPending())
+        attributeChanged(name, QString());
+    m_Attributes.remove(name);
+    noteTreeChange();
+}
+
 void Node::applyAttribute(const QString& name)
 {
     // A copy: the override may store attributes, which moves the pairs.

@@ -82,6 +82,9 @@ public:
     // Attributes
     void setAttribute(const QString& name, const QString& value, bool overwrite);
     void updateAttribute(const QString& name, const QString& value);
+    // Takes an attribute away again, as updateAttribute changes one: the node sees the null value,
+    // then the attribute is gone. The debug viewers put back what a node had before they marked it.
+    void removeAttribute(const QString& name);
     void applyAttribute(const QString& name);
     bool hasAttribute(const QString& name) const { return m_Attributes.contains(name); }
     QString attribute(const QString& name) const { return m_Attributes.value(name); }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Controller;
+class Node;
 class QObject;
 class QWidget;
 class View;
@@ -21,6 +22,8 @@ public:
     virtual bool isVisible() const = 0;
     virtual void refresh() = 0;
     virtual void showNode(const QString& id) = 0;
+    // The node is being deleted: the viewer lets go of it.
+    virtual void forgetNode(const Node* node) = 0;
 };
 
 // The debug viewer of the widget tree.
@@ -44,7 +47,6 @@ public:
     virtual int childInstances(const QString& name, const QString& appName) const = 0;
 };
 
-// Pending: the shell's debug viewers of the node tree and the widget tree.
 struct UiHooks
 {
     std::function<std::unique_ptr<ViewServices>(View*)> viewServices;

@@ -103,6 +103,9 @@ void View::forgetNode(Node* node)
     removeMessage(node);
     m_ToolBars.forget(node);
     m_TopMenus.forget(node);
+    // The node viewer may be marking the node; it outlives the tree.
+    if (NodeTreeViewer* viewer = m_Owner ? m_Owner->commandProcessor().treeViewer() : nullptr)
+        viewer->forgetNode(node);
 }
 
 bool View::isTreeEmpty() const

@@ -1,7 +1,9 @@
 #include "fields/edit/FEdit.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <utility>
 
 #include "core/protocol/Names.h"
 #include "fields/base/FormElement.h"
@@ -37,5 +39,11 @@ int FEdit::extraWidth() const
 
 bool FEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    return enterOnPress(watched, event, false);
+    // The context menu that follows a debug click belongs to the click: it opens no edit menu.
+    if (event->type() == QEvent::ContextMenu && watched == lineEdit())
+        return std::exchange(m_DebugClicked, false);
+    const bool debugClick = enterOnPress(watched, event, false);
+    if (debugClick && watched == lineEdit())
+        m_DebugClicked = true;
+    return debugClick;
 }

@@ -57,18 +57,21 @@ int FTableItem::correctWidth() const
 
 void FTableItem::paint(QPainter* painter, const QRect& rect, const QPalette& palette, bool selected)
 {
+    const bool shownSelected = selected && !m_Debug;
+    const CellColors colors =
+        m_Debug ? CellColors{Qt::red, Qt::yellow} : cellColors(m_Owner, palette, m_StyleText, m_StyleBackground);
     if (!m_Pixmap.isNull()) {
-        painter->fillRect(rect, palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+        painter->fillRect(rect, shownSelected ? palette.brush(QPalette::Highlight)
+                                              : (m_Debug ? QBrush(colors.background) : palette.brush(QPalette::Base)));
         painter->drawPixmap(rect.x() + (rect.width() - m_Pixmap.width()) / 2,
                             rect.y() + (rect.height() - m_Pixmap.height()) / 2, m_Pixmap);
         return;
     }
-    const CellColors colors = cellColors(m_Owner, palette, m_StyleText, m_StyleBackground);
     m_BackgroundColor = colors.background;
     m_ForegroundColor = colors.foreground;
     if (const Decoration* decoration = m_Owner->decoration())
         painter->setFont(decoration->font());
-    painter->fillRect(rect, selected ? palette.color(QPalette::Highlight) : colors.background);
-    painter->setPen(selected ? palette.color(QPalette::HighlightedText) : colors.foreground);
+    painter->fillRect(rect, shownSelected ? palette.color(QPalette::Highlight) : colors.background);
+    painter->setPen(shownSelected ? palette.color(QPalette::HighlightedText) : colors.foreground);
     painter->drawText(rect.adjusted(textMargin, 0, -textMargin, 0), m_Alignment, m_Text);
 }

@@ -47,8 +47,10 @@ public:
     QString paletteBackgroundColor() const { return m_BackgroundColor.name(); }
     QString paletteForegroundColor() const { return m_ForegroundColor.name(); }
 
-    // Pending: the debug colours (yellow text on red, never selected) that the widget-tree viewer
-    // switches on, with the debug viewers.
+    // The debug viewers mark a cell: it paints yellow text on red, never as selected.
+    void setDebug(bool on) { m_Debug = on; }
+    bool getDebug() const { return m_Debug; }
+
     void paint(QPainter* painter, const QRect& rect, const QPalette& palette, bool selected);
 
 private:
@@ -60,4 +62,5 @@ private:
     ColorSpec m_StyleBackground;
     QColor m_BackgroundColor;
     QColor m_ForegroundColor;
+    bool m_Debug = false;
 };

@@ -19,6 +19,7 @@
 #include "shell/app/CommandLine.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/monitor/TrayIcon.h"
+#include "shell/viewers/Viewers.h"
 #include "windows/WindowNodes.h"
 
 namespace {
@@ -175,6 +176,7 @@ void registerNodeClasses()
     registerCoreNodeClasses();
     registerWindowNodeClasses();
     registerFieldNodeClasses();
+    registerViewers();
 }
 
 int runKestrel(QApplication& application, int argc, char** argv)

@@ -17,8 +17,8 @@ QString singleInstanceId();
 // The product text, also the monitor window's caption.
 QString productText();
 
-// Wires every layer below the shell: the node classes and hooks of core, windows and fields. The
-// program, the tests and the benchmarks all start with it, so they run the same classes.
+// Wires every layer: the node classes and hooks of core, windows and fields, and the shell's debug
+// viewers. The program, the tests and the benchmarks all start with it, so they run the same classes.
 void registerNodeClasses();
 
 // Builds the monitor window and hands it every text the instance receives,

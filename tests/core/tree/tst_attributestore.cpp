@@ -13,6 +13,7 @@ private Q_SLOTS:
     void walkedInNameOrder();
     void insertReplaces();
     void absentIsNull();
+    void removeForgetsOnlyThatName();
     void copyStaysApart();
 };
 
@@ -70,6 +71,24 @@ void TestAttributeStore::absentIsNull()
     QVERIFY(!store.value(QStringLiteral("text")).isNull());
     QVERIFY(!store.contains(QStringLiteral("tex")));
     QCOMPARE(store.find(QStringLiteral("texts")), nullptr);
+}
+
+void TestAttributeStore::removeForgetsOnlyThatName()
+{
+    AttributeStore store;
+    store.insert(QStringLiteral("pos"), QStringLiteral("1"));
+    store.insert(QStringLiteral("posX"), QStringLiteral("2"));
+    store.insert(QStringLiteral("value"), QStringLiteral("3"));
+    // An absent name, even one that others begin with, removes nothing.
+    store.remove(QStringLiteral("po"));
+    store.remove(QStringLiteral("width"));
+    QCOMPARE(store.size(), 3);
+    store.remove(QStringLiteral("pos"));
+    QCOMPARE(store.size(), 2);
+    QVERIFY(!store.contains(QStringLiteral("pos")));
+    QVERIFY(store.value(QStringLiteral("pos")).isNull());
+    QCOMPARE(store.value(QStringLiteral("posX")), QStringLiteral("2"));
+    QCOMPARE(store.value(QStringLiteral("value")), QStringLiteral("3"));
 }
 
 void TestAttributeStore::copyStaysApart()

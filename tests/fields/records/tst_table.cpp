@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void currentCellOfInputArrayIsEdited();
     void typedTextGoesBeforeTheAction();
     void cellColorFollowsValueColor();
+    void debugColoursWinOverSelection();
     void tableColorsReachTableAndHeader();
     void removingCellsWhileEditingIsSafe_data();
     void removingCellsWhileEditingIsSafe();
@@ -653,6 +656,36 @@ void TestTable::cellColorFollowsValueColor()
             blue = pixel.blue() > 150 && pixel.red() < 100 && pixel.green() < 100;
         }
     QVERIFY(blue);
+}
+
+void TestTable::debugColoursWinOverSelection()
+{
+    QVERIFY(buildTable(displayTable(QString())));
+    FTableItem* item = itemOf(201);
+    QVERIFY(item);
+    const QRect rect(0, 0, 80, 20);
+    const auto paintedColours = [item, &rect, this] {
+        QImage image(rect.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        item->paint(&painter, rect, widget()->palette(), true);
+        painter.end();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        return colours;
+    };
+    const QRgb red = QColor(Qt::red).rgb();
+    const QRgb yellow = QColor(Qt::yellow).rgb();
+    // Marked by a debug viewer, the cell is yellow on red even as the selected one.
+    item->setDebug(true);
+    const QSet<QRgb> marked = paintedColours();
+    QVERIFY(marked.contains(red));
+    QVERIFY(marked.contains(yellow));
+    item->setDebug(false);
+    const QSet<QRgb> plain = paintedColours();
+    QVERIFY(plain.contains(widget()->palette().color(QPalette::Highlight).rgb()));
+    QVERIFY(!plain.contains(red));
 }
 
 void TestTable::tableColorsReachTableAndHeader()
