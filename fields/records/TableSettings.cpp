@@ -16,16 +16,6 @@ const QString zreSortType = QStringLiteral("ZRE_sortType");
 const QString zreHidden = QStringLiteral("ZRE_hidden");
 const QString zreWidth = QStringLiteral("ZRE_width");
 
-// A form or table name from the ZRE must stay one key part: its separators would open other keys.
-QString escapedPart(const QString& part)
-{
-    QString escaped = part;
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
-    return escaped;
-}
-
 QString decorationWidth(const Node* column)
 {
     const auto* container = dynamic_cast<const ValueContainerNode*>(column);
@@ -57,7 +47,8 @@ QString TableSettings::tableName(const Node* table)
         name += QStringLiteral("name_") + table->attribute(attrs::name);
     if (!table->attribute(attrs::tag).isEmpty())
         name += QLatin1Char('.') + table->attribute(attrs::tag);
-    return escapedPart(name);
+    // A form or table name from the ZRE must stay one key part: its separators would open other keys.
+    return AppSettings::escapedKeyPart(name);
 }
 
 NodeSettings TableSettings::column(int index) const

@@ -109,9 +109,17 @@ void ViewTemplate::buildShortcutsPage()
     for (QPushButton* button : {btnStart, btnAddShortcut, btnEditShortcut, btnDupShortcut, btnRemoveShortcut})
         buttons->addWidget(button);
     buttons->addStretch();
-    auto* layout = new QHBoxLayout(tab_shortcuts);
-    layout->addWidget(lvShortcuts, 1);
-    layout->addWidget(grpShortcuts);
+    lblShortcutStatus = made<QLabel>("lblShortcutStatus");
+    lblShortcutStatus->setTextFormat(Qt::PlainText);
+    lblShortcutStatus->setWordWrap(true);
+    lblShortcutStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblShortcutStatus->hide();
+    auto* row = new QHBoxLayout;
+    row->addWidget(lvShortcuts, 1);
+    row->addWidget(grpShortcuts);
+    auto* layout = new QVBoxLayout(tab_shortcuts);
+    layout->addLayout(row, 1);
+    layout->addWidget(lblShortcutStatus);
     tab->addTab(tab_shortcuts, QString());
 }
 

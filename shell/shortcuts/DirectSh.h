@@ -10,7 +10,5 @@ public:
 
     void start(MonitorView* view, const QString& user, const QString& host, const QString& password,
                const QString& command, const QString& type) override;
-    // The "Application" element with the rules in a "ConnectionStrings" child.
-    void save(QXmlStreamWriter& writer) const override;
     QString type() const override { return typeName(); }
 };

@@ -537,6 +537,12 @@ void TestMonitorWindow::duplicateFromReadOnlyConfig()
     });
     click(*view, QStringLiteral("btnAddShortcut"));
     QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList({"Shared", "Mine"}));
+    // The shared shortcut could not go into the file that could not be read: said once the list changed.
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QCOMPARE(m_Prompter->asked().first().caption, QStringLiteral("Shortcuts"));
+    QVERIFY2(m_Prompter->asked().first().text.contains(QStringLiteral("config.xml was not saved")),
+             qPrintable(m_Prompter->asked().first().text));
+    m_Prompter->clear();
 
     select(*view, QStringLiteral("lvShortcuts"), QStringLiteral("Shared"));
     m_Prompter->answer(QStringLiteral("&No"));
