@@ -105,6 +105,8 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     txtPort->setText(QString::number(m_Monitor.port()));
     connectForm();
     displayFontString();
+    // The window opens on the shortcuts, not on a field that only shows a value.
+    lvShortcuts->setFocus();
     if (args.help) {
         about(true);
     } else {
@@ -626,9 +628,16 @@ void MonitorView::startRSHd()
 void MonitorView::setAdmin(bool on)
 {
     m_Admin = on;
-    for (QWidget* widget : {static_cast<QWidget*>(btnAddShortcut), static_cast<QWidget*>(btnRemoveShortcut),
-                            static_cast<QWidget*>(btnEditShortcut), static_cast<QWidget*>(btnDupShortcut), tab_options})
-        widget->setEnabled(on);
+    // Greyed out, they say how to have them.
+    const QString shortcutsHint =
+        on ? QString() : tr("Start the client with -a (--admin) to add, edit, duplicate or remove shortcuts");
+    for (QPushButton* button : {btnAddShortcut, btnRemoveShortcut, btnEditShortcut, btnDupShortcut}) {
+        button->setEnabled(on);
+        button->setToolTip(shortcutsHint);
+    }
+    tab_options->setEnabled(on);
+    tab->setTabToolTip(tab->indexOf(tab_options),
+                       on ? QString() : tr("Start the client with -a (--admin) to change the options"));
 }
 
 void MonitorView::setDebug(bool on)

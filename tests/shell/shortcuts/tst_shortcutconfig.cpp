@@ -12,6 +12,7 @@
 #include "shell/shortcuts/LocalSh.h"
 #include "shell/shortcuts/ShortcutConfig.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TemporaryEtc.h"
 
 namespace {
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void unwritableValuesRefused_data();
     void unwritableValuesRefused();
     void readOnlySharedFile();
+    void readOnlyForOrdinaryUser();
     void unreadableFileExplained_data();
     void unreadableFileExplained();
     void perUserEntriesKept();
@@ -386,6 +388,14 @@ void TestShortcutConfig::readOnlySharedFile()
     QCOMPARE(names(again), QStringList({"ordered (1)", "lower", "empty rules", "ordered", "web", "prog", "added"}));
     QCOMPARE(again.find(QStringLiteral("ordered (1)"))->connectionStrings(),
              again.find(QStringLiteral("ordered"))->connectionStrings());
+}
+
+void TestShortcutConfig::readOnlyForOrdinaryUser()
+{
+    if (!OrdinaryUser::isSuperuser())
+        QSKIP("runs as an ordinary user: readOnlySharedFile is the real case");
+    QString output;
+    QVERIFY2(OrdinaryUser::runTestFunction(QStringLiteral("readOnlySharedFile"), output), qPrintable(output));
 }
 
 void TestShortcutConfig::unreadableFileExplained_data()
