@@ -19,7 +19,6 @@
 #include <climits>
 
 #include "core/look/NodeLook.h"
-#include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
@@ -419,7 +418,7 @@ void MonitorView::editShortcutClk()
         return;
     // A shared shortcut that cannot be saved is edited as a copy of the user's own.
     if (needsLocalCopy(shortcut)) {
-        if (!askLocalCopy(tr("Edit Shortcut")))
+        if (!askLocalCopy(Prompter::Warning, tr("Edit Shortcut")))
             return;
         shortcut = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), true);
         shortcutsChanged(shortcut->name());
@@ -448,10 +447,10 @@ bool MonitorView::needsLocalCopy(const Shortcut* shortcut) const
     return !shortcut->isPerUser() && m_Registry->config().isReadOnly();
 }
 
-bool MonitorView::askLocalCopy(const QString& caption)
+bool MonitorView::askLocalCopy(Prompter::Icon icon, const QString& caption)
 {
     enum { Yes, No };
-    return Prompter::instance()->ask(this, Prompter::Question, caption,
+    return Prompter::instance()->ask(this, icon, caption,
                                      tr("The config file where this shortcut will be saved can't be modified\nCreate "
                                         "a local copy of this shortcut ?"),
                                      {tr("&Yes"), tr("&No")}, Yes, No)
@@ -464,7 +463,7 @@ void MonitorView::dupShortcutClk()
     if (!shortcut)
         return;
     const bool perUser = needsLocalCopy(shortcut);
-    if (perUser && !askLocalCopy(tr("Duplicate Shortcut")))
+    if (perUser && !askLocalCopy(Prompter::Question, tr("Duplicate Shortcut")))
         return;
     const Shortcut* copy = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), perUser);
     shortcutsChanged(copy->name());
