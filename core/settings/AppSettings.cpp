@@ -1,5 +1,7 @@
 #include "core/settings/AppSettings.h"
 
+#include <QUrl>
+
 #include "core/protocol/Names.h"
 
 namespace {
@@ -110,6 +112,20 @@ void AppSettings::removeAll()
 {
     removeTree(settingsKeys::application);
     removeTree(settingsKeys::forms);
+}
+
+QString AppSettings::escapedKeyPart(const QString& name)
+{
+    QString part = name;
+    part.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    part.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+    part.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
+    return part;
+}
+
+QString AppSettings::nameOfKeyPart(const QString& part)
+{
+    return QUrl::fromPercentEncoding(part.toUtf8());
 }
 
 bool AppSettings::isHealthy() const

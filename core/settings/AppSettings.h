@@ -34,6 +34,11 @@ public:
     // Removes the window geometry and form settings; shortcuts and single keys stay.
     void removeAll();
 
+    // A name as one part of a key: its key separators (and the escape
+    // character itself) escaped, so that it never opens other keys.
+    static QString escapedKeyPart(const QString& name);
+    static QString nameOfKeyPart(const QString& part);
+
 private:
     AppSettings();
     bool isIgnored(bool force) const { return m_IgnoreSettings && !force; }

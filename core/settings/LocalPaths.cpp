@@ -35,6 +35,19 @@ bool isReadablePath(const QString& path)
     return existingTarget(path).isReadable();
 }
 
+bool canReplaceFile(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo directory(file.absolutePath());
+    if (!directory.isDir() || !directory.isWritable())
+        return false;
+    if (!file.exists())
+        return true;
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return file.isWritable() && (file.permissions() & anyWrite);
+}
+
 QByteArray toLocalBytes(const QString& text, bool appendNul)
 {
     QByteArray bytes = text.toLocal8Bit();

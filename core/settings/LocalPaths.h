@@ -15,6 +15,12 @@ bool checkWritable(const QString& path);
 // treatment here: access rights are checked by the system for every path.
 bool isWritablePath(const QString& path);
 bool isReadablePath(const QString& path);
+// Whether a file that the client rewrites whole (written beside it, then
+// renamed over it) can be replaced: its directory takes new files and, when
+// the file exists, it may be written. A file without any write permission
+// counts as read-only also for the superuser, whom the system lets write
+// anything: it was made read-only on purpose.
+bool canReplaceFile(const QString& path);
 // A text in the system's 8-bit encoding, with one NUL byte appended when asked.
 QByteArray toLocalBytes(const QString& text, bool appendNul);
 // The reverse: bytes in the system's 8-bit encoding, up to the first NUL byte.

@@ -11,15 +11,6 @@ bool NodeSettings::isKeyPart(const QString& name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-QString NodeSettings::escapedKeyPart(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
-    return escaped;
-}
-
 NodeSettings::NodeSettings(const QStringList& names, const Node* node)
 {
     const bool named = !names.isEmpty() && std::all_of(names.begin(), names.end(), &NodeSettings::isKeyPart);

@@ -18,8 +18,6 @@ public:
 
     // Whether a name stands as one key part: not empty and without "/" or "\".
     static bool isKeyPart(const QString& name);
-    // A name from the peer made one key part: "%", "/" and "\" are escaped.
-    static QString escapedKeyPart(const QString& name);
 
     // The settings under a key part below this one, used exactly when these are and name is one key part.
     NodeSettings subKey(const QString& name) const;

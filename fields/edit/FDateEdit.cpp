@@ -12,24 +12,28 @@
 #include "fields/edit/FToolButton.h"
 
 namespace {
-// A small calendar sheet: a red header over a grid of days.
-QIcon calendarIcon()
+// A small calendar sheet: a coloured header over a grid of days.
+QPixmap calendarSheet(const QColor& header, const QColor& lines)
 {
     QPixmap pixmap(12, 12);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.fillRect(0, 0, 12, 12, Qt::white);
-    painter.fillRect(0, 0, 12, 3, Qt::darkRed);
-    painter.setPen(Qt::darkGray);
+    painter.fillRect(0, 0, 12, 3, header);
+    painter.setPen(lines);
     painter.drawRect(0, 0, 11, 11);
     for (int x = 2; x < 11; x += 3)
         for (int y = 5; y < 11; y += 3)
             painter.drawPoint(x, y);
-    painter.end();
-    QIcon icon(pixmap);
-    QPixmap disabled = pixmap;
-    disabled.fill(Qt::lightGray);
-    icon.addPixmap(disabled, QIcon::Disabled);
+    return pixmap;
+}
+
+// The two pictures of the button: in colour, and greyed while the field
+// cannot be entered (still a calendar, not a blank square).
+QIcon calendarIcon()
+{
+    QIcon icon(calendarSheet(Qt::darkRed, Qt::darkGray));
+    icon.addPixmap(calendarSheet(Qt::gray, Qt::lightGray), QIcon::Disabled);
     return icon;
 }
 } // namespace

@@ -48,7 +48,7 @@ QString TableSettings::tableName(const Node* table)
     if (!table->attribute(attrs::tag).isEmpty())
         name += QLatin1Char('.') + table->attribute(attrs::tag);
     // A form or table name from the ZRE must stay one key part: its separators would open other keys.
-    return NodeSettings::escapedKeyPart(name);
+    return AppSettings::escapedKeyPart(name);
 }
 
 NodeSettings TableSettings::column(int index) const

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 #include <vector>
 
 namespace {
-const char* const shortOptions = "hVp:U:sS:L:t:nDl:MXA:H:C:P:T:aqRE";
+// A leading colon: a missing value is told apart from an unknown switch.
+const char* const shortOptions = ":hVp:U:sS:L:t:nDl:MXA:H:C:P:T:aqRE";
 
 const option longOptions[] = {
     {"version", no_argument, nullptr, 'V'},
@@ -41,29 +43,9 @@ const option longOptions[] = {
 constexpr long highestPort = 65535;
 constexpr long highestAuthentication = 3;
 
-// The leading number of the text (sign, then digits); 0 without digits.
-// A port outside 1 to 65535 is a usage condition.
-bool parsePort(const char* text, qint32& port)
+QString tr(const char* text)
 {
-    errno = 0;
-    const long value = std::strtol(text, nullptr, 10);
-    if (errno == ERANGE || value < 1 || value > highestPort)
-        return false;
-    port = qint32(value);
-    return true;
-}
-
-// The whole text must be a mode from 0 to 3: a stray value never falls back
-// to the mode that accepts everyone.
-bool parseAuthentication(const char* text, AuthenticationMode& mode)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < 0 || value > highestAuthentication)
-        return false;
-    mode = AuthenticationMode(value);
-    return true;
+    return QCoreApplication::translate("CommandLine", text);
 }
 
 QString local(const char* text)
@@ -71,96 +53,152 @@ QString local(const char* text)
     return QString::fromLocal8Bit(text);
 }
 
+// One switch as the parser met it: its letter, the name it was given by
+// (such as "-p" or "--Port") and its value.
+struct Switch
+{
+    int letter;
+    QString name;
+    const char* value;
+};
+
+// The leading number of the text (sign, then digits); 0 without digits.
+// A port outside 1 to 65535 is a usage condition.
+QString parsePort(const Switch& given, qint32& port)
+{
+    errno = 0;
+    const long value = std::strtol(given.value, nullptr, 10);
+    if (errno == ERANGE || value < 1 || value > highestPort)
+        return tr("%1 %2: the port must be a number from 1 to 65535.").arg(given.name, local(given.value));
+    port = qint32(value);
+    return QString();
+}
+
+// The whole text must be a mode from 0 to 3: a stray value never falls back
+// to the mode that accepts everyone.
+QString parseAuthentication(const Switch& given, AuthenticationMode& mode)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(given.value, &end, 10);
+    if (end == given.value || *end != '\0' || errno == ERANGE || value < 0 || value > highestAuthentication)
+        return tr("%1 %2: the authentication mode must be 0, 1, 2 or 3.").arg(given.name, local(given.value));
+    mode = AuthenticationMode(value);
+    return QString();
+}
+
 // A replay delay: a number of milliseconds, 0 when it is no number; a
 // negative delay is out of range.
-bool parseLogTimeout(const char* text, qint32& delay)
+QString parseLogTimeout(const Switch& given, qint32& delay)
 {
-    const int value = local(text).toInt();
+    const int value = local(given.value).toInt();
     if (value < 0)
-        return false;
+        return tr("%1 %2: the replay delay must be 0 or more milliseconds.").arg(given.name, local(given.value));
     delay = value;
-    return true;
+    return QString();
 }
 
-// Applies one option; false for a usage condition.
-bool applyOption(StartRequest& request, int option, const char* argument)
+QString together(const Switch& given, const char* other)
+{
+    return tr("%1 cannot be used together with %2.").arg(given.name, QLatin1String(other));
+}
+
+// Applies one switch; the reason for a usage condition, else nothing.
+QString applySwitch(StartRequest& request, const Switch& given)
 {
     MonitorArgs& args = request.args;
-    switch (option) {
+    switch (given.letter) {
     case 'V':
         args.version = true;
-        return true;
+        break;
     case 'p':
-        return parsePort(argument, args.port);
+        return parsePort(given, args.port);
     case 'q':
         args.strictPort = true;
-        return true;
+        break;
     case 'n':
         request.newInstance = true;
-        return true;
+        break;
     case 'M':
         request.minimized = true;
-        return true;
+        break;
     case 'a':
         args.admin = true;
-        return true;
+        break;
     case 'X':
         args.close = true;
-        return true;
+        break;
     case 'S':
         if (request.directConnection)
-            return false;
-        request.shortcutName = local(argument);
+            return together(given, "-s");
+        request.shortcutName = local(given.value);
         request.startShortcut = request.minimized = true;
-        return true;
+        break;
     case 's':
         if (request.startShortcut)
-            return false;
+            return together(given, "-S");
         request.directConnection = request.minimized = true;
-        return true;
+        break;
     case 'T':
-        request.type = local(argument).toUpper();
-        return true;
+        request.type = local(given.value).toUpper();
+        break;
     case 'H':
-        request.host = local(argument);
-        return true;
+        request.host = local(given.value);
+        break;
     case 'U':
-        request.user = local(argument);
-        return true;
+        request.user = local(given.value);
+        break;
     case 'C':
-        request.command = local(argument);
-        return true;
+        request.command = local(given.value);
+        break;
     case 'P':
-        request.password = local(argument);
-        return true;
+        request.password = local(given.value);
+        break;
     case 'l':
-        args.logPlay = local(argument);
-        return true;
+        args.logPlay = local(given.value);
+        break;
     case 'L':
-        args.logDir = local(argument);
-        return true;
+        args.logDir = local(given.value);
+        break;
     case 't':
-        return parseLogTimeout(argument, args.logTimeout);
+        return parseLogTimeout(given, args.logTimeout);
     case 'A':
-        return parseAuthentication(argument, args.authentication);
+        return parseAuthentication(given, args.authentication);
     case 'R':
         args.rshlink = true;
-        return true;
+        break;
     case 'E':
         args.preventWin32ErrorBox = true;
-        return true;
+        break;
     case 'D':
         args.debug = true;
-        return true;
+        break;
     }
-    // -h, an unknown option or a missing argument.
-    return false;
+    return QString();
 }
 
-StartRequest usageRequest(StartRequest::Usage usage)
+// Why the parser refused a switch: unknown, without its value, or with a
+// value it does not take. The argument is the last one the parser took up.
+QString refusal(int result, const char* argument)
+{
+    const QString text = local(argument);
+    const bool isLong = text.startsWith(QLatin1String("--"));
+    const QString longName = text.section(QLatin1Char('='), 0, 0);
+    const QString shortName = QStringLiteral("-%1").arg(QChar(optopt));
+    if (result == ':')
+        return tr("The switch %1 needs a value.").arg(isLong ? longName : shortName);
+    // A switch of this program's letter written in full, with "=value" added.
+    const bool knownLetter = optopt != ':' && optopt != 0 && std::strchr(shortOptions, optopt);
+    if (knownLetter && isLong)
+        return tr("The switch %1 takes no value.").arg(longName);
+    return tr("%1 is not a switch of KESTREL.").arg(optopt == 0 ? longName : shortName);
+}
+
+StartRequest usageRequest(StartRequest::Usage usage, const QString& error = QString())
 {
     StartRequest request;
     request.usage = usage;
+    request.usageError = error;
     request.args.help = true;
     return request;
 }
@@ -179,12 +217,22 @@ StartRequest parseCommandLine(const QStringList& arguments)
 
     StartRequest request;
     optind = 0; // a full restart of the parser, also when called again
-    opterr = 0; // command-line errors lead to usage mode, never to the console
-    int option = 0;
-    while ((option = getopt_long(int(texts.size()), vector.data(), shortOptions, longOptions, nullptr)) != -1)
-        if (!applyOption(request, option, optarg))
-            return usageRequest(option == 'h' ? StartRequest::Usage::Asked : StartRequest::Usage::Error);
-    return request;
+    opterr = 0; // the program says itself what was wrong
+    for (;;) {
+        int longIndex = -1;
+        const int result = getopt_long(int(texts.size()), vector.data(), shortOptions, longOptions, &longIndex);
+        if (result == -1)
+            return request;
+        if (result == 'h')
+            return usageRequest(StartRequest::Usage::Asked);
+        if (result == '?' || result == ':')
+            return usageRequest(StartRequest::Usage::Error, refusal(result, vector.at(optind - 1)));
+        const QString name = longIndex >= 0 ? QStringLiteral("--") + QLatin1String(longOptions[longIndex].name)
+                                            : QStringLiteral("-%1").arg(QChar(result));
+        const QString error = applySwitch(request, {result, name, optarg});
+        if (!error.isEmpty())
+            return usageRequest(StartRequest::Usage::Error, error);
+    }
 }
 
 HandOver handOverFor(const StartRequest& request)
@@ -211,8 +259,17 @@ QString usageText()
     static const char* const pieces[] = {
         QT_TRANSLATE_NOOP("AboutBox", "Usage: %1 [options]\n"),
         "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -h, --help \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Shows this text.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -V, --version, --Version \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Shows the version, then starts as usual.\n"),
+        "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -p, --port {port number}, --Port {port number}\n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Specifies the port.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -q, --strictPort \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Listens on that port only: ends when it is taken.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -S, --Start {shortcut name} \n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Starts KESTREL and the specified shortcut.\n"),
@@ -221,12 +278,51 @@ QString usageText()
         QT_TRANSLATE_NOOP("AboutBox", "          Specify the user name used in a shortcut.\n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Works with --Start option only.\n"),
         "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -s, --startDirect {any text} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Opens a terminal login with the values of -U, -H, -P, -C and -T.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -H, --Host {host name} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "     -P, --Password {password} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "     -C, --Cmd {command} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          The host, password and command of a shortcut or a terminal login.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -T, --Type {SSH, SSH2, TELNET or RLOGIN} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          The protocol of a terminal login (SSH without this option).\n"),
+        "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -n, --new \n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Starts a new instance of KESTREL.\n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Without this option only one instance can be started at once.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -M, --Minimized \n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Starts KESTREL minimized.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -a, --admin \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Lets the shortcuts and the options be changed.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -X, --close, --Close \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Ends KESTREL when the last application and terminal have ended.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -l, --logplay {log file} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Replays the protocol log.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -L, --logdir {directory} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Replays every protocol log of the directory.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -t, --logtimeout {milliseconds} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Replays with this delay instead of the recorded ones.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -A, --Authentication {0, 1, 2 or 3} \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Which runtime systems may connect: 0 all, 1 after asking,\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          2 after asking when their key differs, 3 only with this key.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -R, --RSHLINK \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Starts the remote shell service.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -E, --preventWin32ErrorBox \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Reports a crash in one line on the error output.\n"),
+        "\n",
+        QT_TRANSLATE_NOOP("AboutBox", "     -D \n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Debug mode: the console and the debug viewers.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "Please refer to the documentation for more command line information."),
     };

@@ -15,6 +15,8 @@ struct StartRequest
     MonitorArgs args;
     // With a usage condition args hold their defaults and help.
     Usage usage = Usage::None;
+    // After an error: the switch at fault and why, in one line.
+    QString usageError;
     bool newInstance = false;
     bool minimized = false;
     bool startShortcut = false;
@@ -41,5 +43,6 @@ struct HandOver
 };
 HandOver handOverFor(const StartRequest& request);
 
-// The usage text of the about box, translated in the about box's context.
+// The usage text of the about box, translated in the about box's context:
+// every switch the program takes.
 QString usageText();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QTranslator>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/FatalSignalReport.h"
 #include "platform/SingleInstance.h"
 #include "shell/app/CommandLine.h"
+#include "shell/monitor/AboutBox.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/monitor/TrayIcon.h"
 #include "shell/viewers/Viewers.h"
@@ -24,6 +26,40 @@
 
 namespace {
 constexpr int handOverTimeout = 5000;
+const char* const platformVariable = "QT_QPA_PLATFORM";
+// The platform plug-in's complaints about the display, said once in our own words instead.
+const QString quietPlatformRules = QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false");
+
+// Set while the application object may fall back to drawing off screen.
+bool g_DisplayFallback = false;
+// The display that the start asks for: the -display argument, else DISPLAY.
+QString g_DisplayName;
+
+// No window can be shown: the display could not be opened.
+bool isWithoutDisplay()
+{
+    return g_DisplayFallback && QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+int reportMissingDisplay()
+{
+    const QString line = g_DisplayName.isEmpty()
+                             ? QCoreApplication::translate("Startup", "kestrel: no display could be opened: "
+                                                                      "DISPLAY is not set.")
+                             : QCoreApplication::translate("Startup", "kestrel: the display \"%1\" could not be "
+                                                                      "opened.")
+                                   .arg(g_DisplayName);
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+    return EX_UNAVAILABLE;
+}
+
+void printVersion()
+{
+    const QStringList lines = AboutBox::versionText().split(QLatin1Char('\n'));
+    const QString line = productText() + QLatin1Char(' ') + lines.mid(0, 2).join(QStringLiteral(", "));
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
 
 // The locale of the catalogues: LANG as it stands, else the system's.
 QString localeName()
@@ -72,10 +108,12 @@ QStringList argumentList(int argc, char** argv)
 
 // The usage text goes to the terminal as well, the way command-line programs
 // answer: asked for on the standard output, after an error on the error output.
-int runUsageMode(QApplication& application, StartRequest::Usage usage)
+int runUsageMode(QApplication& application, const StartRequest& request)
 {
-    const bool asked = usage == StartRequest::Usage::Asked;
+    const bool asked = request.usage == StartRequest::Usage::Asked;
     std::FILE* stream = asked ? stdout : stderr;
+    if (!request.usageError.isEmpty())
+        std::fputs(request.usageError.toLocal8Bit().append("\n\n").constData(), stream);
     std::fputs(usageText().toLocal8Bit().append('\n').constData(), stream);
     std::fflush(stream);
     const int exitCode = asked ? 0 : EX_USAGE;
@@ -161,6 +199,35 @@ MonitorView* startMonitorView(platform::SingleInstance& instance, const MonitorA
     return view;
 }
 
+void allowStartWithoutDisplay(int argc, char** argv)
+{
+    QString platform = qEnvironmentVariable(platformVariable);
+    for (int index = 1; index < argc; ++index) {
+        const QByteArray argument(argv[index]);
+        const bool hasValue = index + 1 < argc;
+        if ((argument == "-platform" || argument == "--platform") && hasValue)
+            platform = QString::fromLocal8Bit(argv[index + 1]);
+        else if ((argument == "-display" || argument == "--display") && hasValue)
+            g_DisplayName = QString::fromLocal8Bit(argv[index + 1]);
+    }
+    if (g_DisplayName.isEmpty())
+        g_DisplayName = qEnvironmentVariable("DISPLAY");
+    // A platform chosen on purpose, or a Wayland session, is left to Qt.
+    if (!platform.isEmpty() || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return;
+    g_DisplayFallback = true;
+    qputenv(platformVariable, "xcb;offscreen");
+    QLoggingCategory::setFilterRules(quietPlatformRules);
+}
+
+void endDisplayFallback()
+{
+    if (!g_DisplayFallback)
+        return;
+    qunsetenv(platformVariable);
+    QLoggingCategory::setFilterRules(QString());
+}
+
 QString productText()
 {
     return QStringLiteral("Corvane Desktop Client");
@@ -193,8 +260,13 @@ int runKestrel(QApplication& application, int argc, char** argv)
         return 0;
     const StartRequest request = parseCommandLine(arguments);
     if (request.usage != StartRequest::Usage::None)
-        return runUsageMode(application, request.usage);
+        return runUsageMode(application, request);
+    if (request.args.version)
+        printVersion();
+    // Handing over needs no display of this process's own.
     if (otherInstance && !request.newInstance && handedOver(instance, request))
         return 0;
+    if (isWithoutDisplay())
+        return reportMissingDisplay();
     return runNormalStart(application, instance, request);
 }

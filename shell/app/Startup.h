@@ -25,6 +25,15 @@ void registerNodeClasses();
 // also those received while it was being built.
 MonitorView* startMonitorView(platform::SingleInstance& instance, const MonitorArgs& args);
 
+// Before the application object is made: when no platform was chosen, one
+// whose display cannot be opened falls back to drawing off screen instead of
+// ending the process, so that the program can still answer --help, hand a
+// start over and say which display it could not open.
+void allowStartWithoutDisplay(int argc, char** argv);
+// After it is made: puts the environment back as it was for the programs
+// the client starts.
+void endDisplayFallback();
+
 // Runs the client and returns the process's exit code; the arguments are
 // those that the application object left.
 int runKestrel(QApplication& application, int argc, char** argv);

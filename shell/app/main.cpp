@@ -4,6 +4,8 @@
 
 int main(int argc, char** argv)
 {
+    allowStartWithoutDisplay(argc, argv);
     QApplication application(argc, argv);
+    endDisplayFallback();
     return runKestrel(application, argc, argv);
 }

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/images/BuiltinIcon.h"
@@ -17,6 +19,8 @@
 namespace {
 // The protocol interface this client speaks.
 const QString interfaceVersion = QStringLiteral("107");
+// The lines of the usage text in view at once.
+constexpr int usagePanelLines = 16;
 
 QLabel* label(const QString& text, const QString& objectName)
 {
@@ -41,8 +45,14 @@ AboutBox::AboutBox(QWidget* parent)
     QFont bold = QGuiApplication::font();
     bold.setBold(true);
     title->setFont(bold);
-    QLabel* usage = label(usageText(), QStringLiteral("lblUsage"));
+    // Every switch is listed: the panel scrolls rather than outgrow the screen.
+    auto* usage = new QScrollArea;
+    usage->setObjectName(QStringLiteral("usagePanel"));
     usage->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    usage->setWidget(label(usageText(), QStringLiteral("lblUsage")));
+    usage->setMinimumWidth(usage->widget()->sizeHint().width() + usage->verticalScrollBar()->sizeHint().width()
+                           + 2 * usage->frameWidth());
+    usage->setMinimumHeight(usage->fontMetrics().lineSpacing() * usagePanelLines);
 
     m_Ok = new QPushButton(tr("OK"));
     m_Ok->setObjectName(QStringLiteral("btnOk"));

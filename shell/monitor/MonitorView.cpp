@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +106,8 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     txtPort->setText(QString::number(m_Monitor.port()));
     connectForm();
     displayFontString();
+    // The window opens on the shortcuts, not on a field that only shows a value.
+    lvShortcuts->setFocus();
     if (args.help) {
         about(true);
     } else {
@@ -129,8 +132,10 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     if (!args.logPlay.isEmpty())
         logReplayClicked(args.logPlay);
     setDebug(args.debug);
-    if (QFileInfo::exists(ShortcutConfig::readPath()) && m_Registry->config().isReadOnly())
+    // The options are saved in config.xml: where it cannot be written they could not be kept.
+    if (m_Registry->config().isReadOnly())
         grpDirectories->setEnabled(false);
+    showShortcutStatus(QString());
     if (m_TrayIcon)
         m_TrayIcon->setToolTip(QStringLiteral("%1 %2-%3:%4")
                                    .arg(windowTitle(), Monitor::versionText(), Monitor::buildText())
@@ -405,7 +410,7 @@ void MonitorView::addShortcut()
     }
     Shortcut* shortcut = m_ShortcutDialog->shortcut();
     m_Registry->addShortcut(shortcut);
-    updateShortcuts(shortcut->name());
+    shortcutsChanged(shortcut->name());
 }
 
 void MonitorView::editShortcutClk()
@@ -413,6 +418,13 @@ void MonitorView::editShortcutClk()
     Shortcut* shortcut = selectedShortcut();
     if (!shortcut)
         return;
+    // A shared shortcut that cannot be saved is edited as a copy of the user's own.
+    if (needsLocalCopy(shortcut)) {
+        if (!askLocalCopy(Prompter::Warning, tr("Edit Shortcut")))
+            return;
+        shortcut = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), true);
+        shortcutsChanged(shortcut->name());
+    }
     const Shortcut::Parameters saved = shortcut->parameters();
     if (!runWizard(shortcut)) {
         // Nothing of a cancelled edit stays, not even a name it tried.
@@ -425,13 +437,26 @@ void MonitorView::editShortcutClk()
     } else {
         // Another kind is another object: it takes everything the edit gave,
         // the new name and the rules included.
-        Shortcut* replacement = Shortcut::create(type);
-        replacement->setParameters(shortcut->parameters());
-        replacement->setConnectionStrings(shortcut->connectionStrings());
+        Shortcut* replacement = Shortcut::createCopy(*shortcut, type);
         m_Registry->replaceShortcut(shortcut, replacement);
         shortcut = replacement;
     }
-    updateShortcuts(shortcut->name());
+    shortcutsChanged(shortcut->name());
+}
+
+bool MonitorView::needsLocalCopy(const Shortcut* shortcut) const
+{
+    return !shortcut->isPerUser() && m_Registry->config().isReadOnly();
+}
+
+bool MonitorView::askLocalCopy(Prompter::Icon icon, const QString& caption)
+{
+    enum { Yes, No };
+    return Prompter::instance()->ask(this, icon, caption,
+                                     tr("The config file where this shortcut will be saved can't be modified\nCreate "
+                                        "a local copy of this shortcut ?"),
+                                     {tr("&Yes"), tr("&No")}, Yes, No)
+           == Yes;
 }
 
 void MonitorView::dupShortcutClk()
@@ -439,20 +464,19 @@ void MonitorView::dupShortcutClk()
     const Shortcut* shortcut = selectedShortcut();
     if (!shortcut)
         return;
-    bool perUser = false;
-    if (!shortcut->isPerUser() && m_Registry->config().isReadOnly()) {
-        enum { Yes, No };
-        const int answer = Prompter::instance()->ask(
-            this, Prompter::Question, tr("Duplicate Shortcut"),
-            tr("The config file where this shortcut will be saved can't be modified\nCreate a local copy of this "
-               "shortcut ?"),
-            {tr("&Yes"), tr("&No")}, Yes, No);
-        if (answer != Yes)
-            return;
-        perUser = true;
-    }
+    const bool perUser = needsLocalCopy(shortcut);
+    if (perUser && !askLocalCopy(Prompter::Question, tr("Duplicate Shortcut")))
+        return;
     const Shortcut* copy = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), perUser);
-    updateShortcuts(copy->name());
+    shortcutsChanged(copy->name());
+}
+
+void MonitorView::shortcutsChanged(const QString& current)
+{
+    updateShortcuts(current);
+    const QString error = m_Registry->config().errorString();
+    if (!error.isEmpty())
+        Prompter::instance()->ask(this, Prompter::Warning, tr("Shortcuts"), error, {tr("Ok")}, 0, 0);
 }
 
 void MonitorView::remShortcutClk()
@@ -466,7 +490,7 @@ void MonitorView::remShortcutClk()
         != Yes)
         return;
     m_Registry->removeShortcut(shortcut);
-    updateShortcuts();
+    shortcutsChanged();
 }
 
 void MonitorView::startShortcut(QTreeWidgetItem* item)
@@ -612,9 +636,16 @@ void MonitorView::startRSHd()
 void MonitorView::setAdmin(bool on)
 {
     m_Admin = on;
-    for (QWidget* widget : {static_cast<QWidget*>(btnAddShortcut), static_cast<QWidget*>(btnRemoveShortcut),
-                            static_cast<QWidget*>(btnEditShortcut), static_cast<QWidget*>(btnDupShortcut), tab_options})
-        widget->setEnabled(on);
+    // Greyed out, they say how to have them.
+    const QString shortcutsHint =
+        on ? QString() : tr("Start the client with -a (--admin) to add, edit, duplicate or remove shortcuts");
+    for (QPushButton* button : {btnAddShortcut, btnRemoveShortcut, btnEditShortcut, btnDupShortcut}) {
+        button->setEnabled(on);
+        button->setToolTip(shortcutsHint);
+    }
+    tab_options->setEnabled(on);
+    tab->setTabToolTip(tab->indexOf(tab_options),
+                       on ? QString() : tr("Start the client with -a (--admin) to change the options"));
 }
 
 void MonitorView::setDebug(bool on)
@@ -649,13 +680,28 @@ void MonitorView::iconBrowseClicked()
 
 void MonitorView::pathToImageChanged(const QString& path)
 {
-    m_Registry->config().setParameter(userImagePathParameter, path);
+    setConfigParameter(userImagePathParameter, path);
 }
 
 void MonitorView::iconChanged(const QString& path)
 {
-    m_Registry->config().setParameter(Shortcut::iconParameter(), path);
+    setConfigParameter(Shortcut::iconParameter(), path);
     updateIcon();
+}
+
+void MonitorView::setConfigParameter(const QString& name, const QString& value)
+{
+    // Typed a character at a time: a failure shows in the status line, not in a box each time.
+    const bool saved = m_Registry->config().setParameter(name, value);
+    showShortcutStatus(saved ? QString() : m_Registry->config().errorString());
+}
+
+void MonitorView::showShortcutStatus(const QString& saveError)
+{
+    QStringList lines{m_Registry->config().loadError(), saveError};
+    lines.removeAll(QString());
+    lblShortcutStatus->setText(lines.join(QLatin1Char('\n')));
+    lblShortcutStatus->setVisible(!lines.isEmpty());
 }
 
 void MonitorView::updateIcon()

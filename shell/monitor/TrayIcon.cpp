@@ -11,6 +11,7 @@ TrayIcon::TrayIcon(const QPixmap& icon, MonitorView* view)
     , m_HttpMenu(addShortcutMenu(tr("HTTP"), QStringLiteral("httpMenu")))
     , m_LocalMenu(addShortcutMenu(tr("Local"), QStringLiteral("localMenu")))
     , m_Icon(icon)
+    , m_Tray(this)
 {
     m_Menu.setObjectName(QStringLiteral("trayMenu"));
     m_Menu.addSeparator();

@@ -6,10 +6,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -29,10 +31,18 @@ T* made(const char* objectName)
     return widget;
 }
 
+// A field that only shows a value: it looks like text on the window, not
+// like a field to type in, and Tab passes it by (a click still selects its
+// text for copying).
 QLineEdit* valueField(const char* objectName)
 {
     auto* field = made<QLineEdit>(objectName);
     field->setReadOnly(true);
+    field->setFrame(false);
+    field->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = field->palette();
+    palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+    field->setPalette(palette);
     return field;
 }
 
@@ -42,6 +52,21 @@ QTreeWidget* list(const char* objectName)
     view->setRootIsDecorated(false);
     view->setAllColumnsShowFocus(true);
     return view;
+}
+
+// Every column stays in view: the first takes the room the others leave,
+// the others are as wide as their titles and texts, and the list is never
+// narrower than all the titles.
+void fitColumns(QTreeWidget* list)
+{
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < header->count(); ++column)
+        width += header->sectionSizeHint(column);
+    list->setMinimumWidth(width);
 }
 
 QPushButton* toggle(const char* objectName)
@@ -109,9 +134,17 @@ void ViewTemplate::buildShortcutsPage()
     for (QPushButton* button : {btnStart, btnAddShortcut, btnEditShortcut, btnDupShortcut, btnRemoveShortcut})
         buttons->addWidget(button);
     buttons->addStretch();
-    auto* layout = new QHBoxLayout(tab_shortcuts);
-    layout->addWidget(lvShortcuts, 1);
-    layout->addWidget(grpShortcuts);
+    lblShortcutStatus = made<QLabel>("lblShortcutStatus");
+    lblShortcutStatus->setTextFormat(Qt::PlainText);
+    lblShortcutStatus->setWordWrap(true);
+    lblShortcutStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblShortcutStatus->hide();
+    auto* row = new QHBoxLayout;
+    row->addWidget(lvShortcuts, 1);
+    row->addWidget(grpShortcuts);
+    auto* layout = new QVBoxLayout(tab_shortcuts);
+    layout->addLayout(row, 1);
+    layout->addWidget(lblShortcutStatus);
     tab->addTab(tab_shortcuts, QString());
 }
 
@@ -272,11 +305,16 @@ void ViewTemplate::languageChange()
     btnShowHide->setText(formText("&Show / Hide"));
     btnTerminateTerminal->setText(formText("&Terminate"));
     lvTerminals->setHeaderLabels({formText("Name"), formText("Id"), formText("Date")});
+    for (QTreeWidget* list : {lvShortcuts, lvConnections, lvTerminals})
+        fitColumns(list);
 }
 
 void ViewTemplate::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         languageChange();
+    else if (event->type() == QEvent::FontChange)
+        for (QTreeWidget* list : {lvShortcuts, lvConnections, lvTerminals})
+            fitColumns(list);
     QWidget::changeEvent(event);
 }

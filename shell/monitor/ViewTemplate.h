@@ -43,6 +43,8 @@ protected:
     QPushButton* btnStart;
     QPushButton* btnDupShortcut;
     QPushButton* btnEditShortcut;
+    // Says when config.xml could not be read or a change not saved.
+    QLabel* lblShortcutStatus;
 
     QWidget* tab_options;
     QGroupBox* grpLog;

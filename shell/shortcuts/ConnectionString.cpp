@@ -13,3 +13,31 @@ void addDefaultConnectionStrings(ConnectionStrings& list)
          true},
     };
 }
+
+namespace ruleNames {
+QString expected()
+{
+    return QStringLiteral("expected");
+}
+
+QString action()
+{
+    return QStringLiteral("action");
+}
+
+QString field(int index)
+{
+    return QStringLiteral("field%1").arg(index + 1);
+}
+
+QString once()
+{
+    return QStringLiteral("once");
+}
+
+bool isKnown(const QString& name)
+{
+    static const QStringList known = {expected(), action(), field(0), field(1), field(2), once()};
+    return known.contains(name);
+}
+} // namespace ruleNames

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shell/shortcuts/StoredExtras.h"
+
 struct ConnectionString
 {
     // What the client does when the expected text comes.
@@ -30,11 +32,24 @@ struct ConnectionString
     int action = AskValue;
     QStringList fields;
     bool once = false;
+    // What the rule's stored form held that the client does not use.
+    StoredExtras extras = {};
 
     bool operator==(const ConnectionString&) const = default;
 };
 
 using ConnectionStrings = QList<ConnectionString>;
+
+// The names under which config.xml and the settings store keep a rule's values.
+namespace ruleNames {
+QString expected();
+QString action();
+// "field1" to "field3".
+QString field(int index);
+QString once();
+// One of the names above.
+bool isKnown(const QString& name);
+} // namespace ruleNames
 
 // Empties the list and puts in the rules of a new terminal shortcut: send the
 // password, then the command, and end on a refused login.

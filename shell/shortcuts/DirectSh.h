@@ -26,8 +26,6 @@ public:
 
     void start(MonitorView* view, const QString& user, const QString& host, const QString& password,
                const QString& command, const QString& type) override;
-    // The "Application" element with the rules in a "ConnectionStrings" child.
-    void save(QXmlStreamWriter& writer) const override;
     QString type() const override { return typeName(); }
 
 private Q_SLOTS:

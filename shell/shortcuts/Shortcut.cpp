@@ -1,7 +1,5 @@
 #include "shell/shortcuts/Shortcut.h"
 
-#include <QXmlStreamWriter>
-
 #include "shell/monitor/MonitorView.h"
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/HttpSh.h"
@@ -16,6 +14,22 @@ Shortcut* Shortcut::create(const QString& type)
     return new DirectSh;
 }
 
+Shortcut* Shortcut::createStored(const QString& storedType)
+{
+    const QString type = storedType.toLower();
+    static const QStringList known = {DirectSh::typeName(), HttpSh::typeName(), LocalSh::typeName()};
+    return known.contains(type) ? create(type) : nullptr;
+}
+
+Shortcut* Shortcut::createCopy(const Shortcut& source, const QString& type)
+{
+    Shortcut* copy = create(type);
+    copy->setParameters(source.parameters());
+    copy->setConnectionStrings(source.connectionStrings());
+    copy->setStoredExtras(source.storedExtras());
+    return copy;
+}
+
 MonitorView* Shortcut::view() const
 {
     return m_View;
@@ -24,20 +38,4 @@ MonitorView* Shortcut::view() const
 void Shortcut::setView(MonitorView* view)
 {
     m_View = view;
-}
-
-void Shortcut::save(QXmlStreamWriter& writer) const
-{
-    writeApplication(writer);
-    writer.writeEndElement();
-}
-
-void Shortcut::writeApplication(QXmlStreamWriter& writer) const
-{
-    writer.writeStartElement(QStringLiteral("Application"));
-    // The map is sorted, so the attributes come in the same order every time.
-    for (auto parameter = m_Parameters.cbegin(); parameter != m_Parameters.cend(); ++parameter)
-        if (parameter.key() != passwordParameter() && parameter.key() != typeParameter())
-            writer.writeAttribute(parameter.key(), parameter.value());
-    writer.writeAttribute(typeParameter(), type());
 }

@@ -10,9 +10,9 @@
 #include <QString>
 
 #include "shell/shortcuts/ConnectionString.h"
+#include "shell/shortcuts/StoredExtras.h"
 
 class MonitorView;
-class QXmlStreamWriter;
 
 class Shortcut : public QObject
 {
@@ -22,11 +22,15 @@ public:
     // The shortcut of the kind a type names: "local", "http", anything else a
     // terminal login.
     static Shortcut* create(const QString& type);
+    // The shortcut of a type as stored, compared without regard to case;
+    // none for a type this client does not know.
+    static Shortcut* createStored(const QString& storedType);
+    // A shortcut of the kind the type names that holds everything the source
+    // holds: parameters, rules and what their stored forms kept.
+    static Shortcut* createCopy(const Shortcut& source, const QString& type);
 
     virtual void start(MonitorView* view, const QString& user, const QString& host, const QString& password,
                        const QString& command, const QString& type) = 0;
-    // Writes the shortcut as one "Application" element of config.xml.
-    virtual void save(QXmlStreamWriter& writer) const;
     virtual QString name() const { return parameter(nameParameter()); }
     // "direct", "local" or "http".
     virtual QString type() const = 0;
@@ -37,6 +41,10 @@ public:
     void setParameters(const Parameters& parameters) { m_Parameters = parameters; }
     const ConnectionStrings& connectionStrings() const { return m_ConnectionStrings; }
     void setConnectionStrings(const ConnectionStrings& rules) { m_ConnectionStrings = rules; }
+    // What the shortcut's stored form held that the client does not use;
+    // only the storage reads and sets it.
+    const StoredExtras& storedExtras() const { return m_StoredExtras; }
+    void setStoredExtras(const StoredExtras& extras) { m_StoredExtras = extras; }
 
     // Kept in the user's settings rather than in config.xml.
     bool isPerUser() const { return parameter(localParameter()) == QLatin1String("1"); }
@@ -52,12 +60,10 @@ public:
 
 protected:
     void setView(MonitorView* view);
-    // The start of the "Application" element with its attributes; the caller
-    // ends the element.
-    void writeApplication(QXmlStreamWriter& writer) const;
 
 private:
     Parameters m_Parameters;
     QPointer<MonitorView> m_View;
     ConnectionStrings m_ConnectionStrings;
+    StoredExtras m_StoredExtras;
 };

@@ -1,16 +1,21 @@
 #pragma once
 // The shortcuts and their storage: the shared file config.xml in the etc
 // directory (with a few global parameters such as the image path) and the
-// per-user shortcuts in the settings store under "/Shortcuts". A config.xml
-// that cannot be read is never replaced: it stays read-only for the run.
+// per-user shortcuts in the settings store under "/Shortcuts". Both are
+// written back with everything this client did not understand. A
+// config.xml that cannot be read is never replaced: it stays read-only for
+// the run; one that cannot be written is still read, and the user's own
+// shortcuts go to the settings store.
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 
+#include "shell/shortcuts/ShortcutFile.h"
+#include "shell/shortcuts/ShortcutStore.h"
+
 class Shortcut;
-class QDomElement;
 
 class ShortcutConfig
 {
@@ -24,21 +29,24 @@ public:
     ShortcutConfig& operator=(const ShortcutConfig&) = delete;
 
     static QString fileName() { return QStringLiteral("config.xml"); }
-    // Where the file is read from and written to.
-    static QString readPath();
-    static QString writePath();
+    // The shared file, read and written in the etc directory only.
+    static QString path();
 
     void load();
-    // Writes the per-user shortcuts to the store and the others, with the
-    // global parameters, to config.xml; false when the file was not written.
+    // Writes the per-user shortcuts to the store and, when the shared
+    // shortcuts or the parameters changed, config.xml; false, with
+    // errorString() saying what was not saved and why, when not all of it
+    // could be.
     bool save();
-    // The file's text for the shortcuts and parameters held now.
-    QByteArray text() const;
+    QString errorString() const { return m_Error; }
+    // Why config.xml could not be read (with the parser's line and column);
+    // empty when it was read or does not exist.
+    QString loadError() const { return m_LoadError; }
 
     QString getParameter(const QString& name) const;
     // Sets a global parameter and saves at once.
-    void setParameter(const QString& name, const QString& value);
-    // config.xml could not be read this run, or exists and cannot be written.
+    bool setParameter(const QString& name, const QString& value);
+    // config.xml could not be read this run, or cannot be written (or made).
     bool isReadOnly() const;
 
     // Oldest first. A name may occur twice (per user and in the file); the
@@ -51,13 +59,20 @@ public:
     void take(Shortcut* shortcut) { m_Shortcuts.removeOne(shortcut); }
 
 private:
-    void loadPerUser();
     void loadFile();
-    void loadApplications(const QDomElement& applications);
-    Shortcut* loadApplication(const QDomElement& element) const;
-    void savePerUser() const;
+    bool saveFile(QString& error);
+    // The file's text for what is held now; false when it cannot be made.
+    bool fileText(QByteArray& text, QString& error) const;
 
+    ShortcutStore m_Store;
+    ShortcutFile m_File;
     QList<Shortcut*> m_Shortcuts;
     QMap<QString, QString> m_Parameters;
     bool m_Unreadable = false;
+    QString m_LoadError;
+    QString m_Error;
+    // What the file held when this client last read or wrote it: its bytes,
+    // and the text this client would write for it.
+    QByteArray m_FileBytes;
+    QByteArray m_FileText;
 };

@@ -50,32 +50,30 @@ Controller* ShortcutRegistry::findApplication(const QString& id) const
 
 // Shortcuts
 
-void ShortcutRegistry::addShortcut(Shortcut* shortcut)
+bool ShortcutRegistry::addShortcut(Shortcut* shortcut)
 {
     m_Config.insert(shortcut);
-    m_Config.save();
+    return m_Config.save();
 }
 
-void ShortcutRegistry::replaceShortcut(Shortcut* old, Shortcut* replacement)
+bool ShortcutRegistry::replaceShortcut(Shortcut* old, Shortcut* replacement)
 {
     m_Config.take(old);
     // A start of the old shortcut may still be on the stack.
     old->deleteLater();
-    addShortcut(replacement);
+    return addShortcut(replacement);
 }
 
-void ShortcutRegistry::removeShortcut(Shortcut* shortcut)
+bool ShortcutRegistry::removeShortcut(Shortcut* shortcut)
 {
     m_Config.take(shortcut);
     shortcut->deleteLater();
-    m_Config.save();
+    return m_Config.save();
 }
 
 Shortcut* ShortcutRegistry::duplicateShortcut(const Shortcut* source, const QString& name, bool perUser)
 {
-    Shortcut* copy = Shortcut::create(source->type());
-    copy->setConnectionStrings(source->connectionStrings());
-    copy->setParameters(source->parameters());
+    Shortcut* copy = Shortcut::createCopy(*source, source->type());
     copy->setParameter(Shortcut::nameParameter(), name);
     if (perUser)
         copy->setParameter(Shortcut::localParameter(), QStringLiteral("1"));

@@ -28,16 +28,19 @@ public:
     bool remApplication(Controller* controller) override;
     Controller* findApplication(const QString& id) const override;
 
-    // Shortcuts; every change is saved at once.
+    // Shortcuts. Every change is saved at once; a change that could not be
+    // saved whole answers false (or the copy, for a duplicate) and the
+    // configuration's errorString() says what was not saved and why.
     ShortcutConfig& config() { return m_Config; }
     Shortcut* findShortcut(const QString& name) const { return m_Config.find(name); }
-    void addShortcut(Shortcut* shortcut);
+    bool addShortcut(Shortcut* shortcut);
     // Saves after a shortcut was edited in place.
-    void saveShortcuts() { m_Config.save(); }
+    bool saveShortcuts() { return m_Config.save(); }
     // Puts a new shortcut in the place of an old one, which is deleted.
-    void replaceShortcut(Shortcut* old, Shortcut* replacement);
-    void removeShortcut(Shortcut* shortcut);
-    // A copy of the source under a new name, per user when asked.
+    bool replaceShortcut(Shortcut* old, Shortcut* replacement);
+    bool removeShortcut(Shortcut* shortcut);
+    // A copy of the source (rules and what its stored form kept included)
+    // under a new name, per user when asked.
     Shortcut* duplicateShortcut(const Shortcut* source, const QString& name, bool perUser);
     // The first "name (n)" that no shortcut has, n counting from 1.
     QString freeCopyName(const QString& name) const;

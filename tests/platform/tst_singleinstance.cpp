@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void staleSocketReplaced();
     void unacknowledged();
     void oversizedRefused();
+    void stalledSenderDropped();
     void looseDirectoryRefused();
     void otherUserShutOut_data();
     void otherUserShutOut();
@@ -186,6 +188,32 @@ void TestSingleInstance::oversizedRefused()
     socket.write(header, sizeof header);
     QVERIFY(socket.waitForDisconnected(5000));
     QVERIFY(receiver.texts.isEmpty());
+}
+
+void TestSingleInstance::stalledSenderDropped()
+{
+    Receiver receiver(identifier);
+    QVERIFY(receiver.initialized);
+    // A sender that stops half-way through its text...
+    QLocalSocket stalled;
+    stalled.connectToServer(SingleInstance(identifier).socketPath());
+    QVERIFY(stalled.waitForConnected(5000));
+    QElapsedTimer clock;
+    clock.start();
+    char header[4];
+    qToBigEndian<quint32>(4, header);
+    stalled.write(header, sizeof header);
+    stalled.write("sh", 2);
+    QVERIFY(stalled.waitForBytesWritten(5000));
+    // ...does not keep others out meanwhile...
+    SingleInstance sender(identifier);
+    QVERIFY(sender.sendMessage(QStringLiteral("show"), 5000));
+    QVERIFY(QTest::qWaitFor([&receiver] { return !receiver.texts.isEmpty(); }));
+    // ...and is dropped once its time is up (a coarse timer may end a little early), never heard.
+    QVERIFY(stalled.waitForDisconnected(6 * SingleInstance::receiveTimeout));
+    QVERIFY2(clock.elapsed() >= SingleInstance::receiveTimeout * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(50);
+    QCOMPARE(receiver.texts, QStringList{QStringLiteral("show")});
 }
 
 void TestSingleInstance::looseDirectoryRefused()

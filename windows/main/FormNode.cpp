@@ -313,7 +313,7 @@ void checkFormVersion(FormNode* form)
         settings->removeTree(versions.key() + name);
         // The column settings of the form's tables are stored as "<form>.<table>...", the names escaped.
         const QString columns = QStringLiteral("/Forms/Table Columns/");
-        const QString prefix = NodeSettings::escapedKeyPart(name) + QLatin1Char('.');
+        const QString prefix = AppSettings::escapedKeyPart(name) + QLatin1Char('.');
         for (const QString& table : settings->subkeyList(columns)) {
             if (table.startsWith(prefix))
                 settings->removeTree(columns + table);

@@ -274,8 +274,8 @@ void TestSettings::keyParts()
     QFETCH(bool, keyPart);
     QFETCH(QString, escaped);
     QCOMPARE(NodeSettings::isKeyPart(name), keyPart);
-    QCOMPARE(NodeSettings::escapedKeyPart(name), escaped);
-    QCOMPARE(NodeSettings::isKeyPart(NodeSettings::escapedKeyPart(name)), !name.isEmpty());
+    QCOMPARE(AppSettings::escapedKeyPart(name), escaped);
+    QCOMPARE(NodeSettings::isKeyPart(AppSettings::escapedKeyPart(name)), !name.isEmpty());
 }
 
 void TestSettings::savedFromEventLoop()

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QTest>
 
 #include "shell/app/CommandLine.h"
@@ -68,6 +69,10 @@ private Q_SLOTS:
     void handOver_data();
     void handOver();
     void usageText();
+    void everySwitchInUsage_data();
+    void everySwitchInUsage();
+    void refusedSwitchNamed_data();
+    void refusedSwitchNamed();
 };
 
 void TestCommandLine::defaults()
@@ -231,27 +236,88 @@ void TestCommandLine::handOver()
 
 void TestCommandLine::usageText()
 {
-    QCOMPARE(::usageText(), QStringLiteral("Usage: KESTREL [options]\n"
-                                           "\n"
-                                           "     -p, --port {port number}, --Port {port number}\n"
-                                           "          Specifies the port.\n"
-                                           "\n"
-                                           "     -S, --Start {shortcut name} \n"
-                                           "          Starts KESTREL and the specified shortcut.\n"
-                                           "\n"
-                                           "     -U, --User {user name} \n"
-                                           "          Specify the user name used in a shortcut.\n"
-                                           "          Works with --Start option only.\n"
-                                           "\n"
-                                           "     -n, --new \n"
-                                           "          Starts a new instance of KESTREL.\n"
-                                           "          Without this option only one instance can be started at "
-                                           "once.\n"
-                                           "\n"
-                                           "     -M, --Minimized \n"
-                                           "          Starts KESTREL minimized.\n"
-                                           "\n"
-                                           "Please refer to the documentation for more command line information."));
+    const QString text = ::usageText();
+    // The text as it always began, then every switch the program takes.
+    QVERIFY(text.startsWith(QStringLiteral("Usage: KESTREL [options]\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -p, --port {port number}, --Port {port number}\n"
+                                         "          Specifies the port.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -S, --Start {shortcut name} \n"
+                                         "          Starts KESTREL and the specified shortcut.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -U, --User {user name} \n"
+                                         "          Specify the user name used in a shortcut.\n"
+                                         "          Works with --Start option only.\n\n")));
+    QVERIFY(
+        text.contains(QStringLiteral("     -n, --new \n"
+                                     "          Starts a new instance of KESTREL.\n"
+                                     "          Without this option only one instance can be started at once.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -M, --Minimized \n"
+                                         "          Starts KESTREL minimized.\n\n")));
+    QVERIFY(text.endsWith(QStringLiteral("\nPlease refer to the documentation for more command line information.")));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        QVERIFY2(line.isEmpty() || line.startsWith(QLatin1String("     -"))
+                     || line.startsWith(QLatin1String("          ")) || line.startsWith(QLatin1String("Usage:"))
+                     || line.startsWith(QLatin1String("Please")),
+                 qPrintable(line));
+}
+
+void TestCommandLine::everySwitchInUsage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("value");
+    const QString alone = QStringLiteral("-h --help -V --version --Version -q --strictPort -n --new -M --Minimized -a "
+                                         "--admin -X --close --Close -s -R --RSHLINK -E --preventWin32ErrorBox -D");
+    const QString withValue = QStringLiteral("-p --port --Port -S --Start --startDirect -T --Type -H --Host -U --User "
+                                             "-C --Cmd -P --Password -l --logplay -L --logdir -t --logtimeout -A "
+                                             "--Authentication");
+    for (const QString& name : alone.split(QLatin1Char(' ')))
+        QTest::newRow(qPrintable(name)) << name << QStringList();
+    for (const QString& name : withValue.split(QLatin1Char(' ')))
+        QTest::newRow(qPrintable(name)) << name << QStringList{QStringLiteral("1")};
+}
+
+void TestCommandLine::everySwitchInUsage()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, value);
+    // The parser takes it (-h and --help by asking for this text)...
+    const StartRequest request = parse(QStringList{name} + value);
+    QVERIFY(request.usage == StartRequest::Usage::None || request.usage == StartRequest::Usage::Asked);
+    // ...and the usage lists it as a switch, not inside a longer name.
+    const QRegularExpression listed(QStringLiteral("^     .*%1(,| |$)").arg(QRegularExpression::escape(name)),
+                                    QRegularExpression::MultilineOption);
+    QVERIFY(listed.match(::usageText()).hasMatch());
+}
+
+void TestCommandLine::refusedSwitchNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown long") << QStringList{"--bogus"} << "--bogus is not a switch of KESTREL.";
+    QTest::newRow("unknown long with value") << QStringList{"--bogus=1"} << "--bogus is not a switch of KESTREL.";
+    QTest::newRow("unknown short") << QStringList{"-Z"} << "-Z is not a switch of KESTREL.";
+    QTest::newRow("unknown short in a cluster after a long one")
+        << QStringList{"--new", "-Zn"} << "-Z is not a switch of KESTREL.";
+    QTest::newRow("port no number") << QStringList{"-p", "abc"} << "-p abc: the port must be a number from 1 to 65535.";
+    QTest::newRow("port as named") << QStringList{"--Port=0"} << "--Port 0: the port must be a number from 1 to 65535.";
+    QTest::newRow("authentication 7") << QStringList{"-A", "7"}
+                                      << "-A 7: the authentication mode must be 0, 1, 2 or 3.";
+    QTest::newRow("negative replay delay")
+        << QStringList{"-t", "-5"} << "-t -5: the replay delay must be 0 or more milliseconds.";
+    QTest::newRow("missing value short") << QStringList{"-p"} << "The switch -p needs a value.";
+    QTest::newRow("missing value long") << QStringList{"--logplay"} << "The switch --logplay needs a value.";
+    QTest::newRow("value to a switch") << QStringList{"--new=1"} << "The switch --new takes no value.";
+    QTest::newRow("-s after -S") << QStringList{"-S", "Main", "-s"} << "-s cannot be used together with -S.";
+    QTest::newRow("--Start after -s") << QStringList{"-s", "--Start", "Main"}
+                                      << "--Start cannot be used together with -s.";
+}
+
+void TestCommandLine::refusedSwitchNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const StartRequest request = parse(arguments);
+    QCOMPARE(request.usage, StartRequest::Usage::Error);
+    QCOMPARE(request.usageError, error);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QLocalServer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include "core/look/ColorSpec.h"
 #include "core/look/StyledFont.h"
+#include "core/monitor/Monitor.h"
 #include "core/settings/EtcFiles.h"
 #include "platform/SingleInstance.h"
 #include "shell/app/CommandLine.h"
@@ -53,8 +55,10 @@ bool isListening(quint16 port)
 class Kestrel
 {
 public:
-    Kestrel(const QString& program, const QStringList& arguments)
+    Kestrel(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
+        m_Process.setProcessEnvironment(environment);
         m_Process.start(program, arguments);
         m_Process.waitForStarted();
     }
@@ -79,6 +83,18 @@ private:
     QProcess m_Process;
     QByteArray m_Errors;
 };
+
+// The environment of a start where no display can be opened: no platform
+// chosen, no display named (or the one given, which does not exist).
+QProcessEnvironment withoutDisplay(const QString& display = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
 
 bool waitForListening(quint16 port)
 {
@@ -118,6 +134,9 @@ private Q_SLOTS:
     void lookTablesFilledAtStart();
     void usageMode_data();
     void usageMode();
+    void withoutDisplay_data();
+    void withoutDisplay();
+    void handOverWithoutDisplay();
     void handOversWhileAboutBoxOpen();
     void modeInForceWhileAboutBoxOpen();
 
@@ -334,12 +353,19 @@ void TestStartup::usageMode_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("error");
     const QString usage = QStringLiteral("Usage: KESTREL [options]");
-    QTest::newRow("-h") << QStringList{"-h"} << "C" << 0 << usage;
-    QTest::newRow("port 0 with other options") << QStringList{"-n", "-p", "0", "-q"} << "C" << EX_USAGE << usage;
-    QTest::newRow("authentication 7") << QStringList{"--Authentication", "7"} << "C" << EX_USAGE << usage;
-    QTest::newRow("negative replay delay") << QStringList{"-t", "-20"} << "C" << EX_USAGE << usage;
-    QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8" << 0 << "Aufruf: KESTREL [Optionen]";
+    QTest::newRow("-h") << QStringList{"-h"} << "C" << 0 << usage << QString();
+    QTest::newRow("port 0 with other options") << QStringList{"-n", "-p", "0", "-q"} << "C" << EX_USAGE << usage
+                                               << "-p 0: the port must be a number from 1 to 65535.";
+    QTest::newRow("authentication 7") << QStringList{"--Authentication", "7"} << "C" << EX_USAGE << usage
+                                      << "--Authentication 7: the authentication mode must be 0, 1, 2 or 3.";
+    QTest::newRow("negative replay delay") << QStringList{"-t", "-20"} << "C" << EX_USAGE << usage
+                                           << "-t -20: the replay delay must be 0 or more milliseconds.";
+    QTest::newRow("unknown switch") << QStringList{"--bogus"} << "C" << EX_USAGE << usage
+                                    << "--bogus is not a switch of KESTREL.";
+    QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8" << 0 << "Aufruf: KESTREL [Optionen]"
+                                << QString();
 }
 
 void TestStartup::usageMode()
@@ -348,6 +374,7 @@ void TestStartup::usageMode()
     QFETCH(QString, locale);
     QFETCH(int, exitCode);
     QFETCH(QString, firstLine);
+    QFETCH(QString, error);
     const QString catalogue = QDir(m_Root.path()).filePath(QStringLiteral("etc/kestrel_de_DE.qm"));
     if (!QFile::exists(catalogue))
         QVERIFY(QFile::copy(QStringLiteral(KESTREL_TEST_CATALOGUE), catalogue));
@@ -361,11 +388,74 @@ void TestStartup::usageMode()
     QCOMPARE(kestrel.process().exitCode(), exitCode);
     const QByteArray output = kestrel.process().readAllStandardOutput();
     const QByteArray errors = kestrel.errors();
-    // Asked for, the text goes to the standard output; after an error, to the error output.
-    const QString text = QString::fromUtf8(exitCode == 0 ? output : errors);
+    // Asked for, the text goes to the standard output; after an error, to the
+    // error output, after a line that names the switch and why.
+    QString text = QString::fromUtf8(exitCode == 0 ? output : errors);
+    if (!error.isEmpty()) {
+        QVERIFY2(text.startsWith(error + QStringLiteral("\n\n")), qPrintable(text));
+        text = text.mid(error.size() + 2);
+    }
     QVERIFY2(text.startsWith(firstLine + QLatin1Char('\n')), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Please refer to the documentation for more command line information.\n")));
     QVERIFY(!(exitCode == 0 ? errors : output).contains("KESTREL"));
+}
+
+void TestStartup::withoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    const QByteArray usage("Usage: KESTREL [options]\n");
+    const QByteArray version("Corvane Desktop Client Version " + Monitor::versionText().toLatin1()
+                             + " (Interface:107), Build " + Monitor::buildText().toLatin1());
+    const QByteArray unset("kestrel: no display could be opened: DISPLAY is not set.\n");
+    QTest::newRow("--help") << QStringList{"--help"} << QString() << 0 << usage << QByteArray();
+    QTest::newRow("plain start") << QStringList{"-n"} << QString() << EX_UNAVAILABLE << QByteArray() << unset;
+    QTest::newRow("-V") << QStringList{"-n", "-V"} << QString() << EX_UNAVAILABLE << version << unset;
+    QTest::newRow("display named") << QStringList{"-n"} << ":97" << EX_UNAVAILABLE << QByteArray()
+                                   << QByteArray("kestrel: the display \":97\" could not be opened.\n");
+    QTest::newRow("-display") << QStringList{"-display", ":98", "-n"} << QString() << EX_UNAVAILABLE << QByteArray()
+                              << QByteArray("kestrel: the display \":98\" could not be opened.\n");
+    QTest::newRow("bad switch") << QStringList{"-A", "7"} << QString() << EX_USAGE << QByteArray()
+                                << QByteArray("-A 7: the authentication mode must be 0, 1, 2 or 3.\n\n" + usage);
+}
+
+void TestStartup::withoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    Kestrel kestrel(m_Program, arguments, ::withoutDisplay(display));
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrel.process().exitCode(), exitCode);
+    const QByteArray written = kestrel.process().readAllStandardOutput();
+    const QByteArray said = kestrel.errors();
+    QVERIFY2(written.startsWith(output), written.constData());
+    QVERIFY2(output.isEmpty() || written.endsWith('\n'), written.constData());
+    // One line of its own, not the platform plug-in's complaints.
+    QVERIFY2(said.startsWith(errors), said.constData());
+    QVERIFY2(!said.contains("qt.qpa") && !said.contains("Reinstalling"), said.constData());
+    if (exitCode == EX_UNAVAILABLE)
+        QCOMPARE(said.count('\n'), 1);
+}
+
+void TestStartup::handOverWithoutDisplay()
+{
+    // A start from a terminal without a display hands over to the running client.
+    platform::SingleInstance running(singleInstanceId());
+    QVERIFY(running.initialize());
+    QStringList received;
+    connect(&running, &platform::SingleInstance::messageReceived, this,
+            [&received](const QString& text) { received.append(text); });
+    Kestrel kestrel(m_Program, {"-S", "Main"}, ::withoutDisplay());
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitCode(), 0);
+    QCOMPARE(received, QStringList{QStringLiteral("shortcut\nMain\n\n\n\n")});
 }
 
 void TestStartup::handOversWhileAboutBoxOpen()

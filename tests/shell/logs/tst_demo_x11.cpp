@@ -1,9 +1,13 @@
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QSet>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/net/Controller.h"
 #include "core/tree/Node.h"
@@ -18,6 +22,8 @@ namespace {
 // Node ids in the demo log.
 constexpr int formId = 11;
 constexpr int findButtonId = 35;
+constexpr int orderDateFieldId = 104;
+constexpr int orderLinesId = 40;
 // The labels, fields and the table of order lines.
 constexpr int fieldIds[] = {30, 31, 32, 33, 34, 100, 102, 104, 106, 108, 110, 40};
 // The ring menu's actions, each shown as a button of its own (defaultView "yes").
@@ -39,6 +45,16 @@ double shareOf(const QImage& shot, const QRect& area, QColor colour)
         for (int x = area.left(); x <= area.right(); ++x)
             count += shot.pixelColor(x, y) == colour;
     return double(count) / double(area.width() * area.height());
+}
+
+// The colours of the area's pixels.
+QSet<QRgb> coloursIn(const QImage& shot, const QRect& area)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    return colours;
 }
 
 // Something is drawn in the area: it is not of one colour.
@@ -133,6 +149,27 @@ void TestDemoX11::replayedSessionIsDrawn()
             message = label;
     QVERIFY(message && message->isVisible());
     QVERIFY2(showsDrawing(shot, onScreen(message)), "the status-bar message is not drawn");
+
+    // The date field's button shows its picture, a calendar sheet (greyed while
+    // the field cannot be entered), not a blank square: its middle holds the
+    // sheet's days on its paper.
+    const Node* dateEdit = view.nodeById(orderDateFieldId);
+    QVERIFY(dateEdit && dateEdit->hasWidget());
+    const auto* dateButton = dateEdit->widget()->findChild<QToolButton*>();
+    QVERIFY(dateButton && dateButton->isVisible());
+    const QRect dateButtonArea = onScreen(dateButton);
+    const QRect picture(dateButtonArea.center() - QPoint(3, 3), QSize(6, 6));
+    QVERIFY2(coloursIn(shot, picture).size() >= 2, "the date field's button shows no picture");
+
+    // The order lines' columns fill their table, without a scroll bar across.
+    const Node* lines = view.nodeById(orderLinesId);
+    QVERIFY(lines && lines->hasWidget());
+    const auto* table = lines->widget()->findChild<QTableView*>();
+    QVERIFY(table && table->isVisible());
+    const int columns = table->horizontalHeader()->length();
+    const int room = table->viewport()->width();
+    QVERIFY2(columns >= room * 9 / 10 && columns <= room,
+             qPrintable(QStringLiteral("the columns take %1 of %2 pixels").arg(columns).arg(room)));
 
     // Every field, label and the table of order lines that the client builds
     // is drawn inside the form.

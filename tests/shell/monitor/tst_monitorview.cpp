@@ -3,15 +3,18 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -20,8 +23,11 @@
 #include <QTreeWidget>
 
 #include "core/monitor/PromptQueue.h"
+#include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/EtcFiles.h"
+#include "core/tree/View.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/monitor/TrayIcon.h"
 #include "shell/shortcuts/DirectSh.h"
@@ -30,9 +36,12 @@
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TerminalStandIn.h"
+#include "tests/support/TestNodes.h"
 
 namespace {
 const QString tree =
@@ -161,9 +170,27 @@ private Q_SLOTS:
     void instanceMessages_data();
     void instanceMessages();
     void handOverBoxesOneAtATime();
+    void exitStatusEndsWhileApplicationsListed();
+    void endWaitsForApplications();
+    void endAsksOnce();
+    void trayToolTipCut();
+    void trayDoubleClickToggles();
+    void startFocusOnShortcuts();
+    void valueFieldsLookReadOnly();
+    void connectionColumnsInView_data();
+    void connectionColumnsInView();
+    void adminSwitchHinted_data();
+    void adminSwitchHinted();
+    void unreadableConfigExplained();
+    void sharedReadOnlyConfig_data();
+    void sharedReadOnlyConfig();
+    void sharedReadOnlyConfigForOrdinaryUser();
 
 private:
-    std::unique_ptr<MonitorView> makeView(bool closeOnLast = false);
+    std::unique_ptr<MonitorView> makeView(bool closeOnLast = false, bool admin = true);
+    // A connected runtime system whose application has built its window, so
+    // that a close request waits for its answer.
+    void connectWithWindow(FakeZre& zre, const MonitorView& view);
     void addThroughWizard(MonitorView& view, const QString& name, const QString& kind = QStringLiteral("rbZRE"));
 
     std::unique_ptr<ScriptedPrompter> m_Prompter;
@@ -193,12 +220,12 @@ void TestMonitorWindow::cleanup()
     m_Prompter.reset();
 }
 
-std::unique_ptr<MonitorView> TestMonitorWindow::makeView(bool closeOnLast)
+std::unique_ptr<MonitorView> TestMonitorWindow::makeView(bool closeOnLast, bool admin)
 {
     MonitorArgs args;
     args.port = m_Port;
     args.close = closeOnLast;
-    args.admin = true;
+    args.admin = admin;
     return std::make_unique<MonitorView>(nullptr, QString(), args);
 }
 
@@ -583,6 +610,12 @@ void TestMonitorWindow::duplicateFromReadOnlyConfig()
     });
     click(*view, QStringLiteral("btnAddShortcut"));
     QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList({"Shared", "Mine"}));
+    // The shared shortcut could not go into the file that could not be read: said once the list changed.
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QCOMPARE(m_Prompter->asked().first().caption, QStringLiteral("Shortcuts"));
+    QVERIFY2(m_Prompter->asked().first().text.contains(QStringLiteral("config.xml was not saved")),
+             qPrintable(m_Prompter->asked().first().text));
+    m_Prompter->clear();
 
     select(*view, QStringLiteral("lvShortcuts"), QStringLiteral("Shared"));
     m_Prompter->answer(QStringLiteral("&No"));
@@ -752,6 +785,292 @@ void TestMonitorWindow::optionFieldsSaveOnlyChanges()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("<Parameter name=\"userImagePath\" value=\"/srv/pics\"/>"));
+}
+
+void TestMonitorWindow::connectWithWindow(FakeZre& zre, const MonitorView& view)
+{
+    TestNode::registerTag(QStringLiteral("ShownRoot"), 0, true);
+    QVERIFY(zre.connectTo(m_Port));
+    QVERIFY(!zre.handshake({}).isEmpty());
+    zre.sendCommand(QStringLiteral("om 0 {{an 0 ShownRoot 0 {{runtimeStatus \"interactive\"}} {}}}\n"));
+    QVERIFY(QTest::qWaitFor([&view] { return view.getApplicationCount() == 1; }));
+    Controller* controller = view.registry()->findApplication(QStringLiteral("1"));
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitFor([controller] { return controller->view().hasRootWidget(); }));
+}
+
+void TestMonitorWindow::exitStatusEndsWhileApplicationsListed()
+{
+    // An exit status ends the client at once, though the application has
+    // not answered its close request yet.
+    const auto view = makeView();
+    FakeZre zre;
+    connectWithWindow(zre, *view);
+    view->setExitStatus(3);
+    m_Prompter->answer(QStringLiteral("&Yes"));
+    QTimer::singleShot(0, view.get(), &MonitorView::endMonitor);
+    QCOMPARE(runUntilEnd(), 3);
+    QCOMPARE(view->getApplicationCount(), 1);
+    // Asked once: neither "not responding" nor again when the loop ended.
+    QCOMPARE(m_Prompter->asked().size(), 1);
+}
+
+void TestMonitorWindow::endWaitsForApplications()
+{
+    // Without an exit status the end waits until the last application is gone.
+    const auto view = makeView();
+    FakeZre zre;
+    connectWithWindow(zre, *view);
+    m_Prompter->answer(QStringLiteral("&Yes"));
+    bool applicationLeft = false;
+    QTimer::singleShot(0, view.get(), &MonitorView::endMonitor);
+    // Several polls later the runtime system answers the close request by leaving.
+    QTimer::singleShot(5 * MonitorView::endPollInterval, &zre, [&] {
+        applicationLeft = true;
+        zre.socket().disconnectFromHost();
+    });
+    QCOMPARE(runUntilEnd(), 0);
+    QVERIFY(applicationLeft);
+    QCOMPARE(view->getApplicationCount(), 0);
+}
+
+void TestMonitorWindow::endAsksOnce()
+{
+    // Once the end runs, Exit clicked again asks nothing more.
+    const auto view = makeView();
+    FakeZre zre;
+    connectWithWindow(zre, *view);
+    m_Prompter->answer(QStringLiteral("&Yes"));
+    view->endMonitor();
+    view->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QTimer::singleShot(0, &zre, [&zre] { zre.socket().disconnectFromHost(); });
+    QCOMPARE(runUntilEnd(), 0);
+    QCOMPARE(m_Prompter->asked().size(), 1);
+}
+
+void TestMonitorWindow::trayToolTipCut()
+{
+    const auto view = makeView();
+    TrayIcon* tray = view->trayIcon();
+    const auto* system = tray->findChild<QSystemTrayIcon*>();
+    QVERIFY(system);
+    QVERIFY(system->toolTip().startsWith(QStringLiteral("Corvane Desktop Client ")));
+    const QString longText = QStringLiteral("0123456789").repeated(7);
+    tray->setToolTip(longText);
+    QCOMPARE(tray->toolTip(), longText);
+    QCOMPARE(system->toolTip(), longText.left(63));
+    tray->setToolTip(longText.left(63));
+    QCOMPARE(system->toolTip(), longText.left(63));
+}
+
+void TestMonitorWindow::trayDoubleClickToggles()
+{
+    const auto view = makeView();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    auto* system = view->trayIcon()->findChild<QSystemTrayIcon*>();
+    QVERIFY(system);
+    Q_EMIT system->activated(QSystemTrayIcon::DoubleClick);
+    QTRY_VERIFY(view->isMinimized() || !view->isVisible());
+    Q_EMIT system->activated(QSystemTrayIcon::DoubleClick);
+    QTRY_VERIFY(view->isVisible() && !view->isMinimized());
+    // A single click only brings it forward.
+    Q_EMIT system->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(view->isVisible() && !view->isMinimized());
+}
+
+void TestMonitorWindow::startFocusOnShortcuts()
+{
+    const auto view = makeView();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    const auto* shortcuts = view->findChild<QTreeWidget*>(QStringLiteral("lvShortcuts"));
+    QTRY_COMPARE(QApplication::focusWidget(), shortcuts);
+    // Tab never stops on a field that only shows a value.
+    for (const char* name : {"txtVersion", "txtPort", "txtBuild", "txtFont"})
+        QVERIFY2(!(view->findChild<QLineEdit*>(QString::fromLatin1(name))->focusPolicy() & Qt::TabFocus), name);
+}
+
+void TestMonitorWindow::valueFieldsLookReadOnly()
+{
+    const auto view = makeView();
+    for (const char* name : {"txtVersion", "txtPort", "txtBuild", "txtFont"}) {
+        const auto* field = view->findChild<QLineEdit*>(QString::fromLatin1(name));
+        QVERIFY2(field->isReadOnly(), name);
+        // Text on the window: no frame, no field background.
+        QVERIFY2(!field->hasFrame(), name);
+        QCOMPARE(field->palette().color(QPalette::Base), field->palette().color(QPalette::Window));
+    }
+    // The fields one types in keep their look.
+    const auto* logFile = view->findChild<QLineEdit*>(QStringLiteral("txtLogFile"));
+    QVERIFY(logFile->hasFrame());
+}
+
+void TestMonitorWindow::connectionColumnsInView_data()
+{
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QString>("longName");
+    QTest::newRow("empty connections") << "lvConnections"
+                                       << "tab_connections" << QString();
+    QTest::newRow("long application name") << "lvConnections"
+                                           << "tab_connections" << QStringLiteral("orders ").repeated(20);
+    QTest::newRow("terminals") << "lvTerminals"
+                               << "tab_terminals" << QString();
+    QTest::newRow("shortcuts") << "lvShortcuts"
+                               << "tab_shortcuts" << QString();
+}
+
+void TestMonitorWindow::connectionColumnsInView()
+{
+    QFETCH(QString, listName);
+    QFETCH(QString, pageName);
+    QFETCH(QString, longName);
+    const auto view = makeView();
+    if (!longName.isEmpty())
+        view->addApplication(longName, QStringLiteral("1"), QStringLiteral("VM"));
+    view->findChild<QTabWidget*>(QStringLiteral("tab"))->setCurrentWidget(view->findChild<QWidget*>(pageName));
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const auto* list = view->findChild<QTreeWidget*>(listName);
+    const QHeaderView* header = list->header();
+    QTRY_VERIFY(header->length() > 0);
+    // Every column, with its whole title, lies within the list.
+    for (int column = 0; column < header->count(); ++column) {
+        const int left = header->sectionViewportPosition(column);
+        const QString where = QStringLiteral("column %1 at %2 + %3 of %4")
+                                  .arg(column)
+                                  .arg(left)
+                                  .arg(header->sectionSize(column))
+                                  .arg(header->viewport()->width());
+        QVERIFY2(left >= 0 && left + header->sectionSize(column) <= header->viewport()->width(), qPrintable(where));
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(where));
+    }
+}
+
+void TestMonitorWindow::adminSwitchHinted_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("administrator") << true;
+    QTest::newRow("user") << false;
+}
+
+void TestMonitorWindow::adminSwitchHinted()
+{
+    QFETCH(bool, admin);
+    const auto view = makeView(false, admin);
+    for (const char* name : {"btnAddShortcut", "btnEditShortcut", "btnDupShortcut", "btnRemoveShortcut"}) {
+        const auto* button = view->findChild<QPushButton*>(QString::fromLatin1(name));
+        QCOMPARE(button->isEnabled(), admin);
+        // Greyed out, a button says how to have it.
+        QCOMPARE(button->toolTip().contains(QStringLiteral("-a (--admin)")), !admin);
+    }
+    // The start button is everyone's.
+    QVERIFY(view->findChild<QPushButton*>(QStringLiteral("btnStart"))->toolTip().isEmpty());
+    const auto* tabs = view->findChild<QTabWidget*>(QStringLiteral("tab"));
+    const int options = tabs->indexOf(view->findChild<QWidget*>(QStringLiteral("tab_options")));
+    QCOMPARE(tabs->tabToolTip(options).contains(QStringLiteral("-a (--admin)")), !admin);
+}
+
+void TestMonitorWindow::unreadableConfigExplained()
+{
+    const QString path = m_Etc->filePath(QStringLiteral("config.xml"));
+    writeAll(path,
+             "<tvl>\n <Applications>\n  <Application name=\"a\" connecType=\"local\">\n </Applications>\n</tvl>\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read")));
+    const auto view = makeView();
+    const auto* status = view->findChild<QLabel*>(QStringLiteral("lblShortcutStatus"));
+    QVERIFY(status);
+    QVERIFY(!status->isHidden());
+    QVERIFY2(status->text().contains(QDir::toNativeSeparators(path)), qPrintable(status->text()));
+    QVERIFY2(status->text().contains(QStringLiteral("line 4, column 16")), qPrintable(status->text()));
+    // A readable file leaves the line away.
+    m_Etc.reset();
+    m_Etc = std::make_unique<TemporaryEtc>();
+    const auto readable = makeView();
+    QVERIFY(readable->findChild<QLabel*>(QStringLiteral("lblShortcutStatus"))->isHidden());
+}
+
+void TestMonitorWindow::sharedReadOnlyConfig_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<Prompter::Icon>("icon");
+    QTest::newRow("duplicate") << "btnDupShortcut"
+                               << "Duplicate Shortcut" << Prompter::Question;
+    QTest::newRow("edit") << "btnEditShortcut"
+                          << "Edit Shortcut" << Prompter::Warning;
+}
+
+void TestMonitorWindow::sharedReadOnlyConfig()
+{
+    // An ordinary user's start: the administrator's file cannot be written
+    // (its write permission is removed; the check is made on the file).
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(Prompter::Icon, icon);
+    const QString path = m_Etc->filePath(QStringLiteral("config.xml"));
+    const QByteArray shared = "<tvl>\n <Applications>\n  <Application name=\"Shared\" connecType=\"local\" "
+                              "exec=\"/bin/zre\"/>\n </Applications>\n</tvl>\n";
+    writeAll(path, shared);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    {
+        const auto view = makeView();
+        QVERIFY(!view->findChild<QGroupBox*>(QStringLiteral("grpDirectories"))->isEnabled());
+        QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList{QStringLiteral("Shared")});
+        const QString question =
+            QStringLiteral("The config file where this shortcut will be saved can't be modified\nCreate a local copy "
+                           "of this shortcut ?");
+
+        select(*view, QStringLiteral("lvShortcuts"), QStringLiteral("Shared"));
+        m_Prompter->answer(QStringLiteral("&No"));
+        click(*view, button);
+        QCOMPARE(m_Prompter->asked().size(), 1);
+        QCOMPARE(m_Prompter->asked().first().caption, caption);
+        QCOMPARE(m_Prompter->asked().first().icon, icon);
+        QCOMPARE(m_Prompter->asked().first().text, question);
+        QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList{QStringLiteral("Shared")});
+        QVERIFY(m_Prompter->dialogs().isEmpty());
+
+        select(*view, QStringLiteral("lvShortcuts"), QStringLiteral("Shared"));
+        m_Prompter->answer(QStringLiteral("&Yes"));
+        // An edit goes on with the copy, which can only be the user's own.
+        m_Prompter->onDialog([](QDialog* wizard) {
+            const auto* local = wizard->findChild<QCheckBox*>(QStringLiteral("cbLocal"));
+            const auto* name = wizard->findChild<QLineEdit*>(QStringLiteral("txtName"));
+            const bool copyEdited = local->isChecked() && !local->isEnabled() && name->text() == "Shared (1)";
+            return copyEdited ? fillWizard(QStringLiteral("Mine"), "rbLocal")(wizard) : int(QDialog::Rejected);
+        });
+        click(*view, button);
+        QCOMPARE(m_Prompter->asked().size(), 2);
+        const QString copy =
+            button == QLatin1String("btnEditShortcut") ? QStringLiteral("Mine") : QStringLiteral("Shared (1)");
+        QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList({"Shared", copy}));
+        QVERIFY(view->registry()->findShortcut(copy)->isPerUser());
+        QCOMPARE(view->registry()->findShortcut(copy)->parameter(QStringLiteral("exec")), QStringLiteral("/bin/zre"));
+        QCOMPARE(AppSettings::instance()->subkeyList(QStringLiteral("/Shortcuts")), QStringList{copy});
+    }
+    // The shared file is as it was, and no private copy of it hides what the
+    // administrator adds later.
+    QCOMPARE(readAll(path), shared);
+    QVERIFY(!QFile::exists(EtcFiles::userDirectory() + QStringLiteral("config.xml")));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QByteArray added = shared;
+    added.replace("</Applications>", " <Application name=\"Added\" connecType=\"http\"/>\n </Applications>");
+    writeAll(path, added);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto later = makeView();
+    QCOMPARE(column(*later, QStringLiteral("lvShortcuts")).size(), 3);
+    QVERIFY(later->registry()->findShortcut(QStringLiteral("Added")));
+}
+
+void TestMonitorWindow::sharedReadOnlyConfigForOrdinaryUser()
+{
+    if (!OrdinaryUser::isSuperuser())
+        QSKIP("runs as an ordinary user: sharedReadOnlyConfig is the real case");
+    QString output;
+    QVERIFY2(OrdinaryUser::runTestFunction(QStringLiteral("sharedReadOnlyConfig"), output), qPrintable(output));
 }
 
 QTEST_MAIN(TestMonitorWindow)
