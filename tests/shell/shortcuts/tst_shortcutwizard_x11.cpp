@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -34,6 +35,17 @@ QPoint middle(const QWidget* widget)
 bool clickOn(QWidget* widget)
 {
     return widget && widget->isVisible() && XInput::click(widget, middle(widget));
+}
+
+// A click that opens a modal dialog: xdotool runs on its own, so the dialog's
+// loop runs inside the wait for its step, not inside the wait for xdotool.
+bool clickOpening(QWidget* button)
+{
+    const QPoint global = button->mapToGlobal(middle(button));
+    return button->isVisible()
+           && QProcess::startDetached(QStringLiteral("xdotool"),
+                                      {QStringLiteral("mousemove"), QString::number(global.x()),
+                                       QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool typeInto(QWidget* field, const QString& text)
@@ -98,8 +110,8 @@ bool TestShortcutWizardX11::fillWizard(QWidget* wizard)
     if (!XInput::click(ssh, QPoint(8, ssh->height() / 2)) || !ssh->isChecked())
         return false;
     whenOpen(QStringLiteral("CSmanagement"), [this](QWidget* list) { return addRule(list); });
-    if (!clickOn(windowChild<QPushButton>(wizard, "btnCS"))
-        || !QTest::qWaitFor([this] { return m_Steps.contains("CSmanagement"); }))
+    if (!clickOpening(windowChild<QPushButton>(wizard, "btnCS"))
+        || !QTest::qWaitFor([this] { return m_Steps.contains("CSmanagement"); }, 60000))
         return false;
     if (!XInput::activate(wizard) || !clickOn(next))
         return false;
@@ -114,8 +126,8 @@ bool TestShortcutWizardX11::fillWizard(QWidget* wizard)
 bool TestShortcutWizardX11::addRule(QWidget* list)
 {
     whenOpen(QStringLiteral("CSMgtEditTemplate"), [this](QWidget* edit) { return fillRule(edit); });
-    if (!clickOn(windowChild<QPushButton>(list, "btnAdd"))
-        || !QTest::qWaitFor([this] { return m_Steps.contains("CSMgtEditTemplate"); }))
+    if (!clickOpening(windowChild<QPushButton>(list, "btnAdd"))
+        || !QTest::qWaitFor([this] { return m_Steps.contains("CSMgtEditTemplate"); }, 60000))
         return false;
     return XInput::activate(list) && clickOn(windowChild<QPushButton>(list, "btnOk"));
 }
@@ -144,7 +156,7 @@ void TestShortcutWizardX11::terminalShortcutWithRule()
     QVERIFY(XInput::activate(&view));
 
     whenOpen(QStringLiteral("ShortcutTemplate"), [this](QWidget* wizard) { return fillWizard(wizard); });
-    QVERIFY(clickOn(windowChild<QPushButton>(&view, "btnAddShortcut")));
+    QVERIFY(clickOpening(windowChild<QPushButton>(&view, "btnAddShortcut")));
     QVERIFY(QTest::qWaitFor([this] { return m_Steps.contains("ShortcutTemplate"); }, 60000));
     QVERIFY(m_Steps.value("CSMgtEditTemplate"));
     QVERIFY(m_Steps.value("CSmanagement"));
