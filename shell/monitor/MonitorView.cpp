@@ -21,7 +21,6 @@
 #include <climits>
 
 #include "core/look/NodeLook.h"
-#include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
@@ -457,10 +456,10 @@ bool MonitorView::needsLocalCopy(const Shortcut* shortcut) const
     return !shortcut->isPerUser() && m_Registry->config().isReadOnly();
 }
 
-bool MonitorView::askLocalCopy(const QString& caption)
+bool MonitorView::askLocalCopy(Prompter::Icon icon, const QString& caption)
 {
     enum { Yes, No };
-    return Prompter::instance()->ask(this, Prompter::Question, caption,
+    return Prompter::instance()->ask(this, icon, caption,
                                      tr("The config file where this shortcut will be saved can't be modified\nCreate "
                                         "a local copy of this shortcut ?"),
                                      {tr("&Yes"), tr("&No")}, Yes, No)
@@ -473,7 +472,7 @@ void MonitorView::dupShortcutClk()
     if (!shortcut)
         return;
     const bool perUser = needsLocalCopy(shortcut);
-    if (perUser && !askLocalCopy(tr("Duplicate Shortcut")))
+    if (perUser && !askLocalCopy(Prompter::Question, tr("Duplicate Shortcut")))
         return;
     const Shortcut* copy = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), perUser);
     shortcutsChanged(copy->name());

@@ -14,6 +14,7 @@
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
+#include "core/monitor/Prompter.h"
 #include "shell/app/MonitorArgs.h"
 #include "shell/logs/Console.h"
 #include "shell/logs/LogPlayer.h"
@@ -165,7 +166,7 @@ private:
     // A shared shortcut while config.xml cannot be written.
     bool needsLocalCopy(const Shortcut* shortcut) const;
     // Asks whether to make a copy of the user's own instead.
-    bool askLocalCopy(const QString& caption);
+    bool askLocalCopy(Prompter::Icon icon, const QString& caption);
     void setConfigParameter(const QString& name, const QString& value);
     // The status line of the shortcuts: why config.xml could not be read, and a failed save.
     void showShortcutStatus(const QString& saveError);

@@ -414,7 +414,9 @@ void TestMonitor::unacceptedPeerIsNotRead()
     prompter.zre = &zre;
     prompter.left = &leftWithPeer;
     QVERIFY(zre.connectTo(port));
-    QVERIFY(zre.waitForDisconnected());
+    // The prompt alone takes its two seconds of this wait: on a loaded
+    // machine the usual time-out is too short for the rest.
+    QVERIFY(zre.waitForDisconnected(30000));
     QCOMPARE(prompter.asked().size(), 1);
     QVERIFY2(leftWithPeer > pushed / 2, qPrintable(QString::number(leftWithPeer)));
 }

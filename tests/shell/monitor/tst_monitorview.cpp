@@ -946,10 +946,11 @@ void TestMonitorWindow::sharedReadOnlyConfig_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<Prompter::Icon>("icon");
     QTest::newRow("duplicate") << "btnDupShortcut"
-                               << "Duplicate Shortcut";
+                               << "Duplicate Shortcut" << Prompter::Question;
     QTest::newRow("edit") << "btnEditShortcut"
-                          << "Edit Shortcut";
+                          << "Edit Shortcut" << Prompter::Warning;
 }
 
 void TestMonitorWindow::sharedReadOnlyConfig()
@@ -958,6 +959,7 @@ void TestMonitorWindow::sharedReadOnlyConfig()
     // (its write permission is removed; the check is made on the file).
     QFETCH(QString, button);
     QFETCH(QString, caption);
+    QFETCH(Prompter::Icon, icon);
     const QString path = m_Etc->filePath(QStringLiteral("config.xml"));
     const QByteArray shared = "<tvl>\n <Applications>\n  <Application name=\"Shared\" connecType=\"local\" "
                               "exec=\"/bin/zre\"/>\n </Applications>\n</tvl>\n";
@@ -976,6 +978,7 @@ void TestMonitorWindow::sharedReadOnlyConfig()
         click(*view, button);
         QCOMPARE(m_Prompter->asked().size(), 1);
         QCOMPARE(m_Prompter->asked().first().caption, caption);
+        QCOMPARE(m_Prompter->asked().first().icon, icon);
         QCOMPARE(m_Prompter->asked().first().text, question);
         QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList{QStringLiteral("Shared")});
         QVERIFY(m_Prompter->dialogs().isEmpty());
