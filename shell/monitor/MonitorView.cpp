@@ -1,5 +1,7 @@
 #include "shell/monitor/MonitorView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -391,8 +393,11 @@ bool MonitorView::runWizard(Shortcut* shortcut)
         return false;
     for (;;) {
         Shortcut* edited = m_ShortcutDialog->shortcut();
-        const Shortcut* other = m_Registry->findShortcut(edited->name());
-        if (!other || other == edited)
+        // Any other shortcut of that name, also one listed before the edited one.
+        const QList<Shortcut*>& all = m_Registry->config().shortcuts();
+        if (std::none_of(all.cbegin(), all.cend(), [edited](const Shortcut* other) {
+                return other != edited && other->name() == edited->name();
+            }))
             return true;
         Prompter::instance()->ask(this, Prompter::Warning, tr("Shortcuts"),
                                   tr("Warning, a Shortcut has already the same name !"), {tr("Ok")}, 0, 0);
@@ -419,16 +424,20 @@ void MonitorView::editShortcutClk()
     if (!shortcut)
         return;
     // A shared shortcut that cannot be saved is edited as a copy of the user's own.
-    if (needsLocalCopy(shortcut)) {
-        if (!askLocalCopy(Prompter::Warning, tr("Edit Shortcut")))
-            return;
-        shortcut = m_Registry->duplicateShortcut(shortcut, m_Registry->freeCopyName(shortcut->name()), true);
+    Shortcut* editable = m_ShortcutDialog->editableShortcut(shortcut);
+    if (!editable)
+        return;
+    if (editable != shortcut) {
+        shortcut = editable;
         shortcutsChanged(shortcut->name());
     }
     const Shortcut::Parameters saved = shortcut->parameters();
+    const ConnectionStrings savedRules = shortcut->connectionStrings();
     if (!runWizard(shortcut)) {
-        // Nothing of a cancelled edit stays, not even a name it tried.
+        // Nothing of a cancelled edit stays, not even a name or rules a run
+        // that was finished before it tried.
         shortcut->setParameters(saved);
+        shortcut->setConnectionStrings(savedRules);
         return;
     }
     const QString type = shortcut->parameter(Shortcut::typeParameter());

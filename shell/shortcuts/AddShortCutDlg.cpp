@@ -1,15 +1,8 @@
 #include "shell/shortcuts/AddShortCutDlg.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
+#include <QDir>
+#include <QFileDialog>
 
 #include "core/monitor/Prompter.h"
 #include "shell/monitor/MonitorView.h"
@@ -19,115 +12,471 @@
 #include "shell/shortcuts/ShortcutRegistry.h"
 
 namespace {
-QString formText(const char* text)
+// The protocols of a terminal login by their button's id.
+enum Protocol { Telnet, Rlogin, Ssh2, Ssh };
+const QStringList& protocolNames()
 {
-    return QCoreApplication::translate("ShortcutTemplate", text);
+    static const QStringList names = {QStringLiteral("TELNET"), QStringLiteral("RLOGIN"), QStringLiteral("SSH2"),
+                                      QStringLiteral("SSH")};
+    return names;
 }
 
-template <typename T>
-T* named(T* widget, const QString& objectName)
+// The proxy of an HTTP connection by its button's id, as stored in "proxyType".
+enum Proxy { NoProxy, AutomaticProxy, FixedProxy };
+
+// The index of "XTerm R6", the terminal type of a new shortcut.
+constexpr int defaultTerminalType = 2;
+
+QString flag(const QAbstractButton* box)
 {
-    widget->setObjectName(objectName);
-    return widget;
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool isSet(const Shortcut& shortcut, const char* name)
+{
+    return shortcut.parameter(QString::fromLatin1(name)) == QLatin1String("1");
+}
+
+// A field the user may fill only while its option is on: then it takes the
+// focus with its text selected; off, it is emptied.
+void offerField(QLineEdit* field, bool on)
+{
+    field->setEnabled(on);
+    if (on) {
+        field->setFocus();
+        field->selectAll();
+    } else {
+        field->clear();
+    }
+}
+
+// A port as typed: a decimal number of 16 bits, else 0 (valid false).
+quint16 portNumber(const QString& text, bool* valid = nullptr)
+{
+    bool ok = false;
+    const quint16 port = text.toUShort(&ok, 10);
+    if (valid)
+        *valid = ok;
+    return ok ? port : 0;
 }
 } // namespace
 
 AddShortCutDlg::AddShortCutDlg(MonitorView* view)
-    : QDialog(view)
+    : QWizard(view)
     , m_View(view)
-    , m_Icon(named(new QLineEdit, QStringLiteral("txtIcon")))
-    , m_Name(named(new QLineEdit, QStringLiteral("txtName")))
-    , m_Local(named(new QCheckBox(formText("Local Shortcut")), QStringLiteral("cbLocal")))
-    , m_Zre(named(new QRadioButton(formText("Directly to the ZRE")), QStringLiteral("rbZRE")))
-    , m_Http(named(new QRadioButton(formText("By HTTP")), QStringLiteral("rbHTTP")))
-    , m_LocalProgram(named(new QRadioButton(formText("Executing VM on local computer")), QStringLiteral("rbLocal")))
+    , m_CsDialog(this)
 {
-    setObjectName(QStringLiteral("ShortcutTemplate"));
-    setWindowTitle(formText("Create Shortcut"));
-    // Pending: the wizard's pages for local programs, HTTP connections and terminal logins, with the icon browser
+    setupUi(this);
+    setOption(QWizard::HaveHelpButton, false);
+    button(QWizard::BackButton)->setObjectName(QStringLiteral("btnBack"));
+    button(QWizard::NextButton)->setObjectName(QStringLiteral("btnNext"));
+    button(QWizard::FinishButton)->setObjectName(QStringLiteral("btnFinish"));
+    button(QWizard::CancelButton)->setObjectName(QStringLiteral("btnCancel"));
+    m_ProxyGroup = buttonGroup({{rbProxyNone, NoProxy}, {rbProxyAuto, AutomaticProxy}, {rbPrxyFixed, FixedProxy}});
+    m_ProtocolGroup = buttonGroup({{rbTELNET, Telnet}, {rbRLOGIN, Rlogin}, {rbSSH2, Ssh2}, {rbSSH, Ssh}});
+    m_PortForwardGroup = buttonGroup({{rbPFFixed, 0}, {rbPFAutomatic, 1}, {rbPFDisabled, 2}});
+    connectForm();
+}
 
-    auto* info = named(new QGroupBox, QStringLiteral("gbShortcutInfo"));
-    auto* form = new QFormLayout(info);
-    form->addRow(formText("Icon file name:"), m_Icon);
-    form->addRow(formText("Shortcut name:"), m_Name);
-    form->addRow(m_Local);
+QButtonGroup* AddShortCutDlg::buttonGroup(std::initializer_list<std::pair<QAbstractButton*, int>> buttons)
+{
+    auto* group = new QButtonGroup(this);
+    for (const auto& [button, id] : buttons)
+        group->addButton(button, id);
+    return group;
+}
 
-    auto* type = named(new QGroupBox(formText("Connection Type")), QStringLiteral("bgType"));
-    auto* typeLayout = new QVBoxLayout(type);
-    auto* group = new QButtonGroup(type);
-    for (QRadioButton* button : {m_Zre, m_Http, m_LocalProgram}) {
-        group->addButton(button);
-        typeLayout->addWidget(button);
-    }
-    m_Zre->setChecked(true);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(formText("&Finish"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnFinish"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &AddShortCutDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(info);
-    layout->addWidget(type);
-    layout->addWidget(buttons);
+void AddShortCutDlg::connectForm()
+{
+    connect(btnBrowse, &QPushButton::clicked, this, &AddShortCutDlg::btnBrowseImgClicked);
+    connect(btnBrowseExec, &QPushButton::clicked, this, &AddShortCutDlg::btnBrowseExecClicked);
+    connect(btnBrowseWDirectory, &QPushButton::clicked, this, &AddShortCutDlg::btnBrowseWDClicked);
+    connect(cbDirectNeedPassword, &QCheckBox::stateChanged, this, &AddShortCutDlg::passNeededChanged);
+    connect(cbSpecific, &QCheckBox::stateChanged, this, &AddShortCutDlg::specPortChanged);
+    connect(m_ProtocolGroup, &QButtonGroup::buttonClicked, this, &AddShortCutDlg::radioProtClicked);
+    connect(btnCS, &QPushButton::clicked, this, &AddShortCutDlg::manageCStrings);
+    connect(m_PortForwardGroup, &QButtonGroup::buttonClicked, this, &AddShortCutDlg::portFwdChanged);
+    connect(m_ProxyGroup, &QButtonGroup::idClicked, this, &AddShortCutDlg::bgProxyConfigClicked);
 }
 
 int AddShortCutDlg::run(Shortcut* shortcut)
 {
-    m_Shortcut = shortcut;
-    fillFrom(shortcut);
-    // A config.xml that cannot be written takes no shortcut: it can only be the user's own.
-    if (m_View->registry()->config().isReadOnly()) {
-        m_Local->setChecked(true);
-        m_Local->setEnabled(false);
-    } else {
-        m_Local->setEnabled(true);
-    }
-    m_Name->setFocus();
+    m_Shortcut = shortcut ? editableShortcut(shortcut) : nullptr;
+    if (shortcut && !m_Shortcut)
+        return QDialog::Rejected;
+    raise();
+    // Every run starts on the first page with a new history.
+    restart();
+    if (m_Shortcut)
+        openExisting(*m_Shortcut);
+    else
+        openNew();
+    radioProtClicked();
+    specPortChanged(cbSpecific->checkState());
+    portFwdChanged();
+    txtName->setFocus();
     return Prompter::instance()->exec(this);
 }
 
-void AddShortCutDlg::fillFrom(const Shortcut* shortcut)
+Shortcut* AddShortCutDlg::editableShortcut(Shortcut* shortcut)
 {
-    const QString type = shortcut ? shortcut->parameter(Shortcut::typeParameter()) : DirectSh::typeName();
-    m_Name->setText(shortcut ? shortcut->name() : QString());
-    m_Icon->setText(shortcut ? shortcut->parameter(Shortcut::iconParameter()) : QString());
-    m_Local->setChecked(shortcut && shortcut->isPerUser());
-    if (type == DirectSh::typeName())
-        m_Zre->setChecked(true);
-    else if (type == HttpSh::typeName())
-        m_Http->setChecked(true);
-    else
-        m_LocalProgram->setChecked(true);
+    ShortcutRegistry* registry = m_View->registry();
+    if (shortcut->isPerUser() || !registry->config().isReadOnly())
+        return shortcut;
+    enum { Yes, No };
+    if (Prompter::instance()->ask(this, Prompter::Warning, tr("Edit Shortcut"),
+                                  tr("The config file where this shortcut will be saved can't be modified\nCreate "
+                                     "a local copy of this shortcut ?"),
+                                  {tr("&Yes"), tr("&No")}, Yes, No)
+        != Yes)
+        return nullptr;
+    return registry->duplicateShortcut(shortcut, registry->freeCopyName(shortcut->name()), true);
 }
 
-QString AddShortCutDlg::chosenType() const
+void AddShortCutDlg::openNew()
 {
-    if (m_Zre->isChecked())
-        return DirectSh::typeName();
-    return m_Http->isChecked() ? HttpSh::typeName() : LocalSh::typeName();
+    addDefaultConnectionStrings(m_Rules);
+    cbTermType->setCurrentIndex(defaultTerminalType);
+    lblDone->setText(tr("<font size=\"+1\">Your shortcut has been created successfully !</font>"));
+    emptyFields();
+    rbZRE->setChecked(true);
+    rbAS->setChecked(true);
+    rbRLOGIN->setChecked(true);
+    rbPFDisabled->setChecked(true);
+    m_ProxyGroup->button(NoProxy)->setChecked(true);
+    for (QCheckBox* box : {cbDirectNeedPassword, cbDirectKeepPassword, cbPYXKeepPassword, cbHTTPKeepPassword})
+        box->setChecked(true);
+    cbDirectShowTerminal->setChecked(false);
+    cbSecure->setChecked(false);
+    // A config.xml that cannot be written takes no shortcut: it can only be the user's own.
+    const bool readOnly = m_View->registry()->config().isReadOnly();
+    cbLocal->setChecked(readOnly);
+    cbLocal->setEnabled(!readOnly);
+}
+
+void AddShortCutDlg::emptyFields()
+{
+    for (QLineEdit* field : {txtName, txtIcon, txtExec, txtParam, txtWDirectory, txtUrl, txtASHost, txtASPort,
+                             txtASApplication, txtSpecificPort, txtDirectHost, txtDirectName, txtDirectCommand,
+                             txtPFFixed, txtPFAutomatic, txtProxyFixedUrl})
+        field->clear();
+    txtSpecificPort->setEnabled(false);
+}
+
+void AddShortCutDlg::openExisting(const Shortcut& shortcut)
+{
+    const auto parameter = [&shortcut](const char* name) { return shortcut.parameter(QString::fromLatin1(name)); };
+    const bool readOnly = m_View->registry()->config().isReadOnly();
+    cbLocal->setChecked(readOnly || shortcut.isPerUser());
+    cbLocal->setEnabled(!readOnly);
+    lblDone->setText(tr("<font size=\"+1\">Your shortcut has been updated successfully !</font>"));
+
+    txtName->setText(shortcut.name());
+    txtIcon->setText(parameter("icon"));
+    txtExec->setText(parameter("exec"));
+    txtWDirectory->setText(parameter("workingDir"));
+    txtParam->setText(parameter("param"));
+    txtUrl->setText(parameter("url"));
+    txtASHost->setText(parameter("host"));
+    txtASPort->setText(parameter("port"));
+    txtASApplication->setText(parameter("application"));
+    txtSpecificPort->setText(parameter("port"));
+    txtPFFixed->setText(parameter("portfwd"));
+    txtPFAutomatic->setText(parameter("portfwdcmd"));
+    txtDirectHost->setText(parameter("host"));
+    txtDirectName->setText(parameter("user"));
+    txtDirectCommand->setText(parameter("command"));
+    cbSecure->setChecked(parameter("secure").toInt() != 0);
+    QAbstractButton* proxy = m_ProxyGroup->button(parameter("proxyType").toInt());
+    (proxy ? proxy : m_ProxyGroup->button(NoProxy))->setChecked(true);
+    bgProxyConfigClicked(m_ProxyGroup->checkedId());
+    txtProxyFixedUrl->setText(parameter("proxyUrl"));
+
+    const QString type = shortcut.parameter(Shortcut::typeParameter());
+    if (type == DirectSh::typeName()) {
+        rbZRE->setChecked(true);
+        m_Rules = shortcut.connectionStrings();
+        bool known = false;
+        const int terminalType = parameter("termType").toInt(&known);
+        if (known && terminalType >= 0 && terminalType < cbTermType->count())
+            cbTermType->setCurrentIndex(terminalType);
+    } else {
+        (type == HttpSh::typeName() ? rbHTTP : rbLocal)->setChecked(true);
+    }
+    (isSet(shortcut, "isCGI") ? rbWebServ : rbAS)->setChecked(true);
+    cbSpecific->setChecked(!parameter("port").isEmpty());
+    const qsizetype protocol = protocolNames().indexOf(parameter("type"));
+    m_ProtocolGroup->button(protocol < 0 ? Rlogin : int(protocol))->setChecked(true);
+    cbDirectShowTerminal->setChecked(isSet(shortcut, "isVisible"));
+    for (QCheckBox* box : {cbDirectKeepPassword, cbPYXKeepPassword, cbHTTPKeepPassword})
+        box->setChecked(isSet(shortcut, "keepPassword"));
+    cbDirectNeedPassword->setChecked(isSet(shortcut, "passNeeded"));
+    if (!parameter("portfwd").isEmpty())
+        rbPFFixed->setChecked(true);
+    else if (!parameter("portfwdcmd").isEmpty())
+        rbPFAutomatic->setChecked(true);
+    else
+        rbPFDisabled->setChecked(true);
+}
+
+int AddShortCutDlg::nextId() const
+{
+    switch (currentId()) {
+    case ConnectionTypePage:
+        if (rbZRE->isChecked())
+            return DirectModePage;
+        return rbHTTP->isChecked() ? HttpModePage : LocalPage;
+    case HttpModePage:
+        return rbAS->isChecked() ? ApplicationServerPage : WebServerPage;
+    case DirectModePage:
+        return DirectInfoPage;
+    case LocalPage:
+    case WebServerPage:
+    case ApplicationServerPage:
+    case DirectInfoPage:
+        return DonePage;
+    default:
+        return -1;
+    }
+}
+
+bool AddShortCutDlg::validateCurrentPage()
+{
+    QLineEdit* field = nullptr;
+    const QString fault = pageFault(currentId(), &field);
+    if (!fault.isEmpty()) {
+        showFault(fault, field);
+        return false;
+    }
+    if (currentId() == ConnectionTypePage) {
+        if (rbZRE->isChecked())
+            m_Kind = DirectSh::typeName();
+        else
+            m_Kind = rbHTTP->isChecked() ? HttpSh::typeName() : LocalSh::typeName();
+    } else if (currentId() == HttpModePage) {
+        m_WebServer = !rbAS->isChecked();
+    }
+    return true;
+}
+
+QString AddShortCutDlg::pageFault(int page, QLineEdit** field) const
+{
+    const auto lacks = [field](QLineEdit* edit, bool missing) {
+        if (missing)
+            *field = edit;
+        return missing;
+    };
+    switch (page) {
+    case ConnectionTypePage:
+        if (lacks(txtName, txtName->text().isEmpty()))
+            return tr("Please enter a name for the shortcut.");
+        break;
+    case LocalPage:
+        if (lacks(txtExec, txtExec->text().isEmpty()))
+            return tr("Please select the executable you want to use.");
+        break;
+    case WebServerPage:
+        if (lacks(txtUrl, txtUrl->text().isEmpty()))
+            return tr("Please enter the url.");
+        break;
+    case ApplicationServerPage:
+        if (lacks(txtASHost, txtASHost->text().isEmpty()))
+            return tr("Please enter the host name.");
+        if (lacks(txtASPort, portNumber(txtASPort->text()) == 0))
+            return tr("Please enter the port.");
+        if (lacks(txtASApplication, txtASApplication->text().isEmpty()))
+            return tr("Please enter the application name on the server.");
+        break;
+    case DirectModePage: {
+        bool valid = false;
+        if (cbSpecific->isChecked()) {
+            if (lacks(txtSpecificPort, portNumber(txtSpecificPort->text()) == 0))
+                return tr("Please enter the wanted port.");
+        } else if (rbPFFixed->isChecked()) {
+            portNumber(txtPFFixed->text(), &valid);
+            if (lacks(txtPFFixed, !valid))
+                return tr("Please enter the wanted forwarded port.");
+        } else if (rbPFAutomatic->isChecked()) {
+            if (lacks(txtPFAutomatic, txtPFAutomatic->text().isEmpty()))
+                return tr("Please enter the command line for port forwarding.");
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QString();
+}
+
+void AddShortCutDlg::showFault(const QString& message, QLineEdit* field)
+{
+    Prompter::instance()->ask(this, Prompter::Warning, tr("Add New Shortcut"), message, {tr("Ok")}, 0, 0);
+    field->setFocus();
+    if (field == txtASPort || field == txtSpecificPort || field == txtPFFixed || field == txtPFAutomatic)
+        field->selectAll();
 }
 
 void AddShortCutDlg::accept()
 {
-    if (m_Name->text().isEmpty()) {
-        Prompter::instance()->inform(this, Prompter::Warning, windowTitle(),
-                                     formText("Please enter a name for the shortcut."));
+    // Finish is on the last page only.
+    if (currentId() != DonePage)
+        return;
+    if (!m_Shortcut)
+        m_Shortcut = Shortcut::create(m_Kind);
+    writeParameters(*m_Shortcut);
+    QWizard::accept();
+}
+
+void AddShortCutDlg::writeParameters(Shortcut& shortcut) const
+{
+    if (m_Kind == DirectSh::typeName())
+        writeDirect(shortcut);
+    else if (m_Kind == HttpSh::typeName())
+        writeHttp(shortcut);
+    else
+        writeLocal(shortcut);
+    shortcut.setParameter(Shortcut::iconParameter(), txtIcon->text());
+    shortcut.setParameter(Shortcut::nameParameter(), txtName->text());
+    shortcut.setParameter(Shortcut::localParameter(), flag(cbLocal));
+}
+
+void AddShortCutDlg::writeDirect(Shortcut& shortcut) const
+{
+    shortcut.setConnectionStrings(m_Rules);
+    shortcut.setParameter(QStringLiteral("port"), cbSpecific->isChecked() ? txtSpecificPort->text() : QString());
+    shortcut.setParameter(QStringLiteral("isVisible"), flag(cbDirectShowTerminal));
+    shortcut.setParameter(QStringLiteral("keepPassword"), flag(cbDirectKeepPassword));
+    shortcut.setParameter(QStringLiteral("passNeeded"), flag(cbDirectNeedPassword));
+    shortcut.setParameter(QStringLiteral("host"), txtDirectHost->text());
+    shortcut.setParameter(QStringLiteral("user"), txtDirectName->text());
+    shortcut.setParameter(QStringLiteral("type"), protocolNames().value(m_ProtocolGroup->checkedId()));
+    const bool command = rbPFAutomatic->isChecked() && !rbPFFixed->isChecked();
+    shortcut.setParameter(QStringLiteral("portfwdcmd"), command ? txtPFAutomatic->text() : QString());
+    shortcut.setParameter(QStringLiteral("portfwd"), command ? QString() : txtPFFixed->text());
+    shortcut.setParameter(QStringLiteral("termType"), QString::number(cbTermType->currentIndex()));
+    shortcut.setParameter(Shortcut::typeParameter(), DirectSh::typeName());
+    shortcut.setParameter(QStringLiteral("command"), txtDirectCommand->text());
+}
+
+void AddShortCutDlg::writeHttp(Shortcut& shortcut) const
+{
+    shortcut.setParameter(Shortcut::typeParameter(), HttpSh::typeName());
+    if (m_WebServer) {
+        shortcut.setParameter(QStringLiteral("keepPassword"), flag(cbHTTPKeepPassword));
+        shortcut.setParameter(QStringLiteral("isCGI"), QStringLiteral("1"));
+        shortcut.setParameter(QStringLiteral("url"), txtUrl->text());
+        for (const char* name : {"host", "port", "application"})
+            shortcut.setParameter(QString::fromLatin1(name), QStringLiteral(""));
+        shortcut.setParameter(QStringLiteral("proxyType"), QString::number(m_ProxyGroup->checkedId()));
+        shortcut.setParameter(QStringLiteral("proxyUrl"), txtProxyFixedUrl->text());
+    } else {
+        shortcut.setParameter(QStringLiteral("keepPassword"), flag(cbPYXKeepPassword));
+        shortcut.setParameter(QStringLiteral("isCGI"), QStringLiteral("0"));
+        shortcut.setParameter(QStringLiteral("url"), QStringLiteral(""));
+        shortcut.setParameter(QStringLiteral("host"), txtASHost->text());
+        shortcut.setParameter(QStringLiteral("port"), txtASPort->text());
+        shortcut.setParameter(QStringLiteral("application"), txtASApplication->text());
+        shortcut.setParameter(QStringLiteral("secure"), flag(cbSecure));
+    }
+}
+
+void AddShortCutDlg::writeLocal(Shortcut& shortcut) const
+{
+    shortcut.setParameter(Shortcut::typeParameter(), LocalSh::typeName());
+    shortcut.setParameter(QStringLiteral("exec"), txtExec->text());
+    shortcut.setParameter(QStringLiteral("workingDir"), txtWDirectory->text());
+    shortcut.setParameter(QStringLiteral("param"), txtParam->text());
+}
+
+QString AddShortCutDlg::imageDirectory() const
+{
+    QString directory = m_View->getPathToImages();
+    while (directory.endsWith(QLatin1Char('/')))
+        directory.chop(1);
+    const QString application = MonitorView::getAppPath();
+    if (QDir::isRelativePath(directory) || !QDir(directory).exists())
+        directory = application + QLatin1Char('/') + directory;
+    if (!QDir(directory).exists())
+        directory = application + QStringLiteral("/../pics");
+    return directory;
+}
+
+QString AddShortCutDlg::chooseFile(const QString& start, const QString& filter)
+{
+    QFileDialog dialog(this, tr("Choose a file"), start, filter);
+    dialog.setObjectName(QStringLiteral("open file dialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (Prompter::instance()->exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return MonitorView::convertPathToWindows(dialog.selectedFiles().constFirst());
+}
+
+void AddShortCutDlg::btnBrowseImgClicked()
+{
+    const QString file = chooseFile(imageDirectory(), tr("Images (*.gif *.jpg *.bmp *.png *.xpm *.ico)"));
+    if (!file.isEmpty())
+        txtIcon->setText(file);
+}
+
+void AddShortCutDlg::btnBrowseExecClicked()
+{
+    // Programs carry no extension here.
+    const QString file = chooseFile(MonitorView::getAppPath(), tr("Executables (*)"));
+    if (!file.isEmpty())
+        txtExec->setText(file);
+}
+
+void AddShortCutDlg::btnBrowseWDClicked()
+{
+    const QString current = txtWDirectory->text();
+    QFileDialog dialog(this, tr("Choose a directory"), current.isEmpty() ? MonitorView::getAppPath() : current);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (Prompter::instance()->exec(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        txtWDirectory->setText(MonitorView::convertPathToWindows(dialog.selectedFiles().constFirst()));
+}
+
+void AddShortCutDlg::specPortChanged(int state)
+{
+    offerField(txtSpecificPort, state == Qt::Checked);
+}
+
+void AddShortCutDlg::passNeededChanged(int state)
+{
+    cbDirectKeepPassword->setEnabled(state == Qt::Checked);
+}
+
+void AddShortCutDlg::portFwdChanged()
+{
+    offerField(txtPFFixed, rbPFFixed->isChecked());
+    offerField(txtPFAutomatic, rbPFAutomatic->isChecked());
+}
+
+void AddShortCutDlg::radioProtClicked()
+{
+    if (rbSSH->isChecked() || rbSSH2->isChecked()) {
+        bgPortForward->setEnabled(true);
         return;
     }
-    if (!m_Shortcut) {
-        m_Shortcut = Shortcut::create(chosenType());
-        if (m_Shortcut->type() == DirectSh::typeName()) {
-            ConnectionStrings rules;
-            addDefaultConnectionStrings(rules);
-            m_Shortcut->setConnectionStrings(rules);
-        }
-    }
-    m_Shortcut->setParameter(Shortcut::typeParameter(), chosenType());
-    m_Shortcut->setParameter(Shortcut::iconParameter(), m_Icon->text());
-    m_Shortcut->setParameter(Shortcut::nameParameter(), m_Name->text());
-    m_Shortcut->setParameter(Shortcut::localParameter(),
-                             m_Local->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    QDialog::accept();
+    rbPFDisabled->setChecked(true);
+    portFwdChanged();
+    bgPortForward->setEnabled(false);
+    if (QAbstractButton* protocol = m_ProtocolGroup->checkedButton())
+        protocol->setFocus();
+}
+
+void AddShortCutDlg::bgProxyConfigClicked(int id)
+{
+    const bool fixed = id == FixedProxy;
+    txtProxyFixedUrl->setEnabled(fixed);
+    if (fixed)
+        txtProxyFixedUrl->setFocus();
+    else
+        txtProxyFixedUrl->clear();
+}
+
+void AddShortCutDlg::manageCStrings()
+{
+    if (m_CsDialog.run(m_Rules) == QDialog::Accepted)
+        m_Rules = m_CsDialog.workingList();
 }

@@ -22,7 +22,9 @@ bool run(const QStringList& arguments)
     // Keep the client's event loop going: xdotool may wait for the client's answers to the server.
     QElapsedTimer clock;
     clock.start();
-    while (!xdotool.waitForFinished(5) && clock.elapsed() < 20000)
+    // An end that the event loop took is not waited for again: waitForFinished() says false
+    // for a program that has ended, and the loop would run to its time-out.
+    while (xdotool.state() != QProcess::NotRunning && !xdotool.waitForFinished(5) && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
     settle();

@@ -39,6 +39,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/ShortcutWizardDriver.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TerminalStandIn.h"
 #include "tests/support/TestNodes.h"
@@ -126,12 +127,7 @@ Term* startTerminal(MonitorView& view, const QString& name)
 // Fills the wizard as a user would and finishes it.
 std::function<int(QDialog*)> fillWizard(const QString& name, const QString& kind)
 {
-    return [name, kind](QDialog* wizard) {
-        wizard->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(name);
-        wizard->findChild<QRadioButton*>(kind)->setChecked(true);
-        wizard->accept();
-        return wizard->result();
-    };
+    return [name, kind](QDialog* wizard) { return ShortcutWizardDriver::finish(wizard, name, kind); };
 }
 } // namespace
 
@@ -637,7 +633,7 @@ void TestMonitorWindow::editTypeChangeKeepsRulesAndName()
     addThroughWizard(*view, QStringLiteral("Main"));
     const ConnectionStrings rules = {{QStringLiteral("login:"), ConnectionString::SendLogin, {}, true}};
     view->registry()->findShortcut(QStringLiteral("Main"))->setConnectionStrings(rules);
-    view->registry()->findShortcut(QStringLiteral("Main"))->setParameter(QStringLiteral("url"), QStringLiteral("u"));
+    view->registry()->findShortcut(QStringLiteral("Main"))->setParameter(QStringLiteral("exec"), QStringLiteral("u"));
 
     select(*view, QStringLiteral("lvShortcuts"), QStringLiteral("Main"));
     m_Prompter->onDialog(fillWizard(QStringLiteral("Renamed"), QStringLiteral("rbHTTP")));
@@ -646,7 +642,7 @@ void TestMonitorWindow::editTypeChangeKeepsRulesAndName()
     const Shortcut* edited = view->registry()->findShortcut(QStringLiteral("Renamed"));
     QVERIFY(edited);
     QCOMPARE(edited->type(), QStringLiteral("http"));
-    QCOMPARE(edited->parameter(QStringLiteral("url")), QStringLiteral("u"));
+    QCOMPARE(edited->parameter(QStringLiteral("exec")), QStringLiteral("u"));
     QCOMPARE(edited->connectionStrings(), rules);
     QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList{QStringLiteral("Renamed")});
 

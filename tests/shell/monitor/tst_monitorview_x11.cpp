@@ -126,9 +126,14 @@ void TestMonitorViewX11::fillWizardWhenOpen(const QString& name)
             return;
         auto* field = wizard->findChild<QLineEdit*>(QStringLiteral("txtName"));
         auto* local = wizard->findChild<QRadioButton*>(QStringLiteral("rbLocal"));
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("btnNext"));
+        auto* program = wizard->findChild<QLineEdit*>(QStringLiteral("txtExec"));
         auto* finish = wizard->findChild<QPushButton*>(QStringLiteral("btnFinish"));
         m_WizardFilled = XInput::click(field, middle(field)) && XInput::type(name)
                          && XInput::click(local, QPoint(8, local->height() / 2)) && local->isChecked()
+                         && XInput::click(next, middle(next)) && program->isVisible()
+                         && XInput::click(program, middle(program)) && XInput::type(QStringLiteral("/bin/true"))
+                         && XInput::click(next, middle(next)) && finish->isVisible()
                          && XInput::click(finish, middle(finish));
     });
     poll->start(50);

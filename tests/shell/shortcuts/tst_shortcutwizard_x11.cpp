@@ -1,0 +1,206 @@
+// A terminal shortcut made as a new user would, with real keys and clicks on
+// a real X server: from the Shortcuts tab through the wizard, with a
+// connection string added in the editor.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "core/settings/AppSettings.h"
+#include "shell/monitor/MonitorView.h"
+#include "shell/shortcuts/Shortcut.h"
+#include "shell/shortcuts/ShortcutConfig.h"
+#include "shell/shortcuts/ShortcutRegistry.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/TemporaryEtc.h"
+#include "tests/support/WindowChild.h"
+#include "tests/support/XInput.h"
+
+namespace {
+QPoint middle(const QWidget* widget)
+{
+    return widget->rect().center();
+}
+
+bool clickOn(QWidget* widget)
+{
+    return widget && widget->isVisible() && XInput::click(widget, middle(widget));
+}
+
+// A click that opens a modal dialog: xdotool runs on its own, so the dialog's
+// loop runs inside the wait for its step, not inside the wait for xdotool.
+bool clickOpening(QWidget* button)
+{
+    const QPoint global = button->mapToGlobal(middle(button));
+    return button->isVisible()
+           && QProcess::startDetached(QStringLiteral("xdotool"),
+                                      {QStringLiteral("mousemove"), QString::number(global.x()),
+                                       QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool typeInto(QWidget* field, const QString& text)
+{
+    return clickOn(field) && XInput::type(text);
+}
+} // namespace
+
+class TestShortcutWizardX11 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void terminalShortcutWithRule();
+
+private:
+    // Runs the step once the modal dialog of that name is open and shown (its
+    // modal loop runs inside the click that opens it); the step's outcome
+    // lands in m_Steps under the name.
+    void whenOpen(const QString& name, std::function<bool(QWidget*)> step);
+    bool fillWizard(QWidget* wizard);
+    bool addRule(QWidget* list);
+    bool fillRule(QWidget* edit);
+
+    QTemporaryDir m_Home;
+    QHash<QString, bool> m_Steps;
+};
+
+void TestShortcutWizardX11::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Home.filePath(QStringLiteral("config"))));
+}
+
+void TestShortcutWizardX11::whenOpen(const QString& name, std::function<bool(QWidget*)> step)
+{
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, name, step] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != name || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        const bool done = QTest::qWaitForWindowExposed(dialog) && XInput::activate(dialog) && step(dialog);
+        m_Steps[name] = done;
+        // A step that could not be made closes its dialog, so the test ends instead of waiting.
+        if (!done) {
+            qWarning("%s: a step failed", qPrintable(name));
+            qobject_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    poll->start(50);
+}
+
+bool TestShortcutWizardX11::fillWizard(QWidget* wizard)
+{
+    auto* next = windowChild<QPushButton>(wizard, "btnNext");
+    if (!typeInto(windowChild<QLineEdit>(wizard, "txtName"), QStringLiteral("Sales"))
+        || !windowChild<QRadioButton>(wizard, "rbZRE")->isChecked() || !clickOn(next))
+        return false;
+    // The terminal's mode: SSH, then the rules.
+    auto* ssh = windowChild<QRadioButton>(wizard, "rbSSH");
+    if (!XInput::click(ssh, QPoint(8, ssh->height() / 2)) || !ssh->isChecked())
+        return false;
+    whenOpen(QStringLiteral("CSmanagement"), [this](QWidget* list) { return addRule(list); });
+    if (!clickOpening(windowChild<QPushButton>(wizard, "btnCS"))
+        || !QTest::qWaitFor([this] { return m_Steps.contains("CSmanagement"); }, 60000))
+        return false;
+    if (!XInput::activate(wizard) || !clickOn(next))
+        return false;
+    if (!typeInto(windowChild<QLineEdit>(wizard, "txtDirectHost"), QStringLiteral("srv.example"))
+        || !typeInto(windowChild<QLineEdit>(wizard, "txtDirectName"), QStringLiteral("anna"))
+        || !typeInto(windowChild<QLineEdit>(wizard, "txtDirectCommand"), QStringLiteral("run orders"))
+        || !clickOn(next))
+        return false;
+    return clickOn(windowChild<QPushButton>(wizard, "btnFinish"));
+}
+
+bool TestShortcutWizardX11::addRule(QWidget* list)
+{
+    whenOpen(QStringLiteral("CSMgtEditTemplate"), [this](QWidget* edit) { return fillRule(edit); });
+    if (!clickOpening(windowChild<QPushButton>(list, "btnAdd"))
+        || !QTest::qWaitFor([this] { return m_Steps.contains("CSMgtEditTemplate"); }, 60000))
+        return false;
+    return XInput::activate(list) && clickOn(windowChild<QPushButton>(list, "btnOk"));
+}
+
+bool TestShortcutWizardX11::fillRule(QWidget* edit)
+{
+    // From the expected text, Tab goes to the action; five steps down is "Return a defined string".
+    auto* action = windowChild<QComboBox>(edit, "cbAction");
+    auto* field = windowChild<QLineEdit>(edit, "editField1");
+    return typeInto(windowChild<QLineEdit>(edit, "editString"), QStringLiteral("Menu:")) && XInput::keys({"Tab"})
+           && action->hasFocus() && XInput::keys({"Down", "Down", "Down", "Down", "Down"})
+           && action->currentIndex() == 5 && field->isVisible() && typeInto(field, QStringLiteral("3"))
+           && clickOn(windowChild<QPushButton>(edit, "btnOk"));
+}
+
+void TestShortcutWizardX11::terminalShortcutWithRule()
+{
+    const TemporaryEtc etc;
+    AppSettings::instance()->clear();
+    MonitorArgs args;
+    args.port = freePorts(1);
+    args.admin = true;
+    MonitorView view(nullptr, QString(), args);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(XInput::activate(&view));
+
+    whenOpen(QStringLiteral("ShortcutTemplate"), [this](QWidget* wizard) { return fillWizard(wizard); });
+    QVERIFY(clickOpening(windowChild<QPushButton>(&view, "btnAddShortcut")));
+    QVERIFY(QTest::qWaitFor([this] { return m_Steps.contains("ShortcutTemplate"); }, 60000));
+    QVERIFY(m_Steps.value("CSMgtEditTemplate"));
+    QVERIFY(m_Steps.value("CSmanagement"));
+    QVERIFY(m_Steps.value("ShortcutTemplate"));
+
+    auto* list = windowChild<QTreeWidget>(&view, "lvShortcuts");
+    QTRY_COMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Sales"));
+
+    // Stored exactly: read back from config.xml as the next start reads it.
+    const QString path = etc.filePath(QStringLiteral("config.xml"));
+    const QByteArray saved = readAll(path);
+    const ShortcutConfig reread;
+    const Shortcut* sales = reread.find(QStringLiteral("Sales"));
+    QVERIFY(sales);
+    const Shortcut::Parameters expected = {
+        {"command", "run orders"},
+        {"connecType", "direct"},
+        {"host", "srv.example"},
+        {"icon", ""},
+        {"isVisible", "0"},
+        {"keepPassword", "1"},
+        {"local", "0"},
+        {"name", "Sales"},
+        {"passNeeded", "1"},
+        {"port", ""},
+        {"portfwd", ""},
+        {"portfwdcmd", ""},
+        {"termType", "2"},
+        {"type", "SSH"},
+        {"user", "anna"},
+    };
+    QCOMPARE(sales->parameters(), expected);
+    ConnectionStrings rules;
+    addDefaultConnectionStrings(rules);
+    rules.append({QStringLiteral("Menu:"), ConnectionString::ReturnString, {"3", "", ""}, false});
+    QCOMPARE(sales->connectionStrings(), rules);
+    QVERIFY(!saved.contains("password=\""));
+    QVERIFY(AppSettings::instance()->subkeyList(QStringLiteral("/Shortcuts")).isEmpty());
+
+    // Saved again, the file is the same to the byte.
+    QVERIFY(view.registry()->saveShortcuts());
+    QCOMPARE(readAll(path), saved);
+}
+
+QTEST_MAIN(TestShortcutWizardX11)
+#include "tst_shortcutwizard_x11.moc"
