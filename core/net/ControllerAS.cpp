@@ -50,13 +50,25 @@ QString answerText(const QByteArray& bytes)
     const qsizetype end = bytes.indexOf('\0');
     return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
+
+// The URL's text without its password, which is never shown, logged or
+// handed to a proxy script.
+QString withoutPassword(const QString& text)
+{
+    QUrl url(text);
+    if (url.password().isEmpty())
+        return text;
+    url.setPassword(QString());
+    return url.toString();
+}
 } // namespace
 
 ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, bool mayRememberPassword, int proxyType,
                            const QString& proxyUrl)
     : Controller(monitor, proxyType, proxyUrl)
-    , m_ServerUrlText(serverUrl)
-    , m_ServerUrl(serverUrl)
+    , m_ServerUrlText(withoutPassword(serverUrl))
+    , m_ServerUrl(m_ServerUrlText)
+    , m_UrlPassword(QUrl(serverUrl).password())
     , m_MayRememberPassword(mayRememberPassword)
 {}
 
@@ -133,6 +145,7 @@ void ControllerAS::createClients(const QHostAddress& address)
     target.proxyHost = m_Proxy.isValid() ? m_Proxy.host() : QString();
     FHttp::Login login;
     login.user = m_ServerUrl.userName();
+    login.password = m_UrlPassword;
     login.mayRememberPassword = m_MayRememberPassword;
     // The first application of a shortcut logs in anew; its tasks follow.
     login.suppressCredentials = m_FirstController;

@@ -84,8 +84,10 @@ private:
     QString m_GetAnswer;
     QString m_PostAnswer;
     QUrl m_Proxy;
+    // Without the password: that serves only the login.
     QString m_ServerUrlText;
     QUrl m_ServerUrl;
+    QString m_UrlPassword;
     bool m_UseTls = false;
     bool m_MayRememberPassword;
     // The data line of the answer being taken, then what waits for the receive path.

@@ -522,6 +522,8 @@ void FHttp::authenticate(bool proxy)
     login.host = host;
     login.port = m_Target.port;
     login.user = proxy ? m_ProxyUser : m_ServerUser;
+    if (!proxy)
+        login.password = m_Login.password;
     login.retry = retry;
     login.mayRememberPassword = m_Login.mayRememberPassword;
     loginPrompt::ask(login, this, [this, proxy](const LoginResult& answer) { loginAnswered(proxy, answer); });
@@ -533,8 +535,11 @@ void FHttp::loginAnswered(bool proxy, const LoginResult& login)
         return;
     Request held = std::move(*m_Held);
     m_Held.reset();
-    if (!proxy)
+    if (!proxy) {
         m_Login.suppressCredentials = false;
+        // Once answered, what the user gave is what is known.
+        m_Login.password.clear();
+    }
     if (!login.accepted) {
         finishRequest(held.id, Aborted, tr("error %1").arg(proxy ? proxyAuthenticationRequired : unauthorized));
         return;

@@ -55,6 +55,8 @@ public:
     struct Login
     {
         QString user;
+        // Offered at the server's first login (a password given in the URL).
+        QString password;
         // Stored server credentials are not sent until the server asked once.
         bool suppressCredentials = false;
         bool mayRememberPassword = false;

@@ -21,6 +21,7 @@
 #include "tests/core/net/LoginTestSupport.h"
 #include "tests/fields/FieldsTestSupport.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/DebugOutput.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/PyxServer.h"
@@ -30,19 +31,6 @@ namespace {
 const QString task = QStringLiteral("10.20");
 const QString serverPassword = QStringLiteral("Pyx-S3cret");
 const QString proxyPassword = QStringLiteral("Pr0xy-S3cret");
-
-// Everything written to the console and the debug output of the process.
-QString& consoleOutput()
-{
-    static QString output;
-    return output;
-}
-
-void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    consoleOutput() += text + QLatin1Char('\n');
-    fprintf(stderr, "%s\n", qPrintable(text));
-}
 
 QString filesUnder(const QString& directory)
 {
@@ -89,7 +77,7 @@ void TestPyxPeers::initTestCase()
         if (const QString missing = missingProgram(program, package); !missing.isEmpty())
             QSKIP(qPrintable(missing));
     }
-    qInstallMessageHandler(recordMessage);
+    recordDebugOutput();
     QVERIFY2(m_Certificates.make(), qPrintable(m_Certificates.error()));
     m_Certificates.trustAuthority();
     QFile htpasswd(m_Files.filePath(QStringLiteral("htpasswd")));
@@ -182,7 +170,7 @@ void TestPyxPeers::noSecretWritten()
     const QString settings = filesUnder(qEnvironmentVariable("XDG_CONFIG_HOME"));
     QVERIFY(!logs.isEmpty());
     for (const QString& secret : secrets) {
-        QVERIFY2(!consoleOutput().contains(secret), qPrintable(secret));
+        QVERIFY2(!recordedDebugOutput().contains(secret), qPrintable(secret));
         QVERIFY2(!logs.contains(secret), qPrintable(secret));
         QVERIFY2(!settings.contains(secret), qPrintable(secret));
     }
