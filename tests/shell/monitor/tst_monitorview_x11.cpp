@@ -200,6 +200,8 @@ void TestMonitorViewX11::handedOverShortcutRaisesWindow()
     auto* local = new LocalSh;
     local->setParameter(QStringLiteral("name"), QStringLiteral("Main"));
     local->setParameter(QStringLiteral("connecType"), QStringLiteral("local"));
+    // A program that starts, so that no box comes between the window and the test.
+    local->setParameter(QStringLiteral("exec"), QStringLiteral("/bin/true"));
     view.registry()->addShortcut(local);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
