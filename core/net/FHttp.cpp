@@ -196,6 +196,7 @@ void FHttp::sendRequest()
         // Kept alive: the next request goes on the same connection, once
         // its encryption stands.
         m_State = Connecting;
+        m_Reused = true;
         if (!m_Encrypting)
             writeRequest();
         return;
@@ -208,6 +209,7 @@ void FHttp::sendRequest()
         m_Socket->abort();
     }
     m_Encrypting = false;
+    m_Reused = false;
     m_Socket->connectToHost(m_Target.host, m_Target.port);
 }
 
@@ -628,6 +630,10 @@ void FHttp::slotClosed()
         if (m_State == Unconnected || m_State == Closing)
             return;
     }
+    if (mayResend()) {
+        resend();
+        return;
+    }
     if (m_State == Connecting || m_State == Sending || (m_State == Reading && m_ReadingHeader)) {
         finishWithError(UnexpectedClose, tr("Server closed connection unexpectedly"));
     } else if (m_State == Reading && m_Chunk != Chunk::None) {
@@ -641,6 +647,33 @@ void FHttp::slotClosed()
     m_State = Closing;
     m_Encrypting = false;
     m_IdleTimer.start();
+}
+
+// A server or proxy may close a kept-alive connection at any time, even as
+// the next request goes out on it: a request that only reads and had no
+// byte of answer is sent once more on a new connection. Anything else could
+// have been carried out already and is not repeated.
+bool FHttp::mayResend() const
+{
+    const QString method = m_Current.method();
+    return m_Reused && m_State == Sending && m_Started && !m_Pending.isEmpty() && !m_Pending.first().resent
+           && (method == httpWords::GET || method == httpWords::HEAD);
+}
+
+void FHttp::resend()
+{
+    m_Pending.first().resent = true;
+    m_Started = false;
+    m_State = Unconnected;
+    m_Reused = false;
+    {
+        const QSignalBlocker quiet(m_Socket);
+        m_Socket->abort();
+    }
+    m_Encrypting = false;
+    m_IdleTimer.stop();
+    // Started from the event loop, out of the socket's own report.
+    QTimer::singleShot(0, this, &FHttp::startNextRequest);
 }
 
 // Ending

@@ -105,6 +105,8 @@ private:
         int id = 0;
         FHttpRequestHeader header;
         QByteArray body;
+        // Already sent again after a kept-alive connection closed unanswered.
+        bool resent = false;
     };
     enum class Chunk { None, SizeLine, Data, DataEnd, Trailer };
     enum class Progress { Go, Wait, Failed };
@@ -129,6 +131,8 @@ private:
     void authenticate(bool proxy);
     void loginAnswered(bool proxy, const LoginResult& login);
     void answerCertificate(bool accepted, const QSslCertificate& certificate);
+    bool mayResend() const;
+    void resend();
     void closeConnection();
     void finishSuccess();
     void finishWithError(Error error, const QString& text);
@@ -147,6 +151,8 @@ private:
     QString m_ServerUser;
     QString m_ProxyUser;
     bool m_Encrypting = false;
+    // The current request went on a connection kept alive from an earlier one.
+    bool m_Reused = false;
     // The bytes that came with the close are being read.
     bool m_Draining = false;
     State m_State = Unconnected;

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void errorStatuses();
     void keepAliveAndClose_data();
     void keepAliveAndClose();
+    void closedKeptAliveConnection_data();
+    void closedKeptAliveConnection();
     void loginResendsUnderSameId();
     void cancelledLoginFailsTheRequest();
     void whatTheProxyGets_data();
@@ -355,6 +357,56 @@ void TestFHttp::keepAliveAndClose()
     QCOMPARE(recorder.outcome.body, QByteArray("okok"));
     QCOMPARE(recorder.outcome.finishedErrors, (QList<bool>{false, false}));
     QCOMPARE(peer.connectionCount(), connections);
+}
+
+// A server (or a proxy such as tinyproxy) that closes after its answer
+// without saying so: the next request meets the closed connection. One that
+// only reads goes out once more on a new connection; one that may change
+// something, or that had part of an answer, fails.
+void TestFHttp::closedKeptAliveConnection_data()
+{
+    using After = ScriptedHttpPeer::After;
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("firstAfter");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QList<bool>>("errors");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QString>("errorText");
+    const QString unexpected = QStringLiteral("Server closed connection unexpectedly");
+    QTest::newRow("GET sent again") << QString(httpWords::GET) << int(After::Close) << ok << QList<bool>{false, false}
+                                    << 2 << QString();
+    QTest::newRow("POST not repeated") << QString(httpWords::POST) << int(After::Close) << ok
+                                       << QList<bool>{false, true} << 1 << unexpected;
+    QTest::newRow("GET closed on its new connection")
+        << QString(httpWords::GET) << int(After::Close) << QByteArray() << QList<bool>{false, true} << 2 << unexpected;
+    QTest::newRow("GET cut in its answer") << QString(httpWords::GET) << int(After::KeepOpen)
+                                           << QByteArray("HTTP/1.1 200") << QList<bool>{false, true} << 1 << unexpected;
+}
+
+void TestFHttp::closedKeptAliveConnection()
+{
+    QFETCH(QString, method);
+    QFETCH(int, firstAfter);
+    QFETCH(QByteArray, second);
+    QFETCH(QList<bool>, errors);
+    QFETCH(int, connections);
+    QFETCH(QString, errorText);
+    ScriptedHttpPeer peer;
+    peer.answer(ok, ScriptedHttpPeer::After(firstAfter));
+    peer.answer(second, ScriptedHttpPeer::After::Close);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    FHttpRequestHeader header = plainGet(peer.port());
+    header.setRequest(method, QStringLiteral("/x"), urlOf(peer.port()), 1, 1);
+    http.request(header);
+    http.request(header);
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.outcome.finishedErrors, errors);
+    QCOMPARE(peer.connectionCount(), connections);
+    if (!errors.last())
+        QCOMPARE(recorder.outcome.body, QByteArray("hellohello"));
+    else
+        QCOMPARE(http.errorString(), errorText);
 }
 
 // The request is sent again first, under its identifier, before what was queued behind it.

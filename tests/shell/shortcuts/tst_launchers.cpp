@@ -134,6 +134,7 @@ private Q_SLOTS:
     void waysIn();
 
     void secureThroughTls();
+    void webServerLocation_data();
     void webServerLocation();
     void rememberedLogin();
     void passwordInUrlNeverShown();
@@ -681,20 +682,39 @@ void TestLaunchers::secureThroughTls()
 
 // A whole URL through a web server's location: the server's part of the
 // path stays in front of every request, the application is named by it.
+// Through tinyproxy (proxy type 2) the connection ends after each answer,
+// so the polls that follow go out on new connections.
+void TestLaunchers::webServerLocation_data()
+{
+    QTest::addColumn<bool>("proxied");
+    QTest::newRow("direct") << false;
+    QTest::newRow("through tinyproxy") << true;
+}
+
 void TestLaunchers::webServerLocation()
 {
+    QFETCH(bool, proxied);
     startPeers();
     if (!m_Peers)
         return;
+    Shortcut::Parameters parameters{{QStringLiteral("isCGI"), QStringLiteral("1")},
+                                    {QStringLiteral("url"), m_Peers->cgiUrl(m_Peers->cgiPort)},
+                                    {QStringLiteral("application"), QString()}};
+    TinyProxy proxy;
+    if (proxied) {
+        if (const QString missing = missingProgram(QStringLiteral("tinyproxy"), QStringLiteral("tinyproxy"));
+            !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const quint16 proxyPort = freePorts(1);
+        QVERIFY(proxy.start(proxyPort));
+        parameters.insert(QStringLiteral("proxyType"), QStringLiteral("2"));
+        parameters.insert(QStringLiteral("proxyUrl"), QStringLiteral("http://127.0.0.1:%1").arg(proxyPort));
+    }
     const qsizetype before = m_Peers->pyx.requests().size();
     const QString task = m_Peers->nextTask();
-    // Pending: the same through tinyproxy (proxy type 2): it closes the client's connection after each
-    // answer, and the HTTP client sends the next polling GET on it ("Server closed connection unexpectedly").
-    addShortcut(HttpSh::typeName(), QStringLiteral("cgi"),
-                {{QStringLiteral("isCGI"), QStringLiteral("1")},
-                 {QStringLiteral("url"), m_Peers->cgiUrl(m_Peers->cgiPort)},
-                 {QStringLiteral("application"), QString()}});
-    startFromList(QStringLiteral("cgi"));
+    const QString name = QStringLiteral("cgi ") + QString::fromLatin1(QTest::currentDataTag());
+    addShortcut(HttpSh::typeName(), name, parameters);
+    startFromList(name);
     QTRY_COMPARE_WITH_TIMEOUT(list(QStringLiteral("lvConnections"))->topLevelItemCount(), 1, peerPatience);
     QVERIFY(m_Peers->pyx.waitForPosts(task, 1, peerPatience));
     const QList<PyxServer::Request> requests = m_Peers->pyx.requests().mid(before);
@@ -705,6 +725,9 @@ void TestLaunchers::webServerLocation()
 
     closeServedApplication(m_Peers->pyx, task);
     QVERIFY(m_Prompter->asked().isEmpty());
+    if (proxied)
+        QVERIFY2(proxy.log().contains(QStringLiteral("GET %1").arg(m_Peers->cgiUrl(m_Peers->cgiPort))),
+                 qPrintable(proxy.log()));
 }
 
 // With "keepPassword" 1 the login given once is offered again at the next
