@@ -1,6 +1,7 @@
 // A terminal shortcut made as a new user would, with real keys and clicks on
 // a real X server: from the Shortcuts tab through the wizard, with a
-// connection string added in the editor.
+// connection string added in the editor, then started against the stand-in
+// terminal program.
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,13 +22,20 @@
 #include "shell/shortcuts/Shortcut.h"
 #include "shell/shortcuts/ShortcutConfig.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
+#include "shell/shortcuts/Term.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalStandIn.h"
 #include "tests/support/WindowChild.h"
 #include "tests/support/XInput.h"
 
 namespace {
+constexpr int patience = 60000;
+// The server's address: the start probes its SSH port (22), which the test
+// takes there, apart from every other test's.
+const QString server = QStringLiteral("127.0.0.5");
+
 QPoint middle(const QWidget* widget)
 {
     return widget->rect().center();
@@ -62,9 +71,9 @@ private Q_SLOTS:
     void terminalShortcutWithRule();
 
 private:
-    // Runs the step once the modal dialog of that name is open and shown (its
-    // modal loop runs inside the click that opens it); the step's outcome
-    // lands in m_Steps under the name.
+    // Runs the step once the modal dialog of that object or class name is
+    // open and shown (its modal loop runs inside the click that opens it);
+    // the step's outcome lands in m_Steps under the name.
     void whenOpen(const QString& name, std::function<bool(QWidget*)> step);
     bool fillWizard(QWidget* wizard);
     bool addRule(QWidget* list);
@@ -84,7 +93,7 @@ void TestShortcutWizardX11::whenOpen(const QString& name, std::function<bool(QWi
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, [this, poll, name, step] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != name || !dialog->isVisible())
+        if (!dialog || (dialog->objectName() != name && !dialog->inherits(qPrintable(name))) || !dialog->isVisible())
             return;
         poll->stop();
         poll->deleteLater();
@@ -115,7 +124,7 @@ bool TestShortcutWizardX11::fillWizard(QWidget* wizard)
         return false;
     if (!XInput::activate(wizard) || !clickOn(next))
         return false;
-    if (!typeInto(windowChild<QLineEdit>(wizard, "txtDirectHost"), QStringLiteral("srv.example"))
+    if (!typeInto(windowChild<QLineEdit>(wizard, "txtDirectHost"), server)
         || !typeInto(windowChild<QLineEdit>(wizard, "txtDirectName"), QStringLiteral("anna"))
         || !typeInto(windowChild<QLineEdit>(wizard, "txtDirectCommand"), QStringLiteral("run orders"))
         || !clickOn(next))
@@ -175,7 +184,7 @@ void TestShortcutWizardX11::terminalShortcutWithRule()
     const Shortcut::Parameters expected = {
         {"command", "run orders"},
         {"connecType", "direct"},
-        {"host", "srv.example"},
+        {"host", server}, // as typed, the test's address
         {"icon", ""},
         {"isVisible", "0"},
         {"keepPassword", "1"},
@@ -200,6 +209,34 @@ void TestShortcutWizardX11::terminalShortcutWithRule()
     // Saved again, the file is the same to the byte.
     QVERIFY(view.registry()->saveShortcuts());
     QCOMPARE(readAll(path), saved);
+
+    // Started from the list, the terminal program is handed what the shortcut
+    // says, and the rules answer what it prints: the password typed into the
+    // prompt, the command after the login, and the rule added in the editor.
+    QTcpServer sshPort;
+    if (!sshPort.listen(QHostAddress(server), 22))
+        QSKIP("port 22 of the test's address cannot be taken here");
+    TerminalStandIn standIn;
+    standIn.setScript({QStringLiteral("handle"), TerminalStandIn::print(QStringLiteral("Password:")),
+                       TerminalStandIn::print(QStringLiteral("Last login: today\n")),
+                       TerminalStandIn::print(QStringLiteral("Menu:"))});
+    list->setCurrentItem(list->topLevelItem(0));
+    list->topLevelItem(0)->setSelected(true);
+    QVERIFY(XInput::activate(&view));
+    whenOpen(QStringLiteral("QInputDialog"), [](QWidget* prompt) {
+        return prompt->windowTitle() == QStringLiteral("Connection on %1 using SSH").arg(server)
+               && XInput::type(QStringLiteral("pw")) && XInput::keys({"Return"});
+    });
+    QVERIFY(clickOpening(windowChild<QPushButton>(&view, "btnStart")));
+    QVERIFY(QTest::qWaitFor([this] { return m_Steps.contains("QInputDialog"); }, patience));
+    QVERIFY(m_Steps.value("QInputDialog"));
+    QTRY_COMPARE_WITH_TIMEOUT(standIn.runs(), 1, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!standIn.arguments(1).isEmpty(), patience);
+    QCOMPARE(standIn.arguments(1),
+             QStringList({"-P", "SSH", "-H", server, "-u", "anna", "-t", "2", "-c", "run orders", "-m"}));
+    QTRY_COMPARE_WITH_TIMEOUT(standIn.texts(1), QStringList({"pw\r", "run orders\r", "3\r"}), patience);
+    QCOMPARE(view.terminalCount(), 1);
+    QCOMPARE(view.terminals().constFirst()->processId(), standIn.pid(1));
 }
 
 QTEST_MAIN(TestShortcutWizardX11)
