@@ -211,6 +211,8 @@ void TestStartup::handOver_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::newRow("plain") << QStringList{} << "show";
+    // The running client keeps its port: the new one is not handed over.
+    QTest::newRow("port") << QStringList{"-p", "7123"} << "show";
     QTest::newRow("version") << QStringList{"-V"} << "help";
     QTest::newRow("minimised") << QStringList{"-M"} << QString();
     QTest::newRow("shortcut") << QStringList{"--Start", "Main", "-U", "anna", "--Host", "srv", "-P", "pw", "-C", "go"}
@@ -233,6 +235,12 @@ void TestStartup::handOver()
     QCOMPARE(kestrel.process().exitCode(), 0);
     QCOMPARE(received, message.isNull() ? QStringList() : QStringList{message});
     QCOMPARE(kestrel.errors().contains("kestrel already running"), message.isNull() || message == "show");
+    // The person who started it learns where the start went, and how to have a client of its own.
+    const QByteArray notice = message.isNull() ? "kestrel: a client is already running and -M hands it nothing; "
+                                                 "start with -n (--new) for a separate client.\n"
+                                               : "kestrel: handed over to the client already running; start with "
+                                                 "-n (--new) for a separate client.\n";
+    QVERIFY2(kestrel.errors().contains(notice), kestrel.errors());
 }
 
 void TestStartup::newInstanceStartsAnyway()
