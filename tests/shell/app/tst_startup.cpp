@@ -32,25 +32,6 @@
 namespace {
 constexpr int startTimeout = 20000;
 
-// Whether something on this machine listens on the TCP port, read from the
-// kernel's tables, so that the check itself opens no connection.
-bool isListening(quint16 port)
-{
-    const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.readLine();
-        while (!file.atEnd()) {
-            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            if (fields.size() > 3 && fields.at(3) == "0A" && fields.at(1).endsWith(':' + hexPort.toLatin1()))
-                return true;
-        }
-    }
-    return false;
-}
-
 // One started program; killed when it is still running at the end.
 class Kestrel
 {

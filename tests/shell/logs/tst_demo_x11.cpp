@@ -105,23 +105,10 @@ QStringList interfaces(qint64 pid)
     return names;
 }
 
-// Whether the process's network has a TCP socket listening on the port.
-bool listensIn(qint64 pid, quint16 port)
-{
-    const QByteArray local = QByteArray(":") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const char* table : {"net/tcp", "net/tcp6"})
-        for (const QByteArray& line : procFile(pid, table).split('\n').mid(1)) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 3 && fields.at(1).endsWith(local) && fields.at(3) == "0A")
-                return true;
-        }
-    return false;
-}
-
 bool canIsolate()
 {
-    for (const QStringList& arguments : {QStringList{"--net", "true"},
-                                         QStringList{"--user", "--map-current-user", "--net", "true"}})
+    for (const QStringList& arguments :
+         {QStringList{"--net", "true"}, QStringList{"--user", "--map-current-user", "--net", "true"}})
         if (QProcess::execute(QStringLiteral("unshare"), arguments) == 0)
             return true;
     return false;
@@ -274,7 +261,7 @@ void TestDemoX11::demoClientCutOffFromNetwork()
     QVERIFY(demo.waitForStarted());
     qint64 client = 0;
     QVERIFY(QTest::qWaitFor([&] { return (client = childRunning(demo.processId(), program)) != 0; }));
-    QVERIFY(QTest::qWaitFor([&] { return listensIn(client, quint16(Monitor::defaultPort)); }));
+    QVERIFY(QTest::qWaitFor([&] { return isListening(quint16(Monitor::defaultPort), client); }));
     QVERIFY(!networkOf(client).isEmpty());
     QVERIFY2(networkOf(client) != networkOf(QCoreApplication::applicationPid()),
              "the demo's client shares this machine's network");

@@ -590,7 +590,7 @@ void TestLaunchers::waysIn()
         shortcuts->setFocus();
         QTest::keyClick(shortcuts, Qt::Key_Return);
     } else if (way == QLatin1String("tray menu")) {
-        const QString menuName = type == LocalSh::typeName()   ? QStringLiteral("localMenu")
+        const QString menuName = type == LocalSh::typeName()  ? QStringLiteral("localMenu")
                                  : type == HttpSh::typeName() ? QStringLiteral("httpMenu")
                                                               : QStringLiteral("directMenu");
         const auto* menu = m_View->trayIcon()->menu()->findChild<QMenu*>(menuName);
@@ -614,9 +614,8 @@ void TestLaunchers::waysIn()
     } else if (type == DirectSh::typeName()) {
         // The shortcut's own host, port and user: a start that names none keeps them.
         QTRY_VERIFY_WITH_TIMEOUT(!standIn.arguments(1).isEmpty(), patience);
-        QCOMPARE(standIn.arguments(1),
-                 QStringList({"-P", "SSH", "-H", "127.0.0.1", "-u", "alice", "-p",
-                              QString::number(terminalPort.serverPort()), "-m"}));
+        QCOMPARE(standIn.arguments(1), QStringList({"-P", "SSH", "-H", "127.0.0.1", "-u", "alice", "-p",
+                                                    QString::number(terminalPort.serverPort()), "-m"}));
         QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
         // Ended while its stand-in's files are still there.
         m_View->removeTerminal(m_View->terminals().constFirst());
