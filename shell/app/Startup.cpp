@@ -128,18 +128,32 @@ int runUsageMode(QApplication& application, const StartRequest& request)
     return exitCode;
 }
 
+// Said once this start ends for the running client: its switches went
+// there (a port, for one, opens nothing new), and how to have a client of its own.
+void reportHandOver(bool sent)
+{
+    const QString line =
+        sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running; start "
+                                                      "with -n (--new) for a separate client.")
+             : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
+                                                      "nothing; start with -n (--new) for a separate client.");
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+}
+
 // Whether the request went to the running instance, so that this start ends.
 bool handedOver(platform::SingleInstance& instance, const StartRequest& request)
 {
     const HandOver handOver = handOverFor(request);
     if (handOver.message.isNull()) {
         qDebug("kestrel already running");
+        reportHandOver(false);
         return true;
     }
     if (!instance.sendMessage(handOver.message, handOverTimeout))
         return false;
     if (handOver.announce)
         qDebug("kestrel already running");
+    reportHandOver(true);
     return true;
 }
 

@@ -101,7 +101,9 @@ void DirectSh::start(MonitorView* view, const QString& user, const QString& host
 void DirectSh::startNow(const QString& user, const QString& host, const QString& password, const QString& command,
                         const QString& type)
 {
-    const QString expandedHost = expandEnvironment(!host.isNull() ? host : parameter(hostParameter));
+    // An empty host is no host given, as for the other values: a start handed
+    // over by another process always carries a host line, empty when none was named.
+    const QString expandedHost = expandEnvironment(!host.isEmpty() ? host : parameter(hostParameter));
     m_User = !user.isEmpty() ? user : parameter(userParameter);
     m_Password = password;
     if (password.isEmpty() && !parameters().contains(passNeededParameter))

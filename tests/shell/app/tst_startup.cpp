@@ -32,25 +32,6 @@
 namespace {
 constexpr int startTimeout = 20000;
 
-// Whether something on this machine listens on the TCP port, read from the
-// kernel's tables, so that the check itself opens no connection.
-bool isListening(quint16 port)
-{
-    const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.readLine();
-        while (!file.atEnd()) {
-            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            if (fields.size() > 3 && fields.at(3) == "0A" && fields.at(1).endsWith(':' + hexPort.toLatin1()))
-                return true;
-        }
-    }
-    return false;
-}
-
 // One started program; killed when it is still running at the end.
 class Kestrel
 {
@@ -211,6 +192,8 @@ void TestStartup::handOver_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::newRow("plain") << QStringList{} << "show";
+    // The running client keeps its port: the new one is not handed over.
+    QTest::newRow("port") << QStringList{"-p", "7123"} << "show";
     QTest::newRow("version") << QStringList{"-V"} << "help";
     QTest::newRow("minimised") << QStringList{"-M"} << QString();
     QTest::newRow("shortcut") << QStringList{"--Start", "Main", "-U", "anna", "--Host", "srv", "-P", "pw", "-C", "go"}
@@ -233,6 +216,12 @@ void TestStartup::handOver()
     QCOMPARE(kestrel.process().exitCode(), 0);
     QCOMPARE(received, message.isNull() ? QStringList() : QStringList{message});
     QCOMPARE(kestrel.errors().contains("kestrel already running"), message.isNull() || message == "show");
+    // The person who started it learns where the start went, and how to have a client of its own.
+    const QByteArray notice = message.isNull() ? "kestrel: a client is already running and -M hands it nothing; "
+                                                 "start with -n (--new) for a separate client.\n"
+                                               : "kestrel: handed over to the client already running; start with "
+                                                 "-n (--new) for a separate client.\n";
+    QVERIFY2(kestrel.errors().contains(notice), kestrel.errors());
 }
 
 void TestStartup::newInstanceStartsAnyway()

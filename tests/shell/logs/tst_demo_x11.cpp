@@ -1,6 +1,8 @@
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QStatusBar>
@@ -8,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <unistd.h>
 
+#include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
 #include "core/tree/Node.h"
 #include "shell/monitor/MonitorView.h"
@@ -62,6 +66,53 @@ bool showsDrawing(const QImage& shot, const QRect& area)
 {
     return !area.isEmpty() && shareOf(shot, area, shot.pixelColor(area.topLeft())) < 1.0;
 }
+
+// A file of /proc, empty when it cannot be read.
+QByteArray procFile(qint64 pid, const char* name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first child of the process, once it runs the program; 0 until then.
+qint64 childRunning(qint64 pid, const QString& program)
+{
+    const qint64 child = procFile(pid, QByteArray("task/" + QByteArray::number(pid) + "/children").constData())
+                             .trimmed()
+                             .split(' ')
+                             .value(0)
+                             .toLongLong();
+    return child > 0 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(child)) == program ? child : 0;
+}
+
+// The network namespace of the process, as its link names it ("net:[number]").
+QByteArray networkOf(qint64 pid)
+{
+    char target[64] = {};
+    const QByteArray link = QByteArray("/proc/") + QByteArray::number(pid) + "/ns/net";
+    const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
+    return size > 0 ? QByteArray(target, size) : QByteArray();
+}
+
+// The names of the network interfaces the process sees.
+QStringList interfaces(qint64 pid)
+{
+    QStringList names;
+    // Two heading lines, then one line per interface: "name: counters".
+    for (const QByteArray& line : procFile(pid, "net/dev").split('\n').mid(2))
+        if (line.contains(':'))
+            names.append(QString::fromLatin1(line.left(line.indexOf(':')).trimmed()));
+    return names;
+}
+
+bool canIsolate()
+{
+    for (const QStringList& arguments :
+         {QStringList{"--net", "true"}, QStringList{"--user", "--map-current-user", "--net", "true"}})
+        if (QProcess::execute(QStringLiteral("unshare"), arguments) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 // The demo's recorded session, replayed on a real X server: the screenshot
@@ -72,6 +123,7 @@ class TestDemoX11 : public QObject
 private Q_SLOTS:
     void initTestCase();
     void replayedSessionIsDrawn();
+    void demoClientCutOffFromNetwork();
 
 private:
     QTemporaryDir m_Home;
@@ -183,6 +235,41 @@ void TestDemoX11::replayedSessionIsDrawn()
         QVERIFY2(showsDrawing(shot, area.intersected(formArea)),
                  qPrintable(QStringLiteral("node %1 is not drawn").arg(id)));
     }
+}
+
+// scripts/demo, as a newcomer runs it on a display: its client replays the
+// session in a network namespace of its own, where it listens as every
+// client does, and no other host or program can reach it.
+void TestDemoX11::demoClientCutOffFromNetwork()
+{
+    if (!canIsolate())
+        QSKIP("this system gives no program a network namespace of its own");
+    // A build directory of the demo's own, so that its etc files and the screenshot stay in it.
+    QTemporaryDir build;
+    QVERIFY(QDir(build.path()).mkpath(QStringLiteral("bin")));
+    const QString program = build.filePath(QStringLiteral("bin/kestrel"));
+    QVERIFY(QFile::copy(QStringLiteral(KESTREL_BINARY), program));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTREL_BUILD_DIR"), build.path());
+    // Built and on a display already: the part of the demo that starts the client.
+    environment.insert(QStringLiteral("KESTREL_DEMO_UNDER_XVFB"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("KESTREL_DEMO_SECONDS"), QStringLiteral("3"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_Home.path());
+    QProcess demo;
+    demo.setProcessEnvironment(environment);
+    demo.start(QStringLiteral(KESTREL_DEMO_SCRIPT));
+    QVERIFY(demo.waitForStarted());
+    qint64 client = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (client = childRunning(demo.processId(), program)) != 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return isListening(quint16(Monitor::defaultPort), client); }));
+    QVERIFY(!networkOf(client).isEmpty());
+    QVERIFY2(networkOf(client) != networkOf(QCoreApplication::applicationPid()),
+             "the demo's client shares this machine's network");
+    QCOMPARE(interfaces(client), QStringList{QStringLiteral("lo")});
+    QVERIFY(demo.waitForFinished(30000));
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError());
+    QVERIFY(QFile::exists(build.filePath(QStringLiteral("demo.png"))));
 }
 
 QTEST_MAIN(TestDemoX11)

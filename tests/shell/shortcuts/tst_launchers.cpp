@@ -4,7 +4,7 @@
 // builds, its box, and an application run to its end on the scripted
 // application server; and every way in (the list's button, double click
 // and Return, the tray's menus, a start named on the command line and one
-// handed over by a later start). Against real programs: the scripted server
+// handed over by a later start), for terminal shortcuts too. Against real programs: the scripted server
 // behind nginx with TLS, behind a location of its own ("/cgi/") with and
 // without Basic authentication; a password given in
 // a shortcut's URL serves the login and is shown or written nowhere.
@@ -25,6 +25,7 @@
 #include "core/settings/AppSettings.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/monitor/TrayIcon.h"
+#include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/HttpSh.h"
 #include "shell/shortcuts/LocalSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
@@ -36,6 +37,7 @@
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalStandIn.h"
 
 namespace {
 constexpr int patience = 20000;
@@ -539,7 +541,7 @@ void TestLaunchers::waysIn_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("way");
-    for (const QString& type : {LocalSh::typeName(), HttpSh::typeName()})
+    for (const QString& type : {LocalSh::typeName(), HttpSh::typeName(), DirectSh::typeName()})
         for (const char* way : {"button", "double click", "Return", "tray menu", "command line", "hand-over"})
             QTest::addRow("%s by %s", qPrintable(type), way) << type << QString::fromLatin1(way);
 }
@@ -553,8 +555,20 @@ void TestLaunchers::waysIn()
     const QString marker = m_Files.filePath(QStringLiteral("started"));
     QFile::remove(marker);
     const QString name = QStringLiteral("way in");
+    // A terminal shortcut logs in on the stand-in terminal program, after
+    // probing the server's terminal port, which this test stands for.
+    TerminalStandIn standIn;
+    QTcpServer terminalPort;
+    QVERIFY(terminalPort.listen(QHostAddress::LocalHost, 0));
     if (type == LocalSh::typeName())
         addLocal(name, QStringLiteral("-c \"echo started > '%1'\"").arg(marker));
+    else if (type == DirectSh::typeName())
+        addShortcut(type, name,
+                    {{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                     {QStringLiteral("port"), QString::number(terminalPort.serverPort())},
+                     {QStringLiteral("user"), QStringLiteral("alice")},
+                     {QStringLiteral("type"), QStringLiteral("SSH")},
+                     {QStringLiteral("passNeeded"), QStringLiteral("0")}});
     else
         addShortcut(type, name,
                     {{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
@@ -576,7 +590,9 @@ void TestLaunchers::waysIn()
         shortcuts->setFocus();
         QTest::keyClick(shortcuts, Qt::Key_Return);
     } else if (way == QLatin1String("tray menu")) {
-        const QString menuName = type == LocalSh::typeName() ? QStringLiteral("localMenu") : QStringLiteral("httpMenu");
+        const QString menuName = type == LocalSh::typeName()  ? QStringLiteral("localMenu")
+                                 : type == HttpSh::typeName() ? QStringLiteral("httpMenu")
+                                                              : QStringLiteral("directMenu");
         const auto* menu = m_View->trayIcon()->menu()->findChild<QMenu*>(menuName);
         QVERIFY(menu && menu->isEnabled());
         QAction* entry = nullptr;
@@ -595,6 +611,14 @@ void TestLaunchers::waysIn()
         QFile file(marker);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("started\n"));
+    } else if (type == DirectSh::typeName()) {
+        // The shortcut's own host, port and user: a start that names none keeps them.
+        QTRY_VERIFY_WITH_TIMEOUT(!standIn.arguments(1).isEmpty(), patience);
+        QCOMPARE(standIn.arguments(1), QStringList({"-P", "SSH", "-H", "127.0.0.1", "-u", "alice", "-p",
+                                                    QString::number(terminalPort.serverPort()), "-m"}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+        // Ended while its stand-in's files are still there.
+        m_View->removeTerminal(m_View->terminals().constFirst());
     } else {
         QVERIFY(pyx.waitForRequests(1, patience));
         QCOMPARE(pyx.requests().first().path, QStringLiteral("/ja/r/wayin"));
