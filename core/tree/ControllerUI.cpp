@@ -327,7 +327,7 @@ QString ControllerUI::eventPart(const QueuedEvent& record) const
 
 bool ControllerUI::isReadyForInput() const
 {
-    return m_View->isInteractive() && !m_Controller->hasToken() && !m_Controller->isExecuteBusy()
+    return m_View->isInteractive() && !m_Controller->hasToken() && !m_Controller->isInterfaceBusy()
            && !hasPendingEvents();
 }
 
