@@ -111,9 +111,11 @@ private Q_SLOTS:
     void fileDialogs();
     void directoryDialog();
     void peerLeavesWhileDialogOpen();
+    void othersGoOnWhileDialogOpen_data();
     void othersGoOnWhileDialogOpen();
     void secondDialogWaitsItsTurn_data();
     void secondDialogWaitsItsTurn();
+    void dialogBeyondWaitingBoxesFails();
 
     void reportPrinted();
     void reportCancelled();
@@ -528,28 +530,43 @@ void TestFrontCalls::peerLeavesWhileDialogOpen()
     m_Controller = nullptr;
 }
 
+void TestFrontCalls::othersGoOnWhileDialogOpen_data()
+{
+    QTest::addColumn<bool>("encapsulated");
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("plain") << false << QString();
+    QTest::newRow("packets") << true << QString();
+    QTest::newRow("zlib packets") << true << QStringLiteral("zlib");
+}
+
 // While one application's dialog is open, the other connections go on: another application's call is
 // answered and a runtime system that connects gets its handshake answered. The application whose dialog
 // it is sends nothing meanwhile; the call behind the dialog's in the same command, its next call and a
 // key typed in it follow the dialog's answer, in order.
 void TestFrontCalls::othersGoOnWhileDialogOpen()
 {
-    FakeZre otherZre;
-    QVERIFY(startApplication(*m_Client, otherZre, tree));
-    FrontCallPeer other(otherZre);
+    QFETCH(bool, encapsulated);
+    QFETCH(QString, compression);
+    FakeZre::Meta meta;
+    meta.encapsulation = encapsulated;
+    meta.compression = compression;
+    FakeZre ownerZre;
+    ControllerVM* owner = startApplication(*m_Client, ownerZre, tree, meta);
+    QVERIFY(owner);
+    FrontCallPeer ownerPeer(ownerZre);
     FakeZre late;
     QString otherAnswer;
     bool lateAnswered = false;
     QByteArray sentMeanwhile;
     m_Chooser->setWhileOpen([&] {
-        m_Peer->send({standard, QStringLiteral("feinfo"), {text(QStringLiteral("fename"))}});
-        m_Controller->view().eventQueue().queueKeyEvent(QStringLiteral("F5"));
-        otherAnswer = other.call(standard, QStringLiteral("feinfo"), {text(QStringLiteral("ostype"))});
+        ownerPeer.send({standard, QStringLiteral("feinfo"), {text(QStringLiteral("fename"))}});
+        owner->view().eventQueue().queueKeyEvent(QStringLiteral("F5"));
+        otherAnswer = call(QStringLiteral("feinfo"), {text(QStringLiteral("ostype"))});
         lateAnswered = m_Client->connectWithHandshake(late, FakeZre::Meta());
-        sentMeanwhile = m_Zre->readAvailable(100);
+        sentMeanwhile = ownerZre.readAvailable(100);
     });
     m_Chooser->answerPath(QStringLiteral("/chosen"));
-    m_Zre->sendCommand(QStringLiteral(
+    ownerZre.sendCommand(QStringLiteral(
         "om 150 {{an 0 FunctionCall 900 {{moduleName \"standard\"} {name \"opendir\"} {paramCount \"2\"} "
         "{returnCount \"1\"}} {{FunctionCallParameter 901 {{dataType \"STRING\"} {value \"/start\"}} {}} "
         "{FunctionCallParameter 902 {{dataType \"STRING\"}} {}}}} "
@@ -559,14 +576,14 @@ void TestFrontCalls::othersGoOnWhileDialogOpen()
     QCOMPARE(otherAnswer, FrontCallPeer::stringResult(0, QStringLiteral("LINUX")));
     QVERIFY(lateAnswered);
     QCOMPARE(sentMeanwhile, QByteArray());
-    QCOMPARE(m_Peer->readAnswer(), FrontCallPeer::stringResult(1, QStringLiteral("/chosen")));
+    QCOMPARE(ownerPeer.readAnswer(), FrontCallPeer::stringResult(1, QStringLiteral("/chosen")));
     // Each command of the runtime system gives the token back for the next event.
     const QStringList following = {FrontCallPeer::stringResult(0, QStringLiteral("LINUX")),
                                    FrontCallPeer::stringResult(0, QStringLiteral("KESTREL")),
                                    QStringLiteral("{ KeyEvent 0 { { keyName \"F5\"} } } ")};
     for (const QString& expected : following) {
-        m_Zre->sendCommand(QStringLiteral("om 200 {}\n"));
-        QCOMPARE(m_Peer->readAnswer(), expected);
+        ownerZre.sendCommand(QStringLiteral("om 200 {}\n"));
+        QCOMPARE(ownerPeer.readAnswer(), expected);
     }
     QCOMPARE(m_Chooser->asked().size(), 1);
 }
@@ -618,6 +635,25 @@ void TestFrontCalls::secondDialogWaitsItsTurn()
     }
     QCOMPARE(m_Chooser->asked().size(), leaves ? 1 : 2);
     QCOMPARE(mostOpen, 1);
+}
+
+// Boxes that wait are bounded: a dialog beyond them is not run, and its call fails at once.
+void TestFrontCalls::dialogBeyondWaitingBoxesFails()
+{
+    FakeZre otherZre;
+    QVERIFY(startApplication(*m_Client, otherZre, tree));
+    FrontCallPeer other(otherZre);
+    QString otherAnswer;
+    m_Chooser->setWhileOpen([&] {
+        for (int i = 0; i < PromptQueue::capacity; ++i)
+            PromptQueue::instance().inform(nullptr, Prompter::Warning, QStringLiteral("Waiting"), QString::number(i));
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+        otherAnswer = other.call(standard, QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()});
+    });
+    QCOMPARE(call(QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()}), cancelled());
+    QCOMPARE(otherAnswer, FrontCallPeer::plainResult(QStringLiteral("-3")));
+    QCOMPARE(m_Chooser->asked().size(), 1);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), PromptQueue::capacity);
 }
 
 // Reports
