@@ -8,9 +8,10 @@
 // box. The boxes waiting are bounded; a box beyond them is refused.
 //
 // The queue also keeps receive paths apart: while one connection's receive
-// path runs (and may hold a dialog of its own, such as a front call's file
-// chooser), no other connection's receive path starts and no queued box
-// opens; both resume once it ended.
+// path runs, no other connection's receive path starts and no queued box
+// opens; both resume once it ended. A receive path never holds a box or a
+// dialog itself (a front call's dialog waits its turn here like a box), so
+// the others wait no longer than one command: never one peer at a time.
 
 #include <QList>
 #include <QObject>

@@ -183,7 +183,7 @@ void Controller::runCommandNow(const QString& command)
 
 bool Controller::isInterfaceBusy() const
 {
-    if (m_ExecuteBusy)
+    if (m_ExecuteBusy || m_AwaitingDialog)
         return true;
     const Node* root = m_View.rootNode();
     return root && root->attribute(attrs::runtimeStatus) != values::interactive;
@@ -194,6 +194,26 @@ void Controller::setExecuteBusy(bool busy)
     m_ExecuteBusy = busy;
     if (!busy)
         m_View.eventQueue().scheduleFlush();
+}
+
+bool Controller::runDialogInTurn(std::function<void()> dialog)
+{
+    const auto show = [this, dialog = std::move(dialog)] {
+        // The application ends once the dialog is gone, not under it.
+        DeleteGuard guard(this);
+        // A peer that left while its dialog waited wants no answer.
+        if (!m_Closed)
+            dialog();
+        m_AwaitingDialog = false;
+        releaseInput();
+        m_View.eventQueue().scheduleFlush();
+        return 0;
+    };
+    if (!PromptQueue::instance().run(this, show, nullptr))
+        return false;
+    m_AwaitingDialog = true;
+    holdInput();
+    return true;
 }
 
 void Controller::sendEvent(const QString& events, bool force)
@@ -373,6 +393,10 @@ void Controller::runHeldInput()
         return;
     PromptQueue::ReceiveScope receiving;
     DeleteGuard guard(this);
+    // The calls that came in the same command as the one that held the input.
+    m_CommandProcessor.runFrontCall();
+    if (m_Holds > 0 || m_Closed)
+        return;
     std::vector<HeldInput> held = std::exchange(m_HeldInput, {});
     const QString rest = std::exchange(m_HeldRest, QString());
     if (!rest.isEmpty())

@@ -80,6 +80,8 @@ public:
     // sends waits, in order.
     void answerHandshake(const QString& frontEndID, const QString& version);
     bool isInputHeld() const { return m_Holds > 0 || !m_HeldRest.isNull() || !m_HeldInput.empty(); }
+    // True while a box or dialog holds the input: nothing more of this peer runs until it is answered.
+    bool holdsInput() const { return m_Holds > 0; }
     // The rest of a command text that came behind the point where input was held.
     void holdRest(const QString& text);
 
@@ -100,6 +102,12 @@ public:
     int eventNumber() const { return m_EventNumber; }
     bool isExecuteBusy() const { return m_ExecuteBusy; }
     void setExecuteBusy(bool busy);
+    // Runs a front call's dialog in its turn among the client's boxes, from the event loop and never
+    // inside the receive path, so that the other connections go on while it is open. Until it has run
+    // (and answered the call), the application is busy: no event goes out, typed keys wait, and its
+    // later calls and commands wait, in order. False when no more boxes may wait: nothing runs then.
+    bool runDialogInTurn(std::function<void()> dialog);
+    bool isAwaitingDialog() const { return m_AwaitingDialog; }
     bool isInterfaceBusy() const;
     QTextCodec* codec() const { return m_Codec; }
     virtual bool isReplay() const { return false; }
@@ -172,6 +180,7 @@ private:
     QString m_Compression;
     bool m_ApplicationNamePending = true;
     bool m_ExecuteBusy = false;
+    bool m_AwaitingDialog = false;
     PacketCodec m_Packets;
     bool m_Closed = false;
     QTimer m_PingTimer;

@@ -35,7 +35,12 @@ bool CommandProcessor::process(const QString& command)
 
 void CommandProcessor::runFrontCall()
 {
-    // Every call of the command runs, in the order the calls arrived.
-    while (Node* call = m_View->takePendingFunctionCall())
+    // Every call of the command runs, in the order the calls arrived; the calls behind one that waits
+    // for its dialog wait with it.
+    while (!m_Owner->holdsInput()) {
+        Node* call = m_View->takePendingFunctionCall();
+        if (!call)
+            return;
         m_Owner->frontCallRegistry().dispatch(call->attribute(attrs::name), call->attributes(), call->children());
+    }
 }

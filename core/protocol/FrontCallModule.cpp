@@ -57,6 +57,15 @@ bool FrontCallModule::isNotNull(int index) const
     return node && node->attribute(attrs::isNull) == values::zero;
 }
 
+void FrontCallModule::runDialog(std::function<void()> dialog)
+{
+    Controller* controller = m_Registry->controller();
+    if (controller->runDialogInTurn(std::move(dialog)))
+        return;
+    controller->logComment(QStringLiteral("front call failed: too many boxes wait already"));
+    sendResult(frontCallWords::statusFailed);
+}
+
 void FrontCallModule::sendResult(const QString& status)
 {
     m_Registry->sendResult(status);

@@ -40,6 +40,10 @@ protected:
     // Whether the parameter's "isNull" is exactly "0".
     bool isNotNull(int index) const;
 
+    // Runs a dialog that answers the call once the user closed it, in its turn among the client's
+    // boxes (Controller::runDialogInTurn); when no more boxes may wait, the call fails at once.
+    void runDialog(std::function<void()> dialog);
+
     void sendResult(const QString& status);
     // Status "0" with one returned value.
     void sendValue(int index, const QString& dataType, bool isNull, const QString& value);

@@ -223,27 +223,31 @@ void Standard::mdclose()
     sendInteger(0, result);
 }
 
-// Dialogs: every parameter is read before a dialog runs the event loop.
+// Dialogs: every parameter is read when the call comes; the dialog opens in its turn, later.
 
 void Standard::chooseFile(bool save)
 {
     const QString start = value(0);
     const QString filter = value(1) + QStringLiteral(" (") + value(2) + QLatin1Char(')');
     const QString caption = isNotNull(3) ? value(3) : QString();
-    Chooser* chooser = Chooser::instance();
-    const QString chosen = save ? chooser->saveFileName(widgetOf(view().rootNode()), caption, start, filter)
-                                : chooser->openFileName(widgetOf(view().currentWindow()), caption, start, filter);
-    view().activateCurrentWindow();
-    sendChosen(chosen);
+    runDialog([this, save, start, filter, caption] {
+        Chooser* chooser = Chooser::instance();
+        const QString chosen = save ? chooser->saveFileName(widgetOf(view().rootNode()), caption, start, filter)
+                                    : chooser->openFileName(widgetOf(view().currentWindow()), caption, start, filter);
+        view().activateCurrentWindow();
+        sendChosen(chosen);
+    });
 }
 
 void Standard::chooseDirectory()
 {
     const QString start = value(0);
     const QString caption = isNotNull(1) ? value(1) : QString();
-    const QString chosen = Chooser::instance()->directoryName(widgetOf(view().currentWindow()), caption, start);
-    view().activateCurrentWindow();
-    sendChosen(chosen);
+    runDialog([this, start, caption] {
+        const QString chosen = Chooser::instance()->directoryName(widgetOf(view().currentWindow()), caption, start);
+        view().activateCurrentWindow();
+        sendChosen(chosen);
+    });
 }
 
 void Standard::sendChosen(const QString& path)
@@ -268,5 +272,5 @@ void Standard::feinfo()
 void Standard::startReport()
 {
     const QString fontKey = view().settingsPrefix() + frontCallWords::reportFontKey;
-    sendInteger(1, m_Report.start(widgetOf(view().rootNode()), fontKey) ? 1 : 0);
+    runDialog([this, fontKey] { sendInteger(1, m_Report.start(widgetOf(view().rootNode()), fontKey) ? 1 : 0); });
 }

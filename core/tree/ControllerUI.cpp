@@ -316,7 +316,10 @@ QString ControllerUI::eventPart(const QueuedEvent& record) const
     if (const Node* action = m_View->actionRegistry().findByAccelerator(record.name);
         action && action->kind() != NodeKind::LocalAction)
         return QStringLiteral("{ ActionEvent 0 { { idRef ") + action->idRef() + QStringLiteral("} } } ");
-    QString text = QStringLiteral("{ KeyEvent 0 { { keyName \"") + record.name + quote + QLatin1Char('}');
+    // Key names come from the ZRE's own attributes (a Doz field's "config", a shape's keys): escaped as
+    // every value, so that no brace or quote of theirs ends the event early.
+    QString text =
+        QStringLiteral("{ KeyEvent 0 { { keyName \"") + escapeEventValue(record.name) + quote + QLatin1Char('}');
     if (record.node)
         text += QStringLiteral("  { idRef \"") + record.node->idRef() + quote + QLatin1Char('}');
     return text + QStringLiteral(" } } ");
@@ -324,7 +327,7 @@ QString ControllerUI::eventPart(const QueuedEvent& record) const
 
 bool ControllerUI::isReadyForInput() const
 {
-    return m_View->isInteractive() && !m_Controller->hasToken() && !m_Controller->isExecuteBusy()
+    return m_View->isInteractive() && !m_Controller->hasToken() && !m_Controller->isInterfaceBusy()
            && !hasPendingEvents();
 }
 

@@ -1,7 +1,9 @@
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 ScriptedPrompter::ScriptedPrompter()
     : m_Previous(Prompter::instance())
@@ -36,9 +38,15 @@ int LoopingPrompter::showBox(QWidget* parent, Icon icon, const QString& caption,
                              const QStringList& buttons, int defaultButton, int escapeButton)
 {
     deepest = qMax(deepest, ++depth);
+    // Reported at once: a client that nests boxes may not live to the test's own checks.
+    if (depth > 1)
+        QTest::qFail("a box opened while another was open", __FILE__, __LINE__);
     if (whileOpen)
         whileOpen();
-    QTest::qWait(20);
+    // An event loop of its own, as a real box runs: a box that opens from it lies on this one's stack.
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
     --depth;
     return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
 }

@@ -56,11 +56,13 @@ private:
     QStringList m_Dialogs;
 };
 
-// Runs the event loop a while in every box, as a real box does while the
-// user reads it, and remembers how deeply boxes nested.
+// Runs an event loop of its own a while in every box, as a real box does
+// while the user reads it, and remembers how many boxes were open at once;
+// a box that opens while another is open fails the running test.
 class LoopingPrompter : public ScriptedPrompter
 {
 public:
+    // Boxes open now, and the most that were open at once.
     int depth = 0;
     int deepest = 0;
     // Runs inside every box, before the little wait.

@@ -19,9 +19,9 @@ QString attribute(const QString& name, const QString& value)
 }
 } // namespace
 
-ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, const QString& tree)
+ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, const QString& tree, const FakeZre::Meta& meta)
 {
-    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    ControllerVM* controller = client.connectWithHandshake(zre, meta);
     if (!controller)
         return nullptr;
     zre.sendCommand(tree);

@@ -5,9 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include "tests/support/FakeZre.h"
+
 class ClientHarness;
 class ControllerVM;
-class FakeZre;
 
 struct CallParameter
 {
@@ -20,7 +21,8 @@ struct CallParameter
 
 // Connects the peer to the client and sends it the command that builds its
 // tree; the Controller once the tree took hold, else null.
-ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, const QString& tree);
+ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, const QString& tree,
+                               const FakeZre::Meta& meta = FakeZre::Meta());
 
 // A STRING parameter with a value, and one without.
 CallParameter text(const QString& value);

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include "core/monitor/PromptQueue.h"
 #include "core/net/ControllerVM.h"
 #include "core/protocol/CommandLineTexts.h"
 #include "core/protocol/WidgetPath.h"
@@ -109,6 +111,11 @@ private Q_SLOTS:
     void fileDialogs();
     void directoryDialog();
     void peerLeavesWhileDialogOpen();
+    void othersGoOnWhileDialogOpen_data();
+    void othersGoOnWhileDialogOpen();
+    void secondDialogWaitsItsTurn_data();
+    void secondDialogWaitsItsTurn();
+    void dialogBeyondWaitingBoxesFails();
 
     void reportPrinted();
     void reportCancelled();
@@ -521,6 +528,132 @@ void TestFrontCalls::peerLeavesWhileDialogOpen()
     // The application ends once the dialog is gone, not under it.
     QTRY_COMPARE(m_Client->view().registry()->count(), 0);
     m_Controller = nullptr;
+}
+
+void TestFrontCalls::othersGoOnWhileDialogOpen_data()
+{
+    QTest::addColumn<bool>("encapsulated");
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("plain") << false << QString();
+    QTest::newRow("packets") << true << QString();
+    QTest::newRow("zlib packets") << true << QStringLiteral("zlib");
+}
+
+// While one application's dialog is open, the other connections go on: another application's call is
+// answered and a runtime system that connects gets its handshake answered. The application whose dialog
+// it is sends nothing meanwhile; the call behind the dialog's in the same command, its next call and a
+// key typed in it follow the dialog's answer, in order.
+void TestFrontCalls::othersGoOnWhileDialogOpen()
+{
+    QFETCH(bool, encapsulated);
+    QFETCH(QString, compression);
+    FakeZre::Meta meta;
+    meta.encapsulation = encapsulated;
+    meta.compression = compression;
+    FakeZre ownerZre;
+    ControllerVM* owner = startApplication(*m_Client, ownerZre, tree, meta);
+    QVERIFY(owner);
+    FrontCallPeer ownerPeer(ownerZre);
+    FakeZre late;
+    QString otherAnswer;
+    bool lateAnswered = false;
+    QByteArray sentMeanwhile;
+    m_Chooser->setWhileOpen([&] {
+        ownerPeer.send({standard, QStringLiteral("feinfo"), {text(QStringLiteral("fename"))}});
+        owner->view().eventQueue().queueKeyEvent(QStringLiteral("F5"));
+        otherAnswer = call(QStringLiteral("feinfo"), {text(QStringLiteral("ostype"))});
+        lateAnswered = m_Client->connectWithHandshake(late, FakeZre::Meta());
+        sentMeanwhile = ownerZre.readAvailable(100);
+    });
+    m_Chooser->answerPath(QStringLiteral("/chosen"));
+    ownerZre.sendCommand(QStringLiteral(
+        "om 150 {{an 0 FunctionCall 900 {{moduleName \"standard\"} {name \"opendir\"} {paramCount \"2\"} "
+        "{returnCount \"1\"}} {{FunctionCallParameter 901 {{dataType \"STRING\"} {value \"/start\"}} {}} "
+        "{FunctionCallParameter 902 {{dataType \"STRING\"}} {}}}} "
+        "{an 0 FunctionCall 903 {{moduleName \"standard\"} {name \"feinfo\"} {paramCount \"1\"} "
+        "{returnCount \"1\"}} {{FunctionCallParameter 904 {{dataType \"STRING\"} {value \"ostype\"}} {}}}}}\n"));
+    QTRY_COMPARE(m_Chooser->asked().size(), 1);
+    QCOMPARE(otherAnswer, FrontCallPeer::stringResult(0, QStringLiteral("LINUX")));
+    QVERIFY(lateAnswered);
+    QCOMPARE(sentMeanwhile, QByteArray());
+    QCOMPARE(ownerPeer.readAnswer(), FrontCallPeer::stringResult(1, QStringLiteral("/chosen")));
+    // Each command of the runtime system gives the token back for the next event.
+    const QStringList following = {FrontCallPeer::stringResult(0, QStringLiteral("LINUX")),
+                                   FrontCallPeer::stringResult(0, QStringLiteral("KESTREL")),
+                                   QStringLiteral("{ KeyEvent 0 { { keyName \"F5\"} } } ")};
+    for (const QString& expected : following) {
+        ownerZre.sendCommand(QStringLiteral("om 200 {}\n"));
+        QCOMPARE(ownerPeer.readAnswer(), expected);
+    }
+    QCOMPARE(m_Chooser->asked().size(), 1);
+}
+
+void TestFrontCalls::secondDialogWaitsItsTurn_data()
+{
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("answered after the first") << false;
+    QTest::newRow("its peer leaves before its turn") << true;
+}
+
+// A second application's dialog never opens inside the first one's: it waits its turn, and its
+// application waits for it; a peer that left meanwhile gets no dialog.
+void TestFrontCalls::secondDialogWaitsItsTurn()
+{
+    QFETCH(bool, leaves);
+    FakeZre otherZre;
+    const QPointer<ControllerVM> second = startApplication(*m_Client, otherZre, tree);
+    QVERIFY(second);
+    FrontCallPeer other(otherZre);
+    int open = 0;
+    int mostOpen = 0;
+    bool secondWaited = false;
+    m_Chooser->setWhileOpen([&] {
+        mostOpen = qMax(mostOpen, ++open);
+        if (m_Chooser->asked().size() == 1) {
+            other.send({standard, QStringLiteral("opendir"), {text(QStringLiteral("/second")), nullText()}});
+            secondWaited = QTest::qWaitFor([&second] { return second->isAwaitingDialog(); }, FakeZre::defaultTimeout)
+                           && PromptQueue::instance().pending() == 1;
+            if (leaves && secondWaited) {
+                otherZre.socket().disconnectFromHost();
+                secondWaited =
+                    QTest::qWaitFor([&second] { return !second || second->isClosed(); }, FakeZre::defaultTimeout);
+            }
+        }
+        --open;
+    });
+    m_Chooser->answerPath(QStringLiteral("/first"));
+    m_Chooser->answerPath(QStringLiteral("/second"));
+    m_Peer->send({standard, QStringLiteral("opendir"), {text(QStringLiteral("/first")), nullText()}});
+    QTRY_VERIFY(!m_Chooser->asked().isEmpty());
+    QVERIFY(secondWaited);
+    QCOMPARE(m_Peer->readAnswer(), FrontCallPeer::stringResult(1, QStringLiteral("/first")));
+    if (leaves) {
+        QTRY_COMPARE(m_Client->view().registry()->count(), 1);
+        QCOMPARE(PromptQueue::instance().pending(), 0);
+    } else {
+        QCOMPARE(other.readAnswer(), FrontCallPeer::stringResult(1, QStringLiteral("/second")));
+    }
+    QCOMPARE(m_Chooser->asked().size(), leaves ? 1 : 2);
+    QCOMPARE(mostOpen, 1);
+}
+
+// Boxes that wait are bounded: a dialog beyond them is not run, and its call fails at once.
+void TestFrontCalls::dialogBeyondWaitingBoxesFails()
+{
+    FakeZre otherZre;
+    QVERIFY(startApplication(*m_Client, otherZre, tree));
+    FrontCallPeer other(otherZre);
+    QString otherAnswer;
+    m_Chooser->setWhileOpen([&] {
+        for (int i = 0; i < PromptQueue::capacity; ++i)
+            PromptQueue::instance().inform(nullptr, Prompter::Warning, QStringLiteral("Waiting"), QString::number(i));
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+        otherAnswer = other.call(standard, QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()});
+    });
+    QCOMPARE(call(QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()}), cancelled());
+    QCOMPARE(otherAnswer, FrontCallPeer::plainResult(QStringLiteral("-3")));
+    QCOMPARE(m_Chooser->asked().size(), 1);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), PromptQueue::capacity);
 }
 
 // Reports

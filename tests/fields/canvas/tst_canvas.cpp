@@ -58,6 +58,7 @@ private Q_SLOTS:
     void scaleFillsTheView();
     void toolTipShowsComment();
     void hostileNumbers();
+    void keysFromTheZreAreEscaped();
 
 private:
     bool build(const QString& shapes, int lastId);
@@ -400,6 +401,22 @@ void TestCanvas::hostileNumbers()
     FCanvasView* shown = view();
     QVERIFY(!shown->viewport()->grab().toImage().isNull());
     QVERIFY(view()->nodeAt(QPointF(500, 500)));
+}
+
+// The keys a shape names go as the event's values: braces, quotes and the like escaped, so that the
+// ZRE reads the event whole.
+void TestCanvas::keysFromTheZreAreEscaped()
+{
+    QVERIFY(build(QStringLiteral("{CanvasRectangle 10 {{startX \"0\"} {startY \"1000\"} {endX \"1000\"} "
+                                 "{endY \"0\"} {acceleratorKey1 \"\\{open\"} {acceleratorKey3 \"a\\\"b$\\\\\"}} {}}"),
+                  10));
+    QWidget* viewport = view()->viewport();
+    const QPoint centre = view()->mapFromScene(QPointF(500, 500));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+    QCOMPARE(m_App->nextEvents(), QStringLiteral("{ KeyEvent 0 { { keyName \"\\{open\"}  { idRef \"10\"} } } "));
+    m_App->zre().sendCommand(QStringLiteral("om 1 {}\n"));
+    QTest::mouseClick(viewport, Qt::RightButton, {}, centre);
+    QCOMPARE(m_App->nextEvents(), QStringLiteral("{ KeyEvent 0 { { keyName \"a\\\"b\\$\\\\\"}  { idRef \"10\"} } } "));
 }
 
 QTEST_MAIN(TestCanvas)

@@ -551,10 +551,20 @@ void TestDoz::fieldBmpImageAndKey_data()
     QTest::addColumn<QString>("config");
     QTest::addColumn<bool>("picture");
     QTest::addColumn<QString>("key");
-    QTest::newRow("image and key") << "%1 F5" << true << "F5";
-    QTest::newRow("key alone") << "F5" << false << "F5";
-    QTest::newRow("empty") << "" << false << "";
-    QTest::newRow("bars") << "||" << false << "||";
+    // The key name as the event carries it.
+    QTest::addColumn<QString>("sentKey");
+    QTest::newRow("image and key") << "%1 F5" << true << "F5"
+                                   << "F5";
+    QTest::newRow("key alone") << "F5" << false << "F5"
+                               << "F5";
+    QTest::newRow("empty") << "" << false << ""
+                           << "";
+    QTest::newRow("bars") << "||" << false << "||"
+                          << "||";
+    QTest::newRow("unbalanced brace") << "%1 \\{open" << true << "{open"
+                                      << "\\{open";
+    QTest::newRow("quote, dollar, backslash") << "%1 \\\"k$\\\\" << true << "\"k$\\"
+                                              << "\\\"k\\$\\\\";
 }
 
 void TestDoz::fieldBmpImageAndKey()
@@ -562,6 +572,7 @@ void TestDoz::fieldBmpImageAndKey()
     QFETCH(QString, config);
     QFETCH(bool, picture);
     QFETCH(QString, key);
+    QFETCH(QString, sentKey);
     const QString file = pngFile(QStringLiteral("find.png"), Qt::red);
     QVERIFY(!file.isEmpty());
     FRipFIELD_BMP* edit = dozField<FRipFIELD_BMP>(
@@ -581,7 +592,7 @@ void TestDoz::fieldBmpImageAndKey()
     if (key.isEmpty())
         QVERIFY2(!sent.contains(QStringLiteral("KeyEvent")), qPrintable(sent));
     else
-        QVERIFY2(sent.contains(QStringLiteral("{ KeyEvent 0 { { keyName \"%1\"} } } ").arg(key)), qPrintable(sent));
+        QVERIFY2(sent.contains(QStringLiteral("{ KeyEvent 0 { { keyName \"%1\"} } } ").arg(sentKey)), qPrintable(sent));
 }
 
 void TestDoz::buttonTextAndAction()

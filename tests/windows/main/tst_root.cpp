@@ -177,27 +177,37 @@ void TestRoot::thousandRefusedContainersRaiseOneBox()
     LoopingPrompter prompter;
     constexpr int peers = 1000;
     QList<QPointer<Controller>> refused;
-    // A peer takes the name; while its box is open a thousand more do, and
-    // half of them leave again before the box is answered.
-    prompter.whileOpen = [&] {
-        if (!refused.isEmpty())
-            return;
-        for (int i = 0; i < peers; ++i) {
+    const auto refuse = [&](int count) {
+        for (int i = 0; i < count; ++i) {
             ControllerVM* peer = m_Client->replayConnection();
             QVERIFY(!peer->commandProcessor().process(containerTree(QStringLiteral("box"))));
             refused.append(peer);
         }
         QTest::qWait(20);
-        for (int i = 0; i < peers; i += 2)
-            m_Client->remove(refused.at(i));
     };
-    auto second = connect();
-    QVERIFY(second && !second->controller()->commandProcessor().process(containerTree(QStringLiteral("box"))));
+    // Peers take the name while another box is open, so that their box waits, and while their own box
+    // is open; half of them leave again before it is answered. Their box opens once, after the other.
+    int boxes = 0;
+    prompter.whileOpen = [&] {
+        switch (boxes++) {
+        case 0:
+            refuse(peers / 2);
+            break;
+        case 1:
+            refuse(peers / 2);
+            for (int i = 0; i < peers; i += 2)
+                m_Client->remove(refused.at(i));
+            break;
+        }
+    };
+    auto orphan = connect();
+    QVERIFY(orphan);
+    orphan->zre().sendCommand(childTree(QStringLiteral("nowhere")));
     QTRY_COMPARE(refused.size(), peers);
-    QTRY_COMPARE(PromptQueue::instance().pending(), 0);
+    QTRY_VERIFY(PromptQueue::instance().pending() == 0 && prompter.depth == 0);
     QCOMPARE(prompter.deepest, 1);
-    QCOMPARE(prompter.asked().size(), 1);
-    QCOMPARE(prompter.asked().first().text, QStringLiteral("The container 'box' already exists"));
+    QCOMPARE(prompter.asked().size(), 2);
+    QCOMPARE(prompter.asked().at(1).text, QStringLiteral("The container 'box' already exists"));
     for (const QPointer<Controller>& peer : std::as_const(refused))
         if (peer)
             m_Client->remove(peer);
@@ -205,18 +215,28 @@ void TestRoot::thousandRefusedContainersRaiseOneBox()
 
 void TestRoot::differentRefusalsWaitTheirTurn()
 {
-    // Children of containers that do not exist, each another name: their
-    // boxes open one after the other, never one inside the other.
+    // Children of containers that do not exist, each another name, refused while the first one's box is
+    // open: their boxes wait, and open one after the other, never one inside the other.
     LoopingPrompter prompter;
     constexpr int children = 5;
     std::vector<std::unique_ptr<TestApplication>> apps;
-    for (int i = 0; i < children; ++i) {
-        apps.push_back(connect());
-        QVERIFY(apps.back());
-        apps.back()->zre().sendCommand(childTree(QStringLiteral("nowhere%1").arg(i)));
-    }
+    bool othersWaited = false;
+    prompter.whileOpen = [&] {
+        if (apps.size() > 1)
+            return;
+        for (int i = 1; i < children; ++i) {
+            apps.push_back(connect());
+            apps.back()->zre().sendCommand(childTree(QStringLiteral("nowhere%1").arg(i)));
+        }
+        othersWaited =
+            QTest::qWaitFor([&] { return PromptQueue::instance().pending() == children - 1; }, FakeZre::defaultTimeout);
+    };
+    apps.push_back(connect());
+    QVERIFY(apps.back());
+    apps.back()->zre().sendCommand(childTree(QStringLiteral("nowhere0")));
     QTRY_COMPARE(prompter.asked().size(), children);
     QCOMPARE(prompter.deepest, 1);
+    QVERIFY(othersWaited);
 }
 
 void TestRoot::childOfUnknownContainer_data()
