@@ -81,7 +81,7 @@ void TestRcpProtocol::cleanup()
 
 bool TestRcpProtocol::start(RshPeer& peer, const QByteArray& command)
 {
-    return peer.connect(m_Fixture->port()) && peer.sendStrings({"", "alice", "bob", command}) && peer.read(1) == ack;
+    return peer.connect(m_Fixture->port()) && peer.sendStrings({"", "alice", "root", command}) && peer.read(1) == ack;
 }
 
 void TestRcpProtocol::sendFile(RshPeer& peer, const QByteArray& name, const QByteArray& content)

@@ -17,7 +17,7 @@ const QString host = QStringLiteral("127.0.0.1");
 
 QStringList rshArguments(const QString& command)
 {
-    return {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("bob"), host, command};
+    return {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("root"), host, command};
 }
 
 QString remote(const QString& path)

@@ -98,7 +98,7 @@ void TestRshDaemon::trustedCommandRuns()
     QVERIFY(fixture().start());
     QVERIFY(fixture().daemon().isRunning());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "alice", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     QVERIFY(fixture().prompt().asked().isEmpty());
 }
@@ -110,7 +110,7 @@ void TestRshDaemon::errorChannelBeforeAccess()
     ChannelListener channel;
     QVERIFY(channel.port() != 0);
     RshPeer peer;
-    QVERIFY(request(peer, {QByteArray::number(channel.port()), "alice", "bob", "echo out; echo err >&2"}));
+    QVERIFY(request(peer, {QByteArray::number(channel.port()), "alice", "root", "echo out; echo err >&2"}));
     QCOMPARE(peer.read(1), granted);
     // The channel was connected before access was granted.
     QVERIFY(channel.hasPending());
@@ -125,7 +125,7 @@ void TestRshDaemon::errorOutputWithoutChannel()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "echo out; echo err >&2"}));
+    QVERIFY(request(peer, {"", "alice", "root", "echo out; echo err >&2"}));
     const QByteArray answer = peer.readToEnd();
     QVERIFY(answer.startsWith(granted));
     QList<QByteArray> lines = answer.mid(1).split('\n');
@@ -136,21 +136,25 @@ void TestRshDaemon::errorOutputWithoutChannel()
 void TestRshDaemon::stringsAsStream_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
-    const QByteArray whole("\0alice\0bob\0echo hi\0", 19);
-    QTest::newRow("one piece") << QList<QByteArray>{whole};
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray whole("\0alice\0root\0echo hi\0", 20);
+    const QByteArray ran = granted + "hi\n";
+    QTest::newRow("one piece") << QList<QByteArray>{whole} << ran;
     QList<QByteArray> bytes;
     for (const char byte : whole)
         bytes.append(QByteArray(1, byte));
-    QTest::newRow("byte by byte") << bytes;
-    QTest::newRow("split inside the strings") << QList<QByteArray>{whole.left(3), whole.mid(3, 6), whole.mid(9)};
-    QTest::newRow("empty local user") << QList<QByteArray>{QByteArray("\0alice\0\0echo hi\0", 17)};
+    QTest::newRow("byte by byte") << bytes << ran;
+    QTest::newRow("split inside the strings") << QList<QByteArray>{whole.left(3), whole.mid(3, 6), whole.mid(9)} << ran;
+    // No account has an empty name: refused once all four strings are in.
+    QTest::newRow("empty local user") << QList<QByteArray>{QByteArray("\0alice\0\0echo hi\0", 17)} << refused;
     QTest::newRow("empty local user, command apart")
-        << QList<QByteArray>{QByteArray("\0alice\0\0", 8), QByteArray("echo hi\0", 8)};
+        << QList<QByteArray>{QByteArray("\0alice\0\0", 8), QByteArray("echo hi\0", 8)} << refused;
 }
 
 void TestRshDaemon::stringsAsStream()
 {
     QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QByteArray, answer);
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
@@ -160,7 +164,7 @@ void TestRshDaemon::stringsAsStream()
         // Separate pieces reach the daemon as separate reads.
         QTest::qWait(2);
     }
-    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    QCOMPARE(peer.readToEnd(), answer);
 }
 
 void TestRshDaemon::longStrings_data()
@@ -184,7 +188,7 @@ void TestRshDaemon::longStrings()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     const QByteArray touch = "touch " + QFile::encodeName(fixture().workPath(QStringLiteral("ran"))) + " #";
-    QList<QByteArray> strings{"", "alice", "bob", touch};
+    QList<QByteArray> strings{"", "alice", "root", touch};
     strings[field] = strings[field].leftJustified(length, 'x');
     RshPeer peer;
     QVERIFY(request(peer, strings));
@@ -207,7 +211,7 @@ void TestRshDaemon::sourcePortAboveReserved()
     ChannelListener channel;
     RshPeer peer;
     QVERIFY(peer.connect(fixture().port(), false));
-    QVERIFY(peer.sendStrings({QByteArray::number(channel.port()), "alice", "bob", "echo hi"}));
+    QVERIFY(peer.sendStrings({QByteArray::number(channel.port()), "alice", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().errors().contains(QStringLiteral("] Client port outside the 512-1023 range!\n")));
     // Neither called back nor asked about.
@@ -239,12 +243,12 @@ void TestRshDaemon::stderrPorts()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {port, "alice", "bob", "echo hi"}));
+    QVERIFY(request(peer, {port, "alice", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), answer);
     QVERIFY2(fixture().errors().contains(error), qPrintable(fixture().errors()));
     // The daemon serves on.
     RshPeer next;
-    QVERIFY(request(next, {"", "alice", "bob", "echo hi"}));
+    QVERIFY(request(next, {"", "alice", "root", "echo hi"}));
     QCOMPARE(next.readToEnd(), granted + "hi\n");
 }
 
@@ -268,7 +272,7 @@ void TestRshDaemon::unacceptableNames()
     // Were it asked, the user would say Yes.
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", user, "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", user, "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().prompt().asked().isEmpty());
     QCOMPARE(fixture().trustFileContent(), trustedAlice);
@@ -282,7 +286,7 @@ void TestRshDaemon::acceptedPairAppended()
     fixture().prompt().answer(true);
     const QByteArray longest(255, 'c');
     RshPeer peer;
-    QVERIFY(request(peer, {"", longest, "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", longest, "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     const auto asked = fixture().prompt().asked();
     QCOMPARE(asked.size(), 1);
@@ -293,7 +297,7 @@ void TestRshDaemon::acceptedPairAppended()
              QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
     // Trusted from now on, the newest pair first.
     RshPeer again;
-    QVERIFY(request(again, {"", longest, "bob", "echo again"}));
+    QVERIFY(request(again, {"", longest, "root", "echo again"}));
     QCOMPARE(again.readToEnd(), granted + "again\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(QString::fromStdString(fixture().daemon().trustList()->entries().front().user),
@@ -306,7 +310,7 @@ void TestRshDaemon::refusedPairDenied()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     const QString host = fixture().prompt().asked().first().first;
@@ -334,7 +338,7 @@ void TestRshDaemon::plusTrustsEveryone()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), trusted ? granted + "hi\n" : refused);
     QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
 }
@@ -345,7 +349,7 @@ void TestRshDaemon::onePromptAtATime()
     constexpr int clients = 4;
     std::array<RshPeer, clients> peers;
     for (int index = 0; index < clients; ++index)
-        QVERIFY(request(peers[index], {"", "user" + QByteArray::number(index), "bob", "echo hi"}));
+        QVERIFY(request(peers[index], {"", "user" + QByteArray::number(index), "root", "echo hi"}));
     for (int answered = 0; answered < clients; ++answered) {
         QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().asked().size(), answered + 1, RshPeer::timeoutMs);
         QCOMPARE(fixture().prompt().open(), 1);
@@ -362,14 +366,14 @@ void TestRshDaemon::shutdownCommand()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "rshShutdown"}));
+    QVERIFY(request(peer, {"", "alice", "root", "rshShutdown"}));
     QCOMPARE(peer.readToEnd(), granted + "rshd shutdown!\n");
     QVERIFY(!fixture().daemon().isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!RshPeer().connect(fixture().port()), RshPeer::timeoutMs);
     // Started again, it serves.
     QVERIFY(fixture().start());
     RshPeer next;
-    QVERIFY(request(next, {"", "alice", "bob", "echo hi"}));
+    QVERIFY(request(next, {"", "alice", "root", "echo hi"}));
     QCOMPARE(next.readToEnd(), granted + "hi\n");
 }
 
@@ -378,7 +382,7 @@ void TestRshDaemon::stopAnswersOpenPromptNo()
     const int before = threadCount();
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     fixture().daemon().stop();
     QCOMPARE(fixture().prompt().withdrawn(), 1);
@@ -396,7 +400,7 @@ void TestRshDaemon::stopEndsCommand()
     const QString pids = fixture().workPath(QStringLiteral("pids"));
     RshPeer peer;
     QVERIFY(request(
-        peer, {"", "alice", "bob", "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; wait"}));
+        peer, {"", "alice", "root", "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; wait"}));
     QCOMPARE(peer.read(9), granted + "started\n");
     const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
     QCOMPARE(started.size(), 2);
@@ -429,7 +433,7 @@ void TestRshDaemon::manyClientsAtOnce()
         QVERIFY(result == 0 || errno == EINPROGRESS);
         socket.events = POLLOUT;
     }
-    const QByteArray strings("\0alice\0bob\0echo hi\0", 19);
+    const QByteArray strings("\0alice\0root\0echo hi\0", 20);
     int open = clients;
     int mostThreads = 0;
     QDeadlineTimer deadline(std::chrono::minutes(3));
@@ -463,7 +467,7 @@ void TestRshDaemon::manyClientsAtOnce()
     // Clients are served by a bounded number of threads.
     QVERIFY2(mostThreads <= before + 32, qPrintable(QString::number(mostThreads - before)));
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "echo still here"}));
+    QVERIFY(request(peer, {"", "alice", "root", "echo still here"}));
     QCOMPARE(peer.readToEnd(), granted + "still here\n");
 }
 

@@ -75,7 +75,7 @@ void TestRshPromptX11::keyAnswers()
     QProcess rsh;
     rsh.setStandardInputFile(QProcess::nullDevice());
     rsh.start(rshClients::program(QStringLiteral("rsh")),
-              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("bob"), QStringLiteral("127.0.0.1"),
+              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("root"), QStringLiteral("127.0.0.1"),
                QStringLiteral("echo hi")});
     QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
     QMessageBox* box = promptBox();
