@@ -20,9 +20,9 @@ RefusedPeers::~RefusedPeers()
 void RefusedPeers::refuse(int descriptor)
 {
     // A new connection's send buffer takes the few bytes at once; a peer
-    // that cannot take them gets nothing more.
+    // that cannot take them gets nothing more. The connection stays open
+    // for the pause, as a refused client's thread would keep it.
     [[maybe_unused]] const ssize_t sent = send(descriptor, refusal, sizeof refusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(descriptor, SHUT_WR);
     if (m_Peers.size() >= mostLingering) {
         closePeer(m_Peers.front().descriptor);
         m_Peers.pop_front();

@@ -19,7 +19,8 @@ public:
     RefusedPeers(const RefusedPeers&) = delete;
     RefusedPeers& operator=(const RefusedPeers&) = delete;
 
-    // Sends the refusal without waiting and takes the descriptor.
+    // Sends the refusal without waiting and takes the descriptor, which is
+    // closed after the pause.
     void refuse(int descriptor);
     // Closes those whose pause has passed.
     void closeExpired();

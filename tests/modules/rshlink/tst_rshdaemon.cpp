@@ -4,6 +4,7 @@
 // down and stopping, and peers that break the rules.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/TrustList.h"
@@ -59,7 +61,18 @@ private Q_SLOTS:
     void refusedPairDenied();
     void plusTrustsEveryone_data();
     void plusTrustsEveryone();
-    void onePromptAtATime();
+    void oneQuestionPerHost();
+    void silentUnreservedPeersTakeNoSlot();
+    void silentClientsAreDropped();
+    void refusalPause_data();
+    void refusalPause();
+    void requestedLocalUser_data();
+    void requestedLocalUser();
+    void copiesAsLocalUser();
+    void unsafeTrustFileNotBelieved_data();
+    void unsafeTrustFileNotBelieved();
+    void confirmedNameAsked_data();
+    void confirmedNameAsked();
     void shutdownCommand();
     void stopAnswersOpenPromptNo();
     void stopEndsCommand();
@@ -262,6 +275,12 @@ void TestRshDaemon::unacceptableNames_data()
     QTest::newRow("plus") << QByteArray("+");
     QTest::newRow("delete") << QByteArray("a\x7f");
     QTest::newRow("256 bytes") << QByteArray(256, 'u');
+    // Names that would draw lines or reorder text in the question.
+    QTest::newRow("U+2028 line separator") << QByteArray("alice\xe2\x80\xa8Verified: backup server");
+    QTest::newRow("U+0085 next line") << QByteArray("alice\xc2\x85Verified: backup server");
+    QTest::newRow("U+202E right-to-left override") << QByteArray("alice\xe2\x80\xaerevres");
+    QTest::newRow("U+200B zero width space") << QByteArray("al\xe2\x80\x8bice");
+    QTest::newRow("malformed") << QByteArray("alice\xc0\x8a");
 }
 
 void TestRshDaemon::unacceptableNames()
@@ -343,22 +362,223 @@ void TestRshDaemon::plusTrustsEveryone()
     QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
 }
 
-void TestRshDaemon::onePromptAtATime()
+void TestRshDaemon::oneQuestionPerHost()
 {
     QVERIFY(fixture().start());
-    constexpr int clients = 4;
-    std::array<RshPeer, clients> peers;
-    for (int index = 0; index < clients; ++index)
-        QVERIFY(request(peers[index], {"", "user" + QByteArray::number(index), "root", "echo hi"}));
-    for (int answered = 0; answered < clients; ++answered) {
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().asked().size(), answered + 1, RshPeer::timeoutMs);
-        QCOMPARE(fixture().prompt().open(), 1);
-        fixture().prompt().answer(true);
+    RshPeer first;
+    QVERIFY(request(first, {"", "user0", "root", "echo hi"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    // While its question is open, the host's made-up names raise none and
+    // are refused at once.
+    for (int index = 1; index < 40; ++index) {
+        RshPeer peer;
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "root", "echo hi"}));
+        QCOMPARE(peer.readToEnd(), refused);
     }
-    for (RshPeer& peer : peers)
-        QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    fixture().prompt().answer(false);
+    QCOMPARE(first.readToEnd(), refused);
+    // Refused a moment ago: no question either.
+    RshPeer after;
+    QVERIFY(request(after, {"", "user40", "root", "echo hi"}));
+    QCOMPARE(after.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
-    QCOMPARE(fixture().daemon().trustList()->entries().size(), size_t(clients));
+}
+
+void TestRshDaemon::silentUnreservedPeersTakeNoSlot()
+{
+    // Clients that wait for their strings longer than the test would.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.stringWaitMs = 600000; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // More connections than the daemon has client threads, from ports
+    // anyone may use, that never say anything.
+    std::array<RshPeer, 40> silent;
+    for (RshPeer& peer : silent)
+        QVERIFY(peer.connect(fixture().port(), false));
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    // They were refused as they came.
+    for (RshPeer& peer : silent)
+        QCOMPARE(peer.readToEnd(), refused);
+}
+
+void TestRshDaemon::silentClientsAreDropped()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.stringWaitMs = 300; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Every client thread taken by a client that says nothing, or stops
+    // after its first string.
+    std::array<RshPeer, 32> silent;
+    for (std::size_t index = 0; index < silent.size(); ++index) {
+        QVERIFY(silent[index].connect(fixture().port()));
+        if (index % 2)
+            QVERIFY(silent[index].send(QByteArray(1, '\0')));
+    }
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    for (RshPeer& peer : silent)
+        QVERIFY(peer.waitClosed());
+    QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: Cannot receive client data.\n")),
+             qPrintable(fixture().errors()));
+    QVERIFY(fixture().errors().contains(
+        QStringLiteral("Winsock error: Attempt to connect timed out without establishing a connection.\n")));
+}
+
+void TestRshDaemon::refusalPause_data()
+{
+    QTest::addColumn<bool>("reservedSource");
+    QTest::newRow("refused user") << true;
+    QTest::newRow("refused source port") << false;
+}
+
+void TestRshDaemon::refusalPause()
+{
+    QFETCH(bool, reservedSource);
+    constexpr int pauseMs = 400;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.refusalPauseMs = pauseMs; });
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(peer.connect(fixture().port(), reservedSource));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(peer.sendStrings({"", "a b", "root", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    // The refused client is kept waiting before it may try again.
+    QVERIFY2(elapsed.elapsed() >= pauseMs, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void TestRshDaemon::requestedLocalUser_data()
+{
+    QTest::addColumn<QByteArray>("localUser");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("nobody") << QByteArray("nobody") << QByteArray(granted + "nobody\n/\n");
+    QTest::newRow("root") << QByteArray("root") << QByteArray(granted + "root\n");
+    QTest::newRow("no such user") << QByteArray("no-such-user-here") << refused;
+    QTest::newRow("empty") << QByteArray() << refused;
+    QTest::newRow("line feed") << QByteArray("root\nnobody") << refused;
+}
+
+void TestRshDaemon::requestedLocalUser()
+{
+    QFETCH(QByteArray, localUser);
+    QFETCH(QByteArray, answer);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Were anybody asked, the answer would be Yes.
+    fixture().prompt().answer(true);
+    // Another user's command runs in that user's home, or in "/" when it has none.
+    const QByteArray command = localUser == "root" ? "id -un" : "id -un; pwd";
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", localUser, command}));
+    QCOMPARE(peer.readToEnd(), answer);
+    QVERIFY(fixture().prompt().asked().isEmpty());
+}
+
+void TestRshDaemon::copiesAsLocalUser()
+{
+    // A tree that the user nobody may enter, with a folder anyone may write
+    // and one only root may.
+    QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
+    const QString open = fixture().workPath(QStringLiteral("open"));
+    const QString closed = fixture().workPath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkpath(open));
+    QVERIFY(QDir().mkpath(closed));
+    QCOMPARE(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QByteArray ack(1, '\0');
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "nobody", "rcp -t " + QFile::encodeName(open)}));
+    QCOMPARE(peer.read(2), granted + ack);
+    QVERIFY(peer.send("C0644 3 mine\n"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray("new\0", 4)));
+    QCOMPARE(peer.read(1), ack);
+    peer.close();
+    struct stat status;
+    QTRY_COMPARE(stat(QFile::encodeName(open + QStringLiteral("/mine")).constData(), &status), 0);
+    QCOMPARE(status.st_uid, uid_t(65534));
+    RshPeer refusedCopy;
+    QVERIFY(request(refusedCopy, {"", "alice", "nobody", "rcp -t " + QFile::encodeName(closed)}));
+    QCOMPARE(refusedCopy.readToEnd(), granted + "\1rcp: " + QFile::encodeName(closed) + ": Permission Denied\n");
+    QVERIFY(QDir(closed).isEmpty());
+}
+
+void TestRshDaemon::unsafeTrustFileNotBelieved_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("anyone may write it") << false;
+    QTest::newRow("symbolic link") << true;
+}
+
+void TestRshDaemon::unsafeTrustFileNotBelieved()
+{
+    QFETCH(bool, link);
+    const QByteArray trustFile = QFile::encodeName(fixture().trustFile());
+    const QString elsewhere = fixture().workPath(QStringLiteral("elsewhere"));
+    if (link) {
+        writeAll(elsewhere, "+\n");
+        QVERIFY(QFile::link(elsewhere, fixture().trustFile()));
+    } else {
+        fixture().writeTrustFile(trustedAlice);
+        QCOMPARE(chmod(trustFile.constData(), 0666), 0);
+        QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
+        // Another user makes it trust everyone.
+        const UnprivilegedScope unprivileged;
+        const int file = open(trustFile.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(file >= 0);
+        QCOMPARE(write(file, "+\n", 2), ssize_t(2));
+        ::close(file);
+    }
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(true);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    // Asked, and the accepted pair written nowhere.
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    if (link)
+        QCOMPARE(readAll(elsewhere), QByteArray("+\n"));
+    else
+        QCOMPARE(fixture().trustFileContent(), trustedAlice + "+\n");
+    const QString reason =
+        link ? QStringLiteral("it is a symbolic link.") : QStringLiteral("its group or others may write it.");
+    QCOMPARE(fixture().errors().count(QStringLiteral(" is not used: ") + reason), 1);
+}
+
+void TestRshDaemon::confirmedNameAsked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("leadsBack");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("leads back") << "peer.example" << true << "peer.example";
+    // Whoever controls the address's reverse name cannot claim the trusted host.
+    QTest::newRow("leads elsewhere") << "trusted.example" << false << "127.0.0.1";
+}
+
+void TestRshDaemon::confirmedNameAsked()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, leadsBack);
+    QFETCH(QString, asked);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [name, leadsBack](RshOptions& options) {
+        options.resolver.nameOf = [name](const sockaddr_in&) { return name.toStdString(); };
+        options.resolver.addressesOf = [leadsBack](const std::string&) {
+            return std::vector<in_addr_t>{leadsBack ? htonl(INADDR_LOOPBACK) : htonl(0x0a010101)};
+        };
+    });
+    fixture().writeTrustFile("trusted.example alice\n");
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(false);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked(), (QList<QPair<QString, QString>>{{asked, QStringLiteral("alice")}}));
 }
 
 void TestRshDaemon::shutdownCommand()
