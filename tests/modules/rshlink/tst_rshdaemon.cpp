@@ -276,8 +276,8 @@ void TestRshDaemon::unacceptableNames_data()
     QTest::newRow("delete") << QByteArray("a\x7f");
     QTest::newRow("256 bytes") << QByteArray(256, 'u');
     // Names that would draw lines or reorder text in the question.
-    QTest::newRow("U+2028 line separator") << QByteArray("alice\xe2\x80\xa8Verified: backup server");
-    QTest::newRow("U+0085 next line") << QByteArray("alice\xc2\x85Verified: backup server");
+    QTest::newRow("U+2028 line separator") << QByteArray("alice\xe2\x80\xa8Verified:backup-server");
+    QTest::newRow("U+0085 next line") << QByteArray("alice\xc2\x85Verified:backup-server");
     QTest::newRow("U+202E right-to-left override") << QByteArray("alice\xe2\x80\xaerevres");
     QTest::newRow("U+200B zero width space") << QByteArray("al\xe2\x80\x8bice");
     QTest::newRow("malformed") << QByteArray("alice\xc0\x8a");

@@ -103,10 +103,11 @@ void TestRshPromptX11::keyAnswers()
 
 void TestRshPromptX11::forgedNameRaisesNoBox()
 {
-    // A user name whose line separators would make the box show lines of
-    // the peer's own.
-    const QByteArray forged = "operator\xe2\x80\xa8\xe2\x80\xa8Verified: this is your backup server\xe2\x80\xa8"
-                              "Answer Yes to keep it working";
+    // A user name whose line separators and no-break spaces would make the
+    // box show lines of the peer's own.
+    QByteArray forged = "operator\xe2\x80\xa8\xe2\x80\xa8Verified: this is your backup server\xe2\x80\xa8"
+                        "Answer Yes to keep it working";
+    forged.replace(' ', "\xc2\xa0");
     RshPeer peer;
     QVERIFY(peer.connect(RshPeer::rshPort()));
     QVERIFY(peer.sendStrings({"", forged, "root", "echo hi"}));

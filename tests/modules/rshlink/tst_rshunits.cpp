@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -50,6 +52,19 @@ struct Askers
     std::stop_source stop;
     std::vector<std::thread> threads;
 };
+
+// The gate's answer when it comes without a wait for anybody; none when the
+// caller was kept waiting (it is then stopped).
+std::optional<PromptGate::Answer> answerAtOnce(PromptGate& gate, const std::string& host, const std::string& user)
+{
+    std::stop_source stop;
+    auto answer = std::async(std::launch::async, [&] { return gate.ask(host, user, stop.get_token()); });
+    if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return answer.get();
+    stop.request_stop();
+    answer.wait();
+    return std::nullopt;
+}
 
 std::vector<std::string> names(const std::vector<std::string>& paths, const QString& prefix)
 {
@@ -222,8 +237,8 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
         return;
     // Right after a refusal the host is refused without a question, whatever
     // user it names; once the quiet time has passed it is asked again.
-    QCOMPARE(gate.ask("h", "same", askers.stop.get_token()), PromptGate::Answer::Refused);
-    QCOMPARE(gate.ask("h", "other", askers.stop.get_token()), PromptGate::Answer::Refused);
+    QCOMPARE(answerAtOnce(gate, "h", "same"), PromptGate::Answer::Refused);
+    QCOMPARE(answerAtOnce(gate, "h", "other"), PromptGate::Answer::Refused);
     QCOMPARE(prompt.asked().size(), 1);
     QTest::qWait(quietMs);
     askers.threads.emplace_back([&] { gate.ask("h", "other", askers.stop.get_token()); });
@@ -248,8 +263,7 @@ void TestRshUnits::gateOneQuestionPerHost()
     QTRY_COMPARE(gate.waiting(), 1);
     // Made-up names of the same host are refused at once, without a box.
     for (int index = 0; index < 40; ++index)
-        QCOMPARE(gate.ask("h", "made-up" + std::to_string(index), askers.stop.get_token()),
-                 PromptGate::Answer::Refused);
+        QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::Refused);
     // Another host still gets its turn.
     askers.threads.emplace_back([&] { gate.ask("other", "u", askers.stop.get_token()); });
     QTRY_COMPARE(gate.waiting(), 2);
