@@ -367,9 +367,7 @@ void TestRcpProtocol::failedSourceLeavesFile()
     // The source could not read all of it: its status after the content says so.
     QVERIFY(peer.send("hello\1rcp: file: read error\n"));
     QCOMPARE(peer.readToEnd(), QByteArray());
-    QCOMPARE(QFile::exists(path), existing);
-    if (existing)
-        QCOMPARE(readAll(path), QByteArray("old"));
+    // Nothing new, and the old file as it was.
     QCOMPARE(listing(work(QStringLiteral("target"))),
              existing ? QStringList{"file=" + QByteArray("old").toHex()} : QStringList());
 }
