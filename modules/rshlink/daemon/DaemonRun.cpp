@@ -35,6 +35,7 @@ int tcpProtocol()
 DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
     , m_ClientEnded(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , m_Refused(options.refusalPauseMs)
 {}
 
 DaemonRun::~DaemonRun()
@@ -126,8 +127,10 @@ void DaemonRun::daemonThread()
         pollfd waits[3] = {{m_Context.stop.descriptor(), POLLIN, 0},
                            {m_ClientEnded, POLLIN, 0},
                            {accepting ? m_Listener : -1, POLLIN, 0}};
-        if (poll(waits, 3, -1) < 0) {
-            if (errno != EINTR)
+        const int ready = poll(waits, 3, m_Refused.nextTimeoutMs());
+        m_Refused.closeExpired();
+        if (ready <= 0) {
+            if (ready < 0 && errno != EINTR)
                 m_Context.stop.waitFor(exhaustedPauseMs);
             continue;
         }
@@ -147,7 +150,9 @@ void DaemonRun::daemonThread()
 
 bool DaemonRun::acceptClient()
 {
-    const int descriptor = accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int descriptor = accept4(m_Listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
@@ -158,6 +163,11 @@ bool DaemonRun::acceptClient()
         return true;
     }
     const int number = ++m_Context.connections;
+    if (peer.sin_family != AF_INET || !ReservedPorts::isReserved(ntohs(peer.sin_port))) {
+        m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n");
+        m_Refused.refuse(descriptor);
+        return true;
+    }
     auto client = std::make_unique<Client>();
     try {
         client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), descriptor, number);

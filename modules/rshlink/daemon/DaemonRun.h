@@ -2,12 +2,15 @@
 // One run of the daemon, from taking the port to the last client's end: the
 // listening socket, the daemon's thread that accepts, and the clients'
 // threads, which the daemon's thread joins as they end and all at its end.
+// A client's source port is checked as it is accepted: only clients from
+// reserved ports get a thread.
 
 #include <atomic>
 #include <list>
 #include <memory>
 #include <thread>
 
+#include "modules/rshlink/daemon/RefusedPeers.h"
 #include "modules/rshlink/daemon/RshContext.h"
 
 class DaemonRun
@@ -49,4 +52,5 @@ private:
     std::thread m_Thread;
     // Touched by the daemon's thread only, once it runs.
     std::list<std::unique_ptr<Client>> m_Clients;
+    RefusedPeers m_Refused;
 };

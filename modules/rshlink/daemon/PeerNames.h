@@ -13,8 +13,11 @@ namespace peerNames {
 
 constexpr std::size_t longestName = 255;
 
-// 1 to 255 bytes without blank, control character or NUL, and not "+" (which
-// in the trust file trusts everyone).
+// 1 to 255 bytes of well-formed UTF-8 without control, separator or format
+// characters (blanks, line and paragraph separators, direction marks and
+// the like), and not "+" (which in the trust file trusts everyone). Such a
+// name can neither add a trust-file line nor make the question show lines
+// or text of the peer's choosing.
 bool isAcceptable(const std::string& name);
 std::string dottedAddress(const sockaddr_in& address);
 // How names and addresses are looked up: the system's resolver, or a

@@ -12,45 +12,83 @@ bool sameText(const std::string& a, const std::string& b)
 }
 } // namespace
 
-PromptGate::PromptGate(TrustList& trust, Prompt prompt)
+PromptGate::PromptGate(TrustList& trust, Prompt prompt, int refusedHostQuietMs)
     : m_Trust(trust)
     , m_Prompt(std::move(prompt))
+    , m_RefusedHostQuiet(std::chrono::milliseconds(refusedHostQuietMs))
 {}
 
-bool PromptGate::refusedSince(const std::string& host, const std::string& user, std::uint64_t round) const
+const PromptGate::Pending* PromptGate::pendingOf(const std::string& host) const
 {
-    return std::any_of(m_Refusals.begin(), m_Refusals.end(), [&](const Refusal& refusal) {
-        return refusal.round > round && sameText(refusal.host, host) && sameText(refusal.user, user);
-    });
+    const auto found = std::find_if(m_Pending.begin(), m_Pending.end(),
+                                    [&](const Pending& pending) { return sameText(pending.host, host); });
+    return found == m_Pending.end() ? nullptr : &*found;
+}
+
+bool PromptGate::isPending(std::uint64_t id) const
+{
+    return std::any_of(m_Pending.begin(), m_Pending.end(), [id](const Pending& pending) { return pending.id == id; });
+}
+
+bool PromptGate::refusedRecently(const std::string& host)
+{
+    const Clock::time_point now = Clock::now();
+    std::erase_if(m_Refusals, [now](const Refusal& refusal) { return refusal.until <= now; });
+    return std::any_of(m_Refusals.begin(), m_Refusals.end(),
+                       [&](const Refusal& refusal) { return sameText(refusal.host, host); });
 }
 
 PromptGate::Answer PromptGate::ask(const std::string& host, const std::string& user, std::stop_token stop)
 {
     std::unique_lock lock(m_Mutex);
-    const std::uint64_t arrival = m_Round;
-    ++m_Waiting;
-    const bool myTurn = m_Turn.wait(lock, stop, [this] { return !m_Asking; });
-    --m_Waiting;
-    if (!myTurn || refusedSince(host, user, arrival)) {
-        if (m_Waiting == 0 && !m_Asking)
-            m_Refusals.clear();
-        return Answer::Refused;
-    }
     if (m_Trust.trusts(host, user))
         return Answer::Trusted;
+    if (refusedRecently(host))
+        return Answer::Refused;
+    if (const Pending* pending = pendingOf(host)) {
+        if (!sameText(pending->user, user))
+            return Answer::Refused;
+        return awaitAnswer(lock, pending->id, host, user, stop);
+    }
+    const std::uint64_t id = ++m_NextId;
+    m_Pending.push_back({id, host, user});
+    const Answer answer = askInTurn(lock, host, user, stop);
+    finish(id);
+    if (answer == Answer::Refused && !stop.stop_requested())
+        m_Refusals.push_back({host, Clock::now() + m_RefusedHostQuiet});
+    lock.unlock();
+    m_Changed.notify_all();
+    return answer;
+}
+
+PromptGate::Answer PromptGate::awaitAnswer(std::unique_lock<std::mutex>& lock, std::uint64_t id,
+                                           const std::string& host, const std::string& user, std::stop_token stop)
+{
+    ++m_Waiting;
+    const bool answered = m_Changed.wait(lock, stop, [this, id] { return !isPending(id); });
+    --m_Waiting;
+    return answered && m_Trust.trusts(host, user) ? Answer::Trusted : Answer::Refused;
+}
+
+PromptGate::Answer PromptGate::askInTurn(std::unique_lock<std::mutex>& lock, const std::string& host,
+                                         const std::string& user, std::stop_token stop)
+{
+    ++m_Waiting;
+    const bool myTurn = m_Changed.wait(lock, stop, [this] { return !m_Asking; });
+    --m_Waiting;
+    if (!myTurn)
+        return Answer::Refused;
     m_Asking = true;
     lock.unlock();
     const Answer answer = askUser(host, user, stop);
     lock.lock();
     m_Asking = false;
-    ++m_Round;
-    if (answer == Answer::Refused && m_Waiting > 0)
-        m_Refusals.push_back({host, user, m_Round});
-    if (m_Waiting == 0)
-        m_Refusals.clear();
-    lock.unlock();
-    m_Turn.notify_all();
     return answer;
+}
+
+void PromptGate::finish(std::uint64_t id)
+{
+    std::erase_if(m_Pending, [id](const Pending& pending) { return pending.id == id; });
 }
 
 int PromptGate::waiting() const

@@ -1,9 +1,13 @@
 #pragma once
 // Asks the workstation user whether to trust a host and user, one question
-// at a time. Whoever waited while a pair was answered takes that answer
-// without a question of its own: a pair accepted meanwhile is trusted, one
-// refused meanwhile is refused. Every wait ends at the stop with No.
+// at a time, and one host at a time: while a question of a host is open or
+// waits its turn, the same pair waits for its answer and takes it without a
+// question of its own (a pair accepted meanwhile is trusted, one refused
+// meanwhile is refused), and any other user name of that host is refused at
+// once. A host the user refused is refused without a question for a while
+// after, whatever user it names. Every wait ends at the stop with No.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -21,7 +25,7 @@ using Prompt = std::function<bool(const std::string& host, const std::string& us
 class PromptGate
 {
 public:
-    PromptGate(TrustList& trust, Prompt prompt);
+    PromptGate(TrustList& trust, Prompt prompt, int refusedHostQuietMs);
 
     enum class Answer { Trusted, Accepted, AcceptedNotSaved, Refused };
 
@@ -29,28 +33,45 @@ public:
     // turn; else the user's answer, the accepted pair added to the list and
     // its file (AcceptedNotSaved when the file could not be written).
     Answer ask(const std::string& host, const std::string& user, std::stop_token stop);
-    // Callers waiting for their turn.
+    // Callers waiting for their turn or for another's answer.
     int waiting() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // A question of a host, open or waiting for its turn.
+    struct Pending
+    {
+        std::uint64_t id;
+        std::string host;
+        std::string user;
+    };
     struct Refusal
     {
         std::string host;
-        std::string user;
-        std::uint64_t round;
+        Clock::time_point until;
     };
 
-    bool refusedSince(const std::string& host, const std::string& user, std::uint64_t round) const;
+    const Pending* pendingOf(const std::string& host) const;
+    bool isPending(std::uint64_t id) const;
+    bool refusedRecently(const std::string& host);
+    // Waits for the pair's question that is already pending; the answer it got.
+    Answer awaitAnswer(std::unique_lock<std::mutex>& lock, std::uint64_t id, const std::string& host,
+                       const std::string& user, std::stop_token stop);
+    // Asks in turn; called with the pair's question pending.
+    Answer askInTurn(std::unique_lock<std::mutex>& lock, const std::string& host, const std::string& user,
+                     std::stop_token stop);
+    void finish(std::uint64_t id);
     Answer askUser(const std::string& host, const std::string& user, std::stop_token stop);
 
     TrustList& m_Trust;
     Prompt m_Prompt;
+    Clock::duration m_RefusedHostQuiet;
     mutable std::mutex m_Mutex;
-    std::condition_variable_any m_Turn;
+    std::condition_variable_any m_Changed;
     bool m_Asking = false;
     int m_Waiting = 0;
-    // Questions answered so far; the refusals among them that a waiter may
-    // still take, kept while anyone waits.
-    std::uint64_t m_Round = 0;
+    std::uint64_t m_NextId = 0;
+    std::vector<Pending> m_Pending;
     std::vector<Refusal> m_Refusals;
 };

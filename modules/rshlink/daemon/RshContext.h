@@ -17,8 +17,8 @@ struct RshContext
     explicit RshContext(const RshOptions& options)
         : options(options)
         , log(options.errors)
-        , trust(options.trustFile())
-        , gate(trust, options.prompt)
+        , trust(options.trustFile(), log)
+        , gate(trust, options.prompt, options.refusedHostQuietMs)
     {}
 
     // Ends accepting, answers a pending prompt No and ends every client;

@@ -1,9 +1,10 @@
 #pragma once
 // How a daemon is set up: where its trust file is, its port, the question to
-// the workstation user and where its errors go.
+// the workstation user, where its errors go, and its bounds.
 
 #include <string>
 
+#include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/net/ErrorLog.h"
 
@@ -21,6 +22,14 @@ struct RshOptions
     int maxClients = 32;
     // The pause after a refusal before the connection ends.
     int refusalPauseMs = 1000;
+    // How long a client may take to send its four strings (and to take its
+    // error channel's connection): a silent one holds a thread no longer.
+    int stringWaitMs = 10000;
+    // After the user refused a host, how long its further clients are
+    // refused without a question.
+    int refusedHostQuietMs = 30000;
+    // How the client's address is turned into a host name.
+    peerNames::Resolver resolver = peerNames::Resolver::system();
 
     std::string etcDirectory() const { return clientDirectory + "/../etc/"; }
     std::string trustFile() const { return etcDirectory() + ".rhosts"; }

@@ -48,6 +48,9 @@ void RshSession::serve()
 {
     if (!m_Connection.setKeepAlive())
         error("Cannot set SO_KEEPALIVE!", m_Connection.lastError());
+    // A client that says nothing holds its thread for the string wait only.
+    m_Deadline = deadlineIn(m_Context.options.stringWaitMs);
+    m_Connection.setDeadline(m_Deadline);
     std::string portText;
     if (!readField(portText, "Cannot receive client data."))
         return;
@@ -57,6 +60,7 @@ void RshSession::serve()
         || !readField(m_LocalUser, "Cannot receive local user name.")
         || !readField(m_Command, "Cannot receive remote command."))
         return;
+    m_Connection.clearDeadline();
     if (!checkClient()) {
         refuse();
         return;
@@ -88,11 +92,6 @@ bool RshSession::readField(std::string& text, const char* failure)
     return false;
 }
 
-bool RshSession::hasReservedSourcePort() const
-{
-    return m_PeerKnown && ReservedPorts::isReserved(ntohs(m_Peer.sin_port));
-}
-
 bool RshSession::openChannel(const std::string& portText)
 {
     const int port = portNumber(portText);
@@ -104,12 +103,10 @@ bool RshSession::openChannel(const std::string& portText)
         error("Client stderr port outside the 512-1023 range");
         return false;
     }
-    // A client that will be refused for its source port is not called back.
-    if (!hasReservedSourcePort())
-        return true;
     std::string failure;
     int socketError = 0;
-    const int channel = ErrorChannel::open(m_Peer, port, m_Context.ports, m_Context.stop, failure, socketError);
+    const int channel =
+        ErrorChannel::open(m_Peer, port, m_Context.ports, m_Context.stop, m_Deadline, failure, socketError);
     if (channel < 0) {
         if (!m_Context.stop.requested())
             error(failure, socketError);
@@ -127,26 +124,40 @@ bool RshSession::checkClient()
         error("Cannot determine client's IP address!", ENOTCONN);
         return false;
     }
-    if (!hasReservedSourcePort()) {
-        m_Context.log.write("[" + std::to_string(m_Number) + "] Client port outside the 512-1023 range!\n");
-        return false;
-    }
     const std::string address = peerNames::dottedAddress(m_Peer);
-    // A name that could widen or add a trust-file line is refused before
-    // anything is asked or written.
-    if (!peerNames::isAcceptable(m_RemoteUser)) {
+    // A name that could widen or add a trust-file line, or forge the
+    // question's text, is refused before anything is asked or written.
+    if (!peerNames::isAcceptable(m_RemoteUser) || !findAccount(address)) {
         denied(address);
         return false;
     }
     if (m_Context.trust.trusts(address, m_RemoteUser))
         return true;
-    const std::string name = peerNames::confirmedName(m_Peer);
+    const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
     if (!peerNames::isAcceptable(host)) {
         denied(address);
         return false;
     }
     return isTrusted(host);
+}
+
+bool RshSession::findAccount(const std::string& address)
+{
+    if (!peerNames::isAcceptable(m_LocalUser))
+        return false;
+    m_Account = LocalAccount::find(m_LocalUser);
+    if (!m_Account) {
+        m_Context.log.write("[" + std::to_string(m_Number) + "] No local user " + m_LocalUser + " for host " + address
+                            + "...\n");
+        return false;
+    }
+    if (!m_Account->mayActAs()) {
+        m_Context.log.write("[" + std::to_string(m_Number) + "] Cannot run commands as local user " + m_LocalUser
+                            + "...\n");
+        return false;
+    }
+    return true;
 }
 
 bool RshSession::isTrusted(const std::string& host)
@@ -200,7 +211,7 @@ void RshSession::runCommand()
 
 void RshSession::runShell(const std::string& command)
 {
-    ShellCommand shell(m_Context.stop);
+    ShellCommand shell(m_Context.stop, *m_Account);
     PeerSocket& errors = m_Channel ? *m_Channel : m_Connection;
     if (shell.run(command, m_Connection, errors) == ShellCommand::Result::NotStarted)
         error("Cannot run the command.", shell.startError());
@@ -210,6 +221,12 @@ void RshSession::runShell(const std::string& command)
 
 void RshSession::rcpCommand(const RcpRequest& request, bool prefixed)
 {
+    // The copy reads and writes with the local user's rights.
+    const FileAccessAs access(*m_Account);
+    if (!access.isValid()) {
+        error("Cannot act as local user " + m_LocalUser + ".", errno);
+        return;
+    }
     const RcpContext context{m_Connection, m_Context.log, m_Context.stop,
                              m_Number,     prefixed,      m_Context.options.refusalPauseMs};
     if (request.sink)

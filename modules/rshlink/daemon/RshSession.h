@@ -1,13 +1,16 @@
 #pragma once
 // Serves one client's connection, in the client's own thread: its four
-// strings (error channel port, remote user, local user, command), the error
-// channel, the check of host and user with the prompt, and then the command:
-// "rshShutdown", a remote copy, or a shell command.
+// strings (error channel port, remote user, local user, command) within the
+// string wait, the error channel, the check of host and user with the
+// prompt, and then the command as the local user: "rshShutdown", a remote
+// copy, or a shell command. The daemon has checked the client's source port.
 
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 
+#include "modules/rshlink/daemon/LocalAccount.h"
 #include "modules/rshlink/net/PeerSocket.h"
 
 struct RcpRequest;
@@ -30,8 +33,8 @@ private:
     bool readField(std::string& text, const char* failure);
     // False when the client is to be dropped at once.
     bool openChannel(const std::string& portText);
-    bool hasReservedSourcePort() const;
     bool checkClient();
+    bool findAccount(const std::string& address);
     bool isTrusted(const std::string& host);
     void denied(const std::string& host);
     void refuse();
@@ -49,4 +52,7 @@ private:
     std::string m_RemoteUser;
     std::string m_LocalUser;
     std::string m_Command;
+    std::optional<LocalAccount> m_Account;
+    // The end of the string wait.
+    Deadline m_Deadline{};
 };

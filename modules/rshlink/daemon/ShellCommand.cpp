@@ -5,11 +5,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "modules/rshlink/daemon/LocalAccount.h"
 #include "modules/rshlink/net/PeerSocket.h"
 #include "modules/rshlink/net/StopSignal.h"
 
@@ -34,73 +35,124 @@ void closeDescriptor(int& descriptor)
     descriptor = -1;
 }
 
-// Attributes of the shell: a process group of its own, so that stopping
-// reaches everything it started; no blocked signals, and default handlers
-// for those a program expects at their defaults.
-class SpawnAttributes
+// What the shell starts with, all made before the fork: after it, the child
+// of a process with threads may only make system calls.
+class ShellStart
 {
 public:
-    SpawnAttributes()
+    ShellStart(const std::string& command, const LocalAccount& account)
+        : m_Command(command)
+        , m_Account(account)
+        , m_Switched(!account.isProcessUser())
     {
-        posix_spawnattr_init(&m_Attributes);
-        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        posix_spawnattr_setpgroup(&m_Attributes, 0);
+        m_Arguments = {m_Shell.data(), m_Option.data(), m_Command.data(), nullptr};
+        if (!m_Switched)
+            return;
+        m_Variables = {"HOME=" + account.home, "USER=" + account.name, "LOGNAME=" + account.name, "SHELL=" + m_Shell,
+                       "PATH=/usr/local/bin:/usr/bin:/bin"};
+        for (std::string& variable : m_Variables)
+            m_Environment.push_back(variable.data());
+        m_Environment.push_back(nullptr);
+    }
+
+    // In the child: never returns. A failure goes to the report pipe as errno.
+    [[noreturn]] void run(int output, int errors, int report) const
+    {
+        setpgid(0, 0);
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
+            sigaction(signal, &defaults, nullptr);
         sigset_t none;
         sigemptyset(&none);
-        posix_spawnattr_setsigmask(&m_Attributes, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
-            sigaddset(&defaults, signal);
-        posix_spawnattr_setsigdefault(&m_Attributes, &defaults);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int input = open("/dev/null", O_RDONLY);
+        if (input < 0 || !moveTo(input, STDIN_FILENO) || !moveTo(output, STDOUT_FILENO)
+            || !moveTo(errors, STDERR_FILENO))
+            fail(report);
+        // Nothing else of the daemon's process is inherited; the report
+        // pipe stays open until the exec.
+        close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (m_Switched) {
+            // Groups and group first: the user switch takes the right to
+            // change them. The system calls themselves: this child has one
+            // thread.
+            if (syscall(SYS_setgroups, m_Account.groups.size(), m_Account.groups.data()) != 0
+                || syscall(SYS_setgid, m_Account.gid) != 0 || syscall(SYS_setuid, m_Account.uid) != 0)
+                fail(report);
+            const bool atHome = !m_Account.home.empty() && chdir(m_Account.home.c_str()) == 0;
+            if (!atHome && chdir("/") != 0)
+                fail(report);
+        }
+        execve(m_Shell.c_str(), m_Arguments.data(), m_Switched ? m_Environment.data() : environ);
+        fail(report);
     }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&m_Attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    const posix_spawnattr_t* get() const { return &m_Attributes; }
 
 private:
-    posix_spawnattr_t m_Attributes;
-};
-
-// Input from nowhere, output and error output to the pipes, nothing else
-// of the daemon's process inherited.
-class SpawnActions
-{
-public:
-    SpawnActions(int output, int errors)
+    // Puts the descriptor at the number, open across the exec.
+    static bool moveTo(int descriptor, int number)
     {
-        posix_spawn_file_actions_init(&m_Actions);
-        posix_spawn_file_actions_addopen(&m_Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&m_Actions, output, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&m_Actions, errors, STDERR_FILENO);
-        posix_spawn_file_actions_addclosefrom_np(&m_Actions, STDERR_FILENO + 1);
+        if (descriptor == number)
+            return fcntl(number, F_SETFD, 0) == 0;
+        return dup2(descriptor, number) == number;
     }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&m_Actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    const posix_spawn_file_actions_t* get() const { return &m_Actions; }
 
-private:
-    posix_spawn_file_actions_t m_Actions;
+    [[noreturn]] static void fail(int report)
+    {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report, &error, sizeof error);
+        _exit(127);
+    }
+
+    std::string m_Shell = "/bin/sh";
+    std::string m_Option = "-c";
+    std::string m_Command;
+    const LocalAccount& m_Account;
+    bool m_Switched;
+    std::array<char*, 4> m_Arguments{};
+    std::vector<std::string> m_Variables;
+    std::vector<char*> m_Environment;
 };
 } // namespace
 
-ShellCommand::ShellCommand(const StopSignal& stop)
+ShellCommand::ShellCommand(const StopSignal& stop, const LocalAccount& account)
     : m_Stop(stop)
+    , m_Account(account)
 {}
 
 int ShellCommand::spawn(const std::string& command, int output, int errors)
 {
-    const SpawnAttributes attributes;
-    const SpawnActions actions(output, errors);
-    std::string shell = "sh";
-    std::string option = "-c";
-    std::string text = command;
-    std::array<char*, 4> arguments{shell.data(), option.data(), text.data(), nullptr};
-    pid_t process = -1;
-    m_StartError = posix_spawn(&process, "/bin/sh", actions.get(), attributes.get(), arguments.data(), environ);
-    return m_StartError == 0 ? process : -1;
+    const ShellStart start(command, m_Account);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        m_StartError = errno;
+        return -1;
+    }
+    const pid_t process = fork();
+    if (process == 0) {
+        close(report[0]);
+        start.run(output, errors, report[1]);
+    }
+    m_StartError = process < 0 ? errno : 0;
+    close(report[1]);
+    if (process < 0) {
+        close(report[0]);
+        return -1;
+    }
+    // The pipe ends at the exec; an errno comes through it when the child
+    // could not get there.
+    int error = 0;
+    ssize_t count;
+    do
+        count = read(report[0], &error, sizeof error);
+    while (count < 0 && errno == EINTR);
+    close(report[0]);
+    if (count == sizeof error) {
+        waitpid(process, nullptr, 0);
+        m_StartError = error;
+        return -1;
+    }
+    return process;
 }
 
 bool ShellCommand::forward(int pipe, PeerSocket& socket)

@@ -1,11 +1,15 @@
 #pragma once
-// Runs a client's command through "sh -c" (running it is the daemon's job):
-// no input, its output streamed to the connection and its error output to
-// the error channel as they come. It ends with the shell; the stop ends the
-// command's whole process group at once.
+// Runs a client's command through "sh -c" (running it is the daemon's job)
+// as the local user the request named: no input, its output streamed to the
+// connection and its error output to the error channel as they come. It
+// ends with the shell; the stop ends the command's whole process group at
+// once. A command of another user than the process's runs in that user's
+// home directory with an environment of its own (HOME, USER, LOGNAME,
+// SHELL, PATH), never with the client's.
 
 #include <string>
 
+struct LocalAccount;
 class PeerSocket;
 class StopSignal;
 
@@ -14,7 +18,7 @@ class ShellCommand
 public:
     enum class Result { Finished, NotStarted, Stopped };
 
-    explicit ShellCommand(const StopSignal& stop);
+    ShellCommand(const StopSignal& stop, const LocalAccount& account);
 
     Result run(const std::string& command, PeerSocket& output, PeerSocket& errors);
     // The errno value when the command could not be started.
@@ -32,6 +36,7 @@ private:
     void drain(int& outputPipe, PeerSocket& output, int& errorPipe, PeerSocket& errors);
 
     const StopSignal& m_Stop;
+    const LocalAccount& m_Account;
     int m_StartError = 0;
     bool m_SendFailed = false;
 };

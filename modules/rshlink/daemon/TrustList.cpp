@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "modules/rshlink/net/ErrorLog.h"
 
 namespace {
 bool isSeparator(char c)
@@ -47,9 +50,47 @@ bool writeAll(int descriptor, const std::string& text)
 }
 } // namespace
 
-TrustList::TrustList(std::string path)
-    : m_Path(std::move(path))
+TrustList::TrustList(std::string path, const ErrorLog& log)
+    : m_Log(log)
+    , m_Path(std::move(path))
 {}
+
+void TrustList::complain(const std::string& reason)
+{
+    if (m_Complained)
+        return;
+    m_Complained = true;
+    m_Log.write("The trust file " + m_Path + " is not used: " + reason + "\n");
+}
+
+int TrustList::openSafely(int flags)
+{
+    // Never through a link, and never waiting on what is no regular file.
+    const int file = open(m_Path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (file < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            complain("it is a symbolic link.");
+        errno = error;
+        return -1;
+    }
+    struct stat status;
+    std::string reason;
+    if (fstat(file, &status) != 0)
+        reason = "it cannot be examined.";
+    else if (!S_ISREG(status.st_mode))
+        reason = "it is not a regular file.";
+    else if (status.st_uid != geteuid() && status.st_uid != 0)
+        reason = "it belongs to another user.";
+    else if (status.st_mode & (S_IWGRP | S_IWOTH))
+        reason = "its group or others may write it.";
+    if (reason.empty())
+        return file;
+    close(file);
+    complain(reason);
+    errno = EPERM;
+    return -1;
+}
 
 bool TrustList::parseLine(const std::string& line, TrustEntry& entry)
 {
@@ -67,7 +108,9 @@ bool TrustList::parseLine(const std::string& line, TrustEntry& entry)
 void TrustList::load()
 {
     std::vector<TrustEntry> entries;
-    if (FILE* file = std::fopen(m_Path.c_str(), "re")) {
+    const std::lock_guard lock(m_Mutex);
+    const int descriptor = openSafely(O_RDONLY);
+    if (FILE* file = descriptor >= 0 ? fdopen(descriptor, "r") : nullptr) {
         char* line = nullptr;
         std::size_t capacity = 0;
         ssize_t length;
@@ -79,8 +122,9 @@ void TrustList::load()
         }
         std::free(line);
         std::fclose(file);
+    } else if (descriptor >= 0) {
+        close(descriptor);
     }
-    const std::lock_guard lock(m_Mutex);
     m_Entries = std::move(entries);
 }
 
@@ -98,7 +142,7 @@ bool TrustList::add(const std::string& host, const std::string& user)
 {
     const std::lock_guard lock(m_Mutex);
     m_Entries.push_back({host, user});
-    const int file = open(m_Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int file = openSafely(O_WRONLY | O_APPEND | O_CREAT);
     if (file < 0)
         return false;
     const bool written = writeAll(file, "\n" + host + " " + user);

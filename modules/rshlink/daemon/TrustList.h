@@ -8,10 +8,17 @@
 // "#", a blank or a tab are skipped, and a line with only a host gives an
 // empty user. A line longer than the reader takes is skipped whole, never
 // split into two. When the last line's host is "+", every client is trusted.
+//
+// The file is believed, and written, only when it is a regular file (not a
+// link) owned by the process's user or root that neither group nor others
+// may write; else the list holds only what was accepted during the run, and
+// the error output says why, once.
 
 #include <mutex>
 #include <string>
 #include <vector>
+
+class ErrorLog;
 
 struct TrustEntry
 {
@@ -25,7 +32,7 @@ public:
     // The longest line the reader takes, without its line feed.
     static constexpr std::size_t longestLine = 1022;
 
-    explicit TrustList(std::string path);
+    TrustList(std::string path, const ErrorLog& log);
 
     const std::string& path() const { return m_Path; }
     // Replaces the list by the file's pairs; a missing file gives none.
@@ -41,8 +48,14 @@ public:
 
 private:
     static bool parseLine(const std::string& line, TrustEntry& entry);
+    // The descriptor opened with the flags when the file may be used; else
+    // -1 (errno ENOENT for a file that does not exist), the reason written.
+    int openSafely(int flags);
+    void complain(const std::string& reason);
 
     mutable std::mutex m_Mutex;
+    const ErrorLog& m_Log;
+    bool m_Complained = false;
     std::string m_Path;
     // The head is the back.
     std::vector<TrustEntry> m_Entries;

@@ -11,11 +11,16 @@
 #include "modules/rshlink/net/StopSignal.h"
 
 namespace {
-// Waits for the connection or the stop; 0 or the errno value.
-int finishConnect(int socket, const StopSignal& stop)
+// Waits for the connection, the stop or the deadline; 0 or the errno value.
+int finishConnect(int socket, const StopSignal& stop, Deadline deadline)
 {
     pollfd waits[2] = {{socket, POLLOUT, 0}, {stop.descriptor(), POLLIN, 0}};
-    while (poll(waits, 2, -1) < 0) {
+    for (;;) {
+        const int ready = poll(waits, 2, remainingMs(deadline));
+        if (ready == 0)
+            return ETIMEDOUT;
+        if (ready > 0)
+            break;
         if (errno != EINTR)
             return errno;
     }
@@ -39,7 +44,7 @@ int fail(int socket, std::string& failure, const char* text, int& error)
 } // namespace
 
 int ErrorChannel::open(const sockaddr_in& client, int port, ReservedPorts& ports, const StopSignal& stop,
-                       std::string& failure, int& error)
+                       Deadline deadline, std::string& failure, int& error)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0 || ports.bind(socket) == 0)
@@ -49,7 +54,7 @@ int ErrorChannel::open(const sockaddr_in& client, int port, ReservedPorts& ports
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS)
             return fail(socket, failure, "Cannot connect to the client stderr port!", error);
-        if (const int result = finishConnect(socket, stop); result != 0) {
+        if (const int result = finishConnect(socket, stop, deadline); result != 0) {
             errno = result;
             return fail(socket, failure, "Cannot connect to the client stderr port!", error);
         }

@@ -6,13 +6,16 @@
 #include <netinet/in.h>
 #include <string>
 
+#include "modules/rshlink/net/Deadline.h"
+
 class ReservedPorts;
 class StopSignal;
 
 class ErrorChannel
 {
 public:
-    // The connected descriptor, or -1 with the failure's message and errno.
+    // The connected descriptor, or -1 with the failure's message and errno
+    // (ETIMEDOUT when the client has not taken it by the deadline).
     static int open(const sockaddr_in& client, int port, ReservedPorts& ports, const StopSignal& stop,
-                    std::string& failure, int& error);
+                    Deadline deadline, std::string& failure, int& error);
 };

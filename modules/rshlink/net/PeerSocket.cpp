@@ -12,7 +12,8 @@
 
 namespace {
 constexpr std::size_t bufferSize = 8192;
-}
+
+} // namespace
 
 PeerSocket::PeerSocket(int descriptor, const StopSignal& stop)
     : m_Descriptor(descriptor)
@@ -37,9 +38,15 @@ PeerSocket::Status PeerSocket::wait(short events)
     for (;;) {
         if (m_Stop.requested())
             return Status::Stopped;
-        if (poll(waits, 2, -1) >= 0)
+        const int timeout = m_Deadline ? remainingMs(*m_Deadline) : -1;
+        if (timeout == 0) {
+            m_Error = ETIMEDOUT;
+            return Status::Failed;
+        }
+        const int ready = poll(waits, 2, timeout);
+        if (ready > 0)
             break;
-        if (errno != EINTR) {
+        if (ready < 0 && errno != EINTR) {
             m_Error = errno;
             return Status::Failed;
         }

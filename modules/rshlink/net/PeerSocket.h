@@ -6,8 +6,11 @@
 // a thread past it. The descriptor is closed with the object.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "modules/rshlink/net/Deadline.h"
 
 class StopSignal;
 
@@ -40,6 +43,10 @@ public:
     bool send(const std::string& text) { return send(text.data(), text.size()); }
     // Keeps a silent peer's connection checked; false with the error kept.
     bool setKeepAlive();
+    // Every wait from now on fails with ETIMEDOUT once the time has passed,
+    // until the deadline is cleared.
+    void setDeadline(Deadline deadline) { m_Deadline = deadline; }
+    void clearDeadline() { m_Deadline.reset(); }
 
 private:
     Status readUntil(std::string& text, std::size_t limit, bool lineEnds);
@@ -47,7 +54,7 @@ private:
     Status receive(char* buffer, std::size_t size, std::size_t& received);
     // Receives into the buffer.
     Status fill();
-    // Waits for the events or the stop.
+    // Waits for the events, the stop or the deadline.
     Status wait(short events);
 
     int m_Descriptor;
@@ -56,4 +63,5 @@ private:
     std::vector<char> m_Buffer;
     std::size_t m_Begin = 0;
     std::size_t m_End = 0;
+    std::optional<Deadline> m_Deadline;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +26,34 @@ std::string parentOf(const std::string& path)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+// The rights of the user the copy runs as, never the process's real user's.
+bool mayAccess(const std::string& path, int mode)
+{
+    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// Where a link given as the target leads: the named file is replaced, not the link.
+std::string resolved(const std::string& path)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string target = real;
+    std::free(real);
+    return target;
+}
 } // namespace
 
 RcpSink::RcpSink(const RcpContext& context)
     : RcpTransfer(context)
 {}
+
+RcpSink::~RcpSink()
+{
+    for (const int directory : m_Directories)
+        close(directory);
+}
 
 bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
 {
@@ -43,17 +68,29 @@ bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
         reply(withPath("rcp:  %s: Not a directory\n", m_Target));
         return false;
     }
-    const bool exists = !targets.empty() && access(m_Target.c_str(), F_OK) == 0;
+    const bool exists = !targets.empty() && mayAccess(m_Target, F_OK);
     if (!exists && (targets.empty() || !isDirectory(parentOf(m_Target)))) {
         reply(withPath("rcp: %s: No such file or directory\n", m_Target));
         return false;
     }
-    if (exists && access(m_Target.c_str(), m_TargetIsDirectory ? W_OK | X_OK : W_OK) != 0) {
+    if (exists && !mayAccess(m_Target, m_TargetIsDirectory ? W_OK | X_OK : W_OK)) {
         reply(withPath("rcp: %s: Permission Denied\n", m_Target));
         return false;
     }
-    if (m_TargetIsDirectory)
-        m_Directories.push_back(m_Target);
+    return openTarget();
+}
+
+bool RcpSink::openTarget()
+{
+    const std::string file = m_TargetIsDirectory ? std::string() : resolved(m_Target);
+    const std::string directory = m_TargetIsDirectory ? m_Target : parentOf(file);
+    m_TargetName = file.substr(file.rfind('/') + 1);
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        reply(withPath("rcp: %s: No such file or directory\n", m_Target));
+        return false;
+    }
+    m_Directories.push_back(descriptor);
     return true;
 }
 
@@ -86,7 +123,7 @@ bool RcpSink::handle(const std::string& line)
             sendAck();
             return false;
         }
-        m_Directories.pop_back();
+        leaveDirectory();
         return true;
     case 'T':
         return true;
@@ -119,10 +156,10 @@ bool RcpSink::receiveFile(const std::string& line)
     RcpEntry entry;
     if (!readEntry(line, entry))
         return false;
-    const std::string path = m_TargetIsDirectory ? m_Directories.back() + "/" + entry.name : m_Target;
+    const std::string& name = m_TargetIsDirectory ? entry.name : m_TargetName;
     const std::string shown = m_TargetIsDirectory ? entry.name : m_Target;
     ReceivedFile file;
-    if (!file.open(path)) {
+    if (!file.open(m_Directories.back(), name, entry.permissions)) {
         reply(withPath("rcp: %s :Cannot open file\n", shown));
         return false;
     }
@@ -177,26 +214,45 @@ bool RcpSink::enterDirectory(const std::string& line)
         reply(withPath("rcp:  %s: Not a directory\n", m_Target));
         return false;
     }
-    const std::string path = m_Directories.back() + "/" + entry.name;
+    const int parent = m_Directories.back();
+    const char* name = entry.name.c_str();
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
+    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (const int failure = errno; failure != ENOENT) {
-            reply(withPath("rcp: %s: Directory access failure ", entry.name) + std::to_string(failure) + "\n");
+            directoryFailure(entry.name, failure);
             return false;
         }
-        if (mkdir(path.c_str(), 0777) != 0) {
+        // The owner may always fill it; others get no more than sent.
+        if (mkdirat(parent, name, (entry.permissions & 0777) | S_IRWXU) != 0) {
             reply(withPath("rcp: %s: Directory creation failed\n", entry.name));
             return false;
         }
-    } else if (access(path.c_str(), W_OK) != 0) {
-        const int failure = errno;
-        reply(withPath("rcp: %s: Directory access failure ", entry.name) + std::to_string(failure) + "\n");
+    } else if (S_ISLNK(status.st_mode)) {
+        directoryFailure(entry.name, ELOOP);
         return false;
-    }
-    if (!isDirectory(path)) {
+    } else if (!S_ISDIR(status.st_mode)) {
         reply(withPath("rcp: %s: No such file or directory\n", entry.name));
         return false;
+    } else if (faccessat(parent, name, W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        directoryFailure(entry.name, errno);
+        return false;
     }
-    m_Directories.push_back(path);
+    const int directory = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0) {
+        directoryFailure(entry.name, errno);
+        return false;
+    }
+    m_Directories.push_back(directory);
     return true;
+}
+
+void RcpSink::directoryFailure(const std::string& name, int error)
+{
+    reply(withPath("rcp: %s: Directory access failure ", name) + std::to_string(error) + "\n");
+}
+
+void RcpSink::leaveDirectory()
+{
+    close(m_Directories.back());
+    m_Directories.pop_back();
 }

@@ -34,6 +34,14 @@ RcpSource::RcpSource(const RcpContext& context)
     : RcpTransfer(context)
 {}
 
+std::string RcpSource::shownName(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name)
+        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return shown;
+}
+
 void RcpSource::rcpSource(const std::string& source, bool recursive)
 {
     m_Recursive = recursive;
@@ -59,7 +67,7 @@ bool RcpSource::checkFirst(const std::string& path)
         reply(withPath("rcp:  %s: Not a plain file\n", path));
         return false;
     }
-    if (access(path.c_str(), R_OK) != 0) {
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
         reply(withPath("rcp: %s: Permission Denied\n", path));
         return false;
     }
@@ -81,6 +89,12 @@ bool RcpSource::sendEntries(const std::vector<std::string>& paths)
 
 bool RcpSource::sendEntry(const std::string& path)
 {
+    // A line feed in a name would end its line early, and the rest would be
+    // read as a line of its own: such an entry is skipped.
+    if (const std::string name = rcpPaths::lastComponent(path); name.find('\n') != std::string::npos) {
+        warn(withPath("rcp: %s: Invalid name\n", shownName(name)));
+        return true;
+    }
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
         reply(withPath("rcp: %s: No such file or directory\n", path));
@@ -110,9 +124,10 @@ bool RcpSource::sendDirectory(const std::string& path)
 
 bool RcpSource::sendFile(const std::string& path)
 {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Never waiting on what turned into something else than a regular file.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status;
-    if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reply(withPath("rcp: %s: Cannot open file\n", path));
         return false;
     }

@@ -2,7 +2,9 @@
 // The sending side of a remote copy (rcp -f): the named files, or with -r
 // the directories with their content, sent to the remote rcp. It first
 // takes the remote side's opening acknowledgement, so that every reply it
-// reads answers its own last line.
+// reads answers its own last line. An entry whose name holds a line feed
+// is skipped with an error line, which the remote rcp shows and answers with
+// nothing.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,8 @@ private:
     bool sendDirectory(const std::string& path);
     bool sendFile(const std::string& path);
     bool sendContent(int file, std::uint64_t size, const std::string& path);
+    // The name with its line feeds written as "\n", for an error line.
+    static std::string shownName(const std::string& name);
 
     bool m_Recursive = false;
 };

@@ -19,9 +19,14 @@ std::string RcpTransfer::withPath(const char* message, const std::string& path)
 
 void RcpTransfer::reply(const std::string& message)
 {
+    warn(message);
+    m_Context.stop.waitFor(m_Context.refusalPauseMs);
+}
+
+void RcpTransfer::warn(const std::string& message)
+{
     if (!m_Context.connection.send("\1" + message))
         error("Error writing error status.", m_Context.connection.lastError());
-    m_Context.stop.waitFor(m_Context.refusalPauseMs);
 }
 
 bool RcpTransfer::sendAck()

@@ -32,6 +32,8 @@ protected:
 
     // The byte 1 and the message, then the pause; the transfer ends.
     void reply(const std::string& message);
+    // The byte 1 and the message, and the transfer goes on.
+    void warn(const std::string& message);
     // The message with the path in place of its "%s".
     static std::string withPath(const char* message, const std::string& path);
     bool sendAck();

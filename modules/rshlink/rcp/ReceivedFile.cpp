@@ -1,54 +1,24 @@
 #include "modules/rshlink/rcp/ReceivedFile.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-// The process's file-creation mask, read without changing it (other threads
-// create files meanwhile).
-mode_t creationMask()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned int value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return mask;
-}
+constexpr int temporaryAttempts = 100;
 
-std::string directoryOf(const std::string& path)
+// A name of its own beside the target, such as ".rcp4kT9xQ".
+std::string temporaryName()
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// Where a symbolic link leads, so that the file it names is replaced and
-// not the link.
-std::string linkTarget(const std::string& path)
-{
-    struct stat link;
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    unsigned char random[6] = {};
+    [[maybe_unused]] const ssize_t count = getrandom(random, sizeof random, 0);
+    std::string name = ".rcp";
+    for (const unsigned char byte : random)
+        name += letters[byte % (sizeof letters - 1)];
+    return name;
 }
 } // namespace
 
@@ -57,32 +27,41 @@ ReceivedFile::~ReceivedFile()
     abandon();
 }
 
-bool ReceivedFile::open(const std::string& path)
+bool ReceivedFile::open(int directory, const std::string& name, mode_t permissions)
 {
-    m_Path = linkTarget(path);
+    m_Directory = directory;
+    m_Name = name;
     struct stat existing;
-    const bool exists = stat(m_Path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        if (S_ISDIR(existing.st_mode)) {
-            errno = EISDIR;
+    if (fstatat(directory, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
             return false;
-        }
-        m_Descriptor = ::open(m_Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        return m_Descriptor >= 0;
+        // The creation applies the file-creation mask.
+        return createTemporary(permissions & 0777);
     }
-    if (exists) {
-        m_Mode = existing.st_mode & 0777;
-        m_Owner = existing.st_uid;
-        m_Group = existing.st_gid;
-    } else {
-        m_Mode = 0666 & ~creationMask();
-    }
-    std::string pattern = directoryOf(m_Path) + "/.rcpXXXXXX";
-    m_Descriptor = mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_Descriptor < 0)
+    if (!S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : S_ISLNK(existing.st_mode) ? ELOOP : EINVAL;
         return false;
-    m_Temporary = pattern;
-    return true;
+    }
+    m_Replaces = true;
+    m_Mode = existing.st_mode & 0777;
+    m_Owner = existing.st_uid;
+    m_Group = existing.st_gid;
+    return createTemporary(0600);
+}
+
+bool ReceivedFile::createTemporary(mode_t mode)
+{
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        const std::string name = temporaryName();
+        m_Descriptor = openat(m_Directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (m_Descriptor >= 0) {
+            m_Temporary = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool ReceivedFile::write(const char* data, std::size_t size)
@@ -104,17 +83,16 @@ bool ReceivedFile::write(const char* data, std::size_t size)
 
 bool ReceivedFile::commit()
 {
-    if (m_Temporary.empty()) {
-        const int result = close(m_Descriptor);
-        m_Descriptor = -1;
-        return result == 0;
+    bool written = true;
+    if (m_Replaces) {
+        // A replaced file keeps its owner where the process may give it;
+        // where it may not, the file arrives all the same.
+        [[maybe_unused]] const bool ownerKept = fchown(m_Descriptor, m_Owner, m_Group) == 0;
+        written = fchmod(m_Descriptor, m_Mode) == 0;
     }
-    // A replaced file keeps its owner where the process may give it; where
-    // it may not, the file arrives all the same.
-    [[maybe_unused]] const bool ownerKept = m_Owner == uid_t(-1) || fchown(m_Descriptor, m_Owner, m_Group) == 0;
-    const bool written = fchmod(m_Descriptor, m_Mode) == 0 && close(m_Descriptor) == 0;
+    written = close(m_Descriptor) == 0 && written;
     m_Descriptor = -1;
-    if (!written || rename(m_Temporary.c_str(), m_Path.c_str()) != 0) {
+    if (!written || renameat(m_Directory, m_Temporary.c_str(), m_Directory, m_Name.c_str()) != 0) {
         const int error = errno;
         abandon();
         errno = error;
@@ -130,6 +108,6 @@ void ReceivedFile::abandon()
         close(m_Descriptor);
     m_Descriptor = -1;
     if (!m_Temporary.empty())
-        unlink(m_Temporary.c_str());
+        unlinkat(m_Directory, m_Temporary.c_str(), 0);
     m_Temporary.clear();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A file that rcp receives: written beside its target and renamed over it
-// once whole, so that a cut transfer leaves the old file as it was. A new
-// file gets the usual mode; a replaced one keeps its mode and owner. A
-// target that is no plain file (a device) is written in place.
+// once whole, so that a cut transfer leaves the old file as it was. The name
+// is one entry of an open directory and is never followed: a link, a FIFO,
+// a device or a directory there is refused, and nothing waits on it. A new
+// file gets no more permissions than the source sent, under the process's
+// file-creation mask; a replaced one keeps its mode and owner.
 
 #include <string>
 #include <sys/types.h>
@@ -16,18 +18,23 @@ public:
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
 
-    // False with errno set when it cannot be written.
-    bool open(const std::string& path);
+    // The entry of that name in the directory, which stays open until the
+    // file is committed or abandoned; false with errno set when it cannot
+    // be written.
+    bool open(int directory, const std::string& name, mode_t permissions);
     bool write(const char* data, std::size_t size);
     // Puts the file in place; false with errno set when that failed.
     bool commit();
 
 private:
+    bool createTemporary(mode_t mode);
     void abandon();
 
-    std::string m_Path;
+    int m_Directory = -1;
+    std::string m_Name;
     std::string m_Temporary;
     int m_Descriptor = -1;
+    bool m_Replaces = false;
     mode_t m_Mode = 0;
     uid_t m_Owner = uid_t(-1);
     gid_t m_Group = gid_t(-1);

@@ -5,7 +5,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 
-DaemonFixture::DaemonFixture(int port)
+DaemonFixture::DaemonFixture(int port, const std::function<void(RshOptions&)>& adjust)
     : m_Port(port == 0 ? freePorts(1) : port)
 {
     QDir(m_Root.path()).mkpath(QStringLiteral("bin"));
@@ -21,6 +21,8 @@ DaemonFixture::DaemonFixture(int port)
     };
     // The pause only slows a refused client; the tests need not wait for it.
     options.refusalPauseMs = 50;
+    if (adjust)
+        adjust(options);
     m_Daemon = std::make_unique<RshDaemon>(std::move(options));
 }
 

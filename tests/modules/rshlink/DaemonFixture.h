@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,8 +19,9 @@ public:
     // The port of the rsh service, as real rsh and rcp connect to it.
     static constexpr int rshPort = -1;
 
-    // Port 0: a free port of its own.
-    explicit DaemonFixture(int port = 0);
+    // Port 0: a free port of its own. The options may be changed before the
+    // daemon is made.
+    explicit DaemonFixture(int port = 0, const std::function<void(RshOptions&)>& adjust = {});
     ~DaemonFixture();
 
     bool start();
@@ -32,6 +34,9 @@ public:
     QString clientDirectory() const;
     QString etcPath(const QString& name) const;
     QString trustFile() const { return etcPath(QStringLiteral(".rhosts")); }
+    // The directory of the client's directory and the etc and work
+    // directories beside it.
+    QString rootPath() const { return m_Root.path(); }
     void writeTrustFile(const QByteArray& content);
     QByteArray trustFileContent() const;
     // A directory for the files of a test.

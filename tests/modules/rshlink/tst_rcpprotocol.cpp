@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
@@ -40,6 +44,15 @@ private Q_SLOTS:
     void hostileLines();
     void cutTransferKeepsOldFile();
     void replacedFileKeepsMode();
+    void newFileTakesSentMode_data();
+    void newFileTakesSentMode();
+    void failedSourceLeavesFile_data();
+    void failedSourceLeavesFile();
+    void sinkRefusesNonRegular_data();
+    void sinkRefusesNonRegular();
+    void sinkRefusesLinks_data();
+    void sinkRefusesLinks();
+    void sourceSkipsLineFeedNames();
     void sourceFile_data();
     void sourceFile();
     void sourceReadsOpeningAckFirst();
@@ -81,7 +94,7 @@ void TestRcpProtocol::cleanup()
 
 bool TestRcpProtocol::start(RshPeer& peer, const QByteArray& command)
 {
-    return peer.connect(m_Fixture->port()) && peer.sendStrings({"", "alice", "bob", command}) && peer.read(1) == ack;
+    return peer.connect(m_Fixture->port()) && peer.sendStrings({"", "alice", "root", command}) && peer.read(1) == ack;
 }
 
 void TestRcpProtocol::sendFile(RshPeer& peer, const QByteArray& name, const QByteArray& content)
@@ -99,8 +112,9 @@ QList<QByteArray> TestRcpProtocol::fetch(RshPeer& peer)
         return received;
     for (QByteArray line = peer.readLine(); !line.isEmpty(); line = peer.readLine()) {
         received.append(line);
+        // An error line gets no answer: the next entry follows it.
         if (line.startsWith('\1'))
-            break;
+            continue;
         if (line.startsWith('C')) {
             peer.send(ack);
             const QByteArray content = peer.read(line.split(' ').value(1).toInt() + 1);
@@ -302,6 +316,132 @@ void TestRcpProtocol::replacedFileKeepsMode()
     struct stat status;
     QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, 0600u);
+}
+
+void TestRcpProtocol::newFileTakesSentMode_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::newRow("private") << QByteArray("0600");
+    QTest::newRow("read-only") << QByteArray("0400");
+    QTest::newRow("everyone") << QByteArray("0777");
+    QTest::newRow("set-user-ID") << QByteArray("4755");
+}
+
+void TestRcpProtocol::newFileTakesSentMode()
+{
+    QFETCH(QByteArray, mode);
+    const mode_t mask = umask(022);
+    umask(mask);
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("C" + mode + " 3 file\n"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray("new\0", 4)));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(readAll(work(QStringLiteral("target/file"))), QByteArray("new"));
+    struct stat status;
+    QCOMPARE(stat(workBytes(QStringLiteral("target/file")).constData(), &status), 0);
+    // Never more than sent, under the file-creation mask, and no special bits.
+    QCOMPARE(status.st_mode & 07777, mode.toUInt(nullptr, 8) & 0777 & ~mask);
+}
+
+void TestRcpProtocol::failedSourceLeavesFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("replaced file") << true;
+}
+
+void TestRcpProtocol::failedSourceLeavesFile()
+{
+    QFETCH(bool, existing);
+    const QString path = work(QStringLiteral("target/file"));
+    if (existing)
+        writeAll(path, "old");
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("C0644 5 file\n"));
+    QCOMPARE(peer.read(1), ack);
+    // The source could not read all of it: its status after the content says so.
+    QVERIFY(peer.send("hello\1rcp: file: read error\n"));
+    QCOMPARE(peer.readToEnd(), QByteArray());
+    // Nothing new, and the old file as it was.
+    QCOMPARE(listing(work(QStringLiteral("target"))),
+             existing ? QStringList{"file=" + QByteArray("old").toHex()} : QStringList());
+}
+
+void TestRcpProtocol::sinkRefusesNonRegular_data()
+{
+    QTest::addColumn<bool>("asTarget");
+    QTest::newRow("FIFO in the target") << false;
+    QTest::newRow("FIFO as the target") << true;
+}
+
+void TestRcpProtocol::sinkRefusesNonRegular()
+{
+    QFETCH(bool, asTarget);
+    const QString fifo = work(QStringLiteral("target/pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the daemon wait on the FIFO, a reader frees it once the test is over.
+    const auto release = qScopeGuard([&fifo] {
+        const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QTest::qWait(100);
+        close(reader);
+    });
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -t " + QFile::encodeName(asTarget ? fifo : work(QStringLiteral("target")))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("C0644 4 pipe\n"));
+    QCOMPARE(peer.readToEnd(),
+             "\1rcp: " + (asTarget ? QFile::encodeName(fifo) : QByteArray("pipe")) + " :Cannot open file\n");
+    // Stopping waits for nothing.
+    m_Fixture->daemon().stop();
+    QVERIFY(!m_Fixture->daemon().isRunning());
+}
+
+void TestRcpProtocol::sinkRefusesLinks_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("file onto a link") << QList<QByteArray>{"C0644 5 link\n"}
+                                      << QByteArray("\1rcp: link :Cannot open file\n");
+    QTest::newRow("folder that is a link")
+        << QList<QByteArray>{"D0755 0 folder\n", "C0644 5 victim\n"}
+        << QByteArray("\1rcp: folder: Directory access failure " + QByteArray::number(ELOOP) + "\n");
+}
+
+void TestRcpProtocol::sinkRefusesLinks()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, reply);
+    QVERIFY(QDir().mkpath(work(QStringLiteral("outside"))));
+    writeAll(work(QStringLiteral("outside/victim")), "kept");
+    QVERIFY(QFile::link(work(QStringLiteral("outside/victim")), work(QStringLiteral("target/link"))));
+    QVERIFY(QFile::link(work(QStringLiteral("outside")), work(QStringLiteral("target/folder"))));
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QByteArray all;
+    for (const QByteArray& line : lines)
+        all += line;
+    QVERIFY(peer.send(all + QByteArray("owned\0", 6)));
+    QCOMPARE(peer.readToEnd(), reply);
+    QCOMPARE(listing(work(QStringLiteral("outside"))), QStringList{"victim=" + QByteArray("kept").toHex()});
+    QVERIFY(QFileInfo(work(QStringLiteral("target/link"))).isSymLink());
+    QVERIFY(QFileInfo(work(QStringLiteral("target/folder"))).isSymLink());
+}
+
+void TestRcpProtocol::sourceSkipsLineFeedNames()
+{
+    QVERIFY(QDir().mkpath(work(QStringLiteral("tree"))));
+    writeAll(work(QStringLiteral("tree/a\nC0644 5 injected")), "12345");
+    writeAll(work(QStringLiteral("tree/b")), "bee");
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -f " + workBytes(QStringLiteral("tree"))));
+    QCOMPARE(fetch(peer), (QList<QByteArray>{"D0755 0 tree\n", "\1rcp: a\\nC0644 5 injected: Invalid name\n",
+                                             "C0644 3 b\n", QByteArray("bee\0", 4), "E\n", "E\n"}));
 }
 
 void TestRcpProtocol::sourceFile_data()

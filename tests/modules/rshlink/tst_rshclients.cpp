@@ -17,7 +17,7 @@ const QString host = QStringLiteral("127.0.0.1");
 
 QStringList rshArguments(const QString& command)
 {
-    return {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("bob"), host, command};
+    return {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("root"), host, command};
 }
 
 QString remote(const QString& path)
@@ -48,6 +48,9 @@ private Q_SLOTS:
     void rcpSeveralFilesIntoDirectory();
     void rcpOntoFileAsDirectory();
     void rcpDirectoryWithoutRecursion();
+    void rshAsLocalUser();
+    void rcpKeepsPrivateMode();
+    void rcpSkipsLineFeedName();
 
 private:
     void sizes();
@@ -258,6 +261,44 @@ void TestRshClients::rcpDirectoryWithoutRecursion()
         run.errors.contains("rcp:  " + QFile::encodeName(work(QStringLiteral("target/dir"))) + ": Not a plain file\n"),
         run.errors.constData());
     QVERIFY(listing(work(QStringLiteral("local"))).isEmpty());
+}
+
+void TestRshClients::rshAsLocalUser()
+{
+    QVERIFY(m_Fixture->start());
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("nobody"),
+                                                host, QStringLiteral("id -un")});
+    QCOMPARE(run.output, QByteArray("nobody\n"));
+    QCOMPARE(run.exitCode, 0);
+}
+
+void TestRshClients::rcpKeepsPrivateMode()
+{
+    QVERIFY(m_Fixture->start());
+    const QString local = work(QStringLiteral("local/private"));
+    writeAll(local, "secret");
+    QVERIFY(QFile::setPermissions(local, QFile::ReadOwner | QFile::WriteOwner));
+    const ClientRun run = rshClients::run(QStringLiteral("rcp"), {local, remote(work(QStringLiteral("target")))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(readAll(work(QStringLiteral("target/private"))), QByteArray("secret"));
+    QCOMPARE(QFile::permissions(work(QStringLiteral("target/private"))),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+void TestRshClients::rcpSkipsLineFeedName()
+{
+    QVERIFY(m_Fixture->start());
+    QVERIFY(QDir().mkpath(work(QStringLiteral("target/tree"))));
+    writeAll(work(QStringLiteral("target/tree/a\nC0644 5 injected")), "12345");
+    writeAll(work(QStringLiteral("target/tree/b")), "bee");
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rcp"), {QStringLiteral("-r"), remote(work(QStringLiteral("target/tree"))),
+                                                work(QStringLiteral("local"))});
+    QVERIFY2(run.errors.contains("rcp: a\\nC0644 5 injected: Invalid name\n"), run.errors.constData());
+    QVERIFY(run.exitCode != 0);
+    // The other files arrive as they are, and nothing of the name's own making.
+    QCOMPARE(listing(work(QStringLiteral("local"))), (QStringList{"tree/", "tree/b=" + QByteArray("bee").toHex()}));
 }
 
 QTEST_GUILESS_MAIN(TestRshClients)

@@ -4,6 +4,7 @@
 // down and stopping, and peers that break the rules.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/TrustList.h"
@@ -59,7 +61,18 @@ private Q_SLOTS:
     void refusedPairDenied();
     void plusTrustsEveryone_data();
     void plusTrustsEveryone();
-    void onePromptAtATime();
+    void oneQuestionPerHost();
+    void silentUnreservedPeersTakeNoSlot();
+    void silentClientsAreDropped();
+    void refusalPause_data();
+    void refusalPause();
+    void requestedLocalUser_data();
+    void requestedLocalUser();
+    void copiesAsLocalUser();
+    void unsafeTrustFileNotBelieved_data();
+    void unsafeTrustFileNotBelieved();
+    void confirmedNameAsked_data();
+    void confirmedNameAsked();
     void shutdownCommand();
     void stopAnswersOpenPromptNo();
     void stopEndsCommand();
@@ -98,7 +111,7 @@ void TestRshDaemon::trustedCommandRuns()
     QVERIFY(fixture().start());
     QVERIFY(fixture().daemon().isRunning());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "alice", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     QVERIFY(fixture().prompt().asked().isEmpty());
 }
@@ -110,7 +123,7 @@ void TestRshDaemon::errorChannelBeforeAccess()
     ChannelListener channel;
     QVERIFY(channel.port() != 0);
     RshPeer peer;
-    QVERIFY(request(peer, {QByteArray::number(channel.port()), "alice", "bob", "echo out; echo err >&2"}));
+    QVERIFY(request(peer, {QByteArray::number(channel.port()), "alice", "root", "echo out; echo err >&2"}));
     QCOMPARE(peer.read(1), granted);
     // The channel was connected before access was granted.
     QVERIFY(channel.hasPending());
@@ -125,7 +138,7 @@ void TestRshDaemon::errorOutputWithoutChannel()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "echo out; echo err >&2"}));
+    QVERIFY(request(peer, {"", "alice", "root", "echo out; echo err >&2"}));
     const QByteArray answer = peer.readToEnd();
     QVERIFY(answer.startsWith(granted));
     QList<QByteArray> lines = answer.mid(1).split('\n');
@@ -136,21 +149,25 @@ void TestRshDaemon::errorOutputWithoutChannel()
 void TestRshDaemon::stringsAsStream_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
-    const QByteArray whole("\0alice\0bob\0echo hi\0", 19);
-    QTest::newRow("one piece") << QList<QByteArray>{whole};
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray whole("\0alice\0root\0echo hi\0", 20);
+    const QByteArray ran = granted + "hi\n";
+    QTest::newRow("one piece") << QList<QByteArray>{whole} << ran;
     QList<QByteArray> bytes;
     for (const char byte : whole)
         bytes.append(QByteArray(1, byte));
-    QTest::newRow("byte by byte") << bytes;
-    QTest::newRow("split inside the strings") << QList<QByteArray>{whole.left(3), whole.mid(3, 6), whole.mid(9)};
-    QTest::newRow("empty local user") << QList<QByteArray>{QByteArray("\0alice\0\0echo hi\0", 17)};
+    QTest::newRow("byte by byte") << bytes << ran;
+    QTest::newRow("split inside the strings") << QList<QByteArray>{whole.left(3), whole.mid(3, 6), whole.mid(9)} << ran;
+    // No account has an empty name: refused once all four strings are in.
+    QTest::newRow("empty local user") << QList<QByteArray>{QByteArray("\0alice\0\0echo hi\0", 17)} << refused;
     QTest::newRow("empty local user, command apart")
-        << QList<QByteArray>{QByteArray("\0alice\0\0", 8), QByteArray("echo hi\0", 8)};
+        << QList<QByteArray>{QByteArray("\0alice\0\0", 8), QByteArray("echo hi\0", 8)} << refused;
 }
 
 void TestRshDaemon::stringsAsStream()
 {
     QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QByteArray, answer);
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
@@ -160,7 +177,7 @@ void TestRshDaemon::stringsAsStream()
         // Separate pieces reach the daemon as separate reads.
         QTest::qWait(2);
     }
-    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    QCOMPARE(peer.readToEnd(), answer);
 }
 
 void TestRshDaemon::longStrings_data()
@@ -184,7 +201,7 @@ void TestRshDaemon::longStrings()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     const QByteArray touch = "touch " + QFile::encodeName(fixture().workPath(QStringLiteral("ran"))) + " #";
-    QList<QByteArray> strings{"", "alice", "bob", touch};
+    QList<QByteArray> strings{"", "alice", "root", touch};
     strings[field] = strings[field].leftJustified(length, 'x');
     RshPeer peer;
     QVERIFY(request(peer, strings));
@@ -207,7 +224,7 @@ void TestRshDaemon::sourcePortAboveReserved()
     ChannelListener channel;
     RshPeer peer;
     QVERIFY(peer.connect(fixture().port(), false));
-    QVERIFY(peer.sendStrings({QByteArray::number(channel.port()), "alice", "bob", "echo hi"}));
+    QVERIFY(peer.sendStrings({QByteArray::number(channel.port()), "alice", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().errors().contains(QStringLiteral("] Client port outside the 512-1023 range!\n")));
     // Neither called back nor asked about.
@@ -239,12 +256,12 @@ void TestRshDaemon::stderrPorts()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {port, "alice", "bob", "echo hi"}));
+    QVERIFY(request(peer, {port, "alice", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), answer);
     QVERIFY2(fixture().errors().contains(error), qPrintable(fixture().errors()));
     // The daemon serves on.
     RshPeer next;
-    QVERIFY(request(next, {"", "alice", "bob", "echo hi"}));
+    QVERIFY(request(next, {"", "alice", "root", "echo hi"}));
     QCOMPARE(next.readToEnd(), granted + "hi\n");
 }
 
@@ -258,6 +275,12 @@ void TestRshDaemon::unacceptableNames_data()
     QTest::newRow("plus") << QByteArray("+");
     QTest::newRow("delete") << QByteArray("a\x7f");
     QTest::newRow("256 bytes") << QByteArray(256, 'u');
+    // Names that would draw lines or reorder text in the question.
+    QTest::newRow("U+2028 line separator") << QByteArray("alice\xe2\x80\xa8Verified:backup-server");
+    QTest::newRow("U+0085 next line") << QByteArray("alice\xc2\x85Verified:backup-server");
+    QTest::newRow("U+202E right-to-left override") << QByteArray("alice\xe2\x80\xaerevres");
+    QTest::newRow("U+200B zero width space") << QByteArray("al\xe2\x80\x8bice");
+    QTest::newRow("malformed") << QByteArray("alice\xc0\x8a");
 }
 
 void TestRshDaemon::unacceptableNames()
@@ -268,7 +291,7 @@ void TestRshDaemon::unacceptableNames()
     // Were it asked, the user would say Yes.
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", user, "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", user, "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().prompt().asked().isEmpty());
     QCOMPARE(fixture().trustFileContent(), trustedAlice);
@@ -282,7 +305,7 @@ void TestRshDaemon::acceptedPairAppended()
     fixture().prompt().answer(true);
     const QByteArray longest(255, 'c');
     RshPeer peer;
-    QVERIFY(request(peer, {"", longest, "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", longest, "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     const auto asked = fixture().prompt().asked();
     QCOMPARE(asked.size(), 1);
@@ -293,7 +316,7 @@ void TestRshDaemon::acceptedPairAppended()
              QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
     // Trusted from now on, the newest pair first.
     RshPeer again;
-    QVERIFY(request(again, {"", longest, "bob", "echo again"}));
+    QVERIFY(request(again, {"", longest, "root", "echo again"}));
     QCOMPARE(again.readToEnd(), granted + "again\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(QString::fromStdString(fixture().daemon().trustList()->entries().front().user),
@@ -306,7 +329,7 @@ void TestRshDaemon::refusedPairDenied()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     const QString host = fixture().prompt().asked().first().first;
@@ -334,27 +357,228 @@ void TestRshDaemon::plusTrustsEveryone()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
     QCOMPARE(peer.readToEnd(), trusted ? granted + "hi\n" : refused);
     QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
 }
 
-void TestRshDaemon::onePromptAtATime()
+void TestRshDaemon::oneQuestionPerHost()
 {
     QVERIFY(fixture().start());
-    constexpr int clients = 4;
-    std::array<RshPeer, clients> peers;
-    for (int index = 0; index < clients; ++index)
-        QVERIFY(request(peers[index], {"", "user" + QByteArray::number(index), "bob", "echo hi"}));
-    for (int answered = 0; answered < clients; ++answered) {
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().asked().size(), answered + 1, RshPeer::timeoutMs);
-        QCOMPARE(fixture().prompt().open(), 1);
-        fixture().prompt().answer(true);
+    RshPeer first;
+    QVERIFY(request(first, {"", "user0", "root", "echo hi"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    // While its question is open, the host's made-up names raise none and
+    // are refused at once.
+    for (int index = 1; index < 40; ++index) {
+        RshPeer peer;
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "root", "echo hi"}));
+        QCOMPARE(peer.readToEnd(), refused);
     }
-    for (RshPeer& peer : peers)
-        QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    fixture().prompt().answer(false);
+    QCOMPARE(first.readToEnd(), refused);
+    // Refused a moment ago: no question either.
+    RshPeer after;
+    QVERIFY(request(after, {"", "user40", "root", "echo hi"}));
+    QCOMPARE(after.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
-    QCOMPARE(fixture().daemon().trustList()->entries().size(), size_t(clients));
+}
+
+void TestRshDaemon::silentUnreservedPeersTakeNoSlot()
+{
+    // Clients that wait for their strings longer than the test would.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.stringWaitMs = 600000; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // More connections than the daemon has client threads, from ports
+    // anyone may use, that never say anything.
+    std::array<RshPeer, 40> silent;
+    for (RshPeer& peer : silent)
+        QVERIFY(peer.connect(fixture().port(), false));
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    // They were refused as they came.
+    for (RshPeer& peer : silent)
+        QCOMPARE(peer.readToEnd(), refused);
+}
+
+void TestRshDaemon::silentClientsAreDropped()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.stringWaitMs = 300; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Every client thread taken by a client that says nothing, or stops
+    // after its first string.
+    std::array<RshPeer, 32> silent;
+    for (std::size_t index = 0; index < silent.size(); ++index) {
+        QVERIFY(silent[index].connect(fixture().port()));
+        if (index % 2)
+            QVERIFY(silent[index].send(QByteArray(1, '\0')));
+    }
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    for (RshPeer& peer : silent)
+        QVERIFY(peer.waitClosed());
+    QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: Cannot receive client data.\n")),
+             qPrintable(fixture().errors()));
+    QVERIFY(fixture().errors().contains(
+        QStringLiteral("Winsock error: Attempt to connect timed out without establishing a connection.\n")));
+}
+
+void TestRshDaemon::refusalPause_data()
+{
+    QTest::addColumn<bool>("reservedSource");
+    QTest::newRow("refused user") << true;
+    QTest::newRow("refused source port") << false;
+}
+
+void TestRshDaemon::refusalPause()
+{
+    QFETCH(bool, reservedSource);
+    constexpr int pauseMs = 400;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.refusalPauseMs = pauseMs; });
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(peer.connect(fixture().port(), reservedSource));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(peer.sendStrings({"", "a b", "root", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    // The refused client is kept waiting before it may try again.
+    QVERIFY2(elapsed.elapsed() >= pauseMs, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void TestRshDaemon::requestedLocalUser_data()
+{
+    QTest::addColumn<QByteArray>("localUser");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("nobody") << QByteArray("nobody") << QByteArray(granted + "nobody\n/\n");
+    QTest::newRow("root") << QByteArray("root") << QByteArray(granted + "root\n");
+    QTest::newRow("no such user") << QByteArray("no-such-user-here") << refused;
+    QTest::newRow("empty") << QByteArray() << refused;
+    QTest::newRow("line feed") << QByteArray("root\nnobody") << refused;
+}
+
+void TestRshDaemon::requestedLocalUser()
+{
+    QFETCH(QByteArray, localUser);
+    QFETCH(QByteArray, answer);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Were anybody asked, the answer would be Yes.
+    fixture().prompt().answer(true);
+    // Another user's command runs in that user's home, or in "/" when it has none.
+    const QByteArray command = localUser == "root" ? "id -un" : "id -un; pwd";
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", localUser, command}));
+    QCOMPARE(peer.readToEnd(), answer);
+    QVERIFY(fixture().prompt().asked().isEmpty());
+}
+
+void TestRshDaemon::copiesAsLocalUser()
+{
+    // A tree that the user nobody may enter, with a folder anyone may write
+    // and one only root may.
+    QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
+    const QString open = fixture().workPath(QStringLiteral("open"));
+    const QString closed = fixture().workPath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkpath(open));
+    QVERIFY(QDir().mkpath(closed));
+    QCOMPARE(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QByteArray ack(1, '\0');
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "nobody", "rcp -t " + QFile::encodeName(open)}));
+    QCOMPARE(peer.read(2), granted + ack);
+    QVERIFY(peer.send("C0644 3 mine\n"));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray("new\0", 4)));
+    QCOMPARE(peer.read(1), ack);
+    peer.close();
+    struct stat status;
+    QTRY_COMPARE(stat(QFile::encodeName(open + QStringLiteral("/mine")).constData(), &status), 0);
+    QCOMPARE(status.st_uid, uid_t(65534));
+    RshPeer refusedCopy;
+    QVERIFY(request(refusedCopy, {"", "alice", "nobody", "rcp -t " + QFile::encodeName(closed)}));
+    QCOMPARE(refusedCopy.readToEnd(), granted + "\1rcp: " + QFile::encodeName(closed) + ": Permission Denied\n");
+    QVERIFY(QDir(closed).isEmpty());
+}
+
+void TestRshDaemon::unsafeTrustFileNotBelieved_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("anyone may write it") << false;
+    QTest::newRow("symbolic link") << true;
+}
+
+void TestRshDaemon::unsafeTrustFileNotBelieved()
+{
+    QFETCH(bool, link);
+    const QByteArray trustFile = QFile::encodeName(fixture().trustFile());
+    const QString elsewhere = fixture().workPath(QStringLiteral("elsewhere"));
+    if (link) {
+        writeAll(elsewhere, "+\n");
+        QVERIFY(QFile::link(elsewhere, fixture().trustFile()));
+    } else {
+        fixture().writeTrustFile(trustedAlice);
+        QCOMPARE(chmod(trustFile.constData(), 0666), 0);
+        QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
+        // Another user makes it trust everyone.
+        const UnprivilegedScope unprivileged;
+        const int file = open(trustFile.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(file >= 0);
+        QCOMPARE(write(file, "+\n", 2), ssize_t(2));
+        ::close(file);
+    }
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(true);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), granted + "hi\n");
+    // Asked, and the accepted pair written nowhere.
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    if (link)
+        QCOMPARE(readAll(elsewhere), QByteArray("+\n"));
+    else
+        QCOMPARE(fixture().trustFileContent(), trustedAlice + "+\n");
+    const QString reason =
+        link ? QStringLiteral("it is a symbolic link.") : QStringLiteral("its group or others may write it.");
+    QCOMPARE(fixture().errors().count(QStringLiteral(" is not used: ") + reason), 1);
+}
+
+void TestRshDaemon::confirmedNameAsked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("leadsBack");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("leads back") << "peer.example" << true << "peer.example";
+    // Whoever controls the address's reverse name cannot claim the trusted host.
+    QTest::newRow("leads elsewhere") << "trusted.example" << false << "127.0.0.1";
+}
+
+void TestRshDaemon::confirmedNameAsked()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, leadsBack);
+    QFETCH(QString, asked);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [name, leadsBack](RshOptions& options) {
+        options.resolver.nameOf = [name](const sockaddr_in&) { return name.toStdString(); };
+        options.resolver.addressesOf = [leadsBack](const std::string&) {
+            return std::vector<in_addr_t>{leadsBack ? htonl(INADDR_LOOPBACK) : htonl(0x0a010101)};
+        };
+    });
+    fixture().writeTrustFile("trusted.example alice\n");
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(false);
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(peer.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked(), (QList<QPair<QString, QString>>{{asked, QStringLiteral("alice")}}));
 }
 
 void TestRshDaemon::shutdownCommand()
@@ -362,14 +586,14 @@ void TestRshDaemon::shutdownCommand()
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "rshShutdown"}));
+    QVERIFY(request(peer, {"", "alice", "root", "rshShutdown"}));
     QCOMPARE(peer.readToEnd(), granted + "rshd shutdown!\n");
     QVERIFY(!fixture().daemon().isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!RshPeer().connect(fixture().port()), RshPeer::timeoutMs);
     // Started again, it serves.
     QVERIFY(fixture().start());
     RshPeer next;
-    QVERIFY(request(next, {"", "alice", "bob", "echo hi"}));
+    QVERIFY(request(next, {"", "alice", "root", "echo hi"}));
     QCOMPARE(next.readToEnd(), granted + "hi\n");
 }
 
@@ -378,7 +602,7 @@ void TestRshDaemon::stopAnswersOpenPromptNo()
     const int before = threadCount();
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "bob", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     fixture().daemon().stop();
     QCOMPARE(fixture().prompt().withdrawn(), 1);
@@ -396,7 +620,7 @@ void TestRshDaemon::stopEndsCommand()
     const QString pids = fixture().workPath(QStringLiteral("pids"));
     RshPeer peer;
     QVERIFY(request(
-        peer, {"", "alice", "bob", "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; wait"}));
+        peer, {"", "alice", "root", "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; wait"}));
     QCOMPARE(peer.read(9), granted + "started\n");
     const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
     QCOMPARE(started.size(), 2);
@@ -429,7 +653,7 @@ void TestRshDaemon::manyClientsAtOnce()
         QVERIFY(result == 0 || errno == EINPROGRESS);
         socket.events = POLLOUT;
     }
-    const QByteArray strings("\0alice\0bob\0echo hi\0", 19);
+    const QByteArray strings("\0alice\0root\0echo hi\0", 20);
     int open = clients;
     int mostThreads = 0;
     QDeadlineTimer deadline(std::chrono::minutes(3));
@@ -463,7 +687,7 @@ void TestRshDaemon::manyClientsAtOnce()
     // Clients are served by a bounded number of threads.
     QVERIFY2(mostThreads <= before + 32, qPrintable(QString::number(mostThreads - before)));
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "bob", "echo still here"}));
+    QVERIFY(request(peer, {"", "alice", "root", "echo still here"}));
     QCOMPARE(peer.readToEnd(), granted + "still here\n");
 }
 

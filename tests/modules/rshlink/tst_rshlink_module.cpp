@@ -106,7 +106,7 @@ QString TestRshlinkModule::call(const QString& name, const QList<CallParameter>&
 
 bool TestRshlinkModule::ask(RshPeer& peer, const QByteArray& user, const QByteArray& command)
 {
-    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, "bob", command});
+    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, "root", command});
 }
 
 void TestRshlinkModule::frontCalls()

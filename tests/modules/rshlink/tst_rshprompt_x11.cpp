@@ -7,7 +7,10 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "core/monitor/ModuleTable.h"
 #include "tests/modules/rshlink/ModuleWindows.h"
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void cleanup();
     void keyAnswers_data();
     void keyAnswers();
+    void forgedNameRaisesNoBox();
 
 private:
     std::unique_ptr<ModuleTable> m_Modules;
@@ -75,7 +79,7 @@ void TestRshPromptX11::keyAnswers()
     QProcess rsh;
     rsh.setStandardInputFile(QProcess::nullDevice());
     rsh.start(rshClients::program(QStringLiteral("rsh")),
-              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("bob"), QStringLiteral("127.0.0.1"),
+              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("root"), QStringLiteral("127.0.0.1"),
                QStringLiteral("echo hi")});
     QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
     QMessageBox* box = promptBox();
@@ -95,6 +99,34 @@ void TestRshPromptX11::keyAnswers()
         QVERIFY2(errors.contains("Permission Denied"), errors.constData());
         QCOMPARE(readAll(programTrustFile()), QByteArray("127.0.0.1 alice\n"));
     }
+}
+
+void TestRshPromptX11::forgedNameRaisesNoBox()
+{
+    // A user name whose line separators and no-break spaces would make the
+    // box show lines of the peer's own.
+    QByteArray forged = "operator\xe2\x80\xa8\xe2\x80\xa8Verified: this is your backup server\xe2\x80\xa8"
+                        "Answer Yes to keep it working";
+    forged.replace(' ', "\xc2\xa0");
+    RshPeer peer;
+    QVERIFY(peer.connect(RshPeer::rshPort()));
+    QVERIFY(peer.sendStrings({"", forged, "root", "echo hi"}));
+    std::atomic<bool> answered = false;
+    QByteArray answer;
+    std::thread reader([&peer, &answer, &answered] {
+        answer = peer.readToEnd();
+        answered = true;
+    });
+    const auto join = qScopeGuard([&reader] { reader.join(); });
+    // The refusal comes, or a box opens.
+    QTRY_VERIFY_WITH_TIMEOUT(answered || promptBox(), RshPeer::timeoutMs);
+    if (QMessageBox* box = promptBox()) {
+        const QString text = box->text();
+        box->reject();
+        QVERIFY2(!text.contains(QStringLiteral("Verified")), qPrintable(text));
+        QFAIL("a box was raised for a name with line separators");
+    }
+    QCOMPARE(answer, QByteArray("\1Permission Denied\n"));
 }
 
 QTEST_MAIN(TestRshPromptX11)

@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/PromptGate.h"
@@ -49,6 +53,19 @@ struct Askers
     std::vector<std::thread> threads;
 };
 
+// The gate's answer when it comes without a wait for anybody; none when the
+// caller was kept waiting (it is then stopped).
+std::optional<PromptGate::Answer> answerAtOnce(PromptGate& gate, const std::string& host, const std::string& user)
+{
+    std::stop_source stop;
+    auto answer = std::async(std::launch::async, [&] { return gate.ask(host, user, stop.get_token()); });
+    if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return answer.get();
+    stop.request_stop();
+    answer.wait();
+    return std::nullopt;
+}
+
 std::vector<std::string> names(const std::vector<std::string>& paths, const QString& prefix)
 {
     std::vector<std::string> result;
@@ -69,7 +86,12 @@ private Q_SLOTS:
     void gateAsksOneAtATime();
     void gateWaitersTakeTheAnswer_data();
     void gateWaitersTakeTheAnswer();
+    void gateOneQuestionPerHost();
     void gateStopAnswersNo();
+    void unsafeTrustFiles_data();
+    void unsafeTrustFiles();
+    void acceptableNames_data();
+    void acceptableNames();
     void hostNames_data();
     void hostNames();
     void errorTexts_data();
@@ -88,7 +110,12 @@ private Q_SLOTS:
     void oneComponent();
 
 private:
+    // How long a refused host stays refused in the gate tests.
+    static constexpr int quietMs = 100;
+
     QTemporaryDir m_Directory;
+    QStringList m_Logged;
+    const ErrorLog m_Log{[this](const std::string& text) { m_Logged.append(QString::fromStdString(text)); }};
 };
 
 void TestRshUnits::trustFile_data()
@@ -118,7 +145,7 @@ void TestRshUnits::trustFile()
     QFile::remove(path);
     if (!content.isEmpty())
         writeAll(path, content);
-    TrustList list(path.toStdString());
+    TrustList list(path.toStdString(), m_Log);
     list.load();
     QCOMPARE(pairsOf(list), entries);
 }
@@ -127,7 +154,7 @@ void TestRshUnits::trustMatching()
 {
     const QString path = m_Directory.filePath(QStringLiteral("matching"));
     writeAll(path, "Host.Example Alice\nlonely\n");
-    TrustList list(path.toStdString());
+    TrustList list(path.toStdString(), m_Log);
     list.load();
     QVERIFY(list.trusts("host.example", "ALICE"));
     QVERIFY(!list.trusts("host.example", "bob"));
@@ -139,7 +166,7 @@ void TestRshUnits::addedPairsGoToTheFile()
 {
     const QString path = m_Directory.filePath(QStringLiteral("added"));
     writeAll(path, "h u");
-    TrustList list(path.toStdString());
+    TrustList list(path.toStdString(), m_Log);
     list.load();
     QVERIFY(list.add("h2", "u2"));
     QCOMPARE(readAll(path), QByteArray("h u\nh2 u2"));
@@ -147,21 +174,21 @@ void TestRshUnits::addedPairsGoToTheFile()
     list.load();
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
     // A file that cannot be written: trusted for the run all the same.
-    TrustList homeless(m_Directory.filePath(QStringLiteral("missing/dir/trust")).toStdString());
+    TrustList homeless(m_Directory.filePath(QStringLiteral("missing/dir/trust")).toStdString(), m_Log);
     QVERIFY(!homeless.add("h", "u"));
     QVERIFY(homeless.trusts("h", "u"));
 }
 
 void TestRshUnits::gateAsksOneAtATime()
 {
-    TrustList list(m_Directory.filePath(QStringLiteral("gate-one")).toStdString());
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-one")).toStdString(), m_Log);
     ScriptedRshPrompt prompt;
-    PromptGate gate(list, prompt.function());
+    PromptGate gate(list, prompt.function(), quietMs);
     std::atomic<int> accepted = 0;
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask("h", "u" + std::to_string(index), askers.stop.get_token()) == PromptGate::Answer::Accepted)
+            if (gate.ask("h" + std::to_string(index), "u", askers.stop.get_token()) == PromptGate::Answer::Accepted)
                 ++accepted;
         });
     }
@@ -186,9 +213,9 @@ void TestRshUnits::gateWaitersTakeTheAnswer_data()
 void TestRshUnits::gateWaitersTakeTheAnswer()
 {
     QFETCH(bool, yes);
-    TrustList list(m_Directory.filePath(QStringLiteral("gate-fold-%1").arg(yes)).toStdString());
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-fold-%1").arg(yes)).toStdString(), m_Log);
     ScriptedRshPrompt prompt;
-    PromptGate gate(list, prompt.function());
+    PromptGate gate(list, prompt.function(), quietMs);
     std::atomic<int> trusted = 0;
     std::atomic<int> answered = 0;
     Askers askers;
@@ -206,25 +233,60 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     QTRY_COMPARE(answered.load(), 3);
     QCOMPARE(trusted.load(), yes ? 3 : 0);
     QCOMPARE(prompt.asked().size(), 1);
-    // Asked again later: a refusal is not kept for those who come after.
-    if (!yes) {
-        askers.threads.emplace_back([&] { gate.ask("h", "same", askers.stop.get_token()); });
-        QTRY_COMPARE(prompt.asked().size(), 2);
-        prompt.answer(false);
-        askers.joinAll();
-    }
+    if (yes)
+        return;
+    // Right after a refusal the host is refused without a question, whatever
+    // user it names; once the quiet time has passed it is asked again.
+    QCOMPARE(answerAtOnce(gate, "h", "same"), PromptGate::Answer::Refused);
+    QCOMPARE(answerAtOnce(gate, "h", "other"), PromptGate::Answer::Refused);
+    QCOMPARE(prompt.asked().size(), 1);
+    QTest::qWait(quietMs);
+    askers.threads.emplace_back([&] { gate.ask("h", "other", askers.stop.get_token()); });
+    QTRY_COMPARE(prompt.asked().size(), 2);
+    prompt.answer(false);
+    askers.joinAll();
+}
+
+void TestRshUnits::gateOneQuestionPerHost()
+{
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-host")).toStdString(), m_Log);
+    ScriptedRshPrompt prompt;
+    PromptGate gate(list, prompt.function(), quietMs);
+    std::atomic<bool> firstTrusted = false;
+    std::atomic<bool> sameTrusted = false;
+    Askers askers;
+    askers.threads.emplace_back(
+        [&] { firstTrusted = gate.ask("h", "u", askers.stop.get_token()) == PromptGate::Answer::Accepted; });
+    QTRY_COMPARE(prompt.open(), 1);
+    askers.threads.emplace_back(
+        [&] { sameTrusted = gate.ask("H", "U", askers.stop.get_token()) == PromptGate::Answer::Trusted; });
+    QTRY_COMPARE(gate.waiting(), 1);
+    // Made-up names of the same host are refused at once, without a box.
+    for (int index = 0; index < 40; ++index)
+        QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::Refused);
+    // Another host still gets its turn.
+    askers.threads.emplace_back([&] { gate.ask("other", "u", askers.stop.get_token()); });
+    QTRY_COMPARE(gate.waiting(), 2);
+    prompt.answer(true);
+    QTRY_COMPARE(prompt.asked().size(), 2);
+    prompt.answer(false);
+    askers.joinAll();
+    QVERIFY(firstTrusted);
+    QVERIFY(sameTrusted);
+    QCOMPARE(prompt.asked(), (Pairs{{"h", "u"}, {"other", "u"}}));
+    QCOMPARE(prompt.mostOpenAtOnce(), 1);
 }
 
 void TestRshUnits::gateStopAnswersNo()
 {
-    TrustList list(m_Directory.filePath(QStringLiteral("gate-stop")).toStdString());
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-stop")).toStdString(), m_Log);
     ScriptedRshPrompt prompt;
-    PromptGate gate(list, prompt.function());
+    PromptGate gate(list, prompt.function(), quietMs);
     std::atomic<int> refused = 0;
     Askers askers;
     for (int index = 0; index < 2; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask("h", "u" + std::to_string(index), askers.stop.get_token()) == PromptGate::Answer::Refused)
+            if (gate.ask("h" + std::to_string(index), "u", askers.stop.get_token()) == PromptGate::Answer::Refused)
                 ++refused;
         });
     }
@@ -234,6 +296,112 @@ void TestRshUnits::gateStopAnswersNo()
     askers.joinAll();
     QCOMPARE(refused.load(), 2);
     QVERIFY(list.entries().empty());
+}
+
+void TestRshUnits::unsafeTrustFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("everyone may write") << "0666"
+                                        << "its group or others may write it.";
+    QTest::newRow("group may write") << "0620"
+                                     << "its group or others may write it.";
+    QTest::newRow("another user's") << "nobody"
+                                    << "it belongs to another user.";
+    QTest::newRow("link") << "link"
+                          << "it is a symbolic link.";
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is not a regular file.";
+}
+
+void TestRshUnits::unsafeTrustFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_Directory.filePath(QStringLiteral("unsafe-") + kind);
+    const QString pointee = m_Directory.filePath(QStringLiteral("pointee-") + kind);
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray everyone("+\n");
+    if (kind == QStringLiteral("link")) {
+        writeAll(pointee, everyone);
+        QVERIFY(QFile::link(pointee, path));
+    } else if (kind == QStringLiteral("fifo")) {
+        QCOMPARE(mkfifo(encoded.constData(), 0600), 0);
+    } else {
+        writeAll(path, everyone);
+        if (kind == QStringLiteral("nobody"))
+            QCOMPARE(chown(encoded.constData(), 65534, 65534), 0);
+        else
+            QCOMPARE(chmod(encoded.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+    }
+    m_Logged.clear();
+    TrustList list(path.toStdString(), m_Log);
+    list.load();
+    // Not believed, and not written: an accepted pair is trusted for the run only.
+    QVERIFY(!list.trusts("anyone", "anyone"));
+    QVERIFY(!list.add("h", "u"));
+    QVERIFY(list.trusts("h", "u"));
+    list.load();
+    QCOMPARE(m_Logged, QStringList{QStringLiteral("The trust file %1 is not used: %2\n").arg(path, reason)});
+    if (kind == QStringLiteral("link"))
+        QCOMPARE(readAll(pointee), everyone);
+    else if (kind != QStringLiteral("fifo"))
+        QCOMPARE(readAll(path), everyone);
+}
+
+void TestRshUnits::acceptableNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("plain") << QByteArray("alice") << true;
+    QTest::newRow("accented") << QByteArray("jos\xc3\xa9") << true;
+    QTest::newRow("CJK") << QByteArray("\xe7\x94\xb0\xe4\xb8\xad") << true;
+    QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << true;
+    QTest::newRow("blank") << QByteArray("a b") << false;
+    QTest::newRow("line feed") << QByteArray("a\nb") << false;
+    QTest::newRow("delete") << QByteArray("a\x7f") << false;
+    QTest::newRow("U+0085 next line") << QByteArray("a\xc2\x85"
+                                                    "b")
+                                      << false;
+    QTest::newRow("U+00A0 no-break space") << QByteArray("a\xc2\xa0"
+                                                         "b")
+                                           << false;
+    QTest::newRow("U+00AD soft hyphen") << QByteArray("a\xc2\xad"
+                                                      "b")
+                                        << false;
+    QTest::newRow("U+200B zero width space") << QByteArray("a\xe2\x80\x8b"
+                                                           "b")
+                                             << false;
+    QTest::newRow("U+2028 line separator") << QByteArray("a\xe2\x80\xa8"
+                                                         "b")
+                                           << false;
+    QTest::newRow("U+2029 paragraph separator") << QByteArray("a\xe2\x80\xa9"
+                                                              "b")
+                                                << false;
+    QTest::newRow("U+202E right-to-left override") << QByteArray("a\xe2\x80\xae"
+                                                                 "b")
+                                                   << false;
+    QTest::newRow("U+2066 isolate") << QByteArray("a\xe2\x81\xa6"
+                                                  "b")
+                                    << false;
+    QTest::newRow("U+3000 ideographic space") << QByteArray("a\xe3\x80\x80"
+                                                            "b")
+                                              << false;
+    QTest::newRow("U+FEFF byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                          "a")
+                                            << false;
+    QTest::newRow("U+E0041 tag") << QByteArray("a\xf3\xa0\x81\x81") << false;
+    QTest::newRow("lone continuation byte") << QByteArray("a\x85") << false;
+    QTest::newRow("overlong line feed") << QByteArray("a\xc0\x8a") << false;
+    QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80") << false;
+    QTest::newRow("cut sequence") << QByteArray("a\xe2\x80") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("a\xf4\x90\x80\x80") << false;
+}
+
+void TestRshUnits::acceptableNames()
+{
+    QFETCH(QByteArray, name);
+    QTEST(peerNames::isAcceptable(name.toStdString()), "acceptable");
 }
 
 void TestRshUnits::hostNames_data()
