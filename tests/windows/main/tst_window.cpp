@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <tuple>
 
 #include "core/settings/AppSettings.h"
 #include "tests/support/TemporarySettings.h"
@@ -247,21 +250,48 @@ void TestWindow::sizableAuto_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("sizable");
-    QTest::newRow("fields only") << QStringLiteral("{FormField 3 {} {}}") << false;
-    QTest::newRow("with a table") << QStringLiteral("{Stretch 3 {} {}}") << true;
+    const QString field = QStringLiteral("{FormField 3 {{name \"t.a\"}} {{%1 4 {%2} {}}}}");
+    const QString table =
+        QStringLiteral("{Table 3 {{tabName \"t\"} {size \"1\"} {pageSize \"1\"}} {{TableColumn 4 {{colName \"a\"}} "
+                       "{{Edit 5 {} {}} {ValueList 6 {} {{Value 7 {} {}}}}}}}}");
+    const QString image = QStringLiteral("{Image 3 {%1} {}}");
+    const QString stretch = QStringLiteral("{stretch \"%1\"}");
+    // A window with a form is sized by the form, unless something in it may grow.
+    const QList<std::tuple<const char*, QString, bool>> rows{
+        {"fields only", field.arg(QStringLiteral("Edit"), QString()), false},
+        {"with a table", table, true},
+        {"text edit stretching both ways", field.arg(QStringLiteral("TextEdit"), stretch.arg(QStringLiteral("both"))),
+         true},
+        {"text edit that does not stretch", field.arg(QStringLiteral("TextEdit"), QString()), false},
+        {"image stretching across", image.arg(stretch.arg(QStringLiteral("x"))), true},
+        {"image that does not stretch", image.arg(QString()), false},
+    };
+    for (const auto& [name, content, sizable] : rows) {
+        QTest::addRow("%s, top level", name) << content << sizable;
+        QTest::addRow("%s, MDI child", name) << content << sizable;
+    }
 }
 
 void TestWindow::sizableAuto()
 {
     QFETCH(QString, content);
     QFETCH(bool, sizable);
-    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+    const bool mdiChild = QByteArray(QTest::currentDataTag()).endsWith("MDI child");
+    QVERIFY(m_App->build(windowTree(mdiChild ? container() : QString(), named(QStringLiteral("w")),
                                     windowStyle(10, QStringLiteral("sizable"), QStringLiteral("auto")), content),
                          3));
+    QCOMPARE(window()->isMdiChild(), mdiChild);
     QCOMPARE(window()->isStretchable(), sizable);
-    const Qt::WindowFlags flags = mainWindow()->windowFlags();
+    // An MDI child takes its style from its sub-window frame.
+    QWidget* framed = mdiChild ? mainWindow()->parentWidget() : mainWindow();
+    const Qt::WindowFlags flags = framed->windowFlags();
     QCOMPARE(!flags.testFlag(Qt::MSWindowsFixedSizeDialogHint), sizable);
     QCOMPARE(flags.testFlag(Qt::WindowMaximizeButtonHint), sizable);
+    QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), sizable);
+    if (mdiChild)
+        QCOMPARE(mainWindow()->layout()->sizeConstraint() == QLayout::SetFixedSize, !sizable);
+    else
+        QCOMPARE(static_cast<StatusBar*>(window()->statusBar())->bar()->isSizeGripEnabled(), sizable);
 }
 
 void TestWindow::startMenuKey_data()
@@ -400,7 +430,7 @@ void TestWindow::noScrollForm()
 {
     QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
                                     windowStyle(10, QStringLiteral("formNoScroll"), QStringLiteral("1")),
-                                    QStringLiteral("{FormField 3 {} {}}")),
+                                    QStringLiteral("{Entry 3 {} {}}")),
                          3));
     QVERIFY(!form()->scrollView());
     QCOMPARE(mainWindow()->centralWidget(), form()->widget());
@@ -412,7 +442,7 @@ void TestWindow::focusedFieldScrolledIntoView()
     QString fields;
     for (int row = 0; row < 40; ++row)
         fields +=
-            QStringLiteral("{FormField %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
+            QStringLiteral("{Entry %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
     const QString grid = QStringLiteral("{Grid 3 {} {%1}}").arg(fields);
     QVERIFY(
         m_App->build(windowTree(QStringLiteral("{focus \"10\"}"), named(QStringLiteral("w")), QString(), grid), 49));
@@ -438,7 +468,7 @@ void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
     QString fields;
     for (int row = 0; row < 30; ++row)
         fields +=
-            QStringLiteral("{FormField %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
+            QStringLiteral("{Entry %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
     // A display array below the fields, its current row on the page's second line.
     QString values;
     for (int row = 0; row < 3; ++row)
@@ -470,7 +500,7 @@ void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
 void TestWindow::focusOutsideTheFormsWidgets_data()
 {
     QTest::addColumn<QString>("tree");
-    const QString field = QStringLiteral("{FormField 102 {{name \"t.c\"} {value \"\"}} {{Edit 103 {} {}}}}");
+    const QString field = QStringLiteral("{Entry 102 {{name \"t.c\"} {value \"\"}} {{Edit 103 {} {}}}}");
     const QString table = QStringLiteral(
         "{Table 102 {{tabName \"t\"} {active \"1\"} {size \"2\"} {offset \"0\"} {pageSize \"2\"} "
         "{currentRow \"0\"} {currentColumn \"0\"}} {{TableColumn 104 {{colName \"c\"}} {{Edit 105 {} {}} "
