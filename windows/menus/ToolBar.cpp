@@ -190,6 +190,20 @@ void ToolBar::setColors(const ColorSpec& text, const ColorSpec& background)
     }
 }
 
+void ToolBar::applyFontAndBackground()
+{
+    // The node has no widget of its own: its font and picture go to its bars.
+    for (const QPointer<FToolBar>& bar : std::as_const(m_ToolBars))
+        if (bar)
+            applyFontAndBackgroundTo(bar);
+}
+
+void ToolBar::setImage(const QPixmap& pixmap, const QString&, bool background)
+{
+    if (background && !pixmap.isNull())
+        setBackgroundPixmap(pixmap, false);
+}
+
 void ToolBar::setBackgroundPixmap(const QPixmap& pixmap, bool inherited)
 {
     for (const QPointer<FToolBar>& bar : std::as_const(m_ToolBars)) {

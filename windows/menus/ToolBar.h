@@ -56,6 +56,8 @@ public:
     void hide() override;
     void createWidget() override;
     void setColors(const ColorSpec& text, const ColorSpec& background) override;
+    void applyFontAndBackground() override;
+    void setImage(const QPixmap& pixmap, const QString& name, bool background) override;
     void setBackgroundPixmap(const QPixmap& pixmap, bool inherited) override;
     QObject* object() override { return this; }
 

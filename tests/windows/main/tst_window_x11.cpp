@@ -49,6 +49,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void backgroundPictureBehindForm();
+    void backgroundPictureBehindToolBar_data();
     void backgroundPictureBehindToolBar();
     void hiddenToolBarKeepsItsRoom();
     void sizableAuto_data();
@@ -110,25 +111,37 @@ void TestWindowX11::backgroundPictureBehindForm()
         QCOMPARE(shot.pixelColor(point), pictureRow(viewport->mapTo(window, point).y()));
 }
 
+void TestWindowX11::backgroundPictureBehindToolBar_data()
+{
+    QTest::addColumn<QString>("styledNode");
+    QTest::newRow("the window's picture") << QStringLiteral("Window");
+    QTest::newRow("the tool bar's own picture") << QStringLiteral("ToolBar");
+}
+
 void TestWindowX11::backgroundPictureBehindToolBar()
 {
+    // The window's picture shows through the bar, lined up with the window's; a bar's own picture starts
+    // at the bar's corner.
+    QFETCH(QString, styledNode);
     ClientHarness client;
     TestApplication app(client);
     QVERIFY(app.isConnected());
-    QVERIFY(app.build(windowTree(QString(), windowStyle(10, QStringLiteral("backgroundImage"), QStringLiteral("paper")),
-                                 QStringLiteral("{Entry 3 {} {}}")),
-                      3));
+    const QString style = QStringLiteral("{Style 10 {{name \"%1\"}} {{StyleAttribute 11 {{name \"backgroundImage\"} "
+                                         "{value \"paper\"}} {}}}}")
+                              .arg(styledNode);
+    QVERIFY(app.build(windowTree(QString(), style, QStringLiteral("{Entry 3 {} {}}")), 3));
     FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window));
     FToolBar* bar = static_cast<ToolBar*>(app.node(30))->toolBarIn(app.node(1));
     QVERIFY(bar);
     QTRY_VERIFY(bar->isVisible());
-    // Where no button lies, the window's own picture shows through the bar, lined up with the window.
+    QWidget* origin = styledNode == QLatin1String("Window") ? static_cast<QWidget*>(window) : bar;
+    // Where no button lies.
     const QImage shot = XInput::grab(bar);
     QVERIFY(!shot.isNull());
     for (const QPoint point : {QPoint(shot.width() - 3, 2), QPoint(shot.width() - 3, shot.height() - 3)})
-        QCOMPARE(shot.pixelColor(point), pictureRow(bar->mapTo(window, point).y()));
+        QCOMPARE(shot.pixelColor(point), pictureRow(bar->mapTo(origin, point).y()));
 }
 
 void TestWindowX11::hiddenToolBarKeepsItsRoom()
