@@ -51,6 +51,9 @@ public:
     // its own in front of theirs (newLine), or first in the area's line.
     void dockFirst(Qt::ToolBarArea area, QToolBar* toolBar, bool newLine);
     void applyBackgroundToToolBars();
+    // The room that the dock areas take beside the central widget: the widths of the left and right
+    // areas, the heights of the top and bottom ones.
+    QSize dockAreasRoom() const;
     void startFlash();
     // The pop-up of the View's actions, followed by the window's own entries ("HardCopy" and, for an
     // administrator, "ChooseFont") when it has a system menu: at 10,10 of the window for a keyboard

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <tuple>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void formMargins_data();
     void formMargins();
     void noScrollForm();
+    void formBesideDockedBarsScrolls();
     void focusedFieldScrolledIntoView();
     void currentRowOfDisplayArrayScrolledIntoView();
     void focusOutsideTheFormsWidgets_data();
@@ -435,6 +437,32 @@ void TestWindow::noScrollForm()
     QVERIFY(!form()->scrollView());
     QCOMPARE(mainWindow()->centralWidget(), form()->widget());
     form()->ensureVisible(node(3));
+}
+
+void TestWindow::formBesideDockedBarsScrolls()
+{
+    // A form that leaves less room than the window's docked bars need scrolls rather than push its window
+    // beyond the screen.
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+                                    windowStyle(10, QStringLiteral("ringMenuPosition"), QStringLiteral("top")),
+                                    QStringLiteral("{Entry 3 {} {}}")),
+                         3));
+    FMainWindow* main = mainWindow();
+    QTRY_VERIFY(main->isVisible());
+    QTRY_VERIFY(form()->scrollView()->isSettled());
+    const QRect area = main->screen()->availableGeometry();
+    const int title = main->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, main);
+    const int status = main->statusBar()->sizeHint().height();
+    const QWidget* ring = main->findChild<QWidget*>(main->objectName() + QStringLiteral("_ActionFrame-Toolbar"));
+    QVERIFY(ring);
+    const int bars = ring->sizeHint().height();
+    auto* filler = new QWidget;
+    filler->setMinimumHeight(area.height() - title - status - bars / 2);
+    form()->gridLayout()->addWidget(filler, 1, 1);
+    filler->show();
+    QTest::qWait(0);
+    QVERIFY2(main->minimumSizeHint().height() + title <= area.height(),
+             qPrintable(QString::number(main->minimumSizeHint().height())));
 }
 
 void TestWindow::focusedFieldScrolledIntoView()
