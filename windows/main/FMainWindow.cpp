@@ -145,44 +145,34 @@ void FMainWindow::dockFirst(Qt::ToolBarArea area, QToolBar* toolBar, bool newLin
 
 QSize FMainWindow::dockAreasRoom() const
 {
-    // Every bar at the top or bottom has a line of its own; the bars and the dock windows at a side
-    // stand in one column each.
-    int top = 0;
-    int bottom = 0;
-    QMap<Qt::ToolBarArea, int> sideBars;
-    QMap<Qt::DockWidgetArea, int> sideDocks;
+    // Every bar at the top or bottom has a line of its own; the bars and the dock windows at a side stand
+    // in one column each. Qt's tool-bar and dock-widget areas share their values.
+    static_assert(int(Qt::TopDockWidgetArea) == int(Qt::TopToolBarArea)
+                  && int(Qt::BottomDockWidgetArea) == int(Qt::BottomToolBarArea));
+    constexpr int dockColumn = 0x100;
+    int lines = 0;
+    QMap<int, int> columns;
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
-        const bool docked = qobject_cast<QToolBar*>(child) || qobject_cast<QDockWidget*>(child);
-        if (!docked
-            || (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)
-                && !child->sizePolicy().retainSizeWhenHidden()))
+        int area = Qt::NoToolBarArea;
+        if (auto* bar = qobject_cast<QToolBar*>(child))
+            area = toolBarArea(bar);
+        else if (auto* dock = qobject_cast<QDockWidget*>(child))
+            area = dockWidgetArea(dock) | dockColumn;
+        const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)
+                            && !child->sizePolicy().retainSizeWhenHidden();
+        if ((area & ~dockColumn) == Qt::NoToolBarArea || hidden)
             continue;
         const QSize room = child->sizeHint().expandedTo(child->minimumSize());
-        if (const auto* bar = qobject_cast<QToolBar*>(child)) {
-            const Qt::ToolBarArea area = toolBarArea(bar);
-            if (area == Qt::TopToolBarArea)
-                top += room.height();
-            else if (area == Qt::BottomToolBarArea)
-                bottom += room.height();
-            else if (area != Qt::NoToolBarArea)
-                sideBars[area] = qMax(sideBars.value(area), room.width());
-        } else if (auto* dock = qobject_cast<QDockWidget*>(child)) {
-            const Qt::DockWidgetArea area = dockWidgetArea(dock);
-            if (area == Qt::TopDockWidgetArea)
-                top += room.height();
-            else if (area == Qt::BottomDockWidgetArea)
-                bottom += room.height();
-            else if (area != Qt::NoDockWidgetArea)
-                sideDocks[area] = qMax(sideDocks.value(area), room.width());
-        }
+        if (area & (Qt::TopToolBarArea | Qt::BottomToolBarArea))
+            lines += room.height();
+        else
+            columns[area] = qMax(columns.value(area), room.width());
     }
     int sides = 0;
-    for (const int width : std::as_const(sideBars))
+    for (const int width : std::as_const(columns))
         sides += width;
-    for (const int width : std::as_const(sideDocks))
-        sides += width;
-    return {sides, top + bottom};
+    return {sides, lines};
 }
 
 void FMainWindow::applyBackgroundToToolBars()
