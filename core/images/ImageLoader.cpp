@@ -148,6 +148,16 @@ QString ImageLoader::findFile(const QString& name)
     return found;
 }
 
+QPixmap ImageLoader::localPicture(const QString& name)
+{
+    return QPixmap::fromImage(readImageFile(findFile(name)));
+}
+
+bool ImageLoader::isPendingName(const QString& name)
+{
+    return name == pendingName;
+}
+
 Controller* ImageLoader::controller() const
 {
     return m_View ? m_View->controller() : nullptr;

@@ -36,6 +36,10 @@ public:
 
     // The local file for an image name, or null.
     static QString findFile(const QString& name);
+    // The picture of the local file for an image name; null when there is none or it cannot be read.
+    static QPixmap localPicture(const QString& name);
+    // Whether a delivered name is the empty stand-in of a picture still on its way.
+    static bool isPendingName(const QString& name);
     // The extensions tried after a name, in order.
     static const QStringList& extensions();
 

@@ -1,7 +1,9 @@
 #include "core/tree/ActionRegistry.h"
 
+#include <QIcon>
 #include <QMenu>
 
+#include "core/images/ImageLoader.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ActionNode.h"
 #include "core/tree/KeyNames.h"
@@ -250,6 +252,8 @@ void ActionRegistry::buildActionPopup(QMenu* menu) const
         // The key is shown, not bound: only the registry handles keys.
         QAction* item = menu->addAction(shown.isEmpty() ? text : text + QLatin1Char('\t') + shown);
         QObject::connect(item, &QAction::triggered, action, &ActionNode::clicked);
-        // Pending: the item's picture from the local file of "image", once the image loader finds local files.
+        if (const QString image = action->attribute(attrs::image); !image.isEmpty())
+            if (const QPixmap picture = ImageLoader::localPicture(image); !picture.isNull())
+                item->setIcon(QIcon(picture));
     }
 }

@@ -21,6 +21,12 @@ MenuActionRole::~MenuActionRole() = default;
 ActionButtonRole::~ActionButtonRole() = default;
 WindowDecorationRole::~WindowDecorationRole() = default;
 
+void markWindowStretchable(const Node* content)
+{
+    if (WindowRole* window = nodeRole<WindowRole>(content->windowNode()))
+        window->setStretchable(true);
+}
+
 // A stepped Matrix shows its rows as widgets of their own.
 QWidget* RecordListRole::currentRowWidget(QRect*) const
 {

@@ -89,6 +89,9 @@ public:
     virtual void setStretchable(bool stretchable) = 0;
 };
 
+// Content that may grow (a table, a stretching text edit or image) marks its enclosing Window.
+void markWindowStretchable(const Node* content);
+
 // The start menu.
 class StartMenuRole
 {

@@ -10,8 +10,18 @@
 #include "core/look/PrototypeWidgets.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
+#include "core/tree/NodeRoles.h"
 #include "fields/base/FormElement.h"
 #include "fields/base/ValueContainerNode.h"
+
+namespace {
+// A picture or text edit that stretches lets its window grow with it.
+void markStretchingWindow(const Node* decoration)
+{
+    if (decoration->attribute(attrs::stretch) != values::none)
+        markWindowStretchable(decoration);
+}
+} // namespace
 
 CheckBoxNode::CheckBoxNode(Node* parent, const AttributeMap& attributes, View* view)
     : Decoration(parent, attributes, view, {NodeKind::CheckBox, true, true, false, true})
@@ -174,6 +184,7 @@ ImageNode::ImageNode(Node* parent, const AttributeMap& attributes, View* view)
     : Decoration(parent, attributes, view, {NodeKind::Image, true, false, false, true})
 {
     setAttribute(attrs::stretch, values::none, false);
+    markStretchingWindow(this);
 }
 
 int ImageNode::lineHeight() const
@@ -197,6 +208,7 @@ TextEditNode::TextEditNode(Node* parent, const AttributeMap& attributes, View* v
     setAttribute(attrs::wantTabs, values::zero, false);
     setAttribute(attrs::wantReturns, values::one, false);
     setAttribute(attrs::stretch, values::none, false);
+    markStretchingWindow(this);
 }
 
 int TextEditNode::lineHeight() const

@@ -2,6 +2,8 @@
 
 #include <QGridLayout>
 
+#include "core/images/IconLooks.h"
+#include "core/images/ImageLoader.h"
 #include "core/look/ColorSpec.h"
 #include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
@@ -73,7 +75,7 @@ void Button::attributeChanged(const QString& name, const QString& value)
     } else if (name == attrs::color) {
         setButtonColor(value);
     } else if (name == attrs::image) {
-        // Pending: the "..." placeholder (ellipsisPixmap) while the picture loads, once the image loader has it.
+        showPlaceholder(button);
         view()->loadImage(this, value);
     } else if (name == attrs::hidden) {
         setHidden(value == values::one);
@@ -82,6 +84,14 @@ void Button::attributeChanged(const QString& name, const QString& value)
     } else if (name == attrs::fontPitch) {
         applyFont(button);
     }
+}
+
+void Button::showPlaceholder(FPushButton* button)
+{
+    const QPixmap dots = ellipsisPixmap();
+    button->setIcon(QIcon(dots));
+    button->setIconSize(dots.size());
+    button->setAwaitingPicture(true);
 }
 
 void Button::updateEnabled()
@@ -130,6 +140,8 @@ void Button::setIconSet(const QIcon& icons, const QPixmap& pixmap, const QString
     if (!button)
         return;
     m_Picture = pixmap;
+    // A picture fetched over HTTP first comes as an empty stand-in: the real one is still to come.
+    button->setAwaitingPicture(ImageLoader::isPendingName(name));
     button->setIcon(icons);
     // Delivered unscaled: the picture shows at its own size.
     button->setIconSize(pixmap.size());

@@ -35,6 +35,8 @@ public Q_SLOTS:
 
 private:
     FPushButton* pushButton() const;
+    // The dots stand in for a picture on its way.
+    static void showPlaceholder(FPushButton* button);
     void setButtonColor(const QString& name);
     void setHidden(bool hidden);
     void updateEnabled();

@@ -17,6 +17,7 @@
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeKind.h"
+#include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
 #include "fields/base/Decoration.h"
 #include "fields/base/FWidget.h"
@@ -63,6 +64,8 @@ Table::Table(Node* parent, const AttributeMap& attributes, View* view)
     setAttribute(attrs::unsizableColumns, values::zero, false);
     setAttribute(attrs::currentRow, minusOne, false);
     setAttribute(attrs::sortColumn, minusOne, false);
+    // A table grows with its window: one whose "sizable" is "auto" may be resized.
+    markWindowStretchable(this);
     m_SettingsAllowed = m_Settings.isUsed();
 }
 

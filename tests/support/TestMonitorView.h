@@ -38,8 +38,11 @@ public:
     void setApplicationName(const QString& id, const QString& name) override;
     void endMonitor() override { ++m_EndCount; }
     QWidget* windowWidget() override { return &m_Window; }
-    bool isAdmin() const override { return false; }
-    void fontChoice(QWidget*, bool) override {}
+    bool isAdmin() const override { return m_Admin; }
+    void setAdmin(bool admin) { m_Admin = admin; }
+    void fontChoice(QWidget* parent, bool) override { m_FontChoices.append(parent); }
+    // The windows for which the font choice was opened, oldest first.
+    const QList<QWidget*>& fontChoices() const { return m_FontChoices; }
     ApplicationRegistry* createRegistry(Monitor*) override;
     QString getPictureUrl() const override { return m_PictureUrl; }
     void setPictureUrl(const QString& url) { m_PictureUrl = url; }
@@ -57,5 +60,7 @@ private:
     QHash<QString, QString> m_Names;
     std::unique_ptr<TestRegistry> m_Registry;
     int m_EndCount = 0;
+    bool m_Admin = false;
+    QList<QWidget*> m_FontChoices;
     QString m_PictureUrl = defaultPictureUrl();
 };

@@ -110,6 +110,19 @@ bool activate(QWidget* widget)
     return QTest::qWaitForWindowActive(window) && ok;
 }
 
+bool drag(QWidget* widget, QPoint from, QPoint to)
+{
+    const QPoint start = widget->mapToGlobal(from);
+    const QPoint end = widget->mapToGlobal(to);
+    const QPoint middle = (start + end) / 2;
+    const auto moveTo = [](QPoint point) {
+        return run({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+    };
+    // The pointer passes a point between the two, so the press is followed by moves as a hand makes them.
+    return moveTo(start) && run({QStringLiteral("mousedown"), QStringLiteral("1")}) && moveTo(middle) && moveTo(end)
+           && run({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 namespace {
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
@@ -138,6 +151,28 @@ bool closeByWindowManager(QWidget* widget)
     xcb_flush(connection);
     settle();
     return message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
+}
+
+QList<quint32> windowProperty(QWidget* widget, const char* name)
+{
+    xcb_connection_t* connection = x11Connection();
+    const xcb_atom_t property = connection ? atom(connection, name) : xcb_atom_t(XCB_ATOM_NONE);
+    if (property == XCB_ATOM_NONE)
+        return {};
+    settle();
+    constexpr uint32_t maxItems = 64;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, xcb_window_t(widget->window()->winId()), property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, maxItems),
+                               nullptr);
+    QList<quint32> items;
+    if (reply && reply->format == 32) {
+        const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply));
+        items = QList<quint32>(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return items;
 }
 
 QImage grab(QWidget* widget)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QStringList>
 
@@ -25,8 +26,13 @@ bool keys(const QStringList& names, int delayMs = 12);
 bool click(QWidget* widget, QPoint position, int button = 1, int repeat = 1);
 // Gives the widget's window the input focus the way a window manager would.
 bool activate(QWidget* widget);
+// Presses the left button at one widget-relative position, moves the pointer to the other and lets go.
+bool drag(QWidget* widget, QPoint from, QPoint to);
 // Asks the widget's window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool closeByWindowManager(QWidget* widget);
+// The 32-bit items of a property of the widget's native window, as the window manager reads them;
+// empty when the window has no such property.
+QList<quint32> windowProperty(QWidget* widget, const char* name);
 // The screen's pixels under the widget, as drawn on the X server.
 QImage grab(QWidget* widget);
 // Processes events until the X server has nothing more for the client.

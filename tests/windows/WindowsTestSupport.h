@@ -42,11 +42,20 @@ private:
     ControllerVM* m_Controller;
 };
 
+// A Style node for every Window, as a child of the root, with the attributes given as name, value, name,
+// value ...; the attributes take the ids after the node's.
+inline QString windowStyles(int id, const QStringList& namesAndValues)
+{
+    QString attributes;
+    for (qsizetype index = 0; index + 1 < namesAndValues.size(); index += 2)
+        attributes += QStringLiteral("{StyleAttribute %1 {{name \"%2\"} {value \"%3\"}} {}}")
+                          .arg(id + 1 + index / 2)
+                          .arg(namesAndValues.at(index), namesAndValues.at(index + 1));
+    return QStringLiteral("{Style %1 {{name \"Window\"}} {%2}}").arg(id).arg(attributes);
+}
+
 // A Style node for every Window, with one attribute, as a child of the root.
 inline QString windowStyle(int id, const QString& name, const QString& value)
 {
-    return QStringLiteral("{Style %1 {{name \"Window\"}} {{StyleAttribute %2 {{name \"%3\"} {value \"%4\"}} {}}}}")
-        .arg(id)
-        .arg(id + 1)
-        .arg(name, value);
+    return windowStyles(id, {name, value});
 }

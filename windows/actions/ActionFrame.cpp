@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/look/NodeLook.h"
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/SizeKeywords.h"
 #include "core/protocol/Names.h"
@@ -20,6 +21,7 @@
 #include "windows/actions/FButton.h"
 #include "windows/layouts/FGridLayout.h"
 #include "windows/layouts/FGroupFrame.h"
+#include "windows/main/DockToolBar.h"
 #include "windows/main/FMainWindow.h"
 
 namespace {
@@ -126,14 +128,13 @@ ActionFrame::~ActionFrame()
 
 void ActionFrame::buildToolBar(FMainWindow* window, const QString& prefix)
 {
-    auto* bar = new QToolBar(window);
+    auto* bar = new DockToolBar(window);
     bar->setObjectName(prefix + objectNames::ActionFrameToolbar);
     auto* strut = new QWidget(bar);
     strut->setFixedSize(0, pushButtonHeight() + toolBarMargin);
     bar->addWidget(strut);
     bar->setMovable(false);
-    window->addToolBarBreak(m_Position);
-    window->QMainWindow::addToolBar(m_Position, bar);
+    window->dockFirst(m_Position, bar, true);
     bar->show();
     m_Container = bar;
 }
@@ -577,10 +578,17 @@ void ActionFrame::updateBackground()
     if (!m_Container)
         return;
     if (!isDocked()) {
-        // The bar shows the window's own background.
+        // The bar shows the window's own background: its picture shows through, lined up with the window's.
         QWidget* parent = m_Container->parentWidget();
         if (!parent)
             return;
+        const bool picture = !backgroundPixmapOf(parent).isNull();
+        if (auto* bar = qobject_cast<DockToolBar*>(m_Container))
+            bar->setShowsWindowPicture(picture);
+        if (picture) {
+            m_Container->setAutoFillBackground(false);
+            return;
+        }
         QPalette palette = m_Container->palette();
         palette.setBrush(QPalette::Window, parent->palette().brush(QPalette::Window));
         m_Container->setPalette(palette);

@@ -44,7 +44,8 @@ QString FPushButton::sizePolicyWord() const
 
 bool FPushButton::freezesOnShow() const
 {
-    return m_OwnerNode && m_OwnerNode->kind() == NodeKind::Button && sizePolicyWord() != attrs::dynamic && !m_Frozen;
+    return m_OwnerNode && m_OwnerNode->kind() == NodeKind::Button && sizePolicyWord() != attrs::dynamic && !m_Frozen
+           && !m_AwaitingPicture;
 }
 
 void FPushButton::scheduleFreeze()

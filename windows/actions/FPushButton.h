@@ -22,6 +22,9 @@ public:
     QSize minimumSizeHint() const override;
     Node* getOwnerNode() const { return m_OwnerNode; }
     bool isFrozen() const { return m_Frozen; }
+    // While its picture is on its way the button shows a stand-in and keeps its size open:
+    // it takes its size from the picture that comes.
+    void setAwaitingPicture(bool awaiting) { m_AwaitingPicture = awaiting; }
 
 public Q_SLOTS:
     // Keeps the present size for the button's whole life.
@@ -47,6 +50,7 @@ private:
     View* m_View;
     Node* m_OwnerNode;
     bool m_Frozen = false;
+    bool m_AwaitingPicture = false;
     int m_FrozenWidth = -1;
     int m_FrozenHeight = -1;
 };

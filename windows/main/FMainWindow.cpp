@@ -4,14 +4,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "core/look/ColorSpec.h"
+#include "core/look/NodeLook.h"
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/net/Controller.h"
@@ -19,11 +22,14 @@
 #include "core/tree/ControllerUI.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
+#include "windows/main/DockToolBar.h"
 #include "windows/main/FWorkspace.h"
 
 namespace {
 // QMainWindow's own hint may be too narrow for the title and its buttons.
 constexpr int minimumHintWidth = 185;
+const QString hardCopyText = QStringLiteral("&HardCopy\tCtrl-Alt-P");
+const QString chooseFontText = QStringLiteral("&ChooseFont\tCtrl-Alt-F");
 
 MonitorViewBase* monitorViewOf(View* view)
 {
@@ -56,26 +62,32 @@ FMainWindow::FMainWindow(QWidget* parent, const QString& name, const Node* owner
     setObjectName(name);
     setFont(QApplication::font());
     connect(&m_FlashTimer, &QTimer::timeout, this, &FMainWindow::flash);
-    if (flags & Qt::WindowSystemMenuHint)
-        addSystemActions();
 }
 
 FMainWindow::~FMainWindow() = default;
 
-void FMainWindow::addSystemActions()
+bool FMainWindow::hasSystemMenu() const
 {
-    auto* hardCopy = new QAction(QStringLiteral("&HardCopy\tCtrl-Alt-P"), this);
-    connect(hardCopy, &QAction::triggered, this, [this] {
+    const QWidget* framed =
+        isWindow() ? static_cast<const QWidget*>(this) : qobject_cast<QMdiSubWindow*>(parentWidget());
+    return framed && framed->windowFlags().testFlag(Qt::WindowSystemMenuHint);
+}
+
+void FMainWindow::addSystemEntries(QMenu* menu)
+{
+    if (!hasSystemMenu())
+        return;
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    connect(menu->addAction(hardCopyText), &QAction::triggered, this, [this] {
         if (m_View)
             m_View->print();
     });
-    addAction(hardCopy);
     MonitorViewBase* monitorView = monitorViewOf(m_View);
     if (!monitorView || !monitorView->isAdmin())
         return;
-    auto* chooseFont = new QAction(QStringLiteral("&ChooseFont\tCtrl-Alt-F"), this);
-    connect(chooseFont, &QAction::triggered, this, [this, monitorView] { monitorView->fontChoice(this, false); });
-    addAction(chooseFont);
+    connect(menu->addAction(chooseFontText), &QAction::triggered, this,
+            [this, monitorView] { monitorView->fontChoice(this, false); });
 }
 
 void FMainWindow::setMaximized(bool maximized)
@@ -111,6 +123,58 @@ void FMainWindow::removeToolBar(QToolBar* toolBar)
     m_ToolBars.removeAll(toolBar);
 }
 
+void FMainWindow::dockFirst(Qt::ToolBarArea area, QToolBar* toolBar, bool newLine)
+{
+    m_DockOrder.removeAll(nullptr);
+    QToolBar* first = nullptr;
+    for (QToolBar* docked : std::as_const(m_DockOrder)) {
+        if (docked != toolBar && docked->parentWidget() == this && toolBarArea(docked) == area) {
+            first = docked;
+            break;
+        }
+    }
+    if (first) {
+        QMainWindow::insertToolBar(first, toolBar);
+        if (newLine)
+            insertToolBarBreak(first);
+    } else {
+        QMainWindow::addToolBar(area, toolBar);
+    }
+    m_DockOrder.prepend(toolBar);
+}
+
+QSize FMainWindow::dockAreasRoom() const
+{
+    // Every bar at the top or bottom has a line of its own; the bars and the dock windows at a side stand
+    // in one column each. Qt's tool-bar and dock-widget areas share their values.
+    static_assert(int(Qt::TopDockWidgetArea) == int(Qt::TopToolBarArea)
+                  && int(Qt::BottomDockWidgetArea) == int(Qt::BottomToolBarArea));
+    constexpr int dockColumn = 0x100;
+    int lines = 0;
+    QMap<int, int> columns;
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        int area = Qt::NoToolBarArea;
+        if (auto* bar = qobject_cast<QToolBar*>(child))
+            area = toolBarArea(bar);
+        else if (auto* dock = qobject_cast<QDockWidget*>(child))
+            area = dockWidgetArea(dock) | dockColumn;
+        const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)
+                            && !child->sizePolicy().retainSizeWhenHidden();
+        if ((area & ~dockColumn) == Qt::NoToolBarArea || hidden)
+            continue;
+        const QSize room = child->sizeHint().expandedTo(child->minimumSize());
+        if (area & (Qt::TopToolBarArea | Qt::BottomToolBarArea))
+            lines += room.height();
+        else
+            columns[area] = qMax(columns.value(area), room.width());
+    }
+    int sides = 0;
+    for (const int width : std::as_const(columns))
+        sides += width;
+    return {sides, lines};
+}
+
 void FMainWindow::applyBackgroundToToolBars()
 {
     for (QToolBar* toolBar : std::as_const(m_ToolBars))
@@ -119,25 +183,52 @@ void FMainWindow::applyBackgroundToToolBars()
 
 void FMainWindow::updateDockArea(QToolBar* toolBar)
 {
-    if (!toolBar || !m_Owner)
-        return;
+    if (toolBar && m_Owner)
+        applyWindowLookTo(toolBar);
+    QTimer::singleShot(0, this, &FMainWindow::dockWindowDocked);
+}
+
+void FMainWindow::applyWindowLookTo(QToolBar* toolBar)
+{
     const ColorSpec text(m_Owner->styleAttribute(styleAttrs::textColor));
     const ColorSpec background(m_Owner->styleAttribute(styleAttrs::backgroundColor));
+    const QPixmap picture = backgroundPixmapOf(this);
     const QPalette own = palette();
     const QPalette bar = toolBar->palette();
     const bool sameBackground = bar.color(QPalette::Window) == own.color(QPalette::Window);
     const bool sameText = bar.color(QPalette::WindowText) == own.color(QPalette::WindowText);
+    // The window's own picture shows through the bar and all in it, lined up with the window's.
+    const bool showsPicture = sameBackground && !picture.isNull();
+    if (auto* docked = qobject_cast<DockToolBar*>(toolBar))
+        docked->setShowsWindowPicture(showsPicture);
     QList<QWidget*> widgets = toolBar->findChildren<QWidget*>();
     widgets.prepend(toolBar);
     for (QWidget* widget : std::as_const(widgets)) {
         QPalette palette = widget->palette();
-        if (sameBackground && background.isValid()) {
+        if (showsPicture) {
+            widget->setAutoFillBackground(false);
+        } else if (sameBackground && background.isValid()) {
             palette.setColor(QPalette::Window, background.color());
             widget->setAutoFillBackground(true);
         }
         if (sameText && text.isValid())
             palette.setColor(QPalette::WindowText, text.color());
         widget->setPalette(palette);
+    }
+}
+
+void FMainWindow::dockWindowDocked()
+{
+    // A hidden tool bar keeps its room: hiding it does not move the form.
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (!qobject_cast<QToolBar*>(child) && !qobject_cast<QDockWidget*>(child))
+            continue;
+        QSizePolicy policy = child->sizePolicy();
+        if (policy.retainSizeWhenHidden())
+            continue;
+        policy.setRetainSizeWhenHidden(true);
+        child->setSizePolicy(policy);
     }
 }
 
@@ -152,6 +243,7 @@ void FMainWindow::execActionPopup(QContextMenuEvent* event)
         return;
     QMenu menu;
     m_View->actionRegistry().buildActionPopup(&menu);
+    addSystemEntries(&menu);
     if (menu.isEmpty())
         return;
     const QPoint position =

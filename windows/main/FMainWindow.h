@@ -6,11 +6,13 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/tree/NodeRoles.h"
 
 class FMainWindow;
+class QMenu;
 class QToolBar;
 
 // A menu bar that never grows to wrap its items.
@@ -45,9 +47,17 @@ public:
     QMenuBar* menuBar();
     void addToolBar(QToolBar* toolBar);
     void removeToolBar(QToolBar* toolBar);
+    // Docks the tool bar in the area before every bar docked there earlier: on a new line of
+    // its own in front of theirs (newLine), or first in the area's line.
+    void dockFirst(Qt::ToolBarArea area, QToolBar* toolBar, bool newLine);
     void applyBackgroundToToolBars();
+    // The room that the dock areas take beside the central widget: the widths of the left and right
+    // areas, the heights of the top and bottom ones.
+    QSize dockAreasRoom() const;
     void startFlash();
-    // The pop-up of the View's actions: at 10,10 of the window for a keyboard request, else at the mouse.
+    // The pop-up of the View's actions, followed by the window's own entries ("HardCopy" and, for an
+    // administrator, "ChooseFont") when it has a system menu: at 10,10 of the window for a keyboard
+    // request, else at the mouse.
     void execActionPopup(QContextMenuEvent* event);
 
     QString imageName() const { return m_ImageName; }
@@ -58,7 +68,7 @@ public:
     QSize sizeHint() const override;
 
 public Q_SLOTS:
-    // Tool bars take the window's styled colours where they show the window's own.
+    // Tool bars take the window's picture or styled colours where they show the window's own.
     void updateDockArea() { updateDockArea(nullptr); }
     void updateDockArea(QToolBar* toolBar);
     void setCaption(const QString& caption) { setWindowTitle(caption); }
@@ -72,20 +82,27 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private Q_SLOTS:
+    // Every dock area keeps the room of its tallest dock window, also while that one is hidden.
+    void dockWindowDocked();
     void flash();
 
 private:
     enum Flag { HasMenuBar = 1, MustMaximize = 2, HasStatusBar = 4 };
 
-    // The two entries of the system menu on other platforms, as window actions. They take no key: the
-    // keys of the application's windows belong to its action registry.
-    void addSystemActions();
+    // A top-level window's own system menu, or an MDI child's frame's.
+    bool hasSystemMenu() const;
+    // The entries that a system menu has elsewhere. They take no key: the keys of the application's
+    // windows belong to its action registry.
+    void addSystemEntries(QMenu* menu);
+    void applyWindowLookTo(QToolBar* toolBar);
 
     QString m_ImageName;
     const Node* m_Owner;
     View* m_View;
     int m_Flags = 0;
     QList<QToolBar*> m_ToolBars;
+    // The tool bars docked by dockFirst, the latest first.
+    QList<QPointer<QToolBar>> m_DockOrder;
     QTimer m_FlashTimer;
     FMenuBar* m_MenuBar = nullptr;
 };

@@ -114,14 +114,15 @@ QSize FScrollView::sizeHint() const
     auto* window = qobject_cast<FMainWindow*>(topLevelWindow());
     if (!window || !window->screen())
         return hint;
-    // A form never asks its window to grow beyond the screen's free area.
+    // A form never asks its window to grow beyond the screen's free area, beside the window's dock areas.
     const QRect area = window->screen()->availableGeometry();
-    int height = area.height() - style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QSize docks = window->dockAreasRoom();
+    int height = area.height() - docks.height() - style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     if (!isVisible() && window->hasMenuBar() && !window->menuBar()->isHidden())
         height -= window->menuBar()->sizeHint().height();
     if (window->hasStatusBar())
         height -= window->statusBar()->sizeHint().height();
-    return hint.boundedTo(QSize(area.width(), height));
+    return hint.boundedTo(QSize(area.width() - docks.width(), height));
 }
 
 QSize FScrollView::minimumSizeHint() const

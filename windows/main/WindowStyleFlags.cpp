@@ -32,5 +32,9 @@ Qt::WindowFlags styledWindowFlags(const Node* node, Qt::WindowFlags base, bool s
     setHint(flags, Qt::WindowSystemMenuHint, node->styleAttribute(styleAttrs::windowSystemMenu));
     if (node->styleAttribute(styleAttrs::windowOptionClose) == values::no)
         flags &= ~Qt::WindowCloseButtonHint;
+    // The title bar's buttons belong to the system menu: a window without one has none of them (Qt would
+    // give a window with any of them a system menu and a title again).
+    if (!flags.testFlag(Qt::WindowSystemMenuHint))
+        flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     return flags;
 }

@@ -454,8 +454,8 @@ void Menu::winMessage()
     const QMessageBox::Icon icon = boxIconOf(attribute(attrs::image));
     if (icon != QMessageBox::NoIcon) {
         box->setIcon(icon);
-    } else if (const QString file = ImageLoader::findFile(attribute(attrs::image)); !file.isEmpty()) {
-        box->setIconPixmap(QPixmap(file));
+    } else if (const QPixmap picture = ImageLoader::localPicture(attribute(attrs::image)); !picture.isNull()) {
+        box->setIconPixmap(picture);
     }
     int places = 0;
     Node* focus = view()->focusNode();

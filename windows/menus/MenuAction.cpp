@@ -93,9 +93,8 @@ void MenuAction::createWidget()
         m_Item = owner->popup()->addAction(text);
         m_Item->setData(id());
         connect(m_Item, &QAction::triggered, this, &MenuAction::clicked);
-        if (const QString file = ImageLoader::findFile(attribute(attrs::image)); !file.isEmpty())
-            if (const QPixmap picture(file); !picture.isNull())
-                m_Item->setIcon(QIcon(picture));
+        if (const QPixmap picture = ImageLoader::localPicture(attribute(attrs::image)); !picture.isNull())
+            m_Item->setIcon(QIcon(picture));
     } else if (style == values::dialog) {
         setAttribute(attrs::defaultView, values::yes, true);
     }

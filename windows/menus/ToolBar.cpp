@@ -25,7 +25,7 @@ QString toolBarPositionOf(const Node* window)
 // FToolBar
 
 FToolBar::FToolBar(FMainWindow* window, const QString& name, bool showText)
-    : QToolBar(window)
+    : DockToolBar(window)
     , m_ShowText(showText)
 {
     setObjectName(name);
@@ -104,9 +104,8 @@ void ToolBar::createIn(Node* window)
     m_ToolBars.insert(window, bar);
     for (Node* child : children())
         showChildIn(child, window, bar);
-    if (area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea)
-        mainWindow->addToolBarBreak(area);
-    mainWindow->QMainWindow::addToolBar(area, bar);
+    // A new bar docks before the bars already there: at the top or bottom on a line of its own.
+    mainWindow->dockFirst(area, bar, area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea);
     applyLook();
     mainWindow->updateDockArea(bar);
 }
@@ -188,6 +187,31 @@ void ToolBar::setColors(const ColorSpec& text, const ColorSpec& background)
         if (background.isValid())
             palette.setColor(QPalette::Window, background.color());
         bar->setPalette(palette);
+    }
+}
+
+void ToolBar::applyFontAndBackground()
+{
+    // The node has no widget of its own: its font and picture go to its bars.
+    for (const QPointer<FToolBar>& bar : std::as_const(m_ToolBars))
+        if (bar)
+            applyFontAndBackgroundTo(bar);
+}
+
+void ToolBar::setImage(const QPixmap& pixmap, const QString&, bool background)
+{
+    if (background && !pixmap.isNull())
+        setBackgroundPixmap(pixmap, false);
+}
+
+void ToolBar::setBackgroundPixmap(const QPixmap& pixmap, bool inherited)
+{
+    for (const QPointer<FToolBar>& bar : std::as_const(m_ToolBars)) {
+        if (!bar)
+            continue;
+        // An inherited picture is the window's showing through; an own one starts at the bar's corner.
+        bar->setShowsWindowPicture(inherited);
+        bar->setPicture(inherited ? QPixmap() : pixmap);
     }
 }
 

@@ -13,10 +13,11 @@
 
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
+#include "windows/main/DockToolBar.h"
 
 class FMainWindow;
 
-class FToolBar : public QToolBar
+class FToolBar : public DockToolBar
 {
     Q_OBJECT
 public:
@@ -55,6 +56,9 @@ public:
     void hide() override;
     void createWidget() override;
     void setColors(const ColorSpec& text, const ColorSpec& background) override;
+    void applyFontAndBackground() override;
+    void setImage(const QPixmap& pixmap, const QString& name, bool background) override;
+    void setBackgroundPixmap(const QPixmap& pixmap, bool inherited) override;
     QObject* object() override { return this; }
 
     // WindowDecorationRole

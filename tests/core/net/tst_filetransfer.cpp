@@ -1,6 +1,7 @@
 // File transfer end to end: a fake runtime system puts and gets files and
 // answers picture requests over a loopback socket, in packets of type 5.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -21,6 +22,7 @@
 #include "tests/support/ClientHarness.h"
 #include "tests/support/ImageTools.h"
 #include "tests/support/TestNodes.h"
+#include "windows/actions/FPushButton.h"
 
 namespace {
 constexpr quint8 transferPacket = 5;
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void pictureFillsButtonIcon_data();
     void pictureFillsButtonIcon();
     void pictureAskedOncePerName();
+    void buttonTakesItsSizeFromThePictureThatComes();
     void newRequestAbortsOlder();
     void applicationGoesWithPicturesPending();
 
@@ -533,6 +536,42 @@ void TestFileTransfer::pictureAskedOncePerName()
     // Asked again later, the name is answered as the ZRE answered it.
     m_Zre->sendCommand(QStringLiteral("om 1 {{an 0 Picture 3 {{image \"gone\"}} {}}}\n"));
     QTRY_VERIFY(picture(3) && picture(3)->imageName() == QLatin1String("__dot__dot"));
+    expectNothingMore();
+}
+
+void TestFileTransfer::buttonTakesItsSizeFromThePictureThatComes()
+{
+    connectClient();
+    QImage tall(40, 30, QImage::Format_RGB32);
+    tall.fill(QColor(30, 112, 176));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && tall.save(&buffer, "PNG"));
+    m_Zre->sendCommand(QStringLiteral(
+        "om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} {currentWindow \"1\"}} {{Window 1 "
+        "{{name \"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {{Button 4 {{name \"save\"} {text \"Save\"} {image "
+        "\"tall\"}} {}}}}}}}}}}}\n"));
+    expect(askMessage(-1, "tall"));
+    Node* node = m_Controller->view().nodeById(4);
+    QVERIFY(node && node->hasWidget());
+    auto* button = qobject_cast<FPushButton*>(node->widget());
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
+    // The dots stand in while the picture is on its way, and the button does not take its size yet.
+    const QPixmap dots = ellipsisPixmap();
+    QString difference;
+    QVERIFY2(samePixels(button->icon().pixmap(dots.size()).toImage(), dots.toImage(), &difference),
+             qPrintable(difference));
+    QTest::qWait(200);
+    QVERIFY(!button->isFrozen());
+    m_Zre->sendPacket(transferPacket, dataMessage(-1, png));
+    m_Zre->sendPacket(transferPacket, message(FileTransfer::EndOfFile, -1));
+    expect(statusMessage(-1, FileTransfer::Success));
+    QTRY_COMPARE(button->imageName(), QStringLiteral("tall"));
+    // It takes its size from the picture, once.
+    QTRY_VERIFY(button->isFrozen());
+    QVERIFY2(button->minimumSizeHint().height() >= tall.height(), qPrintable(QString::number(button->height())));
+    QVERIFY(button->minimumSizeHint().width() >= tall.width());
     expectNothingMore();
 }
 

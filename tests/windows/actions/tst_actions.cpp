@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/look/FieldSizes.h"
@@ -15,6 +16,7 @@
 #include "fields/FieldNodes.h"
 #include "fields/edit/Button.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/ImageTools.h"
 #include "tests/windows/actions/ActionTestNodes.h"
 #include "windows/WindowNodes.h"
 #include "windows/actions/DialogNodes.h"
@@ -316,6 +318,12 @@ void TestActions::onChangeFollowsTheTree()
 
 void TestActions::popupListsActiveActionsWithText()
 {
+    // An action's picture is found among the local files, also without its extension.
+    QTemporaryDir pictures;
+    QImage logo(12, 12, QImage::Format_ARGB32);
+    logo.fill(QColor(48, 112, 176));
+    QVERIFY(logo.save(pictures.filePath(QStringLiteral("logo.png"))));
+    command(QStringLiteral("{un 11 {{image \"%1\"}}}").arg(pictures.filePath(QStringLiteral("logo"))));
     QMenu menu;
     menu.addAction(QStringLiteral("own"));
     view().actionRegistry().buildActionPopup(&menu);
@@ -327,6 +335,9 @@ void TestActions::popupListsActiveActionsWithText()
     QCOMPARE(texts, QStringList({QStringLiteral("own"), QStringLiteral("|"), QStringLiteral("Save it\t") + shortcut}));
     // No real shortcut: only the registry handles keys.
     QVERIFY(menu.actions().last()->shortcut().isEmpty());
+    QString difference;
+    QVERIFY2(samePixels(menu.actions().last()->icon().pixmap(logo.size()).toImage(), logo, &difference),
+             qPrintable(difference));
     menu.actions().last()->trigger();
     QCOMPARE(nextEvents(), (actionEvent(QStringLiteral("11"))));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the field layer in the window tests: a form field with a
-// line edit that records when the user moves into it, and a node that makes
-// its window stretchable as a table does.
+// A stand-in for a form field in the window tests, under the tag "Entry": a
+// line edit that records when the user moves into it. The field layer's own
+// nodes stay registered under their tags.
 
 #include <QLineEdit>
 
@@ -9,7 +9,6 @@
 #include "core/tree/NodeFactory.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
-#include "tests/support/TestNodes.h"
 
 class EntryField : public Node, public FieldRole
 {
@@ -36,21 +35,7 @@ public:
     }
 };
 
-// Grows its window when "sizable" is "auto", as a table does.
-class StretchNode : public TestNode
-{
-public:
-    StretchNode(Node* parent, const AttributeMap& attributes, View* view)
-        : TestNode(parent, attributes, view)
-    {
-        if (WindowRole* window = nodeRole<WindowRole>(windowNode()))
-            window->setStretchable(true);
-    }
-};
-
 inline void registerWindowTestNodes()
 {
-    TestNode::registerTag(QStringLiteral("Stretch"), NodeKind::Table, true);
-    NodeFactory::registerClass(QStringLiteral("Stretch"), &NodeFactory::construct<StretchNode>);
-    NodeFactory::registerClass(QStringLiteral("FormField"), &NodeFactory::construct<EntryField>);
+    NodeFactory::registerClass(QStringLiteral("Entry"), &NodeFactory::construct<EntryField>);
 }

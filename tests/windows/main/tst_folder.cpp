@@ -20,7 +20,7 @@
 namespace {
 QString field(int id, int tabIndex, const QString& active = QStringLiteral("1"), int row = 0)
 {
-    return QStringLiteral("{FormField %1 {{tabIndex \"%2\"} {active \"%3\"} {posY \"%4\"}} {}}")
+    return QStringLiteral("{Entry %1 {{tabIndex \"%2\"} {active \"%3\"} {posY \"%4\"}} {}}")
         .arg(id)
         .arg(tabIndex)
         .arg(active)

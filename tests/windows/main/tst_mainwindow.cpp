@@ -3,14 +3,20 @@
 // comments go.
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "core/look/ColorSpec.h"
+#include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
+#include "tests/support/ScriptedChooser.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/TestNodes.h"
 #include "tests/windows/WindowsTestSupport.h"
@@ -50,6 +56,39 @@ QString omValue(QString text)
     return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
 }
 
+const QString hardCopyEntry = QStringLiteral("&HardCopy\tCtrl-Alt-P");
+const QString chooseFontEntry = QStringLiteral("&ChooseFont\tCtrl-Alt-F");
+
+// The entries of the window's context menu, opened from the keyboard; the entry named by choose is chosen,
+// else the menu closes. No entries when no menu opens.
+QStringList contextMenuEntries(QWidget* window, const QString& choose = QString())
+{
+    QStringList entries;
+    QTimer::singleShot(0, window, [&entries, choose] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* entry : menu->actions()) {
+            if (entry->isSeparator())
+                continue;
+            entries << entry->text() + entry->shortcut().toString();
+            if (entry->text() == choose)
+                chosen = entry;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window, &request);
+    QTest::qWait(0);
+    return entries;
+}
+
 bool hasRedPixel(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -78,6 +117,7 @@ private Q_SLOTS:
     void panelsShowPlainText();
     void overwriteIndicator();
     void mdiTypes();
+    void systemMenuEntries_data();
     void systemMenuEntries();
     void closeIsAskedNotDone();
 
@@ -276,16 +316,42 @@ void TestMainWindow::mdiTypes()
     QCOMPARE(static_cast<FMainWindow*>(window())->mdiType(), QStringLiteral("MDI child"));
 }
 
+void TestMainWindow::systemMenuEntries_data()
+{
+    QTest::addColumn<QString>("rootAttributes");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList both{hardCopyEntry, chooseFontEntry};
+    QTest::newRow("top level") << QString() << QString() << false << QStringList{hardCopyEntry};
+    QTest::newRow("top level, administrator") << QString() << QString() << true << both;
+    QTest::newRow("MDI child, administrator") << QStringLiteral("{type \"container\"}") << QString() << true << both;
+    QTest::newRow("no system menu") << QString() << windowStyle(10, QStringLiteral("windowSystemMenu"), values::no)
+                                    << true << QStringList();
+}
+
 void TestMainWindow::systemMenuEntries()
 {
-    QVERIFY(m_App->build(windowTree(QString()), 3));
-    auto* root = static_cast<UserInterface*>(node(0));
-    QCOMPARE(root->mainWindow()->mdiType(), QStringLiteral("Hidden UserInterface"));
-    QStringList texts;
-    for (const QAction* action : root->mainWindow()->actions())
-        texts << action->text() + QLatin1Char(' ') + action->shortcut().toString();
-    // Not in administrator mode: no font choice. The entry takes no key: the keys belong to the registry.
-    QCOMPARE(texts, QStringList{QStringLiteral("&HardCopy\tCtrl-Alt-P ")});
+    // What the system menu of the window's frame holds elsewhere is found in the window's context menu.
+    QFETCH(QString, rootAttributes);
+    QFETCH(QString, style);
+    QFETCH(bool, admin);
+    QFETCH(QStringList, entries);
+    m_Client->view().setAdmin(admin);
+    ScriptedChooser chooser;
+    QVERIFY(m_App->build(windowTree(style, rootAttributes), 3));
+    QTRY_VERIFY(window()->isVisible());
+    QCOMPARE(contextMenuEntries(window()), entries);
+    if (entries.isEmpty())
+        return;
+    // The entries take no key: the keys belong to the registry.
+    QCOMPARE(contextMenuEntries(window(), hardCopyEntry), entries);
+    QTRY_COMPARE(chooser.asked().size(), 1);
+    QCOMPARE(chooser.asked().first().kind, QStringLiteral("printer"));
+    if (!admin)
+        return;
+    contextMenuEntries(window(), chooseFontEntry);
+    QTRY_COMPARE(m_Client->view().fontChoices(), QList<QWidget*>{window()});
 }
 
 void TestMainWindow::closeIsAskedNotDone()

@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <tuple>
 
 #include "core/settings/AppSettings.h"
 #include "tests/support/TemporarySettings.h"
@@ -86,6 +90,7 @@ private Q_SLOTS:
     void formMargins_data();
     void formMargins();
     void noScrollForm();
+    void formBesideDockedBarsScrolls();
     void focusedFieldScrolledIntoView();
     void currentRowOfDisplayArrayScrolledIntoView();
     void focusOutsideTheFormsWidgets_data();
@@ -247,21 +252,48 @@ void TestWindow::sizableAuto_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("sizable");
-    QTest::newRow("fields only") << QStringLiteral("{FormField 3 {} {}}") << false;
-    QTest::newRow("with a table") << QStringLiteral("{Stretch 3 {} {}}") << true;
+    const QString field = QStringLiteral("{FormField 3 {{name \"t.a\"}} {{%1 4 {%2} {}}}}");
+    const QString table =
+        QStringLiteral("{Table 3 {{tabName \"t\"} {size \"1\"} {pageSize \"1\"}} {{TableColumn 4 {{colName \"a\"}} "
+                       "{{Edit 5 {} {}} {ValueList 6 {} {{Value 7 {} {}}}}}}}}");
+    const QString image = QStringLiteral("{Image 3 {%1} {}}");
+    const QString stretch = QStringLiteral("{stretch \"%1\"}");
+    // A window with a form is sized by the form, unless something in it may grow.
+    const QList<std::tuple<const char*, QString, bool>> rows{
+        {"fields only", field.arg(QStringLiteral("Edit"), QString()), false},
+        {"with a table", table, true},
+        {"text edit stretching both ways", field.arg(QStringLiteral("TextEdit"), stretch.arg(QStringLiteral("both"))),
+         true},
+        {"text edit that does not stretch", field.arg(QStringLiteral("TextEdit"), QString()), false},
+        {"image stretching across", image.arg(stretch.arg(QStringLiteral("x"))), true},
+        {"image that does not stretch", image.arg(QString()), false},
+    };
+    for (const auto& [name, content, sizable] : rows) {
+        QTest::addRow("%s, top level", name) << content << sizable;
+        QTest::addRow("%s, MDI child", name) << content << sizable;
+    }
 }
 
 void TestWindow::sizableAuto()
 {
     QFETCH(QString, content);
     QFETCH(bool, sizable);
-    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+    const bool mdiChild = QByteArray(QTest::currentDataTag()).endsWith("MDI child");
+    QVERIFY(m_App->build(windowTree(mdiChild ? container() : QString(), named(QStringLiteral("w")),
                                     windowStyle(10, QStringLiteral("sizable"), QStringLiteral("auto")), content),
                          3));
+    QCOMPARE(window()->isMdiChild(), mdiChild);
     QCOMPARE(window()->isStretchable(), sizable);
-    const Qt::WindowFlags flags = mainWindow()->windowFlags();
+    // An MDI child takes its style from its sub-window frame.
+    QWidget* framed = mdiChild ? mainWindow()->parentWidget() : mainWindow();
+    const Qt::WindowFlags flags = framed->windowFlags();
     QCOMPARE(!flags.testFlag(Qt::MSWindowsFixedSizeDialogHint), sizable);
     QCOMPARE(flags.testFlag(Qt::WindowMaximizeButtonHint), sizable);
+    QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), sizable);
+    if (mdiChild)
+        QCOMPARE(mainWindow()->layout()->sizeConstraint() == QLayout::SetFixedSize, !sizable);
+    else
+        QCOMPARE(static_cast<StatusBar*>(window()->statusBar())->bar()->isSizeGripEnabled(), sizable);
 }
 
 void TestWindow::startMenuKey_data()
@@ -400,11 +432,37 @@ void TestWindow::noScrollForm()
 {
     QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
                                     windowStyle(10, QStringLiteral("formNoScroll"), QStringLiteral("1")),
-                                    QStringLiteral("{FormField 3 {} {}}")),
+                                    QStringLiteral("{Entry 3 {} {}}")),
                          3));
     QVERIFY(!form()->scrollView());
     QCOMPARE(mainWindow()->centralWidget(), form()->widget());
     form()->ensureVisible(node(3));
+}
+
+void TestWindow::formBesideDockedBarsScrolls()
+{
+    // A form that leaves less room than the window's docked bars need scrolls rather than push its window
+    // beyond the screen.
+    QVERIFY(m_App->build(windowTree(QString(), named(QStringLiteral("w")),
+                                    windowStyle(10, QStringLiteral("ringMenuPosition"), QStringLiteral("top")),
+                                    QStringLiteral("{Entry 3 {} {}}")),
+                         3));
+    FMainWindow* main = mainWindow();
+    QTRY_VERIFY(main->isVisible());
+    QTRY_VERIFY(form()->scrollView()->isSettled());
+    const QRect area = main->screen()->availableGeometry();
+    const int title = main->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, main);
+    const int status = main->statusBar()->sizeHint().height();
+    const QWidget* ring = main->findChild<QWidget*>(main->objectName() + QStringLiteral("_ActionFrame-Toolbar"));
+    QVERIFY(ring);
+    const int bars = ring->sizeHint().height();
+    auto* filler = new QWidget;
+    filler->setMinimumHeight(area.height() - title - status - bars / 2);
+    form()->gridLayout()->addWidget(filler, 1, 1);
+    filler->show();
+    QTest::qWait(0);
+    QVERIFY2(main->minimumSizeHint().height() + title <= area.height(),
+             qPrintable(QString::number(main->minimumSizeHint().height())));
 }
 
 void TestWindow::focusedFieldScrolledIntoView()
@@ -412,7 +470,7 @@ void TestWindow::focusedFieldScrolledIntoView()
     QString fields;
     for (int row = 0; row < 40; ++row)
         fields +=
-            QStringLiteral("{FormField %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
+            QStringLiteral("{Entry %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
     const QString grid = QStringLiteral("{Grid 3 {} {%1}}").arg(fields);
     QVERIFY(
         m_App->build(windowTree(QStringLiteral("{focus \"10\"}"), named(QStringLiteral("w")), QString(), grid), 49));
@@ -438,7 +496,7 @@ void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
     QString fields;
     for (int row = 0; row < 30; ++row)
         fields +=
-            QStringLiteral("{FormField %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
+            QStringLiteral("{Entry %1 {{posY \"%2\"} {posX \"0\"} {width \"10\"}} {}}").arg(10 + row).arg(row * 4);
     // A display array below the fields, its current row on the page's second line.
     QString values;
     for (int row = 0; row < 3; ++row)
@@ -470,7 +528,7 @@ void TestWindow::currentRowOfDisplayArrayScrolledIntoView()
 void TestWindow::focusOutsideTheFormsWidgets_data()
 {
     QTest::addColumn<QString>("tree");
-    const QString field = QStringLiteral("{FormField 102 {{name \"t.c\"} {value \"\"}} {{Edit 103 {} {}}}}");
+    const QString field = QStringLiteral("{Entry 102 {{name \"t.c\"} {value \"\"}} {{Edit 103 {} {}}}}");
     const QString table = QStringLiteral(
         "{Table 102 {{tabName \"t\"} {active \"1\"} {size \"2\"} {offset \"0\"} {pageSize \"2\"} "
         "{currentRow \"0\"} {currentColumn \"0\"}} {{TableColumn 104 {{colName \"c\"}} {{Edit 105 {} {}} "

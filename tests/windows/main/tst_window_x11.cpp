@@ -1,8 +1,11 @@
 // On a real X server: a window's styled background picture shows behind its
-// form, and the window manager's close button asks the ZRE, which decides.
+// form and its tool bars, a hidden tool bar keeps its room, a window that may
+// grow tells the window manager so (or, as an MDI child, follows a drag of its
+// corner), and the window manager's close button asks the ZRE, which decides.
 
 #include <QDir>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +18,7 @@
 #include "windows/main/FScrollView.h"
 #include "windows/main/FormNode.h"
 #include "windows/main/WindowNode.h"
+#include "windows/menus/ToolBar.h"
 
 namespace {
 // Each row of the picture has a colour of its own, so a picture painted from another origin shows.
@@ -22,6 +26,20 @@ QColor pictureRow(int y)
 {
     return QColor(200, (y % 64) * 4, 40);
 }
+
+// A root of the given attributes and styles with the current Window 1, its Form 2 holding the content, and
+// a global ToolBar 30 with one item.
+QString windowTree(const QString& rootAttributes, const QString& styles, const QString& content = QString())
+{
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"} %1} {%2 {ToolBar 30 {} "
+                          "{{ToolBarItem 31 {{name \"save\"} {text \"Save\"}} {}}}} {Window 1 {{name \"w\"}} {{Form 2 "
+                          "{{name \"f\"}} {%3}}}}}}}\n")
+        .arg(rootAttributes, styles, content);
+}
+
+// The bits of _MOTIF_WM_HINTS by which a window manager offers to minimize and maximize a window.
+constexpr quint32 minimizeAndMaximizeFunctions = 0x08 | 0x10;
+constexpr quint32 minimizeAndMaximizeDecorations = 0x20 | 0x40;
 } // namespace
 
 class TestWindowX11 : public QObject
@@ -31,6 +49,11 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void backgroundPictureBehindForm();
+    void backgroundPictureBehindToolBar_data();
+    void backgroundPictureBehindToolBar();
+    void hiddenToolBarKeepsItsRoom();
+    void sizableAuto_data();
+    void sizableAuto();
     void windowManagerCloseAsksTheZre();
 
 private:
@@ -66,7 +89,7 @@ void TestWindowX11::backgroundPictureBehindForm()
     TestApplication app(client);
     QVERIFY(app.isConnected());
     QVERIFY(app.build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {%1 "
-                                     "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {{FormField 4 "
+                                     "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {{Entry 4 "
                                      "{{posY \"0\"}} {}}}}}}}}}}}}\n")
                           .arg(windowStyle(10, QStringLiteral("backgroundImage"), QStringLiteral("paper"))),
                       4));
@@ -86,6 +109,123 @@ void TestWindowX11::backgroundPictureBehindForm()
     QVERIFY(!shot.isNull());
     for (const QPoint point : {QPoint(2, 2), QPoint(2, 5), QPoint(shot.width() - 3, shot.height() - 3)})
         QCOMPARE(shot.pixelColor(point), pictureRow(viewport->mapTo(window, point).y()));
+}
+
+void TestWindowX11::backgroundPictureBehindToolBar_data()
+{
+    QTest::addColumn<QString>("styledNode");
+    QTest::newRow("the window's picture") << QStringLiteral("Window");
+    QTest::newRow("the tool bar's own picture") << QStringLiteral("ToolBar");
+}
+
+void TestWindowX11::backgroundPictureBehindToolBar()
+{
+    // The window's picture shows through the bar, lined up with the window's; a bar's own picture starts
+    // at the bar's corner.
+    QFETCH(QString, styledNode);
+    ClientHarness client;
+    TestApplication app(client);
+    QVERIFY(app.isConnected());
+    const QString style = QStringLiteral("{Style 10 {{name \"%1\"}} {{StyleAttribute 11 {{name \"backgroundImage\"} "
+                                         "{value \"paper\"}} {}}}}")
+                              .arg(styledNode);
+    QVERIFY(app.build(windowTree(QString(), style, QStringLiteral("{Entry 3 {} {}}")), 3));
+    FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FToolBar* bar = static_cast<ToolBar*>(app.node(30))->toolBarIn(app.node(1));
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->isVisible());
+    QWidget* origin = styledNode == QLatin1String("Window") ? static_cast<QWidget*>(window) : bar;
+    // Where no button lies.
+    const QImage shot = XInput::grab(bar);
+    QVERIFY(!shot.isNull());
+    for (const QPoint point : {QPoint(shot.width() - 3, 2), QPoint(shot.width() - 3, shot.height() - 3)})
+        QCOMPARE(shot.pixelColor(point), pictureRow(bar->mapTo(origin, point).y()));
+}
+
+void TestWindowX11::hiddenToolBarKeepsItsRoom()
+{
+    ClientHarness client;
+    TestApplication app(client);
+    QVERIFY(app.isConnected());
+    QVERIFY(app.build(windowTree(QString(), windowStyle(10, QStringLiteral("ringMenuPosition"), QStringLiteral("top")),
+                                 QStringLiteral("{Entry 3 {} {}}")),
+                      3));
+    FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FScrollView* form = static_cast<FormNode*>(app.node(2))->scrollView();
+    FToolBar* bar = static_cast<ToolBar*>(app.node(30))->toolBarIn(app.node(1));
+    QTRY_VERIFY(bar->isVisible() && form->isSettled());
+    XInput::settle();
+    const int top = form->mapTo(window, QPoint()).y();
+    // Below the tool bar and the ring menu's bar.
+    QVERIFY2(top >= 2 * bar->height(), qPrintable(QString::number(top)));
+    app.zre().sendCommand(QStringLiteral("om 1 {{un 30 {{hidden \"1\"}}}}\n"));
+    QTRY_VERIFY(!bar->isVisible());
+    XInput::settle();
+    QCOMPARE(form->mapTo(window, QPoint()).y(), top);
+    app.zre().sendCommand(QStringLiteral("om 2 {{un 30 {{hidden \"0\"}}}}\n"));
+    QTRY_VERIFY(bar->isVisible());
+    XInput::settle();
+    QCOMPARE(form->mapTo(window, QPoint()).y(), top);
+}
+
+void TestWindowX11::sizableAuto_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("sizable");
+    const QString table =
+        QStringLiteral("{Table 3 {{tabName \"t\"} {size \"1\"} {pageSize \"1\"}} {{TableColumn 4 {{colName \"a\"}} "
+                       "{{Edit 5 {} {}} {ValueList 6 {} {{Value 7 {} {}}}}}}}}");
+    const QString textEdit = QStringLiteral("{FormField 3 {{name \"t.a\"}} {{TextEdit 4 {{stretch \"both\"}} {}}}}");
+    const QString image = QStringLiteral("{Image 3 {{stretch \"y\"}} {}}");
+    const QString fields = QStringLiteral("{FormField 3 {{name \"t.a\"}} {{Edit 4 {} {}}}}");
+    for (const char* kind : {"top level", "MDI child"}) {
+        QTest::addRow("%s with a table", kind) << table << true;
+        QTest::addRow("%s with a stretching text edit", kind) << textEdit << true;
+        QTest::addRow("%s with a stretching image", kind) << image << true;
+        QTest::addRow("%s with fields only", kind) << fields << false;
+    }
+}
+
+void TestWindowX11::sizableAuto()
+{
+    // A window whose "sizable" is "auto" may be resized when it holds something that may grow.
+    QFETCH(QString, content);
+    QFETCH(bool, sizable);
+    const bool mdiChild = QByteArray(QTest::currentDataTag()).startsWith("MDI child");
+    ClientHarness client;
+    TestApplication app(client);
+    QVERIFY(app.isConnected());
+    QVERIFY(app.build(windowTree(mdiChild ? QStringLiteral("{type \"container\"}") : QString(),
+                                 windowStyle(10, QStringLiteral("sizable"), QStringLiteral("auto")), content),
+                      3));
+    FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+    if (!mdiChild) {
+        // What the window manager reads: the functions and decorations it offers.
+        const QList<quint32> hints = XInput::windowProperty(window, "_MOTIF_WM_HINTS");
+        QCOMPARE(hints.size(), 5);
+        QCOMPARE((hints.at(1) & minimizeAndMaximizeFunctions) == minimizeAndMaximizeFunctions, sizable);
+        QCOMPARE((hints.at(2) & minimizeAndMaximizeDecorations) == minimizeAndMaximizeDecorations, sizable);
+        return;
+    }
+    // The user drags the frame's lower right corner.
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    QVERIFY(frame);
+    QTRY_VERIFY(frame->isVisible());
+    XInput::settle();
+    const QSize before = frame->size();
+    const QPoint corner(frame->width() - 2, frame->height() - 2);
+    QVERIFY(XInput::drag(frame, corner, corner + QPoint(40, 30)));
+    XInput::settle();
+    if (sizable)
+        QTRY_COMPARE(frame->size(), before + QSize(40, 30));
+    else
+        QCOMPARE(frame->size(), before);
 }
 
 void TestWindowX11::windowManagerCloseAsksTheZre()

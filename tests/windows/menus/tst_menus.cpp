@@ -87,6 +87,8 @@ private Q_SLOTS:
     void removedWhileOpen_data();
     void removedWhileOpen();
     void globalTopMenuAndToolBarInTwoWindows();
+    void laterToolBarsDockFirst_data();
+    void laterToolBarsDockFirst();
     void topMenuMnemonics();
 
 private:
@@ -552,6 +554,40 @@ void TestMenus::globalTopMenuAndToolBarInTwoWindows()
         QVERIFY(!groupMenu(node(windowId)->widget(), QStringLiteral("&File")));
         QVERIFY(!node(windowId)->widget()->findChild<FToolBar*>());
     }
+}
+
+void TestMenus::laterToolBarsDockFirst_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::newRow("top") << values::top;
+    QTest::newRow("bottom") << values::bottom;
+}
+
+void TestMenus::laterToolBarsDockFirst()
+{
+    // Each bar docks on a line of its own before the bars already there: the ring menu's frame comes
+    // with the window, the application's tool bar when the window registers, the window's own after it.
+    QFETCH(QString, position);
+    const QString styles =
+        windowStyles(90, {QStringLiteral("ringMenuPosition"), position, QStringLiteral("toolBarPosition"), position});
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {%1"
+                                        "{ToolBar 30 {} {{ToolBarItem 31 {{name \"save\"} {text \"Save\"}} {}}}}"
+                                        "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Label 3 {} {}}}}"
+                                        " {ToolBar 40 {} {{ToolBarItem 41 {{name \"own\"} {text \"Own\"}} {}}}}}}}}}\n")
+                             .arg(styles),
+                         41));
+    QWidget* window = node(1)->widget();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(ring() && !ring()->isDocked());
+    const QList<QWidget*> outwards{static_cast<ToolBar*>(node(40))->toolBarIn(node(1)),
+                                   static_cast<ToolBar*>(node(30))->toolBarIn(node(1)), ring()->container()};
+    QTRY_VERIFY(std::all_of(outwards.cbegin(), outwards.cend(), [](const QWidget* bar) { return bar->isVisible(); }));
+    // From the window's edge inwards: the latest bar first.
+    const int direction = position == values::top ? 1 : -1;
+    for (qsizetype index = 1; index < outwards.size(); ++index)
+        QVERIFY2(direction * (outwards.at(index)->y() - outwards.at(index - 1)->y())
+                     >= outwards.at(index - 1)->height(),
+                 qPrintable(outwards.at(index)->objectName()));
 }
 
 void TestMenus::topMenuMnemonics()
