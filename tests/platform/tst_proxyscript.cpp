@@ -1,10 +1,13 @@
-// Proxy scripts are downloaded code: they run off the GUI thread, a script
-// too large is not run, and one that never answers gives no proxy after
-// its time and is asked nothing more. (Each case needs a process of its
-// own: the first script loaded is the process's.)
+// Proxy scripts are downloaded code: they run in a process of their own, a
+// script too large is not run, and one that never answers gives no proxy
+// after its time, is stopped, and is asked nothing more. (Each case needs a
+// process of its own: the first script loaded is the process's.)
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 #include "platform/ProxyScript.h"
 
@@ -24,18 +27,56 @@ void find(const QString& url, const QString& host, QObject* context, Lookup& loo
         lookup.answer = answer;
     });
 }
+
+// Fields of /proc/<pid>/stat after the command name.
+QList<QByteArray> statFields(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// Processes started by this one that have not ended.
+int runningChildren()
+{
+    int count = 0;
+    const QString self = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        const QList<QByteArray> fields = statFields(pid);
+        // state, then the parent's pid
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1() && fields.at(0) != "Z")
+            ++count;
+    }
+    return count;
+}
+
+// Processor time this process used (all its threads), in clock ticks.
+qint64 cpuTicks()
+{
+    const QList<QByteArray> fields = statFields(QStringLiteral("self"));
+    // utime and stime
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
 } // namespace
 
 class TestProxyScript : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void tooLargeIsNotRun();
     void scriptNeverAnswering();
 
 private:
     QObject m_Context;
 };
+
+void TestProxyScript::initTestCase()
+{
+    ProxyScript::setRunnerDirectory(QStringLiteral(KESTREL_PAC_DIR));
+}
 
 void TestProxyScript::tooLargeIsNotRun()
 {
@@ -71,6 +112,12 @@ void TestProxyScript::scriptNeverAnswering()
     QVERIFY(QTest::qWaitFor([&looping] { return looping.answered; }, ProxyScript::answerTimeout * 4));
     QCOMPARE(looping.answer, QString());
     QVERIFY(ticks > 10);
+    // The script is stopped: no thread of this process spins in it, and no
+    // process of its own is left running.
+    QTRY_COMPARE(runningChildren(), 0);
+    const qint64 before = cpuTicks();
+    QTest::qWait(500);
+    QVERIFY2(cpuTicks() - before < 15, qPrintable(QString::number(cpuTicks() - before)));
 
     // From now on the script is asked nothing: no proxy, answered at once.
     Lookup after;
