@@ -110,6 +110,8 @@ private Q_SLOTS:
 private:
     // Starts an application of the server; its first answer carries the handshake.
     ControllerAS* start(PyxServer& pyx, const QString& url, bool encapsulation = false);
+    // Starts an application of whatever server listens on the port.
+    ControllerAS* applicationAt(quint16 port);
     bool waitForRegistration(QPointer<ControllerAS> controller);
 
     TemporarySettings m_Settings;
@@ -130,6 +132,12 @@ ControllerAS* TestControllerAS::start(PyxServer& pyx, const QString& url, bool e
 {
     pyx.send(task, metaCommand(encapsulation));
     return new ControllerAS(&m_Client->monitor(), url, QStringLiteral("orders"), false, 0, QString());
+}
+
+ControllerAS* TestControllerAS::applicationAt(quint16 port)
+{
+    return new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(port),
+                            QStringLiteral("orders"), false, 0, QString());
 }
 
 bool TestControllerAS::waitForRegistration(QPointer<ControllerAS> controller)
@@ -392,9 +400,7 @@ void TestControllerAS::failuresAreShown()
     QFETCH(QString, text);
     ScriptedHttpPeer peer;
     peer.answer(answer);
-    QPointer<ControllerAS> controller =
-        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
-                         QStringLiteral("orders"), false, 0, QString());
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY(!controller);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().caption, QStringLiteral("Corvane Desktop Client"));
@@ -476,9 +482,7 @@ void TestControllerAS::endlessAnswerFails()
     QFETCH(QByteArray, block);
     AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 4 * 1024 * 1024);
     EndlessHttpPeer peer(head, block, 64 * 1024 * 1024);
-    QPointer<ControllerAS> controller =
-        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
-                         QStringLiteral("orders"), false, 0, QString());
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY_WITH_TIMEOUT(!controller, 10000);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : Answer larger than 4194304 bytes"));
@@ -492,9 +496,7 @@ void TestControllerAS::longAnswerWithoutVersionIsCut()
     const QByteArray text = QByteArray("Service unavailable ").repeated(100000);
     ScriptedHttpPeer peer;
     peer.answer("HTTP/1.1 200 OK\r\ncontent-length: " + QByteArray::number(text.size()) + "\r\n\r\n" + text);
-    QPointer<ControllerAS> controller =
-        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
-                         QStringLiteral("orders"), false, 0, QString());
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY(!controller);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     const QString shown = m_Client->prompter().asked().first().text;
@@ -510,9 +512,7 @@ void TestControllerAS::emptyFirstAnswerAsksFirstAgain()
     ScriptedHttpPeer peer;
     for (int i = 0; i < 20; ++i)
         peer.answer("HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n");
-    QPointer<ControllerAS> controller =
-        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
-                         QStringLiteral("orders"), false, 0, QString());
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY_WITH_TIMEOUT(!controller, 5000);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : The server's answer was empty"));
