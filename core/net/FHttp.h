@@ -120,6 +120,7 @@ private:
         // Already sent again after a kept-alive connection closed unanswered.
         bool resent = false;
     };
+
     static int nextId();
     bool needsTunnel(const FHttpRequestHeader& header) const;
     bool isTunnelOpen() const;
