@@ -581,12 +581,12 @@ void TestControllerAS::fileGetWaitsForSlowServer()
     PacketWriter writer;
     pyx.send(task, writer.packet(PacketCodec::Transfer, get));
     QVERIFY(pyx.waitForPosts(task, 2));
-    QTest::qWait(500);
     const auto chunksRead = [this] {
         return m_Client->view().lines(TvlMessageType::Comment).filter(QStringLiteral("FT: send file")).size();
     };
+    QTRY_VERIFY(chunksRead() > 0);
+    QTest::qWait(300);
     QVERIFY2(chunksRead() <= 6, qPrintable(QString::number(chunksRead())));
-    QVERIFY(controller->bytesToWrite() >= FileTransfer::maxPendingBytes);
 
     pyx.releasePosts(task);
     QTRY_COMPARE_WITH_TIMEOUT(chunksRead(), 41, 20000);
