@@ -3,13 +3,11 @@
 // after its time, is stopped, and is asked nothing more. (Each case needs a
 // process of its own: the first script loaded is the process's.)
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
-#include <unistd.h>
 
 #include "platform/ProxyScript.h"
+#include "tests/support/ProcessProbe.h"
 
 using platform::ProxyScript;
 
@@ -26,38 +24,6 @@ void find(const QString& url, const QString& host, QObject* context, Lookup& loo
         lookup.answered = true;
         lookup.answer = answer;
     });
-}
-
-// Fields of /proc/<pid>/stat after the command name.
-QList<QByteArray> statFields(const QString& pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ');
-}
-
-// Processes started by this one that have not ended.
-int runningChildren()
-{
-    int count = 0;
-    const QString self = QString::number(getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
-        const QList<QByteArray> fields = statFields(pid);
-        // state, then the parent's pid
-        if (fields.size() > 1 && fields.at(1) == self.toLatin1() && fields.at(0) != "Z")
-            ++count;
-    }
-    return count;
-}
-
-// Processor time this process used (all its threads), in clock ticks.
-qint64 cpuTicks()
-{
-    const QList<QByteArray> fields = statFields(QStringLiteral("self"));
-    // utime and stime
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 } // namespace
 
