@@ -1,77 +1,23 @@
 #include "platform/ProxyScript.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QStringList>
 #include <QTimer>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <pacparser.h>
-#include <thread>
 
 namespace {
-// The script's own complaints are not the user's business.
-int quiet(const char*, va_list)
+QString g_RunnerDirectory;
+
+const QString runnerName = QStringLiteral("kestrel-pac");
+
+// A URL or host that would break the runner's lines is not asked.
+bool isOneLine(const QByteArray& text)
 {
-    return 0;
+    return !text.contains('\n') && !text.contains('\r');
 }
 } // namespace
 
 namespace platform {
-
-// The engine's thread owns the script interpreter, which is one per
-// process. It may stay stuck in a script for good: it is never joined, and
-// what it shares with the GUI thread lives as long as either needs it.
-struct ProxyScript::Engine
-{
-    struct Job
-    {
-        quint64 id = 0;
-        // Set for loading a script, else a lookup of url and host.
-        QByteArray script;
-        QByteArray url;
-        QByteArray host;
-    };
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    // Null once the GUI side is gone.
-    ProxyScript* receiver = nullptr;
-
-    void run()
-    {
-        pacparser_set_error_printer(quiet);
-        bool ready = false;
-        for (;;) {
-            Job job = next();
-            QString result;
-            if (!job.script.isNull()) {
-                ready = pacparser_init() && pacparser_parse_pac_string(job.script.constData());
-            } else if (ready) {
-                if (const char* text = pacparser_find_proxy(job.url.constData(), job.host.constData()))
-                    result = QString::fromUtf8(text);
-            }
-            post(job.id, result);
-        }
-    }
-
-    Job next()
-    {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return !jobs.empty(); });
-        Job job = std::move(jobs.front());
-        jobs.pop_front();
-        return job;
-    }
-
-    void post(quint64 id, const QString& result)
-    {
-        const std::lock_guard lock(mutex);
-        if (ProxyScript* target = receiver)
-            QMetaObject::invokeMethod(
-                target, [target, id, result] { target->answer(id, result); }, Qt::QueuedConnection);
-    }
-};
 
 ProxyScript& ProxyScript::instance()
 {
@@ -79,17 +25,27 @@ ProxyScript& ProxyScript::instance()
     return script;
 }
 
-ProxyScript::ProxyScript()
-    : m_Engine(std::make_shared<Engine>())
-{
-    m_Engine->receiver = this;
-    std::thread([engine = m_Engine] { engine->run(); }).detach();
-}
+ProxyScript::ProxyScript() = default;
 
 ProxyScript::~ProxyScript()
 {
-    const std::lock_guard lock(m_Engine->mutex);
-    m_Engine->receiver = nullptr;
+    // The runner ends with its owner.
+    if (m_Runner) {
+        m_Runner->disconnect(this);
+        m_Runner->kill();
+        m_Runner->waitForFinished(1000);
+    }
+}
+
+void ProxyScript::setRunnerDirectory(const QString& directory)
+{
+    g_RunnerDirectory = directory;
+}
+
+QString ProxyScript::runnerProgram()
+{
+    const QString directory = g_RunnerDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : g_RunnerDirectory;
+    return directory + QLatin1Char('/') + runnerName;
 }
 
 bool ProxyScript::load(const QByteArray& script)
@@ -97,7 +53,18 @@ bool ProxyScript::load(const QByteArray& script)
     if (m_Loaded || script.isEmpty() || script.size() > maximumSize)
         return false;
     m_Loaded = true;
-    enqueue(++m_LastJob, script, QString(), QString());
+    m_Runner = new QProcess(this);
+    m_Runner->setProcessChannelMode(QProcess::SeparateChannels);
+    m_Runner->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_Runner, &QProcess::readyReadStandardOutput, this, &ProxyScript::readAnswers);
+    connect(m_Runner, &QProcess::finished, this, &ProxyScript::stop);
+    connect(m_Runner, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
+            stop();
+    });
+    m_Runner->start(runnerProgram(), QStringList());
+    // Written as the runner starts; a runner that cannot start answers nothing.
+    m_Runner->write(QByteArray::number(script.size()) + '\n' + script);
     return true;
 }
 
@@ -105,26 +72,50 @@ void ProxyScript::findProxy(const QString& url, const QString& host, QObject* co
 {
     const quint64 job = ++m_LastJob;
     m_Waiting.insert(job, {context, std::move(answered)});
-    if (!m_Loaded || m_Stuck) {
-        QTimer::singleShot(0, this, [this, job] { answer(job, QString()); });
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray hostBytes = host.toUtf8();
+    if (!m_Loaded || m_Stuck || !isOneLine(urlBytes) || !isOneLine(hostBytes)) {
+        answerLater(job);
         return;
     }
-    enqueue(job, QByteArray(), url, host);
+    m_Asked.append(job);
+    m_Runner->write(urlBytes + '\n' + hostBytes + '\n');
     QTimer::singleShot(answerTimeout, this, [this, job] {
-        if (!m_Waiting.contains(job))
-            return;
-        m_Stuck = true;
-        answer(job, QString());
+        if (m_Asked.contains(job))
+            stop();
     });
 }
 
-void ProxyScript::enqueue(quint64 job, const QByteArray& script, const QString& url, const QString& host)
+void ProxyScript::readAnswers()
 {
-    {
-        const std::lock_guard lock(m_Engine->mutex);
-        m_Engine->jobs.push_back({job, script, url.toUtf8(), host.toUtf8()});
+    while (m_Runner && m_Runner->canReadLine()) {
+        const QString text = QString::fromUtf8(m_Runner->readLine()).trimmed();
+        if (!m_Asked.isEmpty())
+            answer(m_Asked.takeFirst(), text);
     }
-    m_Engine->wake.notify_one();
+}
+
+void ProxyScript::stop()
+{
+    if (m_Stuck)
+        return;
+    m_Stuck = true;
+    if (m_Runner) {
+        m_Runner->disconnect(this);
+        m_Runner->kill();
+        // It goes once it has ended.
+        connect(m_Runner, &QProcess::finished, m_Runner, &QObject::deleteLater);
+        if (m_Runner->state() == QProcess::NotRunning)
+            m_Runner->deleteLater();
+        m_Runner = nullptr;
+    }
+    for (const quint64 job : std::exchange(m_Asked, {}))
+        answerLater(job);
+}
+
+void ProxyScript::answerLater(quint64 job)
+{
+    QTimer::singleShot(0, this, [this, job] { answer(job, QString()); });
 }
 
 void ProxyScript::answer(quint64 job, const QString& text)

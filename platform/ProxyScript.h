@@ -1,16 +1,19 @@
 #pragma once
-// Runs a proxy auto-configuration script: downloaded code, so it runs on a
-// thread of its own, never the GUI thread, and each answer is awaited only
-// for a while. A script that does not answer in time gives no proxy, and it
-// is asked nothing more in this process.
+// Runs a proxy auto-configuration script: downloaded code, so it runs in a
+// process of its own (kestrel-pac, beside the program), never in the client,
+// and each answer is awaited only for a while. A script that does not answer
+// in time is stopped: it gives no proxy, and nothing more is asked in this
+// process.
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
-#include <memory>
+
+class QProcess;
 
 namespace platform {
 
@@ -24,9 +27,14 @@ public:
 
     using Answered = std::function<void(const QString& answer)>;
 
-    // The script of the process, run by the engine's one thread.
+    // The script of the process.
     static ProxyScript& instance();
     ~ProxyScript() override;
+
+    // The program that runs scripts is looked for here; the program's own
+    // directory when none is set.
+    static void setRunnerDirectory(const QString& directory);
+    static QString runnerProgram();
 
     // Loads the script; an empty or too large one is refused. Only the
     // first script offered counts.
@@ -38,7 +46,6 @@ public:
     void findProxy(const QString& url, const QString& host, QObject* context, Answered answered);
 
 private:
-    struct Engine;
     struct Waiting
     {
         QPointer<QObject> context;
@@ -46,14 +53,19 @@ private:
     };
 
     ProxyScript();
-    void enqueue(quint64 job, const QByteArray& script, const QString& url, const QString& host);
+    void readAnswers();
+    // The runner is stopped; what waits is answered with no proxy.
+    void stop();
+    void answerLater(quint64 job);
     void answer(quint64 job, const QString& text);
 
-    std::shared_ptr<Engine> m_Engine;
+    QProcess* m_Runner = nullptr;
     bool m_Loaded = false;
     bool m_Stuck = false;
     quint64 m_LastJob = 0;
     QHash<quint64, Waiting> m_Waiting;
+    // The lookups the runner was given, in order: it answers them so.
+    QList<quint64> m_Asked;
 };
 
 // The first "PROXY" item of a script's answer as a URL ("http://" put in

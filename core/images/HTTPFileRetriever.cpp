@@ -74,6 +74,8 @@ void HTTPFileRetriever::slotHostFound(const QHostInfo& info)
     FHttp::Login login;
     login.user = m_Url.userName();
     m_Http = new FHttp(target, login, this);
+    // No picture is larger: past it the attempt fails, and the next is made.
+    m_Http->setBodyLimit(FileTransfer::maxPictureSize);
     connect(m_Http, &FHttp::readyRead, this, &HTTPFileRetriever::readData);
     connect(m_Http, &FHttp::done, this, &HTTPFileRetriever::finished);
     send();
@@ -95,11 +97,6 @@ void HTTPFileRetriever::send()
 void HTTPFileRetriever::readData()
 {
     m_Data += m_Http->readAll();
-    // No picture is larger: the rest is not kept.
-    if (m_Data.size() > FileTransfer::maxPictureSize) {
-        m_Data.clear();
-        m_Http->abort();
-    }
 }
 
 void HTTPFileRetriever::finishWithError()

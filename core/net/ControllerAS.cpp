@@ -44,11 +44,20 @@ QString pathPart(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// The text of an answer: its bytes up to the first zero byte, one character each.
-QString answerText(const QByteArray& bytes)
+// The bytes of an answer up to the first zero byte.
+QByteArray answerBytes(const QByteArray& bytes)
 {
     const qsizetype end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+    return end < 0 ? bytes : bytes.left(end);
+}
+
+// A text of the server as a box shows it: its head, saying so when the rest is left out.
+QString shownText(const QString& text, bool cut)
+{
+    if (!cut && text.size() <= ControllerAS::maximumShownText)
+        return text;
+    return text.left(ControllerAS::maximumShownText) + QLatin1String("\n\n")
+           + ControllerAS::tr("(The text was cut after %1 characters.)").arg(ControllerAS::maximumShownText);
 }
 
 // The URL's text without its password, which is never shown, logged or
@@ -158,6 +167,8 @@ void ControllerAS::createClients(const QHostAddress& address)
     connect(m_PostClient.get(), &FHttp::requestFinished, this, &ControllerAS::requestFinishedPOST);
     connect(m_PostClient.get(), &FHttp::readyRead, this, &ControllerAS::readyReadPOST);
     connect(m_PostClient.get(), &FHttp::done, this, &ControllerAS::donePOST);
+    // A file sent to the runtime goes on as the events before it leave.
+    connect(m_PostClient.get(), &FHttp::bytesWritten, this, [this] { fileTransfer().bytesWritten(); });
 
     m_PostHeader.setContentType(httpWords::formEncoded);
     for (FHttpRequestHeader* header : {&m_PostHeader, &m_GetHeader}) {
@@ -185,6 +196,8 @@ QString ControllerAS::queryPart() const
 
 void ControllerAS::firstGet()
 {
+    if (!m_GetClient || isClosed())
+        return;
     m_GetHeader.setRequest(httpWords::GET, joinPath(QLatin1String("ja/r/") + pathPart(m_Application)) + queryPart(),
                            m_ServerUrlText, 1, 1);
     m_GetRequestId = m_GetClient->request(m_GetHeader);
@@ -215,6 +228,11 @@ void ControllerAS::post(const QByteArray& body)
 void ControllerAS::writeData(const char* data, qint64 length)
 {
     post(dataPrefix + pyxCoding::formEncode(QByteArray(data, length)));
+}
+
+qint64 ControllerAS::bytesToWrite() const
+{
+    return m_PostClient ? m_PostClient->bytesToWrite() : 0;
 }
 
 void ControllerAS::interrupt(const QString& actionName)
@@ -298,12 +316,12 @@ void ControllerAS::logServerLine(const QString& line) const
 
 void ControllerAS::readyReadGET()
 {
-    m_GetAnswer += answerText(m_GetClient->readAll());
+    m_GetAnswer += answerBytes(m_GetClient->readAll());
 }
 
 void ControllerAS::readyReadPOST()
 {
-    m_PostAnswer += answerText(m_PostClient->readAll());
+    m_PostAnswer += answerBytes(m_PostClient->readAll());
 }
 
 void ControllerAS::requestFinishedGET(int id, bool error)
@@ -311,11 +329,11 @@ void ControllerAS::requestFinishedGET(int id, bool error)
     if (id != m_GetRequestId || error || m_Destroying || isClosed())
         return;
     if (m_GetAnswer.isEmpty()) {
-        repollAfterEmptyAnswer();
+        askAgainAfterEmptyAnswer();
         return;
     }
     m_EmptyAnswers = 0;
-    const QString answer = std::exchange(m_GetAnswer, QString());
+    const QString answer = QString::fromLatin1(std::exchange(m_GetAnswer, QByteArray()));
     if (!parseResponse(answer)) {
         closeConnection();
         return;
@@ -333,13 +351,24 @@ void ControllerAS::requestFinishedGET(int id, bool error)
 
 // The same GET again: at once after one empty answer, then after a pause
 // that doubles up to a second, so that a server answering empty at once
-// is not asked in a busy loop.
-void ControllerAS::repollAfterEmptyAnswer()
+// is not asked in a busy loop. Without task identifiers there is nothing to
+// poll: the first GET is asked again, a few times.
+void ControllerAS::askAgainAfterEmptyAnswer()
 {
-    --m_GetSequence;
     ++m_EmptyAnswers;
     const int pause =
         m_EmptyAnswers < 2 ? 0 : qMin(longestRepollPause, firstRepollPause << qMin(m_EmptyAnswers - 2, 10));
+    if (m_FirstController && !m_Registered) {
+        if (m_EmptyAnswers < firstGetTries) {
+            QTimer::singleShot(pause, this, &ControllerAS::firstGet);
+            return;
+        }
+        PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(),
+                                       tr("Error GET : ") + tr("The server's answer was empty"));
+        closeConnection();
+        return;
+    }
+    --m_GetSequence;
     QTimer::singleShot(pause, this, &ControllerAS::pollingGet);
 }
 
@@ -363,7 +392,7 @@ void ControllerAS::requestFinishedPOST(int id, bool error)
     // Answers that come while a box is open stay, and are taken with the next one.
     if (m_ShowingMessage)
         return;
-    const QString answer = std::exchange(m_PostAnswer, QString());
+    const QString answer = QString::fromLatin1(std::exchange(m_PostAnswer, QByteArray()));
     if (answer.isEmpty())
         return;
     if (!parseResponse(answer)) {
@@ -401,8 +430,12 @@ void ControllerAS::showErrorText(bool throughCodec)
 {
     if (m_ErrorText.isEmpty())
         return;
-    const QByteArray bytes = pyxCoding::decodeDataLine(std::exchange(m_ErrorText, QString()));
-    const QString text = throughCodec && codec() ? codec()->toUnicode(bytes) : QString::fromLatin1(bytes);
+    // Only the head is decoded: an escape takes four characters.
+    const QString errorText = std::exchange(m_ErrorText, QString());
+    const qsizetype head = 4 * maximumShownText;
+    const QByteArray bytes = pyxCoding::decodeDataLine(errorText.left(head));
+    const QString text = shownText(throughCodec && codec() ? codec()->toUnicode(bytes) : QString::fromLatin1(bytes),
+                                   errorText.size() > head);
     m_ShowingMessage = true;
     PromptQueue::Box box;
     box.icon = Prompter::Warning;

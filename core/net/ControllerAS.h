@@ -25,6 +25,10 @@ public:
     // The longest pause before asking again after empty answers in a row.
     static constexpr int longestRepollPause = 1000;
     static constexpr int firstRepollPause = 25;
+    // Empty answers to the first GET before the application is given up.
+    static constexpr int firstGetTries = 5;
+    // The longest text of the server shown in a box.
+    static constexpr qsizetype maximumShownText = 2000;
 
     // The application of a shortcut.
     ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& application, bool mayRememberPassword,
@@ -40,6 +44,7 @@ public:
     void authorize(const QString& frontEndID, std::function<void(bool authorised)> decided) override;
     bool supportsEncapsulation() const override;
     void writeData(const char* data, qint64 length) override;
+    qint64 bytesToWrite() const override;
 
     // protocol "://" host ":" port of the server URL: where the server's files are.
     QString serverBaseUrl() const;
@@ -70,7 +75,7 @@ private:
     QString queryPart() const;
     void firstGet();
     void pollingGet();
-    void repollAfterEmptyAnswer();
+    void askAgainAfterEmptyAnswer();
     void post(const QByteArray& body);
     void takeLine(const QString& line, bool& dataLine);
     void openTask(const QString& task);
@@ -81,8 +86,8 @@ private:
     void logServerLine(const QString& line) const;
 
     QString m_ErrorText;
-    QString m_GetAnswer;
-    QString m_PostAnswer;
+    QByteArray m_GetAnswer;
+    QByteArray m_PostAnswer;
     QUrl m_Proxy;
     // Without the password: that serves only the login.
     QString m_ServerUrlText;

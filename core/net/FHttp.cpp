@@ -5,7 +5,6 @@
 #include <QSignalBlocker>
 #include <QSslSocket>
 #include <QUrl>
-#include <cctype>
 #include <cstring>
 
 #include "core/monitor/PromptQueue.h"
@@ -14,6 +13,7 @@
 #include "core/net/LoginPrompt.h"
 #include "core/net/ServerCertificates.h"
 #include "core/protocol/Names.h"
+#include "core/settings/AppSettings.h"
 
 namespace {
 // Identifiers are shared by every client of the process.
@@ -21,32 +21,9 @@ int g_LastId = 0;
 constexpr int defaultTlsPort = 443;
 constexpr int firstErrorStatus = 400;
 constexpr int lastErrorStatus = 599;
-constexpr int continueStatus = 100;
 constexpr int okStatus = 200;
 constexpr int unauthorized = 401;
 constexpr int proxyAuthenticationRequired = 407;
-// A chunk size of more hexadecimal digits would overflow the count.
-constexpr qsizetype maximumSizeDigits = 15;
-
-bool isEmptyLine(const QByteArray& line)
-{
-    return line == "\r\n" || line == "\n";
-}
-
-// The size of a chunk from its size line (extensions after ";" ignored); -1
-// when it is no hexadecimal number.
-qint64 chunkSize(const QByteArray& line)
-{
-    const qsizetype extension = line.indexOf(';');
-    const QByteArray digits = (extension < 0 ? line : line.left(extension)).trimmed();
-    if (digits.isEmpty() || digits.size() > maximumSizeDigits)
-        return -1;
-    for (const char c : digits)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return -1;
-    return digits.toLongLong(nullptr, 16);
-}
-
 // The text between the first two double quotes of a challenge.
 QString realmOf(const QString& challenge)
 {
@@ -72,6 +49,7 @@ FHttp::FHttp(const Target& target, const Login& login, QObject* parent)
     , m_ServerUser(login.user)
     , m_ProxyUser(login.user)
     , m_ErrorText(tr("Unknown error"))
+    , m_BodyLimit(configuredBodyLimit())
 {
     // A certificate that cannot be verified holds the connection until the
     // user answered, from the event loop.
@@ -83,6 +61,7 @@ FHttp::FHttp(const Target& target, const Login& login, QObject* parent)
     connect(m_Socket, &QSslSocket::errorOccurred, this, &FHttp::slotError);
     connect(m_Socket, &QSslSocket::disconnected, this, &FHttp::slotClosed);
     connect(m_Socket, &QSslSocket::sslErrors, this, &FHttp::checkCertError);
+    connect(m_Socket, &QSslSocket::bytesWritten, this, &FHttp::bytesWritten);
     m_IdleTimer.setSingleShot(true);
     m_IdleTimer.setInterval(0);
     connect(&m_IdleTimer, &QTimer::timeout, this, &FHttp::idleTimeout);
@@ -98,6 +77,23 @@ FHttp::~FHttp()
 int FHttp::nextId()
 {
     return ++g_LastId;
+}
+
+QString FHttp::bodyLimitKey()
+{
+    return QStringLiteral("/httpBodyLimit");
+}
+
+quint64 FHttp::configuredBodyLimit()
+{
+    bool ok = false;
+    const quint64 limit = AppSettings::instance()->readValue(bodyLimitKey(), defaultBodyLimit).toULongLong(&ok);
+    return ok && limit > 0 ? limit : defaultBodyLimit;
+}
+
+void FHttp::setBodyLimit(quint64 limit)
+{
+    m_BodyLimit = qMin(limit, configuredBodyLimit());
 }
 
 // Queuing
@@ -252,10 +248,19 @@ void FHttp::slotReadyRead()
     }
     if (m_State == Sending)
         startReading();
-    const QPointer<FHttp> self(this);
-    while (m_ReadingHeader) {
-        if (!readHeader() || !self)
+    m_Reader.append(m_Socket->readAll());
+    if (m_Reader.isReadingHeader()) {
+        switch (m_Reader.readHeader()) {
+        case HttpResponseReader::Progress::NeedMore:
             return;
+        case HttpResponseReader::Progress::Failed:
+            readFailed();
+            return;
+        case HttpResponseReader::Progress::Done:
+            if (!takeResponseHeader())
+                return;
+            break;
+        }
     }
     if (m_State == Reading)
         readBody();
@@ -265,65 +270,19 @@ void FHttp::startReading()
 {
     m_State = Reading;
     m_Body.clear();
-    m_ReadingHeader = true;
-    m_HeaderText.clear();
-    m_Chunk = Chunk::None;
-    m_Counted = false;
-    m_ContentLength = 0;
-    m_BodyReceived = 0;
-    m_TrailerSize = 0;
-    m_Complete = false;
+    const QString method = m_Current.method();
+    m_Reader.start(method != httpWords::HEAD && method != httpWords::CONNECT, m_BodyLimit);
 }
 
-// True when a whole header was taken and reading goes on.
-bool FHttp::readHeader()
-{
-    for (;;) {
-        if (!m_Socket->canReadLine()) {
-            if (m_HeaderText.size() + m_Socket->bytesAvailable() > maximumHeaderSize) {
-                finishWithError(InvalidResponseHeader, tr("Invalid HTTP response header"));
-                closeConnection();
-            }
-            return false;
-        }
-        const QByteArray line = m_Socket->readLine();
-        if (isEmptyLine(line))
-            break;
-        m_HeaderText += QString::fromLatin1(line);
-        if (m_HeaderText.size() > maximumHeaderSize) {
-            finishWithError(InvalidResponseHeader, tr("Invalid HTTP response header"));
-            closeConnection();
-            return false;
-        }
-    }
-    return takeResponseHeader();
-}
-
+// True when reading goes on with the body.
 bool FHttp::takeResponseHeader()
 {
-    m_Response = FHttpResponseHeader(m_HeaderText);
-    m_HeaderText.clear();
-    bool lengthOk = true;
-    if (m_Response.isValid() && m_Response.hasContentLength())
-        m_Response.contentLength(&lengthOk);
-    if (!m_Response.isValid() || !lengthOk) {
-        finishWithError(InvalidResponseHeader, tr("Invalid HTTP response header"));
-        closeConnection();
-        return false;
-    }
-    // A final header follows the interim one.
-    if (m_Response.statusCode() == continueStatus)
-        return true;
-    m_ReadingHeader = false;
-    m_Counted = m_Response.hasContentLength();
-    m_ContentLength = m_Response.contentLength();
-    if (m_Response.value(httpWords::transferEncoding).toLower().contains(httpWords::chunked))
-        m_Chunk = Chunk::SizeLine;
     const QPointer<FHttp> self(this);
-    Q_EMIT responseHeaderReceived(m_Response);
+    const FHttpResponseHeader response = m_Reader.response();
+    Q_EMIT responseHeaderReceived(response);
     if (!self)
         return false;
-    const int status = m_Response.statusCode();
+    const int status = response.statusCode();
     if (status >= firstErrorStatus && status <= lastErrorStatus) {
         errorStatus();
         return false;
@@ -340,108 +299,40 @@ bool FHttp::takeResponseHeader()
 void FHttp::readBody()
 {
     QByteArray block;
-    if (m_Current.method() == httpWords::HEAD || m_Current.method() == httpWords::CONNECT) {
-        m_Complete = true;
-    } else if (m_Chunk != Chunk::None) {
-        if (!readChunked(block))
-            return;
-    } else if (m_Counted) {
-        const qint64 wanted =
-            qint64(qMin<quint64>(m_ContentLength - m_BodyReceived, quint64(m_Socket->bytesAvailable())));
-        block = m_Socket->read(wanted);
-        m_BodyReceived += quint64(block.size());
-        m_Complete = m_BodyReceived == m_ContentLength;
-    } else {
-        block = m_Socket->readAll();
-        m_BodyReceived += quint64(block.size());
+    const HttpResponseReader::Progress progress = m_Reader.readBody(block);
+    if (progress == HttpResponseReader::Progress::Failed) {
+        readFailed();
+        return;
     }
     if (!block.isEmpty()) {
         m_Received += block;
         const QPointer<FHttp> self(this);
-        Q_EMIT readyRead(m_Response);
+        Q_EMIT readyRead(m_Reader.response());
         if (!self || m_State != Reading)
             return;
     }
-    if (m_Complete)
+    if (progress == HttpResponseReader::Progress::Done)
         responseComplete();
 }
 
-// False when the body is broken (the request has then failed).
-bool FHttp::readChunked(QByteArray& block)
+// The answer cannot be read on: the request fails and the connection,
+// whatever else it would carry, is closed.
+void FHttp::readFailed()
 {
-    for (;;) {
-        switch (m_Chunk) {
-        case Chunk::SizeLine:
-        case Chunk::Trailer:
-            if (const Progress progress = m_Chunk == Chunk::SizeLine ? readChunkSize() : readTrailer();
-                progress != Progress::Go)
-                return progress == Progress::Wait;
-            break;
-        case Chunk::Data: {
-            const qint64 count = qint64(qMin<quint64>(m_ChunkLeft, quint64(m_Socket->bytesAvailable())));
-            if (count == 0)
-                return true;
-            block += m_Socket->read(count);
-            m_ChunkLeft -= quint64(count);
-            if (m_ChunkLeft == 0)
-                m_Chunk = Chunk::DataEnd;
-            break;
-        }
-        case Chunk::DataEnd:
-            if (m_Socket->bytesAvailable() < 2)
-                return true;
-            if (m_Socket->read(2) != "\r\n")
-                return failChunk();
-            m_Chunk = Chunk::SizeLine;
-            break;
-        case Chunk::None:
-            m_Complete = true;
-            return true;
-        }
+    switch (m_Reader.failure()) {
+    case HttpResponseReader::Failure::InvalidHeader:
+        finishWithError(InvalidResponseHeader, tr("Invalid HTTP response header"));
+        break;
+    case HttpResponseReader::Failure::TooLarge:
+        // What came is not kept either.
+        m_Received.clear();
+        finishWithError(UnknownError, tr("Answer larger than %1 bytes").arg(m_Reader.bodyLimit()));
+        break;
+    default:
+        finishWithError(WrongContentLength, tr("Invalid HTTP chunked body"));
+        break;
     }
-}
-
-FHttp::Progress FHttp::readChunkSize()
-{
-    if (!m_Socket->canReadLine())
-        return m_Socket->bytesAvailable() > maximumChunkLine ? (failChunk(), Progress::Failed) : Progress::Wait;
-    const QByteArray line = m_Socket->readLine();
-    const qint64 size = line.size() > maximumChunkLine ? -1 : chunkSize(line);
-    if (size < 0) {
-        failChunk();
-        return Progress::Failed;
-    }
-    m_ChunkLeft = quint64(size);
-    m_Chunk = size == 0 ? Chunk::Trailer : Chunk::Data;
-    return Progress::Go;
-}
-
-FHttp::Progress FHttp::readTrailer()
-{
-    while (m_Socket->canReadLine()) {
-        const QByteArray line = m_Socket->readLine();
-        m_TrailerSize += line.size();
-        if (line.size() > maximumChunkLine || m_TrailerSize > maximumHeaderSize) {
-            failChunk();
-            return Progress::Failed;
-        }
-        if (isEmptyLine(line)) {
-            m_Chunk = Chunk::None;
-            return Progress::Go;
-        }
-    }
-    if (m_Socket->bytesAvailable() > maximumChunkLine) {
-        failChunk();
-        return Progress::Failed;
-    }
-    return Progress::Wait;
-}
-
-bool FHttp::failChunk()
-{
-    finishWithError(WrongContentLength, tr("Invalid HTTP chunked body"));
     closeConnection();
-    return false;
 }
 
 void FHttp::responseComplete()
@@ -455,9 +346,10 @@ void FHttp::responseComplete()
         m_IdleTimer.start();
         return;
     }
-    const QString connection = m_Response.value(httpWords::connection).toLower();
+    const FHttpResponseHeader& response = m_Reader.response();
+    const QString connection = response.value(httpWords::connection).toLower();
     if (connection == httpWords::close
-        || (m_Response.minorVersion() == 0 && !connection.contains(httpWords::keepAlive))) {
+        || (response.minorVersion() == 0 && !connection.contains(httpWords::keepAlive))) {
         closeConnection();
         return;
     }
@@ -474,7 +366,7 @@ void FHttp::responseComplete()
 
 void FHttp::errorStatus()
 {
-    const int status = m_Response.statusCode();
+    const int status = m_Reader.response().statusCode();
     switch (status) {
     case unauthorized:
         authenticate(false);
@@ -498,10 +390,11 @@ void FHttp::errorStatus()
 
 void FHttp::authenticate(bool proxy)
 {
-    const QString challenge = m_Response.value(proxy ? httpWords::proxyAuthenticate : httpWords::wwwAuthenticate);
+    const FHttpResponseHeader& response = m_Reader.response();
+    const QString challenge = response.value(proxy ? httpWords::proxyAuthenticate : httpWords::wwwAuthenticate);
     if (challenge.isEmpty()) {
         // Nothing to answer: the request failed.
-        finishWithError(Aborted, tr("error %1").arg(m_Response.statusCode()));
+        finishWithError(Aborted, tr("error %1").arg(response.statusCode()));
         closeConnection();
         return;
     }
@@ -634,12 +527,14 @@ void FHttp::slotClosed()
         resend();
         return;
     }
-    if (m_State == Connecting || m_State == Sending || (m_State == Reading && m_ReadingHeader)) {
+    const HttpResponseReader::AtClose atClose =
+        m_State == Reading ? m_Reader.atClose() : HttpResponseReader::AtClose::Ends;
+    if (m_State == Connecting || m_State == Sending || atClose == HttpResponseReader::AtClose::CutInHeader) {
         finishWithError(UnexpectedClose, tr("Server closed connection unexpectedly"));
-    } else if (m_State == Reading && m_Chunk != Chunk::None) {
+    } else if (atClose == HttpResponseReader::AtClose::CutInChunkedBody) {
         // A body cut short is an error, however the socket reports the close.
         finishWithError(WrongContentLength, tr("Invalid HTTP chunked body"));
-    } else if (m_State == Reading && m_Counted && m_BodyReceived != m_ContentLength) {
+    } else if (atClose == HttpResponseReader::AtClose::WrongLength) {
         finishWithError(WrongContentLength, tr("Wrong content length"));
     }
     if (!self)
@@ -737,11 +632,13 @@ void FHttp::finishRequest(int id, Error error, const QString& text)
         Q_EMIT done(true);
 }
 
+// Everything is dropped before the failure is reported, so that a request
+// queued by a listener of that report stays, and is carried out.
 void FHttp::abort()
 {
     m_Held.reset();
-    if (m_Started)
-        finishWithError(Aborted, tr("Request aborted"));
+    const std::optional<int> current =
+        m_Started && !m_Pending.isEmpty() ? std::optional<int>(m_Pending.first().id) : std::nullopt;
     m_Pending.clear();
     m_Started = false;
     {
@@ -751,6 +648,8 @@ void FHttp::abort()
     m_Encrypting = false;
     m_IdleTimer.stop();
     m_State = Unconnected;
+    if (current)
+        finishRequest(*current, Aborted, tr("Request aborted"));
 }
 
 // The caller's side
@@ -776,6 +675,15 @@ QByteArray FHttp::readAll()
 FHttpRequestHeader FHttp::currentRequest() const
 {
     return m_Started ? m_Current : FHttpRequestHeader();
+}
+
+qint64 FHttp::bytesToWrite() const
+{
+    qint64 queued = m_Socket->bytesToWrite() + m_Socket->encryptedBytesToWrite() + m_Body.size();
+    // The request being written is in the socket already.
+    for (qsizetype i = m_Started ? 1 : 0; i < m_Pending.size(); ++i)
+        queued += m_Pending.at(i).body.size();
+    return queued;
 }
 
 void FHttp::clearPendingRequests()

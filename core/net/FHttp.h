@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/net/FHttpHeader.h"
+#include "core/net/HttpResponseReader.h"
 
 class QSslSocket;
 struct LoginResult;
@@ -37,9 +38,12 @@ public:
         Aborted = 7,
         CertificateRefused = 8,
     };
-    // Longest response header section and longest chunk-size or trailer line.
-    static constexpr qsizetype maximumHeaderSize = 64 * 1024;
-    static constexpr qsizetype maximumChunkLine = 1024;
+    // The longest body of an answer unless the settings say otherwise, and
+    // the setting that may.
+    static constexpr quint64 defaultBodyLimit = 64 * 1024 * 1024;
+    static QString bodyLimitKey();
+    // The setting's limit (the default when it is missing or no positive number).
+    static quint64 configuredBodyLimit();
 
     // Where requests go: host and port are connected to (the proxy's when
     // there is one); the server host is the one whose credentials, login and
@@ -79,12 +83,20 @@ public:
     State state() const { return m_State; }
     // Keeps the current request and drops the others.
     void clearPendingRequests();
+    // A body longer than this fails its request (at most the configured limit).
+    void setBodyLimit(quint64 limit);
+    quint64 bodyLimit() const { return m_BodyLimit; }
+    // Bytes of requests not yet taken by the connection: those queued and
+    // what the socket still holds.
+    qint64 bytesToWrite() const;
 
 Q_SIGNALS:
     void responseHeaderReceived(const FHttpResponseHeader& response);
     void readyRead(const FHttpResponseHeader& response);
     void requestFinished(int id, bool error);
     void done(bool error);
+    // The connection took bytes of a request.
+    void bytesWritten();
 
 public Q_SLOTS:
     void abort();
@@ -108,8 +120,6 @@ private:
         // Already sent again after a kept-alive connection closed unanswered.
         bool resent = false;
     };
-    enum class Chunk { None, SizeLine, Data, DataEnd, Trailer };
-    enum class Progress { Go, Wait, Failed };
 
     static int nextId();
     bool needsTunnel(const FHttpRequestHeader& header) const;
@@ -119,13 +129,9 @@ private:
     void sendRequest();
     void writeRequest();
     void startReading();
-    bool readHeader();
     bool takeResponseHeader();
     void readBody();
-    bool readChunked(QByteArray& block);
-    Progress readChunkSize();
-    Progress readTrailer();
-    bool failChunk();
+    void readFailed();
     void responseComplete();
     void errorStatus();
     void authenticate(bool proxy);
@@ -161,15 +167,7 @@ private:
     FHttpRequestHeader m_Current;
     QByteArray m_Body;
     // The response being read.
-    bool m_ReadingHeader = false;
-    QString m_HeaderText;
-    FHttpResponseHeader m_Response;
-    Chunk m_Chunk = Chunk::None;
-    quint64 m_ChunkLeft = 0;
-    bool m_Counted = false;
-    quint64 m_ContentLength = 0;
-    quint64 m_BodyReceived = 0;
-    bool m_Complete = false;
-    qsizetype m_TrailerSize = 0;
+    HttpResponseReader m_Reader;
+    quint64 m_BodyLimit;
     QByteArray m_Received;
 };

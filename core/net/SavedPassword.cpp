@@ -9,9 +9,9 @@
 
 namespace {
 constexpr int desBlock = 8;
-// Settings that hold the fixed parts of the key and of the initialisation
-// vector, so that no key is built into the program; the defaults are the texts
-// that saved values are made with.
+// Settings that may replace the fixed parts of the key and of the
+// initialisation vector. The defaults, built in and printed in the README,
+// are the texts that saved values are made with: they are no secret.
 const QString keyTextKey = QStringLiteral("/hostPasswordKeyText");
 const QString ivTextKey = QStringLiteral("/hostPasswordIvText");
 const QString defaultKeyText = QStringLiteral("KestrelHostPw");
@@ -81,6 +81,9 @@ QByteArray cipherKey(const QString& user, const QString& host)
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).left(desBlock);
 }
 
+// The first 8 characters of the Base64 encode only the first 6 bytes of the
+// text, all from the fixed text: the vector depends on neither user nor host.
+// Kept so, as stored values are made with it.
 QByteArray cipherIv(const QString& user, const QString& host)
 {
     const QString entry = user + host;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/net/FHttp.h"
@@ -14,8 +15,81 @@ namespace {
 constexpr quint16 defaultHttpPort = 80;
 constexpr quint16 defaultHttpsPort = 443;
 
-// Fetches the desktop's proxy script once, into memory, and hands it to the
-// script engine; lookups wait until that is done, whatever its outcome.
+// One fetch of a proxy script, bounded in size and in time; it goes once it answered.
+class ProxyScriptFetch : public QObject
+{
+public:
+    ProxyScriptFetch(QObject* context, ProxyScriptFetched fetched, int timeout)
+        : m_Context(context)
+        , m_Fetched(std::move(fetched))
+    {
+        m_Timer.setSingleShot(true);
+        connect(&m_Timer, &QTimer::timeout, this, [this] { finish(QByteArray()); });
+        m_Timer.start(timeout);
+    }
+
+    void start(const QUrl& url)
+    {
+        if (url.isLocalFile()) {
+            QFile file(url.toLocalFile());
+            const QByteArray script =
+                file.open(QIODevice::ReadOnly) ? file.read(platform::ProxyScript::maximumSize + 1) : QByteArray();
+            QTimer::singleShot(0, this, [this, script] { finish(script); });
+            return;
+        }
+        const QString scheme = url.scheme().toLower();
+        if ((scheme != httpWords::http && scheme != httpWords::https) || url.host().isEmpty()) {
+            QTimer::singleShot(0, this, [this] { finish(QByteArray()); });
+            return;
+        }
+        QHostInfo::lookupHost(url.host(), this, [this, url](const QHostInfo& info) { fetch(url, info); });
+    }
+
+private:
+    void fetch(const QUrl& url, const QHostInfo& info)
+    {
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            finish(QByteArray());
+            return;
+        }
+        const bool secure = url.scheme().toLower() == httpWords::https;
+        FHttp::Target target;
+        target.host = info.addresses().first().toString();
+        target.port = quint16(url.port(secure ? defaultHttpsPort : defaultHttpPort));
+        target.tls = secure;
+        target.serverHost = url.host();
+        auto* http = new FHttp(target, FHttp::Login(), this);
+        // A script larger than any that is run is not read further.
+        http->setBodyLimit(platform::ProxyScript::maximumSize);
+        connect(http, &FHttp::readyRead, this, [this, http] { m_Script += http->readAll(); });
+        connect(http, &FHttp::done, this, [this](bool error) { finish(error ? QByteArray() : m_Script); });
+        FHttpRequestHeader header;
+        header.setRequest(httpWords::GET, FHttpRequestHeader::pathOf(url), url.toString(), 1, 1);
+        header.setValue(httpWords::host, url.host());
+        http->request(header);
+    }
+
+    void finish(const QByteArray& script)
+    {
+        if (m_Finished)
+            return;
+        m_Finished = true;
+        m_Timer.stop();
+        // The client, a child, goes with this and is asked nothing more.
+        deleteLater();
+        if (m_Context)
+            m_Fetched(script);
+    }
+
+    QPointer<QObject> m_Context;
+    ProxyScriptFetched m_Fetched;
+    QTimer m_Timer;
+    QByteArray m_Script;
+    bool m_Finished = false;
+};
+
+// Fetches the desktop's proxy script once and hands it to the script
+// engine; lookups wait until that is done, whatever its outcome.
 class ProxyScriptLoader : public QObject
 {
 public:
@@ -34,7 +108,7 @@ public:
         m_Waiting.append({context, std::move(then)});
         if (!m_Started) {
             m_Started = true;
-            start(QUrl(scriptUrl));
+            fetchProxyScript(scriptUrl, this, [this](const QByteArray& script) { loaded(script); });
         }
     }
 
@@ -44,53 +118,6 @@ private:
         QPointer<QObject> context;
         std::function<void()> then;
     };
-
-    void start(const QUrl& url)
-    {
-        if (url.isLocalFile()) {
-            QFile file(url.toLocalFile());
-            if (file.open(QIODevice::ReadOnly))
-                loaded(file.read(platform::ProxyScript::maximumSize + 1));
-            else
-                loaded(QByteArray());
-            return;
-        }
-        const QString scheme = url.scheme().toLower();
-        if ((scheme != httpWords::http && scheme != httpWords::https) || url.host().isEmpty()) {
-            loaded(QByteArray());
-            return;
-        }
-        QHostInfo::lookupHost(url.host(), this, [this, url](const QHostInfo& info) { fetch(url, info); });
-    }
-
-    void fetch(const QUrl& url, const QHostInfo& info)
-    {
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            loaded(QByteArray());
-            return;
-        }
-        const bool secure = url.scheme().toLower() == httpWords::https;
-        FHttp::Target target;
-        target.host = info.addresses().first().toString();
-        target.port = quint16(url.port(secure ? defaultHttpsPort : defaultHttpPort));
-        target.tls = secure;
-        target.serverHost = url.host();
-        auto* http = new FHttp(target, FHttp::Login(), this);
-        connect(http, &FHttp::readyRead, this, [this, http] {
-            // A script larger than any that is run is not read further.
-            m_Script += http->readAll();
-            if (m_Script.size() > platform::ProxyScript::maximumSize)
-                http->abort();
-        });
-        connect(http, &FHttp::done, this, [this, http](bool error) {
-            http->deleteLater();
-            loaded(error ? QByteArray() : m_Script);
-        });
-        FHttpRequestHeader header;
-        header.setRequest(httpWords::GET, FHttpRequestHeader::pathOf(url), url.toString(), 1, 1);
-        header.setValue(httpWords::host, url.host());
-        http->request(header);
-    }
 
     void loaded(const QByteArray& script)
     {
@@ -105,7 +132,6 @@ private:
 
     bool m_Started = false;
     bool m_Done = false;
-    QByteArray m_Script;
     QList<Waiting> m_Waiting;
 };
 
@@ -139,4 +165,9 @@ void systemProxyFor(int proxyType, const QString& proxyUrl, const QString& targe
             scriptTarget(target), target.host(), guard,
             [answered](const QString& answer) { answered(platform::firstProxyOf(answer)); });
     });
+}
+
+void fetchProxyScript(const QString& scriptUrl, QObject* context, ProxyScriptFetched fetched, int timeout)
+{
+    (new ProxyScriptFetch(context, std::move(fetched), timeout))->start(QUrl(scriptUrl));
 }

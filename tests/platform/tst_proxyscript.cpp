@@ -1,12 +1,13 @@
-// Proxy scripts are downloaded code: they run off the GUI thread, a script
-// too large is not run, and one that never answers gives no proxy after
-// its time and is asked nothing more. (Each case needs a process of its
-// own: the first script loaded is the process's.)
+// Proxy scripts are downloaded code: they run in a process of their own, a
+// script too large is not run, and one that never answers gives no proxy
+// after its time, is stopped, and is asked nothing more. (Each case needs a
+// process of its own: the first script loaded is the process's.)
 
 #include <QTest>
 #include <QTimer>
 
 #include "platform/ProxyScript.h"
+#include "tests/support/ProcessProbe.h"
 
 using platform::ProxyScript;
 
@@ -30,12 +31,18 @@ class TestProxyScript : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void tooLargeIsNotRun();
     void scriptNeverAnswering();
 
 private:
     QObject m_Context;
 };
+
+void TestProxyScript::initTestCase()
+{
+    ProxyScript::setRunnerDirectory(QStringLiteral(KESTREL_PAC_DIR));
+}
 
 void TestProxyScript::tooLargeIsNotRun()
 {
@@ -71,6 +78,12 @@ void TestProxyScript::scriptNeverAnswering()
     QVERIFY(QTest::qWaitFor([&looping] { return looping.answered; }, ProxyScript::answerTimeout * 4));
     QCOMPARE(looping.answer, QString());
     QVERIFY(ticks > 10);
+    // The script is stopped: no thread of this process spins in it, and no
+    // process of its own is left running.
+    QTRY_COMPARE(runningChildren(), 0);
+    const qint64 before = cpuTicks();
+    QTest::qWait(500);
+    QVERIFY2(cpuTicks() - before < 15, qPrintable(QString::number(cpuTicks() - before)));
 
     // From now on the script is asked nothing: no proxy, answered at once.
     Lookup after;

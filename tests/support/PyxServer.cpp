@@ -115,13 +115,29 @@ void PyxServer::take(QTcpSocket* socket, const QByteArray& raw)
     if (request.method == QLatin1String("POST")) {
         if (m_Recording)
             m_Posts[task].append({parts.value(2).toInt(), formData(request.body), request.body});
-        reply(socket, m_PostAnswers[task].isEmpty() ? QByteArray() : m_PostAnswers[task].takeFirst(), close);
-        if (m_Echo.contains(task))
-            send(task, m_Echo.value(task));
+        if (m_PostsHeld.contains(task))
+            m_HeldPosts[task].append({socket, close});
+        else
+            answerPostNow(task, socket, close);
         return;
     }
     m_Held[task].append({socket, close});
     answerHeld(task);
+}
+
+void PyxServer::answerPostNow(const QString& task, QTcpSocket* socket, bool close)
+{
+    reply(socket, m_PostAnswers[task].isEmpty() ? QByteArray() : m_PostAnswers[task].takeFirst(), close);
+    if (m_Echo.contains(task))
+        send(task, m_Echo.value(task));
+}
+
+void PyxServer::releasePosts(const QString& task)
+{
+    m_PostsHeld.remove(task);
+    for (const Held& held : m_HeldPosts.take(task))
+        if (held.socket)
+            answerPostNow(task, held.socket, held.close);
 }
 
 void PyxServer::answerHeld(const QString& task)

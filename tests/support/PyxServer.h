@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,10 @@ public:
     void send(const QString& task, const QByteArray& data) { answer(task, QByteArray(), data); }
     // The next answers to the task's POSTs (empty answers otherwise).
     void answerPost(const QString& task, const QByteArray& body);
+    // While held, the task's POSTs are recorded and left unanswered (a slow
+    // server); letting go answers them, and the later ones at once.
+    void holdPosts(const QString& task) { m_PostsHeld.insert(task); }
+    void releasePosts(const QString& task);
     // Answers each POST of the task at once with the data on its open GET.
     void echoPostsWith(const QString& task, const QByteArray& data) { m_Echo.insert(task, data); }
     // A file that a GET of the path gets; other paths outside the
@@ -84,6 +89,7 @@ private:
     };
 
     void reply(QTcpSocket* socket, const QByteArray& body, bool close, const QByteArray& status = "200 OK");
+    void answerPostNow(const QString& task, QTcpSocket* socket, bool close);
     void answerHeld(const QString& task);
     QByteArray answerBody(const QString& task);
 
@@ -94,6 +100,8 @@ private:
     QHash<QString, QList<QByteArray>> m_Answers;
     QHash<QString, QList<QByteArray>> m_PostAnswers;
     QHash<QString, QList<Held>> m_Held;
+    QSet<QString> m_PostsHeld;
+    QHash<QString, QList<Held>> m_HeldPosts;
     QHash<QString, QList<Post>> m_Posts;
     QHash<QString, QByteArray> m_Echo;
     QHash<QString, QByteArray> m_Files;

@@ -9,11 +9,14 @@
 #include <QTest>
 
 #include "core/net/ControllerAS.h"
+#include "core/net/FHttp.h"
+#include "core/settings/AppSettings.h"
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedHttpPeer.h"
+#include "tests/support/TemporarySettings.h"
 #include "tests/support/TestNodes.h"
 
 namespace {
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void twoNodesOneRequest();
     void unreachableHostMissesAll();
     void removedNodeIsNotAnswered();
+    void pictureOverTheLimitLetsOthersThrough();
 
 private:
     // An application of the PYX showing pictures of the given images.
@@ -62,6 +66,7 @@ private:
     PictureNode* picture(int id) const;
     QStringList pathsUnder(const QString& prefix) const;
 
+    TemporarySettings m_Settings;
     std::unique_ptr<ClientHarness> m_Client;
     std::unique_ptr<PyxServer> m_Pyx;
     QPointer<ControllerAS> m_Controller;
@@ -174,6 +179,25 @@ void TestHttpImages::removedNodeIsNotAnswered()
     QTRY_VERIFY(!picture(1) && !picture(2));
     // The fetches went with their nodes: their connections are closed.
     QTRY_COMPARE(silent.openConnections(), 0);
+}
+
+// Pictures larger than an answer may be: each attempt fails in turn, and
+// the host's other pictures are still fetched.
+void TestHttpImages::pictureOverTheLimitLetsOthersThrough()
+{
+    AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 1024 * 1024);
+    const QByteArray big = png(qRgb(9, 9, 9)) + QByteArray(2 * 1024 * 1024, 'b');
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG1"), big);
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG2"), big);
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/OK3"), png(qRgb(30, 60, 90)));
+    QVERIFY(application({QStringLiteral("BIG1"), QStringLiteral("BIG2"), QStringLiteral("OK3")}));
+    QTRY_VERIFY(picture(3) && picture(3)->imageName() == QLatin1String("OK3"));
+    QCOMPARE(picture(3)->pixmap().toImage().pixel(0, 0), qRgb(30, 60, 90));
+    QTRY_COMPARE(picture(1)->imageName(), dots);
+    QTRY_COMPARE(picture(2)->imageName(), dots);
+    // The name too large is tried with every extension, as any that fails.
+    QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/BIG1")).size(), 11);
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
 }
 
 QTEST_MAIN(TestHttpImages)

@@ -4,17 +4,26 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "core/monitor/Monitor.h"
 #include "core/net/ControllerAS.h"
+#include "core/net/FHttp.h"
+#include "core/net/FileTransfer.h"
 #include "core/net/PyxCoding.h"
+#include "core/settings/AppSettings.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
 #include "tests/fields/FieldsTestSupport.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/EndlessHttpPeer.h"
+#include "tests/support/PacketWriter.h"
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedHttpPeer.h"
+#include "tests/support/TemporarySettings.h"
 
 namespace {
 const QString task = QStringLiteral("10.20");
@@ -31,6 +40,26 @@ QByteArray metaCommand(bool encapsulation = false)
 QString serverUrl(const PyxServer& pyx, const QString& path = QString())
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(pyx.port()).arg(path);
+}
+
+QByteArray bigEndian(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// The file-transfer packets that the client posted, their payloads in order.
+QList<QByteArray> postedTransfers(const PyxServer& pyx, const QString& taskId)
+{
+    constexpr qsizetype headerSize = 9;
+    QList<QByteArray> payloads;
+    for (const PyxServer::Post& post : pyx.posts(taskId)) {
+        const QByteArray& packet = post.data;
+        if (packet.size() >= headerSize && quint8(packet.at(8)) == PacketCodec::Transfer)
+            payloads.append(packet.mid(headerSize, qFromBigEndian<qint32>(packet.constData())));
+    }
+    return payloads;
 }
 
 // The POSTed events of the task, as text.
@@ -71,12 +100,21 @@ private Q_SLOTS:
     void windowShowsAndTypedValueReachesServer();
     void childTaskIsListed();
     void serverTextsArePlain();
+    void endlessAnswerFails_data();
+    void endlessAnswerFails();
+    void longAnswerWithoutVersionIsCut();
+    void emptyFirstAnswerAsksFirstAgain();
+    void passwordStaysOutOfUrls();
+    void fileGetWaitsForSlowServer();
 
 private:
     // Starts an application of the server; its first answer carries the handshake.
     ControllerAS* start(PyxServer& pyx, const QString& url, bool encapsulation = false);
+    // Starts an application of whatever server listens on the port.
+    ControllerAS* applicationAt(quint16 port);
     bool waitForRegistration(QPointer<ControllerAS> controller);
 
+    TemporarySettings m_Settings;
     std::unique_ptr<ClientHarness> m_Client;
 };
 
@@ -94,6 +132,12 @@ ControllerAS* TestControllerAS::start(PyxServer& pyx, const QString& url, bool e
 {
     pyx.send(task, metaCommand(encapsulation));
     return new ControllerAS(&m_Client->monitor(), url, QStringLiteral("orders"), false, 0, QString());
+}
+
+ControllerAS* TestControllerAS::applicationAt(quint16 port)
+{
+    return new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(port),
+                            QStringLiteral("orders"), false, 0, QString());
 }
 
 bool TestControllerAS::waitForRegistration(QPointer<ControllerAS> controller)
@@ -356,9 +400,7 @@ void TestControllerAS::failuresAreShown()
     QFETCH(QString, text);
     ScriptedHttpPeer peer;
     peer.answer(answer);
-    QPointer<ControllerAS> controller =
-        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
-                         QStringLiteral("orders"), false, 0, QString());
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY(!controller);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().caption, QStringLiteral("Corvane Desktop Client"));
@@ -419,6 +461,146 @@ void TestControllerAS::serverTextsArePlain()
     // A box of the prompter, which shows its text as text.
     QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("<img src=\"/etc/passwd\"><b>bold</b>"));
     QVERIFY(m_Client->prompter().dialogs().isEmpty());
+}
+
+// A server that sends without end, with or without chunks: past the limit
+// the application ends with a box, and the connection is closed.
+void TestControllerAS::endlessAnswerFails_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("block");
+    const QByteArray block(1024 * 1024, 'x');
+    QTest::newRow("without length") << QByteArray("HTTP/1.1 200 OK\r\n\r\n##VERSION=1.30\n") << block;
+    QTest::newRow("chunk size beyond the limit")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFF\r\n##VERSION=1.30\n")
+        << block;
+}
+
+void TestControllerAS::endlessAnswerFails()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, block);
+    AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 4 * 1024 * 1024);
+    EndlessHttpPeer peer(head, block, 64 * 1024 * 1024);
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller, 10000);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : Answer larger than 4194304 bytes"));
+    QTRY_COMPARE(peer.closedByClient(), 1);
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
+}
+
+// An answer without "##VERSION=" is shown, but only its head.
+void TestControllerAS::longAnswerWithoutVersionIsCut()
+{
+    const QByteArray text = QByteArray("Service unavailable ").repeated(100000);
+    ScriptedHttpPeer peer;
+    peer.answer("HTTP/1.1 200 OK\r\ncontent-length: " + QByteArray::number(text.size()) + "\r\n\r\n" + text);
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
+    QTRY_VERIFY(!controller);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    const QString shown = m_Client->prompter().asked().first().text;
+    QVERIFY2(shown.size() < 3000, qPrintable(QString::number(shown.size())));
+    QVERIFY(shown.startsWith(QString::fromLatin1(text.left(ControllerAS::maximumShownText))));
+    QVERIFY(shown.endsWith(QStringLiteral("(The text was cut after 2000 characters.)")));
+}
+
+// Without task identifiers there is nothing to poll: the first GET is asked
+// again, a few times, and then the application ends with a box.
+void TestControllerAS::emptyFirstAnswerAsksFirstAgain()
+{
+    ScriptedHttpPeer peer;
+    for (int i = 0; i < 20; ++i)
+        peer.answer("HTTP/1.1 200 OK\r\ncontent-length: 0\r\n\r\n");
+    QPointer<ControllerAS> controller = applicationAt(peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller, 5000);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : The server's answer was empty"));
+    QTest::qWait(200);
+    QCOMPARE(peer.requests().size(), ControllerAS::firstGetTries);
+    for (const QByteArray& request : peer.requests())
+        QVERIFY2(request.startsWith("GET /ja/r/orders HTTP/1.1\r\n"), request.constData());
+}
+
+// The password of a server URL serves the login alone: the URL a child task
+// is given and the URL every request names carry none.
+void TestControllerAS::passwordStaysOutOfUrls()
+{
+    PyxServer pyx;
+    const QString secret = QStringLiteral("Url-S3cret");
+    QPointer<ControllerAS> controller =
+        start(pyx, QStringLiteral("http://bert:%1@127.0.0.1:%2/pyx").arg(secret).arg(pyx.port()));
+    QVERIFY(waitForRegistration(controller));
+    QCOMPARE(controller->serverUrl().userName(), QStringLiteral("bert"));
+    pyx.answer(QStringLiteral("11.21"), QByteArray(), metaCommand());
+    pyx.answer(task, "##NEWTASK=11.21.5\n");
+    QTRY_COMPARE(m_Client->view().registry()->count(), 2);
+    auto* child = qobject_cast<ControllerAS*>(m_Client->view().registry()->findApplication(QStringLiteral("2")));
+    QVERIFY(child);
+    QCOMPARE(child->serverUrl().userName(), QStringLiteral("bert"));
+    QVERIFY2(!child->serverUrl().toString().contains(secret), qPrintable(child->serverUrl().toString()));
+    QVERIFY2(!controller->serverUrl().toString().contains(secret), qPrintable(controller->serverUrl().toString()));
+    QVERIFY(pyx.waitForPosts(QStringLiteral("11.21"), 1));
+    for (const PyxServer::Request& request : pyx.requests()) {
+        QVERIFY(!request.path.contains(secret));
+        QVERIFY(!request.query.contains(secret));
+    }
+}
+
+// A large file got from the workstation through a server that answers its
+// POSTs slowly: chunks wait while a few are on their way, and all of it
+// arrives once the server takes them.
+void TestControllerAS::fileGetWaitsForSlowServer()
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("large.bin"));
+    QByteArray content(40 * FileTransfer::chunkSize + 123, Qt::Uninitialized);
+    for (char& byte : content)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    PyxServer pyx;
+    FakeZre::Meta meta;
+    meta.encapsulation = true;
+    meta.fileTransfer = true;
+    pyx.send(task, FakeZre::metaCommand(meta).toLatin1());
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), serverUrl(pyx), QStringLiteral("orders"), false, 0, QString());
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    QTRY_VERIFY(controller->isFileTransferOn());
+
+    constexpr qint32 ident = 12;
+    const QByteArray name = path.toLatin1();
+    QByteArray get(1, char(FileTransfer::GetFile));
+    get += bigEndian(ident) + bigEndian(qint32(name.size())) + name;
+    pyx.holdPosts(task);
+    PacketWriter writer;
+    pyx.send(task, writer.packet(PacketCodec::Transfer, get));
+    QVERIFY(pyx.waitForPosts(task, 2));
+    const auto chunksRead = [this] {
+        return m_Client->view().lines(TvlMessageType::Comment).filter(QStringLiteral("FT: send file")).size();
+    };
+    QTRY_VERIFY(chunksRead() > 0);
+    QTest::qWait(300);
+    QVERIFY2(chunksRead() <= 6, qPrintable(QString::number(chunksRead())));
+
+    pyx.releasePosts(task);
+    QTRY_COMPARE_WITH_TIMEOUT(chunksRead(), 41, 20000);
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT(!postedTransfers(pyx, task).isEmpty()
+                                 && quint8(postedTransfers(pyx, task).last().at(0)) == FileTransfer::EndOfFile,
+                             20000);
+    const QList<QByteArray> payloads = postedTransfers(pyx, task);
+    QCOMPARE(quint8(payloads.first().at(0)), quint8(FileTransfer::FileOpened));
+    for (const QByteArray& payload : payloads)
+        if (quint8(payload.at(0)) == FileTransfer::Data)
+            received += payload.mid(5);
+    QCOMPARE(received.size(), content.size());
+    QVERIFY(received == content);
 }
 
 QTEST_MAIN(TestControllerAS)

@@ -10,10 +10,13 @@
 #include "core/net/FHttp.h"
 #include "core/net/HttpCredentialStore.h"
 #include "core/net/LoginTemplate.h"
+#include "core/settings/AppSettings.h"
 #include "tests/core/net/HttpTestSupport.h"
+#include "tests/support/EndlessHttpPeer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporarySettings.h"
 
 namespace {
 const QByteArray ok = "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello";
@@ -73,6 +76,10 @@ private Q_SLOTS:
     void chunkedBody();
     void brokenBodies_data();
     void brokenBodies();
+    void endlessAnswers_data();
+    void endlessAnswers();
+    void bodyLimitSetting_data();
+    void bodyLimitSetting();
     void errorStatuses_data();
     void errorStatuses();
     void keepAliveAndClose_data();
@@ -89,6 +96,7 @@ private Q_SLOTS:
     void readBlockWithoutBuffer();
 
 private:
+    TemporarySettings m_Settings;
     ScriptedPrompter m_Prompter;
 };
 
@@ -96,6 +104,7 @@ void TestFHttp::init()
 {
     HttpCredentialStore::instance().clear();
     m_Prompter.clear();
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
 }
 
 void TestFHttp::requestHeaderText()
@@ -288,6 +297,81 @@ void TestFHttp::brokenBodies()
     QCOMPARE(recorder.outcome.finishedErrors, QList<bool>{true});
     QCOMPARE(int(http.error()), error);
     QCOMPARE(http.errorString(), text);
+}
+
+// Answers that never end, or announce more than may come: past the limit
+// the request fails, with what came dropped, and the connection is closed.
+// A chunk or a length beyond it fails as it is read.
+void TestFHttp::endlessAnswers_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<bool>("refusedAtOnce");
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray data(64 * 1024, 'x');
+    QTest::newRow("body without length") << QByteArray("HTTP/1.1 200 OK\r\n\r\n##VERSION=1.30\n") << data << false;
+    QTest::newRow("endless chunks") << chunked << "10000\r\n" + data + "\r\n" << false;
+    QTest::newRow("chunk size beyond the limit") << chunked + "FFFFFFFFFFFFFF\r\n" << data << true;
+    QTest::newRow("length beyond the limit")
+        << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 99999999999\r\n\r\n") << data << true;
+}
+
+void TestFHttp::endlessAnswers()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, block);
+    QFETCH(bool, refusedAtOnce);
+    constexpr quint64 limit = 1024 * 1024;
+    AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), limit);
+    EndlessHttpPeer peer(head, block, 64 * qint64(limit));
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    QCOMPARE(http.bodyLimit(), limit);
+    HttpRecorder recorder(http);
+    qint64 delivered = 0;
+    connect(&http, &FHttp::readyRead, this, [&delivered, &recorder] {
+        delivered += recorder.outcome.body.size();
+        recorder.outcome.body.clear();
+    });
+    const int id = http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone(1, 10000));
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(recorder.outcome.finishedIds, QList<int>{id});
+    QCOMPARE(recorder.outcome.finishedErrors, QList<bool>{true});
+    QCOMPARE(http.errorString(), QStringLiteral("Answer larger than 1048576 bytes"));
+    QCOMPARE(http.bytesAvailable(), qint64(0));
+    QVERIFY2(quint64(delivered) <= limit, qPrintable(QString::number(delivered)));
+    if (refusedAtOnce)
+        QCOMPARE(delivered, qint64(0));
+    QTRY_COMPARE(peer.closedByClient(), 1);
+    QVERIFY2(peer.bytesSent() < 8 * qint64(limit), qPrintable(QString::number(peer.bytesSent())));
+}
+
+// The limit is a setting; what is not a positive number keeps the default.
+void TestFHttp::bodyLimitSetting_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<quint64>("limit");
+    QTest::newRow("none") << QVariant() << FHttp::defaultBodyLimit;
+    QTest::newRow("bytes") << QVariant(QStringLiteral("5000")) << quint64(5000);
+    QTest::newRow("zero") << QVariant(QStringLiteral("0")) << FHttp::defaultBodyLimit;
+    QTest::newRow("negative") << QVariant(QStringLiteral("-1")) << FHttp::defaultBodyLimit;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("lots")) << FHttp::defaultBodyLimit;
+}
+
+void TestFHttp::bodyLimitSetting()
+{
+    QFETCH(QVariant, value);
+    QFETCH(quint64, limit);
+    if (value.isValid())
+        AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), value);
+    QCOMPARE(FHttp::configuredBodyLimit(), limit);
+    FHttp http(loopbackTarget(1), FHttp::Login());
+    QCOMPARE(http.bodyLimit(), limit);
+    // A client may ask for less, never for more.
+    http.setBodyLimit(limit / 2);
+    QCOMPARE(http.bodyLimit(), limit / 2);
+    http.setBodyLimit(limit * 2);
+    QCOMPARE(http.bodyLimit(), limit);
 }
 
 void TestFHttp::errorStatuses_data()

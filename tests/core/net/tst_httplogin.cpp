@@ -88,6 +88,7 @@ private Q_SLOTS:
     void formAnswerIsRemembered();
     void cancelledFormIsNotAccepted();
     void savedPasswordFillsForm();
+    void savedVectorIsTheSameForEveryEntry();
     void unreadableSavedPassword_data();
     void unreadableSavedPassword();
     void typedKnownUserFillsPassword_data();
@@ -272,6 +273,16 @@ void TestHttpLogin::savedPasswordFillsForm()
     // Read, never written back.
     QCOMPARE(AppSettings::instance()->readEntry(QStringLiteral("/hostPassword/%1:%2:carla").arg(host).arg(port)),
              value);
+}
+
+// Its 8 characters encode only the first 6 bytes of the fixed text: the
+// format hides nothing, and stored values rely on it as it is.
+void TestHttpLogin::savedVectorIsTheSameForEveryEntry()
+{
+    const QByteArray vector = savedPassword::cipherIv(QStringLiteral("anna"), QStringLiteral("a.example"));
+    QCOMPARE(vector, QByteArray("S2VzdHJl"));
+    QCOMPARE(savedPassword::cipherIv(QStringLiteral("bert"), QStringLiteral("pyx.other.example")), vector);
+    QCOMPARE(savedPassword::cipherIv(QString(), QString()), vector);
 }
 
 void TestHttpLogin::unreadableSavedPassword_data()

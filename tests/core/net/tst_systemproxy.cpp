@@ -58,6 +58,7 @@ private:
 
 void TestSystemProxy::initTestCase()
 {
+    platform::ProxyScript::setRunnerDirectory(QStringLiteral(KESTREL_PAC_DIR));
     m_Skip = missingProgram(QStringLiteral("nginx"), QStringLiteral("nginx-light"));
     if (m_Skip.isEmpty())
         m_Skip = missingProgram(QStringLiteral("tinyproxy"), QStringLiteral("tinyproxy"));

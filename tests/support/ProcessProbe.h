@@ -1,0 +1,10 @@
+#pragma once
+// What this test process runs: the processes it started that have not
+// ended, and the processor time its threads used.
+
+#include <QtGlobal>
+
+// Processes started by this one that have not ended (zombies not counted).
+int runningChildren();
+// Processor time of all threads of this process, in clock ticks.
+qint64 cpuTicks();
