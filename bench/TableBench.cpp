@@ -173,14 +173,29 @@ void runTableBench(Monitor& monitor, const std::vector<int>& arraySizes, int rep
                 "with the client table's viewport, column widths and row height\n\n"
                 "  array rows   us client/page   us bare Qt/page    ratio\n",
                 columns, pageSize, repeats);
-    for (int size : arraySizes) {
-        double client = 0;
-        double floor = 0;
-        for (int i = 0; i < repeats; ++i) {
-            PageLook look;
-            client = keepBest(client, pageThroughClient(monitor, size, look));
-            floor = keepBest(floor, pageWithQt(size, look));
+    const size_t count = arraySizes.size();
+    std::vector<double> client(count, 0);
+    std::vector<double> floor(count, 0);
+    std::vector<PageLook> looks(count);
+    // The floor copies the client's look: the client goes first until it has one.
+    interleave(int(count), repeats + 1, [&](int index, int round) {
+        const size_t at = size_t(index);
+        auto throughClient = [&] {
+            const double ns = pageThroughClient(monitor, arraySizes.at(at), looks.at(at));
+            if (round > 0)
+                client.at(at) = keepBest(client.at(at), ns);
+        };
+        if (round == 0) {
+            throughClient();
+            return;
         }
-        std::printf("%11d %16.0f %17.0f %8.2f\n", size, client / 1000, floor / 1000, client / floor);
-    }
+        if (clientFirst(round))
+            throughClient();
+        floor.at(at) = keepBest(floor.at(at), pageWithQt(arraySizes.at(at), looks.at(at)));
+        if (!clientFirst(round))
+            throughClient();
+    });
+    for (size_t i = 0; i < count; ++i)
+        std::printf("%11d %16.0f %17.0f %8.2f\n", arraySizes.at(i), client.at(i) / 1000, floor.at(i) / 1000,
+                    client.at(i) / floor.at(i));
 }
