@@ -65,7 +65,8 @@ void runMemoryBench(Monitor& monitor, const std::vector<int>& sizes, int repeats
                 "   bytes/field client   bytes/field bare Qt    ratio\n",
                 sizes.back(), sizes.front(), repeats);
     const std::vector<int> counts{sizes.front(), sizes.back()};
-    std::vector<QByteArray> commands{editFields::windowOfFields(counts.front()), editFields::windowOfFields(counts.back())};
+    std::vector<QByteArray> commands{editFields::windowOfFields(counts.front()),
+                                     editFields::windowOfFields(counts.back())};
     std::vector<double> client(2, 0);
     std::vector<double> floor(2, 0);
     std::vector<ClientLook> looks(2);

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QLineEdit>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>

@@ -167,8 +167,8 @@ void fieldsWithQt(const FloorStream& stream, int count, const ClientLook& look, 
 
 const char* phaseName(int phase)
 {
-    static const char* const names[phaseCount] = {"append", "update", "remove, first to last",
-                                                  "remove, last to first", "remove, scattered"};
+    static const char* const names[phaseCount] = {"append", "update", "remove, first to last", "remove, last to first",
+                                                  "remove, scattered"};
     return names[phase];
 }
 
