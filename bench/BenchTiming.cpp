@@ -158,35 +158,42 @@ void interleave(int count, int rounds, const std::function<void(int, int)>& meas
     }
 }
 
+void takeTurns(int count, int repeats, const std::function<void(int, bool)>& client,
+               const std::function<void(int)>& floor)
+{
+    interleave(count, repeats + 1, [&](int index, int round) {
+        if (round == 0 || clientFirst(round))
+            client(index, round > 0);
+        if (round == 0)
+            return;
+        floor(index);
+        if (!clientFirst(round))
+            client(index, true);
+    });
+}
+
 void compareWithQt(Monitor& monitor, const std::vector<int>& sizes, int repeats,
                    const std::function<QByteArray(int)>& command,
                    const std::function<double(int, const ClientLook&)>& bareQt)
 {
-    const int count = int(sizes.size());
     std::vector<QByteArray> texts;
     for (int size : sizes)
         texts.push_back(command(size));
     std::vector<double> client(sizes.size(), 0);
     std::vector<double> floor(sizes.size(), 0);
     std::vector<ClientLook> looks(sizes.size());
-    // The floor copies the client's look: the client goes first until it has one.
-    interleave(count, repeats + 1, [&](int index, int round) {
-        const size_t at = size_t(index);
-        auto throughClient = [&] {
+    takeTurns(
+        int(sizes.size()), repeats,
+        [&](int index, bool counts) {
+            const size_t at = size_t(index);
             const double ns = buildThroughClient(monitor, texts.at(at), 1, &looks.at(at));
-            if (round > 0)
+            if (counts)
                 client.at(at) = keepBest(client.at(at), ns);
-        };
-        if (round == 0) {
-            throughClient();
-            return;
-        }
-        if (clientFirst(round))
-            throughClient();
-        floor.at(at) = keepBest(floor.at(at), bareQt(sizes.at(at), looks.at(at)));
-        if (!clientFirst(round))
-            throughClient();
-    });
+        },
+        [&](int index) {
+            const size_t at = size_t(index);
+            floor.at(at) = keepBest(floor.at(at), bareQt(sizes.at(at), looks.at(at)));
+        });
     for (size_t i = 0; i < sizes.size(); ++i)
         std::printf("%8d %11.0f %13.0f %8.2f %17.1f\n", sizes.at(i), client.at(i) / 1000, floor.at(i) / 1000,
                     client.at(i) / floor.at(i), client.at(i) / 1000 / sizes.at(i));

@@ -93,6 +93,11 @@ inline bool clientFirst(int round)
 {
     return round % 2 == 0;
 }
+// Measures the client and the floor at every index, `repeats` rounds interleaved, the two taking turns to
+// go first, after a first round of the client alone: the floor copies the look the client showed.
+// `client` is told whether its measurement counts (not in the first round).
+void takeTurns(int count, int repeats, const std::function<void(int index, bool counts)>& client,
+               const std::function<void(int index)>& floor);
 
 // For each size, the best of the repeats of building the command's tree
 // (window node 1) through the client and of bare Qt building the same in a

@@ -64,21 +64,25 @@ void runMemoryBench(Monitor& monitor, const std::vector<int>& sizes, int repeats
                 "floor: bare Qt's same window with as many QLineEdits, at the client window's size\n\n"
                 "   bytes/field client   bytes/field bare Qt    ratio\n",
                 sizes.back(), sizes.front(), repeats);
-    const std::vector<int> counts{sizes.front(), sizes.back()};
-    std::vector<QByteArray> commands{editFields::windowOfFields(counts.front()),
-                                     editFields::windowOfFields(counts.back())};
+    const std::vector<int> fields{sizes.front(), sizes.back()};
+    std::vector<QByteArray> commands{editFields::windowOfFields(fields.front()),
+                                     editFields::windowOfFields(fields.back())};
     std::vector<double> client(2, 0);
     std::vector<double> floor(2, 0);
     std::vector<ClientLook> looks(2);
-    interleave(2, repeats + 1, [&](int index, int round) {
-        const size_t at = size_t(index);
-        const double bytes = clientBytes(monitor, commands.at(at), looks.at(at));
-        if (round == 0)
-            return;
-        client.at(at) = keepBest(client.at(at), bytes);
-        floor.at(at) = keepBest(floor.at(at), bareBytes(counts.at(at), looks.at(at)));
-    });
-    const double added = counts.back() - counts.front();
+    takeTurns(
+        2, repeats,
+        [&](int index, bool counts) {
+            const size_t at = size_t(index);
+            const double bytes = clientBytes(monitor, commands.at(at), looks.at(at));
+            if (counts)
+                client.at(at) = keepBest(client.at(at), bytes);
+        },
+        [&](int index) {
+            const size_t at = size_t(index);
+            floor.at(at) = keepBest(floor.at(at), bareBytes(fields.at(at), looks.at(at)));
+        });
+    const double added = fields.back() - fields.front();
     const double perClient = (client.back() - client.front()) / added;
     const double perFloor = (floor.back() - floor.front()) / added;
     std::printf("%20.0f %21.0f %8.2f\n", perClient, perFloor, perClient / perFloor);

@@ -200,19 +200,17 @@ void runFieldStreamBench(Monitor& monitor, const std::vector<int>& sizes, int re
     }
     std::vector<Timings> timings(count);
     std::vector<ClientLook> looks(count);
-    // The floor copies the client's look: the client goes first until it has one.
-    interleave(int(count), repeats + 1, [&](int index, int round) {
-        const size_t at = size_t(index);
-        Timings warmUp;
-        Timings& kept = round == 0 ? warmUp : timings.at(at);
-        if (round == 0 || clientFirst(round))
-            fieldsThroughClient(monitor, streams.at(at), sizes.at(at), kept, looks.at(at));
-        if (round == 0)
-            return;
-        fieldsWithQt(floorStreams.at(at), sizes.at(at), looks.at(at), kept);
-        if (!clientFirst(round))
-            fieldsThroughClient(monitor, streams.at(at), sizes.at(at), kept, looks.at(at));
-    });
+    takeTurns(
+        int(count), repeats,
+        [&](int index, bool counts) {
+            const size_t at = size_t(index);
+            Timings warmUp;
+            fieldsThroughClient(monitor, streams.at(at), sizes.at(at), counts ? timings.at(at) : warmUp, looks.at(at));
+        },
+        [&](int index) {
+            const size_t at = size_t(index);
+            fieldsWithQt(floorStreams.at(at), sizes.at(at), looks.at(at), timings.at(at));
+        });
     for (size_t i = 0; i < count; ++i) {
         for (int phase = 0; phase < phaseCount; ++phase) {
             const Timing& timing = timings.at(i).at(phase);

@@ -177,24 +177,18 @@ void runTableBench(Monitor& monitor, const std::vector<int>& arraySizes, int rep
     std::vector<double> client(count, 0);
     std::vector<double> floor(count, 0);
     std::vector<PageLook> looks(count);
-    // The floor copies the client's look: the client goes first until it has one.
-    interleave(int(count), repeats + 1, [&](int index, int round) {
-        const size_t at = size_t(index);
-        auto throughClient = [&] {
+    takeTurns(
+        int(count), repeats,
+        [&](int index, bool counts) {
+            const size_t at = size_t(index);
             const double ns = pageThroughClient(monitor, arraySizes.at(at), looks.at(at));
-            if (round > 0)
+            if (counts)
                 client.at(at) = keepBest(client.at(at), ns);
-        };
-        if (round == 0) {
-            throughClient();
-            return;
-        }
-        if (clientFirst(round))
-            throughClient();
-        floor.at(at) = keepBest(floor.at(at), pageWithQt(arraySizes.at(at), looks.at(at)));
-        if (!clientFirst(round))
-            throughClient();
-    });
+        },
+        [&](int index) {
+            const size_t at = size_t(index);
+            floor.at(at) = keepBest(floor.at(at), pageWithQt(arraySizes.at(at), looks.at(at)));
+        });
     for (size_t i = 0; i < count; ++i)
         std::printf("%11d %16.0f %17.0f %8.2f\n", arraySizes.at(i), client.at(i) / 1000, floor.at(i) / 1000,
                     client.at(i) / floor.at(i));
