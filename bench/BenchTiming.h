@@ -1,8 +1,10 @@
 #pragma once
 // What every benchmark of the client needs: a clock, the best of several
-// runs, and building a tree from one om command until its window shows.
+// runs taken in turns, building a tree from one om command until its window
+// shows, and bare Qt's version of the client's window.
 
 #include <QByteArray>
+#include <QSize>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "core/monitor/MonitorViewBase.h"
 
 class Monitor;
+class QGridLayout;
 class QMainWindow;
 class QWidget;
 
@@ -36,17 +39,71 @@ double keepBest(double best, double measured);
 // Lays out and paints what was shown: both run on posted requests, and a
 // client that shows a window paints it, so the floor paints it too.
 void settleAndPaint();
+// Runs what the client left posted (deferred deletes, a settings write), so
+// that the next measurement does not pay for it.
+void settlePosted();
+
+// What bare Qt copies from the client's window so that both draw as much:
+// the window's size and the width of the client's line edits (0 when it shows none).
+struct ClientLook
+{
+    QSize window;
+    int cellWidth = 0;
+};
+// The look of the window that `window` belongs to.
+ClientLook lookOf(const QWidget* window);
+
 // Nanoseconds from receiving the command until the window of the node
-// `windowId` is shown and laid out; the application is ended afterwards.
-double buildThroughClient(Monitor& monitor, const QByteArray& command, int windowId);
+// `windowId` is shown, laid out and painted; the application is ended
+// afterwards. Fills `look` when given.
+double buildThroughClient(Monitor& monitor, const QByteArray& command, int windowId, ClientLook* look = nullptr);
 // One om command: a root, Window 1 > Form 2 > Grid 3 holding the children.
 QByteArray windowFormGridCommand(const QByteArray& gridChildren);
-// Bare Qt's side: puts the form into the window, shows and paints it; the
-// nanoseconds since start. The window is gone afterwards.
-double showWithQt(Clock::time_point start, std::unique_ptr<QMainWindow> window, QWidget* form);
+
+// Bare Qt's version of the window the client makes for a Window > Form > Grid:
+// a status bar of three panels, a docked panel framed like the client's
+// action frame, and the form in a frameless scroll area with the client's
+// margins around a grid of the client's spacing.
+class BareWindow
+{
+public:
+    BareWindow();
+    ~BareWindow();
+    BareWindow(const BareWindow&) = delete;
+    BareWindow& operator=(const BareWindow&) = delete;
+
+    // Where the cells go.
+    QWidget* grid() const { return m_Grid; }
+    QGridLayout* gridLayout() const { return m_GridLayout; }
+    // Shows the window at the client's size, then lays it out and paints it.
+    void show(const ClientLook& look);
+
+private:
+    std::unique_ptr<QMainWindow> m_Window;
+    QWidget* m_Grid = nullptr;
+    QGridLayout* m_GridLayout = nullptr;
+};
+
+// Calls measure(index, round) for every index below `count`, `rounds` times
+// over; each round starts at another index, so that no size is always
+// measured first or last while the machine's load changes.
+void interleave(int count, int rounds, const std::function<void(int index, int round)>& measure);
+// Whether the client goes first in this round: the two take turns.
+inline bool clientFirst(int round)
+{
+    return round % 2 == 0;
+}
+// Measures the client and the floor at every index, `repeats` rounds interleaved, the two taking turns to
+// go first, after a first round of the client alone: the floor copies the look the client showed.
+// `client` is told whether its measurement counts (not in the first round).
+void takeTurns(int count, int repeats, const std::function<void(int index, bool counts)>& client,
+               const std::function<void(int index)>& floor);
+
 // For each size, the best of the repeats of building the command's tree
-// (window node 1) through the client and of bare Qt building the same, as one
-// row: size, microseconds of each, their ratio, client microseconds per unit.
+// (window node 1) through the client and of bare Qt building the same in a
+// BareWindow, taken in turns and with the sizes interleaved; one row per
+// size: size, microseconds of each, their ratio, client microseconds per unit.
 void compareWithQt(Monitor& monitor, const std::vector<int>& sizes, int repeats,
-                   const std::function<QByteArray(int)>& command, const std::function<double(int)>& bareQt);
+                   const std::function<QByteArray(int)>& command,
+                   const std::function<double(int, const ClientLook&)>& bareQt);
 } // namespace benchTiming

@@ -1,6 +1,6 @@
 #pragma once
 // A Window > Form > Grid of N labels, then of N Edit fields, built from one om command, against bare
-// Qt building the same grid of QLabels or QLineEdits in a main window, in the same run.
+// Qt building the same grid of QLabels or QLineEdits in the same window, in the same run.
 
 #include <vector>
 

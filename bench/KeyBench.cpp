@@ -123,8 +123,7 @@ double keysThroughClient(Monitor& monitor, const FieldKind& kind, int size)
         std::exit(EXIT_FAILURE);
     }
     controller.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents();
+    settlePosted();
     return ns;
 }
 
@@ -162,18 +161,19 @@ void runKeyBench(Monitor& monitor, const std::vector<int>& valueSizes, int repea
                 "  field      value chars   us client/key   us bare Qt/key   ratio   growth\n",
                 keysPerRun, repeats);
     for (const FieldKind& kind : fieldKinds) {
-        double smallest = 0;
-        for (int size : valueSizes) {
-            double client = 0;
-            double floor = 0;
-            for (int i = 0; i < repeats; ++i) {
-                client = keepBest(client, keysThroughClient(monitor, kind, size));
-                floor = keepBest(floor, keysWithQt(kind, size));
-            }
-            if (smallest == 0)
-                smallest = client;
-            std::printf("  %-10s %11d %15.1f %16.1f %7.2f %8.2f\n", kind.name, size, client / 1000, floor / 1000,
-                        client / floor, client / smallest);
-        }
+        const size_t count = valueSizes.size();
+        std::vector<double> client(count, 0);
+        std::vector<double> floor(count, 0);
+        interleave(int(count), repeats, [&](int index, int round) {
+            const size_t at = size_t(index);
+            if (clientFirst(round))
+                client.at(at) = keepBest(client.at(at), keysThroughClient(monitor, kind, valueSizes.at(at)));
+            floor.at(at) = keepBest(floor.at(at), keysWithQt(kind, valueSizes.at(at)));
+            if (!clientFirst(round))
+                client.at(at) = keepBest(client.at(at), keysThroughClient(monitor, kind, valueSizes.at(at)));
+        });
+        for (size_t i = 0; i < count; ++i)
+            std::printf("  %-10s %11d %15.1f %16.1f %7.2f %8.2f\n", kind.name, valueSizes.at(i), client.at(i) / 1000,
+                        floor.at(i) / 1000, client.at(i) / floor.at(i), client.at(i) / client.front());
     }
 }

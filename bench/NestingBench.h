@@ -1,6 +1,6 @@
 #pragma once
 // Groups nested N deep in a Window > Form > Grid, built from one om command,
-// against bare Qt nesting as many group boxes with grid layouts, in the same
+// against bare Qt nesting as many group boxes, framed like the client's, in the same
 // run. A deep tree from a hostile peer must cost about as much per level as a
 // shallow one.
 

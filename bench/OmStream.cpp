@@ -1,6 +1,14 @@
 #include "bench/OmStream.h"
 
+#include <QString>
+#include <numeric>
+
+#include "bench/BenchTiming.h"
+#include "bench/EditFields.h"
+
 namespace {
+
+constexpr int siblingsPerCommand = 1000;
 
 QByteArray number(int value)
 {
@@ -11,70 +19,104 @@ class OmWriter
 {
 public:
     QByteArray command(const QByteArray& orders) { return "om " + number(m_Sequence++) + " {" + orders + "}\n"; }
-    int nextId() { return m_NextId++; }
 
 private:
     int m_Sequence = 0;
-    int m_NextId = 1;
 };
 
-// A node that carries data, with the attributes of a form field. No class is made for its tag: a real
-// FormField without its decoration is an error that ends the application.
-QByteArray dataNode(int id)
+// A step through the indexes that visits each once, far from the last one each time.
+int scatterStep(int count)
 {
-    const QByteArray text = number(id);
-    return "{BenchField " + text + " {{name \"field" + text + "\"} {value \"value " + text + "\"} {colName \"col" + text
-           + "\"} {width \"12\"}} {}}";
+    int step = qMax(1, count * 5 / 8);
+    while (std::gcd(step, count) != 1)
+        ++step;
+    return step;
 }
 
-// A node of a tag no class is made for.
-QByteArray plainNode(int id)
+void addRemovals(OmStream& stream, OmWriter& writer, int count, int (*idOf)(int))
 {
-    return "{BenchItem " + number(id) + " {} {}}";
-}
-
-QByteArray row(OmWriter& writer, QList<int>& dataIds)
-{
-    const int id = writer.nextId();
-    QByteArray children;
-    for (int i = 0; i < omStream::pairsPerRow; ++i) {
-        const int dataId = writer.nextId();
-        dataIds.append(dataId);
-        children += dataNode(dataId) + ' ' + plainNode(writer.nextId()) + ' ';
+    for (size_t order = 0; order < removalOrders.size(); ++order) {
+        for (int index : omStream::indexesIn(removalOrders.at(order), count))
+            stream.remove.at(order).append(writer.command("{rn " + number(idOf(index)) + "}"));
     }
-    children.chop(1);
-    return "{BenchRow " + number(id) + " {{name \"row" + number(id) + "\"}} {" + children + "}}";
 }
 
-QByteArray groupOrder(OmWriter& writer, int groupId, QList<int>& dataIds)
+int siblingId(int index)
 {
-    QByteArray rows;
-    for (int i = 0; i < omStream::rowsPerGroup; ++i)
-        rows += row(writer, dataIds) + ' ';
-    rows.chop(1);
-    return "{an 0 BenchGroup " + number(groupId) + " {{name \"group" + number(groupId) + "\"}} {" + rows + "}}";
+    return omStream::siblingParentId + 1 + index;
 }
 
 } // namespace
 
-OmStream omStream::generate(int nodes)
+const char* orderName(RemovalOrder order)
+{
+    switch (order) {
+    case RemovalOrder::FirstToLast:
+        return "first to last";
+    case RemovalOrder::LastToFirst:
+        return "last to first";
+    case RemovalOrder::Scattered:
+        return "scattered";
+    }
+    return "";
+}
+
+QList<int> omStream::indexesIn(RemovalOrder order, int count)
+{
+    QList<int> indexes;
+    indexes.reserve(count);
+    const int step = scatterStep(count);
+    for (int i = 0; i < count; ++i) {
+        switch (order) {
+        case RemovalOrder::FirstToLast:
+            indexes.append(i);
+            break;
+        case RemovalOrder::LastToFirst:
+            indexes.append(count - 1 - i);
+            break;
+        case RemovalOrder::Scattered:
+            indexes.append(int(qint64(i) * step % count));
+            break;
+        }
+    }
+    return indexes;
+}
+
+OmStream omStream::fields(int count)
 {
     OmStream stream;
     OmWriter writer;
-    stream.build.append(writer.command("{an 0 UserInterface 0 {{name \"bench\"} {runtimeStatus \"interactive\"}} {}}"));
-    QList<int> groupIds;
-    QList<int> dataIds;
-    for (int i = 0; i < nodes / groupSize; ++i) {
-        groupIds.append(writer.nextId());
-        stream.build.append(writer.command(groupOrder(writer, groupIds.last(), dataIds)));
+    const QByteArray window = benchTiming::windowFormGridCommand({});
+    stream.build.append(window);
+    for (int row = 0; row * editFields::perRow < count; ++row) {
+        QByteArray orders;
+        for (int i = row * editFields::perRow; i < qMin(count, (row + 1) * editFields::perRow); ++i)
+            orders += "{an 3 " + editFields::omField(i, QStringLiteral("value %1").arg(i)).mid(1) + ' ';
+        orders.chop(1);
+        stream.build.append(writer.command(orders));
     }
-    stream.nodes = int(groupIds.size()) * groupSize;
-    for (int i = 0; i < stream.nodes; ++i) {
-        const QByteArray id = number(dataIds.at(i % dataIds.size()));
-        stream.update.append(writer.command("{un " + id + " {{value \"update " + number(i) + "\"}}}"));
+    for (int i = 0; i < count; ++i)
+        stream.update.append(
+            writer.command("{un " + number(editFields::fieldId(i)) + " {{value \"update " + number(i) + "\"}}}"));
+    addRemovals(stream, writer, count, editFields::fieldId);
+    return stream;
+}
+
+OmStream omStream::siblings(int count)
+{
+    OmStream stream;
+    OmWriter writer;
+    stream.build.append(writer.command("{an 0 UserInterface 0 {{name \"bench\"} {runtimeStatus \"interactive\"}} "
+                                       "{{BenchItem "
+                                       + number(siblingParentId) + " {} {}}}}"));
+    for (int first = 0; first < count; first += siblingsPerCommand) {
+        QByteArray orders;
+        for (int i = first; i < qMin(count, first + siblingsPerCommand); ++i)
+            orders += "{an " + number(siblingParentId) + " BenchItem " + number(siblingId(i)) + " {{name \"item"
+                      + number(i) + "\"}} {}} ";
+        orders.chop(1);
+        stream.build.append(writer.command(orders));
     }
-    for (int id : std::as_const(groupIds))
-        stream.remove.append(writer.command("{rn " + number(id) + "}"));
-    stream.remove.append(writer.command("{rn 0}"));
+    addRemovals(stream, writer, count, siblingId);
     return stream;
 }

@@ -173,14 +173,23 @@ void runTableBench(Monitor& monitor, const std::vector<int>& arraySizes, int rep
                 "with the client table's viewport, column widths and row height\n\n"
                 "  array rows   us client/page   us bare Qt/page    ratio\n",
                 columns, pageSize, repeats);
-    for (int size : arraySizes) {
-        double client = 0;
-        double floor = 0;
-        for (int i = 0; i < repeats; ++i) {
-            PageLook look;
-            client = keepBest(client, pageThroughClient(monitor, size, look));
-            floor = keepBest(floor, pageWithQt(size, look));
-        }
-        std::printf("%11d %16.0f %17.0f %8.2f\n", size, client / 1000, floor / 1000, client / floor);
-    }
+    const size_t count = arraySizes.size();
+    std::vector<double> client(count, 0);
+    std::vector<double> floor(count, 0);
+    std::vector<PageLook> looks(count);
+    takeTurns(
+        int(count), repeats,
+        [&](int index, bool counts) {
+            const size_t at = size_t(index);
+            const double ns = pageThroughClient(monitor, arraySizes.at(at), looks.at(at));
+            if (counts)
+                client.at(at) = keepBest(client.at(at), ns);
+        },
+        [&](int index) {
+            const size_t at = size_t(index);
+            floor.at(at) = keepBest(floor.at(at), pageWithQt(arraySizes.at(at), looks.at(at)));
+        });
+    for (size_t i = 0; i < count; ++i)
+        std::printf("%11d %16.0f %17.0f %8.2f\n", arraySizes.at(i), client.at(i) / 1000, floor.at(i) / 1000,
+                    client.at(i) / floor.at(i));
 }

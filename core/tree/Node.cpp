@@ -36,8 +36,10 @@ Node::Node(Node* parent, const AttributeMap& attributes, View* view)
     , m_Id(toInt(attributes.value(attrs::idRef)))
 {
     m_View->registerNode(this);
-    if (m_Parent)
+    if (m_Parent) {
+        m_Slot = m_Parent->m_SlotBase + m_Parent->m_Children.size();
         m_Parent->m_Children.append(this);
+    }
     noteTreeChange();
 }
 
@@ -48,12 +50,52 @@ Node::~Node()
     if (hasWidget() && m_Widget->isVisible())
         m_Widget->hide();
     if (m_Parent)
-        m_Parent->m_Children.removeOne(this);
+        m_Parent->takeChild(this);
     noteTreeChange();
     while (!m_Children.isEmpty())
         delete m_Children.first();
     deleteWidget();
     m_View->unregisterNode(this);
+}
+
+const QList<Node*>& Node::children() const
+{
+    if (m_ChildGaps > 0)
+        closeChildGaps();
+    return m_Children;
+}
+
+void Node::takeChild(const Node* child)
+{
+    const qsizetype index = child->m_Slot - m_SlotBase;
+    if (index == 0) {
+        // Taking from the front moves no other child.
+        qsizetype taken = 1;
+        while (taken < m_Children.size() && !m_Children.at(taken))
+            ++taken;
+        m_Children.remove(0, taken);
+        m_SlotBase += taken;
+        m_ChildGaps -= taken - 1;
+    } else if (index == m_Children.size() - 1) {
+        qsizetype kept = index;
+        while (kept > 0 && !m_Children.at(kept - 1))
+            --kept;
+        m_ChildGaps -= index - kept;
+        m_Children.resize(kept);
+    } else {
+        m_Children[index] = nullptr;
+        if (++m_ChildGaps > m_Children.size() / 2)
+            closeChildGaps();
+    }
+}
+
+void Node::closeChildGaps() const
+{
+    m_Children.removeAll(nullptr);
+    m_ChildGaps = 0;
+    m_SlotBase = 0;
+    for (qsizetype index = 0; index < m_Children.size(); ++index)
+        m_Children.at(index)->m_Slot = index;
 }
 
 void Node::deleteWidget()
@@ -303,7 +345,7 @@ void Node::showTree()
     if (isWidgetPending())
         return;
     show();
-    for (Node* child : std::as_const(m_Children)) {
+    for (Node* child : children()) {
         if (!child->isHidden())
             child->showTree();
     }
@@ -314,7 +356,7 @@ void Node::hideTree()
     if (isWidgetPending())
         return;
     hide();
-    for (Node* child : std::as_const(m_Children))
+    for (Node* child : children())
         child->hideTree();
 }
 
@@ -402,7 +444,7 @@ void Node::createWidgets()
 {
     createWidget();
     if (m_WidgetState == WidgetState::None) {
-        for (Node* child : std::as_const(m_Children))
+        for (Node* child : children())
             child->createWidgets();
         widgetsCreated();
         return;
@@ -417,7 +459,7 @@ void Node::createWidgets()
         m_View->eventQueue().sendDestroyEvent(
             QStringLiteral("-1000"), QStringLiteral("Not enough USER objects available to render the application"));
     scheduleLook();
-    for (Node* child : std::as_const(m_Children))
+    for (Node* child : children())
         child->createWidgets();
     widgetsCreated();
     if (isHidden())
@@ -448,7 +490,7 @@ bool Node::isInGrid() const
 
 bool Node::hasOnlyVerticalMatrices() const
 {
-    for (const Node* child : m_Children) {
+    for (const Node* child : children()) {
         const bool vertical = child->kind() == NodeKind::Matrix
                                   ? child->intAttribute(attrs::stepX) == 0 && child->intAttribute(attrs::stepY) > 0
                                   : child->hasOnlyVerticalMatrices();
@@ -558,7 +600,7 @@ QBoxLayout* Node::parentBoxLayout() const
 int Node::visibleIndexOf(const Node* child) const
 {
     int index = 0;
-    for (const Node* node : m_Children) {
+    for (const Node* node : children()) {
         if (node == child)
             break;
         if (!node->isHidden())

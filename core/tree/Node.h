@@ -97,7 +97,8 @@ public:
 
     // Tree
     Node* parent() const { return m_Parent; }
-    const QList<Node*>& children() const { return m_Children; }
+    // In the order they were appended.
+    const QList<Node*>& children() const;
     View* view() const { return m_View; }
     bool isPlainNode() const { return kind() == 0; }
     Node* windowNode() const;
@@ -146,6 +147,9 @@ private:
     // What setFocus and setFocusInPlace share: the widget, else the window, else the root.
     void takeFocus();
     void deleteWidget();
+    // A child leaves the list at its own slot, so removing siblings costs the same in any order.
+    void takeChild(const Node* child);
+    void closeChildGaps() const;
 
     enum class WidgetState { NotBuilt, None, Built };
 
@@ -153,7 +157,13 @@ private:
     WidgetState m_WidgetState = WidgetState::NotBuilt;
     AttributeStore m_Attributes;
     Node* m_Parent;
-    QList<Node*> m_Children;
+    // Children whose slots were freed in the middle of the list leave a null there until the list is
+    // read or half of it is gaps; the ends hold no gaps. A child's slot less the parent's base is its
+    // index in the list.
+    mutable QList<Node*> m_Children;
+    mutable qsizetype m_ChildGaps = 0;
+    mutable qsizetype m_SlotBase = 0;
+    qsizetype m_Slot = 0;
     QPointer<QWidget> m_Widget;
     QWidget* m_RegisteredWidget = nullptr;
     View* m_View;

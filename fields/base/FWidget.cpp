@@ -295,6 +295,8 @@ void FWidget::updateColors(const ColorSpec& text, const ColorSpec& background)
 {
     if (!m_Widget)
         return;
+    // What made the colours stale is in them now: the next end of an update has nothing to apply again.
+    setFlag(ColorsDirty, false);
     const Node* source = colorSource();
     const QString colorName = source ? source->attribute(attrs::color) : QString();
     const bool reverse = isReversed();

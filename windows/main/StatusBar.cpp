@@ -180,7 +180,9 @@ void StatusBar::setComment(const QString& text)
         return;
     m_CommentPanel->setPalette(QPalette());
     m_CommentPanel->setText(text);
-    m_CommentPanel->setToolTip(plainToolTip(text));
+    // Every command shows the focus node's comment again; Qt tells every tool tip set, changed or not.
+    if (const QString tip = plainToolTip(text); tip != m_CommentPanel->toolTip())
+        m_CommentPanel->setToolTip(tip);
 }
 
 void StatusBar::setOverwriteMode(bool insertMode)

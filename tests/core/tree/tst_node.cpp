@@ -55,6 +55,8 @@ private Q_SLOTS:
     void styleStoredBeforeLook();
     void hidden();
     void deletionOrder();
+    void childrenKeepArrivalOrder_data();
+    void childrenKeepArrivalOrder();
     void escapedAttribute();
     void widgetName_data();
     void widgetName();
@@ -180,6 +182,62 @@ void TestNodeBase::deletionOrder()
     QVERIFY(m_Controller->view().rootNode()->children().isEmpty());
     QCOMPARE(m_Controller->view().nodeCount(), 1);
     QCOMPARE(m_Controller->view().widgetCount(), 0);
+}
+
+void TestNodeBase::childrenKeepArrivalOrder_data()
+{
+    // Box 1 starts with the children 10 to 21. A positive step appends a child of that id, a negative one
+    // removes the child -step, and 0 reads the children.
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("first to last") << QList<int>{-10, -11, -12, 0, -13, -14, -15, -16, -17, 0, -18, -19, -20, -21};
+    QTest::newRow("last to first") << QList<int>{-21, -20, -19, 0, -18, -17, -16, -15, -14, 0, -13, -12, -11, -10};
+    QTest::newRow("scattered") << QList<int>{-15, -12, -18, -11, -20, -14, -16, 0, -13, -19, -17, 0, -10, -21};
+    QTest::newRow("appended between removals")
+        << QList<int>{-15, 30, -12, -18, 31, -11, -30, -20, 0, -14, 32, -16, -31, -13, -19, 33, -17, -21};
+    QTest::newRow("ends after gaps") << QList<int>{-11, -12, -13, -10, -20, -19, -18, -21, 0, 34, -14, -34};
+}
+
+void TestNodeBase::childrenKeepArrivalOrder()
+{
+    QFETCH(QList<int>, steps);
+    QList<int> expected;
+    QString boxes;
+    for (int id = 10; id <= 21; ++id) {
+        expected.append(id);
+        boxes += QStringLiteral("{Box %1 {} {}}").arg(id);
+    }
+    run(QStringLiteral("om 0 {{an 0 UserInterface 0 {} {{Box 1 {} {%1}}}}}\n").arg(boxes));
+    auto childIds = [this] {
+        QList<int> ids;
+        for (const Node* child : node(1)->children())
+            ids.append(child->id());
+        return ids;
+    };
+    int serial = 1;
+    for (int step : std::as_const(steps)) {
+        if (step > 0) {
+            run(QStringLiteral("om %1 {{an 1 Box %2 {} {}}}\n").arg(serial++).arg(step));
+            expected.append(step);
+        } else if (step < 0) {
+            run(QStringLiteral("om %1 {{rn %2}}\n").arg(serial++).arg(-step));
+            expected.removeOne(-step);
+            QVERIFY(!node(-step));
+        } else {
+            QCOMPARE(childIds(), expected);
+        }
+    }
+    QCOMPARE(childIds(), expected);
+    // Whatever was taken out before, the parent deletes the rest first to last.
+    run(QStringLiteral("om 0 {{an 1 Box 40 {} {}} {an 1 Box 41 {} {}}}\n"));
+    expected << 40 << 41;
+    TestNode::journal().clear();
+    run(QStringLiteral("om %1 {{rn 1}}\n").arg(serial));
+    QStringList deletions;
+    for (int id : std::as_const(expected))
+        deletions.append(QStringLiteral("delete %1").arg(id));
+    deletions.append(QStringLiteral("delete 1"));
+    QCOMPARE(TestNode::journal(), deletions);
+    QCOMPARE(m_Controller->view().nodeCount(), 1);
 }
 
 void TestNodeBase::escapedAttribute()

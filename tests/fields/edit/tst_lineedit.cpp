@@ -33,6 +33,30 @@ void dropText(QWidget* target, const QString& text)
     QApplication::sendEvent(target, &drop);
 }
 
+// Counts the events of one type that reach an object.
+class EventCount : public QObject
+{
+public:
+    EventCount(QObject* target, QEvent::Type type)
+        : m_Type(type)
+    {
+        target->installEventFilter(this);
+    }
+    int count() const { return m_Count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_Type)
+            ++m_Count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_Type;
+    int m_Count = 0;
+};
+
 void pasteFromMenu(FLineEdit* target, const QString& text)
 {
     QApplication::clipboard()->setText(text);
@@ -56,6 +80,7 @@ private Q_SLOTS:
     void overwriteMode();
     void passwordFieldMenu();
     void valueFromTheZreIsNotTheUsers();
+    void valueFromTheZreKeepsTheColours();
     void autoNextWhenFull_data();
     void autoNextWhenFull();
     void unsendableCharactersBeep_data();
@@ -248,6 +273,18 @@ void TestLineEdit::valueFromTheZreIsNotTheUsers()
     m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{value \"abcde\"}}}}\n"));
     QTRY_COMPARE(edit()->text(), QStringLiteral("abcde"));
     QCOMPARE(changed.count(), 0);
+}
+
+// The colours were applied when the field was first shown: a new value repaints the text, not the palette.
+void TestLineEdit::valueFromTheZreKeepsTheColours()
+{
+    QVERIFY(buildField(QStringLiteral("ISO8859-15"), QString()));
+    const QPalette shown = edit()->palette();
+    const EventCount paletteChanges(edit(), QEvent::PaletteChange);
+    m_App->zre().sendCommand(QStringLiteral("om 1 {{un 3 {{value \"abc\"}}}}\n"));
+    QTRY_COMPARE(edit()->text(), QStringLiteral("abc"));
+    QCOMPARE(paletteChanges.count(), 0);
+    QCOMPARE(edit()->palette(), shown);
 }
 
 void TestLineEdit::autoNextWhenFull_data()
