@@ -34,7 +34,7 @@ const std::vector<int> tableSizes{1000, 100000};
 // Cells of the grid bench.
 const std::vector<int> gridSizes{100, 1000, 5000};
 // Shapes of the canvas bench.
-const std::vector<int> canvasSizes{1000, 10000};
+const std::vector<int> canvasSizes{1000, 10000, 100000};
 // Characters of the value a key is typed into.
 const std::vector<int> keyValueSizes{1000, 1000000};
 
