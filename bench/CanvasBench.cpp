@@ -1,6 +1,7 @@
 #include "bench/CanvasBench.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
@@ -11,11 +12,13 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 #include "bench/BenchTiming.h"
 #include "core/look/FieldSizes.h"
 #include "core/net/ControllerVM.h"
+#include "core/tree/Node.h"
 #include "core/tree/View.h"
 #include "fields/canvas/CanvasGeometry.h"
 
@@ -105,14 +108,24 @@ QByteArray canvasCommand(int count)
                                      .toLatin1());
 }
 
-// Waits until the viewport has painted once after the measurement began.
+// Counts the paints of a viewport; waits for the next one.
 class PaintWatch : public QObject
 {
 public:
     explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    // Lets posted work run (layouts, 0 ms timers, paints) until a pass paints nothing more.
+    void settle()
+    {
+        for (int paints = -1; paints != m_Paints;) {
+            paints = m_Paints;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
     void waitForPaint()
     {
-        while (!m_Painted)
+        const int before = m_Paints;
+        while (m_Paints == before)
             QCoreApplication::processEvents();
     }
 
@@ -120,19 +133,124 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            m_Painted = true;
+            ++m_Paints;
         return false;
     }
 
 private:
-    bool m_Painted = false;
+    int m_Paints = 0;
 };
 
-double buildThroughClient(Monitor& monitor, const QByteArray& command)
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const char* key)
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Memory the process holds above a start: the peak since, and now.
+class MemoryWatch
+{
+public:
+    MemoryWatch()
+    {
+        // What the run before freed goes back first, so it does not count here; then the peak starts anew.
+        malloc_trim(0);
+        m_Start = statusKb("VmRSS");
+        QFile references(QStringLiteral("/proc/self/clear_refs"));
+        if (references.open(QIODevice::WriteOnly))
+            references.write("5");
+    }
+    double peakMb() const { return double(statusKb("VmHWM") - m_Start) / 1024; }
+    double nowMb() const { return double(statusKb("VmRSS") - m_Start) / 1024; }
+
+private:
+    long m_Start = 0;
+};
+
+// One run of either side; times in nanoseconds, memory in megabytes above the start.
+struct Run
+{
+    double paint = 0;    // from the drawing's arrival to its first paint
+    double recolour = 0; // from a new colour for every shape to the paint that shows them
+    double peak = 0;     // the most the process held meanwhile
+    double left = 0;     // what it still holds once every shape went, the canvas still shown
+
+    void keepBest(const Run& other)
+    {
+        paint = benchTiming::keepBest(paint, other.paint);
+        recolour = benchTiming::keepBest(recolour, other.recolour);
+        peak = peak == 0 ? other.peak : std::min(peak, other.peak);
+        left = left == 0 ? other.left : std::min(left, other.left);
+    }
+};
+
+// How the client's canvas keeps and paints its items: the floor takes the same, so that the two differ
+// only by what the client adds.
+struct SceneSettings
+{
+    QGraphicsScene::ItemIndexMethod index = QGraphicsScene::BspTreeIndex;
+    QGraphicsView::ViewportUpdateMode updates = QGraphicsView::MinimalViewportUpdate;
+    QGraphicsView::OptimizationFlags optimizations;
+
+    static SceneSettings of(const QGraphicsView& view)
+    {
+        return {view.scene()->itemIndexMethod(), view.viewportUpdateMode(), view.optimizationFlags()};
+    }
+    void applyTo(QGraphicsScene& scene, QGraphicsView& view) const
+    {
+        scene.setItemIndexMethod(index);
+        view.setViewportUpdateMode(updates);
+        view.setOptimizationFlags(optimizations);
+    }
+};
+
+// The three commands of a client run: the drawing, a new colour for every shape, every shape removed.
+struct Commands
+{
+    QByteArray build;
+    QByteArray recolour;
+    QByteArray removal;
+};
+
+int otherColor(int index)
+{
+    return (shapeAt(index).color + 1) % int(colorNames.size());
+}
+
+Commands canvasCommands(int count)
+{
+    QString recolour;
+    QString removal;
+    for (int i = 0; i < count; ++i) {
+        recolour +=
+            QStringLiteral("{un %1 {{fillColor \"%2\"}}}").arg(10 + i).arg(QLatin1String(colorNames.at(otherColor(i))));
+        removal += QStringLiteral("{rn %1}").arg(10 + i);
+    }
+    return {canvasCommand(count), QStringLiteral("om 1 {%1}\n").arg(recolour).toLatin1(),
+            QStringLiteral("om 2 {%1}\n").arg(removal).toLatin1()};
+}
+
+void receive(Controller& controller, const QByteArray& command)
+{
+    controller.receiveData(command.constData(), command.size());
+}
+
+Run runThroughClient(Monitor& monitor, const Commands& commands, SceneSettings& settings)
+{
+    Run run;
+    const MemoryWatch memory;
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    const auto start = Clock::now();
-    controller->receiveData(command.constData(), command.size());
+    auto start = Clock::now();
+    receive(*controller, commands.build);
     Node* canvas = controller->view().nodeById(canvasId);
     auto* view = canvas && canvas->hasWidget() ? qobject_cast<QGraphicsView*>(canvas->widget()) : nullptr;
     if (!view) {
@@ -141,11 +259,25 @@ double buildThroughClient(Monitor& monitor, const QByteArray& command)
     }
     PaintWatch watch(view->viewport());
     watch.waitForPaint();
-    const double ns = elapsedNs(start);
+    run.paint = elapsedNs(start);
+    settings = SceneSettings::of(*view);
+    watch.settle();
+
+    start = Clock::now();
+    receive(*controller, commands.recolour);
+    watch.waitForPaint();
+    run.recolour = elapsedNs(start);
+    watch.settle();
+
+    // What the client holds once the shapes went is its own to give back: nothing here helps it.
+    receive(*controller, commands.removal);
+    watch.settle();
+    run.peak = memory.peakMb();
+    run.left = memory.nowMb();
     controller.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents();
-    return ns;
+    return run;
 }
 
 // Puts items on a scene as the client does: each above the ones before it.
@@ -180,8 +312,8 @@ std::array<QGraphicsEllipseItem*, 2> addEllipses(Stack& stack, const canvasGeome
             stack.put(stack.scene().addEllipse(around(geometry.inner), QPen(Qt::black), QBrush(color)))};
 }
 
-// The items one shape of the mix makes, as the client makes them.
-void addItems(Stack& stack, const Shape& shape, const QColor& color)
+// The items one shape of the mix makes, as the client makes them; answers the one its colour fills.
+QGraphicsItem* addItems(Stack& stack, const Shape& shape, const QColor& color)
 {
     QGraphicsScene& scene = stack.scene();
     const QPen outline(Qt::black, 1, Qt::SolidLine);
@@ -189,51 +321,55 @@ void addItems(Stack& stack, const Shape& shape, const QColor& color)
     const int endY = shape.y - shape.size / 2;
     switch (shape.kind) {
     case 0:
-        addEllipses(stack, canvasGeometry::circle(shape.x, shape.y, shape.size), color);
-        break;
+        return addEllipses(stack, canvasGeometry::circle(shape.x, shape.y, shape.size), color).back();
     case 1:
-        addEllipses(stack, canvasGeometry::oval(shape.x, shape.y, endX, endY), color);
-        break;
-    case 2:
-        for (QGraphicsEllipseItem* item :
-             addEllipses(stack, canvasGeometry::circle(shape.x, shape.y, shape.size), color)) {
+        return addEllipses(stack, canvasGeometry::oval(shape.x, shape.y, endX, endY), color).back();
+    case 2: {
+        const auto ellipses = addEllipses(stack, canvasGeometry::circle(shape.x, shape.y, shape.size), color);
+        for (QGraphicsEllipseItem* item : ellipses) {
             item->setStartAngle(30 * 16);
             item->setSpanAngle(120 * 16);
         }
-        break;
+        return ellipses.back();
+    }
     case 3:
-        stack.put(scene.addRect(QRectF(canvasGeometry::rectangle(shape.x, shape.y, endX, endY)).normalized(), outline,
-                                QBrush(color)));
-        break;
+        return stack.put(scene.addRect(QRectF(canvasGeometry::rectangle(shape.x, shape.y, endX, endY)).normalized(),
+                                       outline, QBrush(color)));
     case 4:
-        stack.put(
+        return stack.put(
             scene.addLine(canvasGeometry::line(shape.x, shape.y, endX, endY), QPen(QBrush(color), 2, Qt::SolidLine)));
-        break;
     default: {
         const QList<QPoint> vertices{QPoint(shape.x, canvasGeometry::canvasY(shape.y)),
                                      QPoint(shape.x + shape.size / 2, canvasGeometry::canvasY(shape.y - shape.size)),
                                      QPoint(shape.x + shape.size, canvasGeometry::canvasY(shape.y))};
-        stack.put(scene.addPolygon(QPolygonF(QPolygon(vertices)), QPen(Qt::NoPen), QBrush(color)));
+        QGraphicsItem* polygon =
+            stack.put(scene.addPolygon(QPolygonF(QPolygon(vertices)), QPen(Qt::NoPen), QBrush(color)));
         for (const QLine& edge : canvasGeometry::polygonOutline(vertices))
             stack.put(scene.addLine(edge, outline));
-        break;
+        return polygon;
     }
     }
 }
 
-double buildWithQt(int count)
+Run runWithQt(int count, const SceneSettings& settings)
 {
     const std::array<QColor, 4> colors{QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green), QColor(Qt::yellow)};
-    const auto start = Clock::now();
+    Run run;
+    const MemoryWatch memory;
+    auto start = Clock::now();
     auto window = std::make_unique<QMainWindow>();
     auto* form = new QWidget(window.get());
     auto* grid = new QGridLayout(form);
     auto* view = new QGraphicsView(form);
     auto* scene = new QGraphicsScene(0, 0, canvasGeometry::side, canvasGeometry::side, view);
+    settings.applyTo(*scene, *view);
     Stack stack(*scene);
+    // The item of each shape that takes its colour: the filled one, or the line.
+    std::vector<QGraphicsItem*> coloured;
+    coloured.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const Shape shape = shapeAt(i);
-        addItems(stack, shape, colors.at(shape.color));
+        coloured.push_back(addItems(stack, shape, colors.at(shape.color)));
     }
     view->setScene(scene);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -248,37 +384,57 @@ double buildWithQt(int count)
     PaintWatch watch(view->viewport());
     window->show();
     watch.waitForPaint();
-    const double ns = elapsedNs(start);
+    run.paint = elapsedNs(start);
+    watch.settle();
+
+    start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        QGraphicsItem* item = coloured.at(std::size_t(i));
+        const QColor& color = colors.at(otherColor(i));
+        if (auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item))
+            line->setPen(QPen(QBrush(color), 2, Qt::SolidLine));
+        else
+            static_cast<QAbstractGraphicsShapeItem*>(item)->setBrush(color);
+    }
+    watch.waitForPaint();
+    run.recolour = elapsedNs(start);
+    watch.settle();
+
+    // The least bare Qt holds once its items went: the allocator's free pages given back.
+    scene->clear();
+    watch.settle();
+    malloc_trim(0);
+    run.peak = memory.peakMb();
+    run.left = memory.nowMb();
     window.reset();
-    return ns;
+    return run;
 }
 
 } // namespace
 
 void runCanvasBench(Monitor& monitor, const std::vector<int>& sizes, int repeats)
 {
-    std::printf("\nCanvas of N shapes (circles, ovals, arcs, rectangles, lines, polygons in turn) from one om "
-                "command, shown and painted, best of %d\n"
-                "floor: a bare QGraphicsScene and QGraphicsView in a QMainWindow with the same items, shown and "
-                "painted\n\n"
-                "       N   us client    us bare Qt    ratio   us/shape client\n",
+    std::printf("\nCanvas of N shapes (circles, ovals, arcs, rectangles, lines, polygons in turn), best of %d\n"
+                "paint: from one om command with every shape to the first paint; recolour: from one om command "
+                "with a new fillColor for every shape to its paint; MB peak, and MB left once one om command "
+                "removed every shape, above what the process held before\n"
+                "floor: a bare QGraphicsScene and QGraphicsView in a QMainWindow with the same items and the "
+                "client's scene and view settings, shown and painted, recoloured and painted, then cleared (its "
+                "MB left with the allocator's free memory given back)\n\n"
+                "       N  paint ms client    bare  ratio  recolour ms client    bare  ratio  "
+                "MB peak client   bare  MB left client   bare\n",
                 repeats);
-    double first = 0;
-    double last = 0;
     for (int size : sizes) {
-        const QByteArray text = canvasCommand(size);
-        double client = 0;
-        double floor = 0;
+        const Commands commands = canvasCommands(size);
+        Run client;
+        Run floor;
         for (int i = 0; i < repeats; ++i) {
-            client = keepBest(client, buildThroughClient(monitor, text));
-            floor = keepBest(floor, buildWithQt(size));
+            SceneSettings settings;
+            client.keepBest(runThroughClient(monitor, commands, settings));
+            floor.keepBest(runWithQt(size, settings));
         }
-        std::printf("%8d %11.0f %13.0f %8.2f %17.2f\n", size, client / 1000, floor / 1000, client / floor,
-                    client / 1000 / size);
-        last = client / size;
-        if (first == 0)
-            first = last;
+        std::printf("%8d %15.1f %7.1f %6.2f %18.1f %7.1f %6.2f %14.1f %6.1f %14.1f %6.1f\n", size, client.paint / 1e6,
+                    floor.paint / 1e6, client.paint / floor.paint, client.recolour / 1e6, floor.recolour / 1e6,
+                    client.recolour / floor.recolour, client.peak, floor.peak, client.left, floor.left);
     }
-    std::printf("\nus/shape growth from %d to %d shapes (1.0 = flat): x%.2f\n", sizes.front(), sizes.back(),
-                last / first);
 }

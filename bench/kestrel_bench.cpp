@@ -34,7 +34,7 @@ struct Bench
 const Bench benches[] = {
     {"fields", &runFieldStreamBench, {1000, 10000}}, {"siblings", &runSiblingBench, {1000, 10000, 100000}},
     {"grid", &runGridBench, {100, 1000, 5000}},      {"nesting", &runNestingBench, {32, 64, 128}},
-    {"table", &runTableBench, {1000, 100000}},       {"canvas", &runCanvasBench, {1000, 10000}},
+    {"table", &runTableBench, {1000, 100000}},       {"canvas", &runCanvasBench, {1000, 10000, 100000}},
     {"keys", &runKeyBench, {1000, 1000000}},         {"memory", &runMemoryBench, {500, 1500}},
     {"startup", &runStartupBench, {10, 1000}},
 };

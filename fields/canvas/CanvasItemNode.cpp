@@ -26,13 +26,8 @@ CanvasItemNode::CanvasItemNode(Node* parent, const AttributeMap& attributes, Vie
 
 CanvasItemNode::~CanvasItemNode()
 {
-    FCanvasView* view = liveView();
-    if (!view)
-        return;
-    for (QGraphicsItem* item : std::as_const(m_Items))
-        view->forgetItem(item);
-    qDeleteAll(m_Items);
-    view->scheduleUpdate();
+    if (FCanvasView* view = liveView())
+        view->discardItems(m_Items);
 }
 
 FCanvasView* CanvasItemNode::liveView() const

@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/look/FieldSizes.h"
 #include "core/protocol/Names.h"
@@ -15,6 +18,23 @@
 #include "fields/canvas/CanvasGeometry.h"
 #include "fields/canvas/CanvasNode.h"
 #include "fields/canvas/CanvasTextNode.h"
+
+namespace {
+// A drawing of this many items or more that goes gives its memory back to the system at once.
+constexpr qsizetype manyItems = 10000;
+
+// Many small items freed together leave the allocator's free pages scattered over the heap, where it
+// keeps them for the process: a canvas of a hundred thousand shapes would hold its memory after it went.
+void returnFreedMemory(qsizetype deletedItems)
+{
+#ifdef __GLIBC__
+    if (deletedItems >= manyItems)
+        malloc_trim(0);
+#else
+    Q_UNUSED(deletedItems);
+#endif
+}
+} // namespace
 
 FCanvasView::FCanvasView(QWidget* parent, const QString& name, int widthChars, int heightLines, CanvasNode* node,
                          View* view)
@@ -32,6 +52,17 @@ FCanvasView::FCanvasView(QWidget* parent, const QString& name, int widthChars, i
     m_UpdateTimer.setInterval(0);
     connect(&m_UpdateTimer, &QTimer::timeout, this, &FCanvasView::updateCanvas);
     m_Canvas.setSceneRect(0, 0, canvasGeometry::side, canvasGeometry::side);
+    // The view always shows the whole square, so an index of where items lie saves no painting; and the
+    // depth Qt gives its index grows with the number of items until every large shape fills hundreds of
+    // its cells: gigabytes and many seconds for a hundred thousand shapes. Clicks and tips look through
+    // the items in a straight pass instead.
+    m_Canvas.setItemIndexMethod(QGraphicsScene::NoIndex);
+    // What changed is gathered in one rectangle: many shapes changed, added or removed at once cost one
+    // comparison each, not a region that grows with every one of them.
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    // Every shape's item sets the pen and brush it paints with: saving and restoring the painter around each
+    // of them only costs time.
+    setOptimizationFlag(QGraphicsView::DontSavePainterState);
     m_Canvas.setBackgroundBrush(QApplication::palette().color(QPalette::Active, QPalette::Window));
     // The scaled square fills the view from its top left corner, without scrolling.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -39,7 +70,12 @@ FCanvasView::FCanvasView(QWidget* parent, const QString& name, int widthChars, i
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-FCanvasView::~FCanvasView() = default;
+FCanvasView::~FCanvasView()
+{
+    const qsizetype items = m_Canvas.items().size();
+    m_Canvas.clear();
+    returnFreedMemory(items);
+}
 
 QSize FCanvasView::sizeHint() const
 {
@@ -55,6 +91,7 @@ void FCanvasView::scheduleUpdate()
 void FCanvasView::updateCanvas()
 {
     ++m_UpdateCount;
+    deleteDiscardedItems();
     viewport()->update();
 }
 
@@ -65,9 +102,31 @@ void FCanvasView::registerItem(QGraphicsItem* item, Node* node)
     m_ItemNodes.insert(item, node);
 }
 
-void FCanvasView::forgetItem(QGraphicsItem* item)
+void FCanvasView::discardItems(const QList<QGraphicsItem*>& items)
 {
-    m_ItemNodes.remove(item);
+    for (QGraphicsItem* item : items) {
+        m_ItemNodes.remove(item);
+        item->hide();
+    }
+    m_Discarded.append(items);
+    scheduleUpdate();
+}
+
+void FCanvasView::deleteDiscardedItems()
+{
+    const qsizetype count = m_Discarded.size();
+    if (count == 0)
+        return;
+    // Deleting items one by one costs Qt a search of its lists for each: when every shape went, the whole
+    // drawing is emptied in one pass.
+    if (m_ItemNodes.isEmpty())
+        m_Canvas.clear();
+    else
+        qDeleteAll(m_Discarded);
+    m_Discarded = {};
+    if (count >= manyItems)
+        m_ItemNodes.squeeze();
+    returnFreedMemory(count);
 }
 
 void FCanvasView::addText(CanvasTextNode* text)

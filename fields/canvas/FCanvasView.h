@@ -34,7 +34,9 @@ public:
     int updateCount() const { return m_UpdateCount; }
     // The item lies above every item filed before it and stands for the node in clicks and tips.
     void registerItem(QGraphicsItem* item, Node* node);
-    void forgetItem(QGraphicsItem* item);
+    // The items of a shape that goes: hidden and forgotten at once, deleted with the next update, together
+    // with those of every other shape that went meanwhile.
+    void discardItems(const QList<QGraphicsItem*>& items);
     void addText(CanvasTextNode* text);
     void removeText(CanvasTextNode* text);
     // The Canvas node goes: the view forgets every node, and the scene deletes the items with the view.
@@ -58,6 +60,7 @@ protected:
 
 private:
     void openActionMenu(QPoint globalPosition);
+    void deleteDiscardedItems();
 
     int m_WidthChars;
     int m_HeightLines;
@@ -66,6 +69,7 @@ private:
     CanvasNode* m_Node;
     QList<CanvasTextNode*> m_Texts;
     QHash<QGraphicsItem*, Node*> m_ItemNodes;
+    QList<QGraphicsItem*> m_Discarded;
     QGraphicsScene m_Canvas;
     qreal m_NextZ = 0;
     int m_UpdateCount = 0;

@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include "core/look/PlainToolTip.h"
 #include "core/protocol/Names.h"
 #include "fields/canvas/CanvasNode.h"
 #include "fields/canvas/FCanvasView.h"
@@ -37,5 +38,5 @@ void ItemToolTip::maybeTip(const QHelpEvent* event)
     }
     // The tip stays while the mouse is on the shape.
     const QRect area = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
-    QToolTip::showText(event->globalPos(), comment, m_Widget, area);
+    QToolTip::showText(event->globalPos(), plainToolTip(comment), m_Widget, area);
 }

@@ -36,8 +36,9 @@ public:
     // Readies the process to talk to servers: DdeError::SysError when the
     // system offers no safe place to meet them.
     virtual DdeError startClient() = 0;
-    // One attempt to open a conversation; null with *error set when the
-    // server is not there or does not take the topic.
-    virtual std::unique_ptr<DdeConversation> connect(std::string_view service, std::string_view topic,
+    // One attempt to open a conversation, waiting at most timeout
+    // milliseconds for the server to take it; null with *error set when the
+    // server is not there, does not take the topic or does not answer.
+    virtual std::unique_ptr<DdeConversation> connect(std::string_view service, std::string_view topic, int timeout,
                                                      DdeError* error) = 0;
 };

@@ -1,5 +1,6 @@
 #include "modules/ddebridge/DdeBridge.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -32,14 +33,24 @@ DdeConversation* DdeBridge::find(const Pair& pair) const
 
 std::unique_ptr<DdeConversation> DdeBridge::openConversation(const Pair& pair)
 {
+    using Clock = std::chrono::steady_clock;
     m_LastError = m_Backend.startClient();
     if (m_LastError != DdeError::None)
         return nullptr;
-    std::unique_ptr<DdeConversation> conversation = m_Backend.connect(pair.first, pair.second, &m_LastError);
-    for (int retry = 0; !conversation && m_LastError == DdeError::NoConvEstablished && retry < connectRetries;
-         ++retry) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(connectRetryPause));
-        conversation = m_Backend.connect(pair.first, pair.second, &m_LastError);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTime);
+    const auto remaining = [deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        return int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    };
+    std::unique_ptr<DdeConversation> conversation;
+    for (int attempt = 0;; ++attempt) {
+        conversation = m_Backend.connect(pair.first, pair.second, remaining(), &m_LastError);
+        if (conversation || m_LastError != DdeError::NoConvEstablished || attempt == connectRetries)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(remaining(), connectRetryPause)));
+        // A server that took the time without answering leaves none for more attempts.
+        if (remaining() == 0)
+            break;
     }
     return conversation;
 }

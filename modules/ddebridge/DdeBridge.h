@@ -43,6 +43,10 @@ public:
     // times, after this pause each time.
     static constexpr int connectRetries = 5;
     static constexpr int connectRetryPause = 200;
+    // The longest a connect takes, whatever the server does: the retries'
+    // own time and one pause for the last answer. A server that accepts but
+    // never answers must not hold the client for a second per attempt.
+    static constexpr int connectTime = (connectRetries + 1) * connectRetryPause;
 
 private:
     // Application and topic: a pair names one conversation, whatever the

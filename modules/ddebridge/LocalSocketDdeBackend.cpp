@@ -56,13 +56,12 @@ public:
     LocalSocketConversation(const LocalSocketConversation&) = delete;
     LocalSocketConversation& operator=(const LocalSocketConversation&) = delete;
 
-    // Names the service and topic; true when the server takes them.
-    bool open(std::string_view service, std::string_view topic)
+    // Names the service and topic; true when the server takes them within the timeout.
+    bool open(std::string_view service, std::string_view topic, int timeout)
     {
         DdeFrame answer;
         const DdeFrame frame{DdeFrame::Connect, 0, {std::string(service), std::string(topic)}};
-        return transact(frame, LocalSocketDdeBackend::connectTimeout, DdeError::NoConvEstablished, &answer)
-                   == DdeError::None
+        return transact(frame, timeout, DdeError::NoConvEstablished, &answer) == DdeError::None
                && answer.kind == DdeFrame::Done;
     }
 
@@ -254,7 +253,7 @@ DdeError LocalSocketDdeBackend::startClient()
 }
 
 std::unique_ptr<DdeConversation> LocalSocketDdeBackend::connect(std::string_view service, std::string_view topic,
-                                                                DdeError* error)
+                                                                int timeout, DdeError* error)
 {
     *error = DdeError::NoConvEstablished;
     if (m_Directory.empty()) {
@@ -274,7 +273,7 @@ std::unique_ptr<DdeConversation> LocalSocketDdeBackend::connect(std::string_view
     // A local connect is taken or refused at once; a server whose backlog is
     // full counts as not there.
     if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !peerIsThisUser(socket)
-        || !conversation->open(service, topic))
+        || !conversation->open(service, topic, timeout))
         return nullptr;
     *error = DdeError::None;
     return conversation;

@@ -12,11 +12,8 @@
 class LocalSocketDdeBackend : public DdeBackend
 {
 public:
-    // How long a server may take to take or refuse a conversation.
-    static constexpr int connectTimeout = 1000;
-
     DdeError startClient() override;
-    std::unique_ptr<DdeConversation> connect(std::string_view service, std::string_view topic,
+    std::unique_ptr<DdeConversation> connect(std::string_view service, std::string_view topic, int timeout,
                                              DdeError* error) override;
 
     // Where servers listen: $XDG_RUNTIME_DIR/kestrel-dde, or without that

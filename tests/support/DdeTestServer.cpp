@@ -7,7 +7,12 @@
 #include <QMutexLocker>
 #include <QTimer>
 #include <QtEndian>
+#include <cstring>
+#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -86,11 +91,12 @@ public:
 
     bool listen(const QString& path)
     {
-        m_Server = new QLocalServer(this);
         QLocalServer::removeServer(path);
-        QObject::connect(m_Server, &QLocalServer::newConnection, this, [this] { acceptConnections(); });
-        return m_Server->listen(path);
+        return makeServer()->listen(path);
     }
+
+    // A socket that listens already.
+    bool listen(int socket) { return makeServer()->listen(qintptr(socket)); }
 
     // The server ends: its socket and every connection go.
     void stop()
@@ -104,6 +110,13 @@ public:
     }
 
 private:
+    QLocalServer* makeServer()
+    {
+        m_Server = new QLocalServer(this);
+        QObject::connect(m_Server, &QLocalServer::newConnection, this, [this] { acceptConnections(); });
+        return m_Server;
+    }
+
     void acceptConnections()
     {
         while (QLocalSocket* socket = m_Server->nextPendingConnection()) {
@@ -160,6 +173,8 @@ private:
     {
         QMutexLocker locker(&m_State.mutex);
         const int attempt = ++m_State.connectAttempts;
+        if (!m_State.answerConnects)
+            return false;
         const bool taken = frame.kind == 'C' && frame.fields.size() == 2 && frame.fields.at(0) == m_State.service
                            && m_State.topics.contains(frame.fields.at(1)) && attempt >= m_State.acceptFromAttempt;
         if (taken) {
@@ -238,10 +253,47 @@ bool DdeTestServer::listen()
     return listening;
 }
 
+bool DdeTestServer::listenAs(uid_t user, gid_t group)
+{
+    const QByteArray path = QFile::encodeName(socketPath(m_State.service));
+    sockaddr_un address{};
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    ::unlink(path.constData());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    // The peer's credentials are those of the process that set the socket listening.
+    bool listening = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const pid_t child = listening ? ::fork() : -1;
+    if (child == 0) {
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setresgid(group, group, group) == 0 && ::setresuid(user, user, user) == 0;
+        ::_exit(dropped && ::listen(socket, 16) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    listening = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (listening)
+        QMetaObject::invokeMethod(
+            m_Worker, [this, socket, &listening] { listening = m_Worker->listen(socket); },
+            Qt::BlockingQueuedConnection);
+    if (!listening)
+        ::close(socket);
+    return listening;
+}
+
 void DdeTestServer::acceptFromAttempt(int attempt)
 {
     QMutexLocker locker(&m_State.mutex);
     m_State.acceptFromAttempt = attempt;
+}
+
+void DdeTestServer::answerConnects(bool answer)
+{
+    QMutexLocker locker(&m_State.mutex);
+    m_State.answerConnects = answer;
 }
 
 void DdeTestServer::setReply(Reply reply)

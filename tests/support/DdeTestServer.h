@@ -3,7 +3,8 @@
 // socket wire of modules/ddebridge/wire.md, written from that description
 // alone. It serves one service and its topics, records every execute and
 // poke, answers requests by script, and can take a conversation only on the
-// nth attempt, refuse, answer late or die in the middle of a conversation.
+// nth attempt, never answer the opening of one, refuse, answer late or die
+// in the middle of a conversation. It can also listen as another user.
 // It runs in a thread of its own: a front call holds the thread that makes
 // it while it waits for the answer.
 
@@ -13,6 +14,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <sys/types.h>
 
 class DdeTestServerWorker;
 
@@ -43,6 +45,7 @@ public:
         QByteArray service;
         QList<QByteArray> topics;
         int acceptFromAttempt = 1;
+        bool answerConnects = true;
         int connectAttempts = 0;
         Reply reply = Reply::Answer;
         int stallTime = 1500;
@@ -59,9 +62,15 @@ public:
 
     // Listens on the service's socket; false when that failed.
     bool listen();
+    // Listens on the service's socket as the user and group: the socket is
+    // bound here, and set listening by a child process that took that user,
+    // so that a client sees that user at the other end.
+    bool listenAs(uid_t user, gid_t group);
 
     // Conversations are refused until this attempt (1 takes the first).
     void acceptFromAttempt(int attempt);
+    // Off: conversations are counted but never taken nor refused.
+    void answerConnects(bool answer);
     void setReply(Reply reply);
     void setStallTime(int milliseconds);
     // The answer to requests of the item.

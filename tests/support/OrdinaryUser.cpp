@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int nobody = 65534;
 constexpr int runTimeout = 120000;
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <QString>
 
 namespace OrdinaryUser {
+// The user and group id of "nobody".
+constexpr int nobody = 65534;
 // Whether this process runs as the superuser.
 bool isSuperuser();
 // Runs this test program's test function as "nobody" and waits for it; true

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "core/tree/NodeKind.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void shapesOutliveTheirView();
     void fiveChangesOneUpdate();
     void scaleFillsTheView();
+    void toolTipShowsComment_data();
     void toolTipShowsComment();
     void hostileNumbers();
     void keysFromTheZreAreEscaped();
@@ -277,18 +279,25 @@ void TestCanvas::removalInAnyOrder_data()
 {
     QTest::addColumn<QString>("removals");
     QTest::addColumn<int>("itemsLeft");
-    QTest::newRow("a shape") << "{rn 10}" << 5;
-    QTest::newRow("a polygon") << "{rn 12}" << 3;
-    QTest::newRow("a text") << "{rn 13}" << 7;
-    QTest::newRow("shapes, then the canvas") << "{rn 10} {rn 12} {rn 3}" << -1;
-    QTest::newRow("the canvas with its shapes") << "{rn 3}" << -1;
-    QTest::newRow("the form around it") << "{rn 2}" << -1;
+    // The node a click at the square's bottom left corner finds, where the rectangle 11 lies.
+    QTest::addColumn<int>("clicked");
+    QTest::newRow("a shape") << "{rn 10}" << 5 << 11;
+    QTest::newRow("a polygon") << "{rn 12}" << 3 << 11;
+    QTest::newRow("a text") << "{rn 13}" << 7 << 11;
+    QTest::newRow("every shape") << "{rn 10} {rn 11} {rn 12} {rn 13}" << 0 << 0;
+    // The items of the shapes that went are gone, those of the new one stay.
+    QTest::newRow("every shape, then a new one")
+        << "{rn 10} {rn 11} {rn 12} {an 3 CanvasRectangle 14 {{endX \"100\"} {startY \"100\"}} {}}" << 1 << 14;
+    QTest::newRow("shapes, then the canvas") << "{rn 10} {rn 12} {rn 3}" << -1 << 0;
+    QTest::newRow("the canvas with its shapes") << "{rn 3}" << -1 << 0;
+    QTest::newRow("the form around it") << "{rn 2}" << -1 << 0;
 }
 
 void TestCanvas::removalInAnyOrder()
 {
     QFETCH(QString, removals);
     QFETCH(int, itemsLeft);
+    QFETCH(int, clicked);
     QVERIFY(build(QStringLiteral("{CanvasCircle 10 {{diameter \"100\"}} {}} "
                                  "{CanvasRectangle 11 {{endX \"100\"} {startY \"100\"}} {}} "
                                  "{CanvasPolygon 12 {{xyList \"1 2 3 4 5 6\"}} {}} "
@@ -301,7 +310,12 @@ void TestCanvas::removalInAnyOrder()
         QVERIFY(shown.isNull());
         return;
     }
-    QCOMPARE(shown->canvas()->items().size(), itemsLeft);
+    // The items of shapes that went leave the drawing with its next update.
+    QTRY_COMPARE(shown->canvas()->items().size(), itemsLeft);
+    const QList<QGraphicsItem*> left = shown->canvas()->items();
+    for (const QGraphicsItem* item : left)
+        QVERIFY(item->isVisible());
+    QCOMPARE(shown->nodeAt(QPointF(50, 950)), clicked ? m_App->node(clicked) : nullptr);
     // What is left still goes with the canvas.
     command(QStringLiteral("{rn 3}"));
     QVERIFY(shown.isNull());
@@ -360,13 +374,27 @@ void TestCanvas::scaleFillsTheView()
     QCOMPARE(view.mapToScene(QPoint(500, 250)), QPointF(500, 500));
 }
 
+void TestCanvas::toolTipShowsComment_data()
+{
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("plain") << QStringLiteral("North west");
+    // A peer's markup shows as it stands: no picture from the workstation's files, no formatting.
+    QTest::newRow("picture") << QStringLiteral("<img src=\"/etc/hostname\">");
+    QTest::newRow("bold") << QStringLiteral("<b>North</b> west");
+}
+
 void TestCanvas::toolTipShowsComment()
 {
-    QVERIFY(build(
-        QStringLiteral("{CanvasRectangle 10 {{startX \"0\"} {startY \"1000\"} {endX \"500\"} {endY \"500\"} "
-                       "{comment \"North west\"}} {}} "
-                       "{CanvasRectangle 11 {{startX \"500\"} {startY \"500\"} {endX \"1000\"} {endY \"0\"}} {}}"),
-        11));
+    QFETCH(QString, comment);
+    QString omComment = comment;
+    omComment.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    QVERIFY(
+        build(QStringLiteral("{CanvasRectangle 10 {{startX \"0\"} {startY \"1000\"} {endX \"500\"} {endY \"500\"} "
+                             "{comment \"%1\"}} {}} "
+                             "{CanvasRectangle 11 {{startX \"500\"} {startY \"500\"} {endX \"1000\"} {endY \"0\"}} {}}")
+                  .arg(omComment),
+              11));
+    QCOMPARE(m_App->node(10)->attribute(QStringLiteral("comment")), comment);
     FCanvasView* shown = view();
     QWidget* viewport = shown->viewport();
     const auto help = [viewport](QPointF at) {
@@ -375,7 +403,15 @@ void TestCanvas::toolTipShowsComment()
         QApplication::sendEvent(viewport, &event);
     };
     help(shown->mapFromScene(QPointF(250, 250)));
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("North west"));
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What the tip shows, as Qt reads its text.
+    const QString tip = QToolTip::text();
+    QTextDocument shownText;
+    if (Qt::mightBeRichText(tip))
+        shownText.setHtml(tip);
+    else
+        shownText.setPlainText(tip);
+    QCOMPARE(shownText.toPlainText(), comment);
     // A shape without a comment shows none.
     help(shown->mapFromScene(QPointF(750, 750)));
     QTRY_VERIFY(!QToolTip::isVisible());

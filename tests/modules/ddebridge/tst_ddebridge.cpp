@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/DdeTestServer.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TemporaryRuntimeDirectory.h"
 
 namespace {
@@ -65,6 +67,9 @@ private Q_SLOTS:
     void acceptedOnTheThirdAttempt();
     void noConversation_data();
     void noConversation();
+    void silentServerHoldsNoLongerThanTheRetries();
+    void otherUsersServersRefused_data();
+    void otherUsersServersRefused();
     void refusedTransactions_data();
     void refusedTransactions();
     void stallingServer_data();
@@ -186,6 +191,47 @@ void TestDdeBridge::noConversation()
     QCOMPARE(lastError(), errorAnswer(QStringLiteral("DMLERR_NO_CONV_ESTABLISHED")));
     QCOMPARE(m_Server->connectAttempts(), attempts);
     QVERIFY(m_Server->openTopics().isEmpty());
+}
+
+void TestDdeBridge::silentServerHoldsNoLongerThanTheRetries()
+{
+    m_Server->answerConnects(false);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(dde(QStringLiteral("DDEConnect"), {service, lines}), integerAnswer(0));
+    // The wait for the first answer took the time of every retry: none follows.
+    QCOMPARE(m_Server->connectAttempts(), 1);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(lastError(), errorAnswer(QStringLiteral("DMLERR_NO_CONV_ESTABLISHED")));
+    QVERIFY(m_Server->openTopics().isEmpty());
+}
+
+void TestDdeBridge::otherUsersServersRefused_data()
+{
+    QTest::addColumn<bool>("theirDirectory");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("their server in our directory") << false << QStringLiteral("DMLERR_NO_CONV_ESTABLISHED");
+    QTest::newRow("their directory") << true << QStringLiteral("DMLERR_SYS_ERROR");
+}
+
+// Another user who plants a server, or the directory where servers meet, hears nothing of ours.
+void TestDdeBridge::otherUsersServersRefused()
+{
+    if (!OrdinaryUser::isSuperuser())
+        QSKIP("only the superuser can act as another user here");
+    QFETCH(bool, theirDirectory);
+    QFETCH(QString, error);
+    const QByteArray directory = QFile::encodeName(DdeTestServer::directory());
+    const auto restore = qScopeGuard([&directory] { QCOMPARE(::chown(directory.constData(), 0, 0), 0); });
+    if (theirDirectory)
+        QCOMPARE(::chown(directory.constData(), OrdinaryUser::nobody, OrdinaryUser::nobody), 0);
+    DdeTestServer theirs("Stock", {"Items"});
+    QVERIFY(theirs.listenAs(OrdinaryUser::nobody, OrdinaryUser::nobody));
+    QCOMPARE(dde(QStringLiteral("DDEConnect"), {"Stock", "Items"}), integerAnswer(0));
+    QCOMPARE(lastError(), errorAnswer(error));
+    QCOMPARE(theirs.connectAttempts(), 0);
+    QVERIFY(theirs.openTopics().isEmpty());
 }
 
 void TestDdeBridge::refusedTransactions_data()
