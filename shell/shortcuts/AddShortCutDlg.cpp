@@ -114,6 +114,7 @@ int AddShortCutDlg::run(Shortcut* shortcut)
     radioProtClicked();
     specPortChanged(cbSpecific->checkState());
     portFwdChanged();
+    tabToCheckedChoices();
     txtName->setFocus();
     return Prompter::instance()->exec(this);
 }
@@ -460,9 +461,24 @@ void AddShortCutDlg::radioProtClicked()
     }
     rbPFDisabled->setChecked(true);
     portFwdChanged();
+    tabToCheckedChoices();
     bgPortForward->setEnabled(false);
     if (QAbstractButton* protocol = m_ProtocolGroup->checkedButton())
         protocol->setFocus();
+}
+
+void AddShortCutDlg::tabToCheckedChoices()
+{
+    // Tab enters a group of choices on one button, and the arrow keys change
+    // the choice from there only when that button is the checked one. Qt
+    // moves that stop only when a button gets the focus, not when a choice
+    // is set from the shortcut: the stop would stay on the button of an
+    // earlier run, where the arrows move the focus and choose nothing.
+    for (QRadioButton* button : findChildren<QRadioButton*>()) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button->isChecked() ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                   : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 void AddShortCutDlg::bgProxyConfigClicked(int id)
