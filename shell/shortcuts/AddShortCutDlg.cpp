@@ -203,6 +203,9 @@ void AddShortCutDlg::openExisting(const Shortcut& shortcut)
             cbTermType->setCurrentIndex(terminalType);
     } else {
         (type == HttpSh::typeName() ? rbHTTP : rbLocal)->setChecked(true);
+        // Made a terminal shortcut in this run, it starts from the rules a
+        // new one gets, never from those an earlier run left.
+        addDefaultConnectionStrings(m_Rules);
     }
     (isSet(shortcut, "isCGI") ? rbWebServ : rbAS)->setChecked(true);
     cbSpecific->setChecked(!parameter("port").isEmpty());
