@@ -112,6 +112,7 @@ private Q_SLOTS:
     void nobodyListens();
     void unknownHandle();
     void longText();
+    void piecesJoined();
     void malformedRefused_data();
     void malformedRefused();
     void socketRemovedWithServer();
@@ -211,6 +212,30 @@ void TestTerminalLink::longText()
     link.send(TerminalLink::Text, text, this, {});
     QTRY_COMPARE_WITH_TIMEOUT(received.payloads.size(), 1, patience);
     QCOMPARE(received.payloads.constFirst(), text);
+}
+
+void TestTerminalLink::piecesJoined()
+{
+    // Messages that arrive a byte at a time are taken whole, each answered once.
+    TerminalLinkServer server;
+    QVERIFY(server.listen());
+    Received received;
+    record(server, received);
+    QLocalSocket socket;
+    socket.connectToServer(TerminalLink::socketPath(server.handle()));
+    QVERIFY(socket.waitForConnected(patience));
+    const QByteArray bytes =
+        TerminalLink::frame(TerminalLink::Text, "ls -l\r") + TerminalLink::frame(TerminalLink::Hide, {});
+    for (const char byte : bytes) {
+        socket.write(&byte, 1);
+        QVERIFY(socket.waitForBytesWritten(patience));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.kinds, QList<TerminalLink::Kind>({TerminalLink::Text, TerminalLink::Hide}),
+                              patience);
+    QCOMPARE(received.payloads.constFirst(), QByteArray("ls -l\r"));
+    QByteArray answers;
+    QTRY_COMPARE_WITH_TIMEOUT(answers += socket.readAll(), QByteArray(2, TerminalLink::acknowledgement), patience);
 }
 
 void TestTerminalLink::malformedRefused_data()
