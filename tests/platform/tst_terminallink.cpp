@@ -99,6 +99,25 @@ struct Linked
     Received received;
     TerminalLink link;
 };
+
+// A terminal program's end listening, and a bare socket connected to it
+// that writes whatever a test wants.
+struct BareClient
+{
+    BareClient()
+    {
+        listening = server.listen();
+        record(server, received);
+        socket.connectToServer(TerminalLink::socketPath(server.handle()));
+        connected = listening && socket.waitForConnected(patience);
+    }
+
+    TerminalLinkServer server;
+    bool listening = false;
+    Received received;
+    QLocalSocket socket;
+    bool connected = false;
+};
 } // namespace
 
 class TestTerminalLink : public QObject
@@ -217,13 +236,10 @@ void TestTerminalLink::longText()
 void TestTerminalLink::piecesJoined()
 {
     // Messages that arrive a byte at a time are taken whole, each answered once.
-    TerminalLinkServer server;
-    QVERIFY(server.listen());
-    Received received;
-    record(server, received);
-    QLocalSocket socket;
-    socket.connectToServer(TerminalLink::socketPath(server.handle()));
-    QVERIFY(socket.waitForConnected(patience));
+    BareClient client;
+    QVERIFY(client.connected);
+    QLocalSocket& socket = client.socket;
+    const Received& received = client.received;
     const QByteArray bytes =
         TerminalLink::frame(TerminalLink::Text, "ls -l\r") + TerminalLink::frame(TerminalLink::Hide, {});
     for (const char byte : bytes) {
@@ -248,13 +264,10 @@ void TestTerminalLink::malformedRefused_data()
 void TestTerminalLink::malformedRefused()
 {
     QFETCH(QByteArray, bytes);
-    TerminalLinkServer server;
-    QVERIFY(server.listen());
-    Received received;
-    record(server, received);
-    QLocalSocket socket;
-    socket.connectToServer(TerminalLink::socketPath(server.handle()));
-    QVERIFY(socket.waitForConnected(patience));
+    BareClient client;
+    QVERIFY(client.connected);
+    QLocalSocket& socket = client.socket;
+    const Received& received = client.received;
     socket.write(bytes);
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, patience);
     QVERIFY(received.kinds.isEmpty());

@@ -82,6 +82,8 @@ private:
     bool fillWizard(QWidget* wizard);
     bool addRule(QWidget* list);
     bool fillRule(QWidget* edit);
+    // The monitor window, shown and active; none when it could not be.
+    static std::unique_ptr<MonitorView> showMonitor();
 
     QTemporaryDir m_Home;
     QHash<QString, bool> m_Steps;
@@ -156,17 +158,25 @@ bool TestShortcutWizardX11::fillRule(QWidget* edit)
            && clickOn(windowChild<QPushButton>(edit, "btnOk"));
 }
 
-void TestShortcutWizardX11::terminalShortcutWithRule()
+std::unique_ptr<MonitorView> TestShortcutWizardX11::showMonitor()
 {
-    const TemporaryEtc etc;
     AppSettings::instance()->clear();
     MonitorArgs args;
     args.port = freePorts(1);
     args.admin = true;
-    MonitorView view(nullptr, QString(), args);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(XInput::activate(&view));
+    auto view = std::make_unique<MonitorView>(nullptr, QString(), args);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()) || !XInput::activate(view.get()))
+        return nullptr;
+    return view;
+}
+
+void TestShortcutWizardX11::terminalShortcutWithRule()
+{
+    const TemporaryEtc etc;
+    const std::unique_ptr<MonitorView> monitor = showMonitor();
+    QVERIFY(monitor);
+    MonitorView& view = *monitor;
 
     whenOpen(QStringLiteral("ShortcutTemplate"), [this](QWidget* wizard) { return fillWizard(wizard); });
     QVERIFY(clickOpening(windowChild<QPushButton>(&view, "btnAddShortcut")));
@@ -276,11 +286,9 @@ void TestShortcutWizardX11::connectionTypeByArrowKeys()
     QFETCH(QString, chosen);
     QFETCH(int, page);
     const TemporaryEtc etc;
-    AppSettings::instance()->clear();
-    MonitorArgs args;
-    args.port = freePorts(1);
-    args.admin = true;
-    MonitorView view(nullptr, QString(), args);
+    const std::unique_ptr<MonitorView> monitor = showMonitor();
+    QVERIFY(monitor);
+    MonitorView& view = *monitor;
     Shortcut* web = Shortcut::create(QStringLiteral("http"));
     web->setParameters({{"name", "web"}, {"connecType", "http"}, {"host", "h"}, {"port", "80"}, {"application", "a"}});
     view.registry()->addShortcut(web);
@@ -288,9 +296,6 @@ void TestShortcutWizardX11::connectionTypeByArrowKeys()
     view.registry()->fillShortcutList(list, nullptr);
     list->setCurrentItem(list->topLevelItem(0));
     list->topLevelItem(0)->setSelected(true);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(XInput::activate(&view));
     // A name typed into the field that has the focus, then Tab into the
     // group: the button it stops on.
     const auto tabIntoGroup = [](QWidget* wizard) -> QAbstractButton* {
