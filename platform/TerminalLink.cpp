@@ -5,18 +5,17 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QtEndian>
+#include <memory>
 
 #include "platform/PrivateSocket.h"
+#include "platform/TerminalLinkReader.h"
 
 namespace platform {
 namespace {
 // A new handle is drawn this often before listening is given up.
 constexpr int handleAttempts = 16;
-
-bool isKind(char byte)
-{
-    return byte == TerminalLink::Text || byte == TerminalLink::Show || byte == TerminalLink::Hide;
-}
+// Read from a client at a time: the reader then holds at most one message more.
+constexpr qint64 readChunk = 64 * 1024;
 } // namespace
 
 TerminalLink::TerminalLink(QObject* parent)
@@ -172,27 +171,24 @@ void TerminalLinkServer::acceptConnections()
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessages(socket); });
-        readMessages(socket);
+        auto reader = std::make_shared<TerminalLinkReader>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] { readMessages(socket, *reader); });
+        readMessages(socket, *reader);
     }
 }
 
-void TerminalLinkServer::readMessages(QLocalSocket* socket)
+void TerminalLinkServer::readMessages(QLocalSocket* socket, TerminalLinkReader& reader)
 {
-    while (socket->bytesAvailable() >= TerminalLink::headerSize) {
-        char header[TerminalLink::headerSize];
-        socket->peek(header, TerminalLink::headerSize);
-        const quint32 length = qFromBigEndian<quint32>(header + 1);
-        if (!isKind(header[0]) || length > TerminalLink::maxPayload) {
+    while (socket->bytesAvailable() > 0) {
+        reader.append(socket->read(readChunk));
+        while (const std::optional<TerminalLinkReader::Message> message = reader.next()) {
+            Q_EMIT received(message->kind, message->payload);
+            socket->putChar(TerminalLink::acknowledgement);
+        }
+        if (reader.isBroken()) {
             socket->abort();
             return;
         }
-        if (socket->bytesAvailable() < TerminalLink::headerSize + qint64(length))
-            return;
-        socket->skip(TerminalLink::headerSize);
-        const QByteArray payload = socket->read(length);
-        Q_EMIT received(TerminalLink::Kind(header[0]), payload);
-        socket->putChar(TerminalLink::acknowledgement);
     }
 }
 

@@ -30,6 +30,8 @@
 
 namespace platform {
 
+class TerminalLinkReader;
+
 class TerminalLink : public QObject
 {
     Q_OBJECT
@@ -101,7 +103,7 @@ Q_SIGNALS:
 
 private:
     void acceptConnections();
-    void readMessages(QLocalSocket* socket);
+    void readMessages(QLocalSocket* socket, TerminalLinkReader& reader);
 
     QLocalServer m_Server;
     quint32 m_Handle = 0;

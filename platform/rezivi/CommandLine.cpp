@@ -4,26 +4,16 @@
 
 namespace rezivi {
 namespace {
-// The terminal types a shortcut offers, by their index: the nearest TERM of
-// each. The window emulates none of them and drops escape sequences.
-const QStringList termNames = {
-    QStringLiteral("ansi"),  QStringLiteral("linux"), QStringLiteral("xterm"),
-    QStringLiteral("vt400"), QStringLiteral("vt100"), QStringLiteral("scoansi"),
-};
+// What the window shows: plain text that wraps at its last column, with no
+// cursor to move and no escape sequence carried out. Whatever terminal type
+// the shortcut names, the server must not draw for another.
 const QString plainTerm = QStringLiteral("dumb");
 const QString forwardAddress = QStringLiteral("127.0.0.1");
-
-QString termName(const QString& index)
-{
-    bool ok = false;
-    const int value = index.toInt(&ok);
-    return ok && value >= 0 && value < termNames.size() ? termNames.at(value) : plainTerm;
-}
 
 ClientCommand sshCommand(const Options& options)
 {
     // A terminal on the server also when a command is given.
-    ClientCommand command{QStringLiteral("ssh"), {QStringLiteral("-t")}, termName(options.termType), {}};
+    ClientCommand command{QStringLiteral("ssh"), {QStringLiteral("-t")}, plainTerm, {}};
     if (!options.port.isEmpty())
         command.arguments << QStringLiteral("-p") << options.port;
     if (!options.user.isEmpty())
@@ -40,7 +30,7 @@ ClientCommand sshCommand(const Options& options)
 
 ClientCommand telnetCommand(const Options& options)
 {
-    ClientCommand command{QStringLiteral("telnet"), {}, termName(options.termType), {}};
+    ClientCommand command{QStringLiteral("telnet"), {}, plainTerm, {}};
     if (!options.user.isEmpty())
         command.arguments << QStringLiteral("-l") << options.user;
     command.arguments << QStringLiteral("--") << options.host;
@@ -51,7 +41,7 @@ ClientCommand telnetCommand(const Options& options)
 
 ClientCommand rloginCommand(const Options& options)
 {
-    ClientCommand command{QStringLiteral("rlogin"), {}, termName(options.termType), {}};
+    ClientCommand command{QStringLiteral("rlogin"), {}, plainTerm, {}};
     if (!options.user.isEmpty())
         command.arguments << QStringLiteral("-l") << options.user;
     command.arguments << QStringLiteral("--") << options.host;

@@ -14,7 +14,8 @@ struct Options
     QString type;
     QString host;
     QString user;
-    // The index of the terminal type as the shortcut stores it; empty when not given.
+    // The index of the terminal type as the shortcut stores it; empty when
+    // not given. Taken, but the window emulates none of those types.
     QString termType;
     QString command;
     // The client's listening port and the server port forwarded to it.

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +24,15 @@ constexpr int readChunk = 4096;
 // A program hung up gets this long to end.
 constexpr int hangUpPatience = 1000;
 constexpr int hangUpStep = 10;
+
+struct winsize windowSize(int rows, int columns)
+{
+    struct winsize size
+    {};
+    size.ws_row = ushort(rows);
+    size.ws_col = ushort(columns);
+    return size;
+}
 } // namespace
 
 PtySession::PtySession(QObject* parent)
@@ -78,10 +89,7 @@ bool PtySession::start(const QString& program, const QStringList& arguments, con
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    struct winsize size
-    {};
-    size.ws_col = columns;
-    size.ws_row = rows;
+    struct winsize size = windowSize(m_Rows, m_Columns);
     const pid_t child = ::forkpty(&m_Master, nullptr, nullptr, &size);
     if (child < 0) {
         *error = QStringLiteral("no pseudo-terminal: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
@@ -100,6 +108,17 @@ bool PtySession::start(const QString& program, const QStringList& arguments, con
     connect(m_WriteNotifier.get(), &QSocketNotifier::activated, this, &PtySession::writePending);
     m_ChildTimer.start(childPollInterval);
     return true;
+}
+
+void PtySession::setWindowSize(int rows, int columns)
+{
+    m_Rows = qBound(1, rows, int(USHRT_MAX));
+    m_Columns = qBound(1, columns, int(USHRT_MAX));
+    if (m_Master < 0)
+        return;
+    const struct winsize size = windowSize(m_Rows, m_Columns);
+    // The kernel signals the terminal's foreground programs.
+    ::ioctl(m_Master, TIOCSWINSZ, &size);
 }
 
 void PtySession::write(const QByteArray& bytes)

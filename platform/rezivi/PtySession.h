@@ -17,15 +17,16 @@ class PtySession : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int columns = 80;
-    static constexpr int rows = 24;
-
     explicit PtySession(QObject* parent = nullptr);
     ~PtySession() override;
 
     // Starts the program (looked up on the search path) with TERM set;
     // false with the reason in error when it could not start.
     bool start(const QString& program, const QStringList& arguments, const QString& term, QString* error);
+    // The rows and columns the program's terminal has: those it starts
+    // with, or, once it runs, a change that it is told of (SIGWINCH) and
+    // hands on (ssh tells the server).
+    void setWindowSize(int rows, int columns);
     // Queues the bytes for the terminal, as if typed.
     void write(const QByteArray& bytes);
     // The program has switched its terminal's echo off (it reads a password).
@@ -47,6 +48,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_WriteNotifier;
     QByteArray m_Pending;
     QTimer m_ChildTimer;
+    int m_Rows = 24;
+    int m_Columns = 80;
 };
 
 } // namespace rezivi

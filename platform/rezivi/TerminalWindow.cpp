@@ -15,6 +15,8 @@ TerminalWindow::TerminalWindow(const QString& title)
     m_Text.setMaximumBlockCount(maxLines);
     m_Text.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_Text.setFocusPolicy(Qt::NoFocus);
+    // Always there, so that the columns do not change when the text first fills the window.
+    m_Text.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_Line.setObjectName(QStringLiteral("line"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&m_Text);
@@ -23,8 +25,34 @@ TerminalWindow::TerminalWindow(const QString& title)
         Q_EMIT typed(m_Line.text().toLocal8Bit() + '\r');
         m_Line.clear();
     });
+    m_Text.viewport()->installEventFilter(this);
     const QFontMetrics metrics(m_Text.font());
-    resize(metrics.horizontalAdvance(QLatin1Char('M')) * 82, metrics.lineSpacing() * 26);
+    resize(metrics.horizontalAdvance(QLatin1Char('M')) * (initialColumns + 2),
+           metrics.lineSpacing() * (initialRows + 2));
+}
+
+bool TerminalWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_Text.viewport() && event->type() == QEvent::Resize)
+        measureGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TerminalWindow::measureGrid()
+{
+    // Lines wrap inside the document's margin on both sides; the first
+    // line begins below the top margin, and a row counts when it is whole.
+    // Lines are laid out a whole pixel apart.
+    const QFontMetricsF metrics(m_Text.font());
+    const qreal margin = m_Text.document()->documentMargin();
+    const QSize area = m_Text.viewport()->size();
+    const int rows = qMax(1, int((area.height() - margin) / QFontMetrics(m_Text.font()).lineSpacing()));
+    const int columns = qMax(1, int((area.width() - 2 * margin) / metrics.horizontalAdvance(QLatin1Char('M'))));
+    if (rows == m_Rows && columns == m_Columns)
+        return;
+    m_Rows = rows;
+    m_Columns = columns;
+    Q_EMIT gridChanged(rows, columns);
 }
 
 void TerminalWindow::appendText(const QString& text)

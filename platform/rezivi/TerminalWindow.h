@@ -1,7 +1,9 @@
 #pragma once
 // The terminal's window: the plain text of what the terminal shows, and a
 // line to type into. A line is sent with a carriage return when Return is
-// pressed; while the program reads a password the line is masked.
+// pressed; while the program reads a password the line is masked. Its text
+// area is a grid of rows and columns of the fixed font: the size the
+// terminal has.
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,18 +17,32 @@ class TerminalWindow : public QWidget
 public:
     // Lines kept in the window.
     static constexpr int maxLines = 5000;
+    // The grid of a window never shown: the size it is made for.
+    static constexpr int initialRows = 24;
+    static constexpr int initialColumns = 80;
 
     explicit TerminalWindow(const QString& title);
 
     void appendText(const QString& text);
     void setMasked(bool masked);
+    // Whole lines and characters the text area shows.
+    int rows() const { return m_Rows; }
+    int columns() const { return m_Columns; }
 
 Q_SIGNALS:
     void typed(const QByteArray& bytes);
+    void gridChanged(int rows, int columns);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void measureGrid();
+
     QPlainTextEdit m_Text;
     QLineEdit m_Line;
+    int m_Rows = initialRows;
+    int m_Columns = initialColumns;
 };
 
 } // namespace rezivi

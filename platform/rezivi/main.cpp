@@ -2,15 +2,18 @@
 // ssh, telnet or rlogin on a pseudo-terminal, prints its handle, copies the
 // terminal's output to its standard output and types what the client sends
 // over its link into the terminal. Shown, it is a plain window of the
-// terminal's text with a line to type into.
+// terminal's text with a line to type into. It ends with its client: when
+// the client's end goes away, the session is hung up.
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 #include "platform/TerminalLink.h"
+#include "platform/rezivi/ClientWatch.h"
 #include "platform/rezivi/CommandLine.h"
 #include "platform/rezivi/EndSignals.h"
 #include "platform/rezivi/PtySession.h"
@@ -21,17 +24,21 @@ namespace {
 constexpr int usageExit = 2;
 constexpr int failureExit = 1;
 
-void writeOut(const QByteArray& bytes)
+// False when nobody reads any more: the client is gone.
+bool writeOut(const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && errno == EPIPE)
+            return false;
         if (written <= 0)
-            return;
+            return true;
         done += written;
     }
+    return true;
 }
 
 void complain(const QString& text)
@@ -73,25 +80,33 @@ int main(int argc, char** argv)
     if (!command.warning.isEmpty())
         complain(command.warning);
 
+    // A client gone is seen as a write that fails, not as a signal that kills.
+    std::signal(SIGPIPE, SIG_IGN);
     const rezivi::EndSignals endSignals;
+    const rezivi::ClientWatch client;
+    QObject::connect(&client, &rezivi::ClientWatch::clientGone, &application, [] { QCoreApplication::exit(0); });
     platform::TerminalLinkServer link;
     if (!link.listen()) {
         complain(QStringLiteral("no private directory for the link"));
         return failureExit;
     }
+    rezivi::TerminalWindow window(QStringLiteral("%1 - %2").arg(options->host, options->type));
     rezivi::PtySession session;
+    session.setWindowSize(window.rows(), window.columns());
+    QObject::connect(&window, &rezivi::TerminalWindow::gridChanged, &session, &rezivi::PtySession::setWindowSize);
     if (!session.start(command.program, command.arguments, command.term, &error)) {
         complain(error);
         return failureExit;
     }
-    writeOut(QByteArray::number(link.handle()) + '\n');
+    if (!writeOut(QByteArray::number(link.handle()) + '\n'))
+        return 0;
 
-    rezivi::TerminalWindow window(QStringLiteral("%1 - %2").arg(options->host, options->type));
     HidingFilter hiding;
     window.installEventFilter(&hiding);
     rezivi::TerminalText text;
     QObject::connect(&session, &rezivi::PtySession::output, &window, [&](const QByteArray& bytes) {
-        writeOut(bytes);
+        if (!writeOut(bytes))
+            QCoreApplication::exit(0);
         window.appendText(text.filter(bytes));
         window.setMasked(session.echoIsOff());
     });

@@ -1,8 +1,9 @@
 #include "shell/logs/Console.h"
 
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -30,14 +31,17 @@ std::optional<QColor> colourOf(TvlMessageType type)
 
 Console::Console(QWidget* parent)
     : QMainWindow(parent)
-    , m_Text(new QTextEdit)
+    , m_Text(new QPlainTextEdit)
 {
     setObjectName(QStringLiteral("Console"));
     setWindowTitle(tr("Tarvel Debug Console"));
     setMinimumSize(smallest);
     m_Text->setObjectName(QStringLiteral("Console_Text"));
     m_Text->setReadOnly(true);
-    m_Text->setAcceptRichText(false);
+    m_Text->setMaximumBlockCount(maxLines);
+    // Wrapped at any character: a line without blanks costs time in
+    // proportion to its length, not to its square.
+    m_Text->setWordWrapMode(QTextOption::WrapAnywhere);
     auto* clear = new QPushButton(tr("Clear Log"));
     clear->setObjectName(QStringLiteral("btnClearLog"));
     auto* exit = new QPushButton(tr("Exit Console"));
@@ -57,13 +61,32 @@ Console::Console(QWidget* parent)
 
 void Console::append(TvlMessageType type, const Controller* controller, const QString& text)
 {
-    QTextCursor end = m_Text->textCursor();
-    end.movePosition(QTextCursor::End);
-    m_Text->setTextCursor(end);
     if (const std::optional<QColor> colour = colourOf(type))
-        m_Text->setTextColor(*colour);
-    m_Text->insertPlainText((controller ? controller->id() + QStringLiteral(" : ") : QString()) + text
-                            + QLatin1Char('\n'));
+        m_Format.setForeground(*colour);
+    QString line = (controller ? controller->id() + QStringLiteral(" : ") : QString()) + text + QLatin1Char('\n');
+    // Only its end could stay.
+    if (line.size() > maxCharacters)
+        line = line.right(maxCharacters);
+    QTextCursor end(m_Text->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(line, m_Format);
+    dropOldest();
+    m_Text->moveCursor(QTextCursor::End);
+}
+
+void Console::dropOldest()
+{
+    QTextDocument* document = m_Text->document();
+    const int excess = document->characterCount() - maxCharacters;
+    if (excess <= 0)
+        return;
+    // Whole lines up to the one that holds the last character too many; of
+    // the newest line, longer than the bound by itself, its start.
+    const QTextBlock last = document->findBlock(excess - 1);
+    const QTextBlock newest = document->lastBlock().previous();
+    QTextCursor cursor(document);
+    cursor.setPosition(last == newest ? excess : last.next().position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 QString Console::text() const

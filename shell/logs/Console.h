@@ -1,18 +1,25 @@
 #pragma once
 // The debug console: every protocol line and comment while it is open,
-// coloured by the kind of message.
+// coloured by the kind of message. It keeps the newest lines only, up to a
+// bound, so that a chatty program or connection cannot grow the client
+// without end: the oldest lines go first.
 
 #include <QMainWindow>
+#include <QTextCharFormat>
 
 #include "core/monitor/MonitorViewBase.h"
 
 class Controller;
-class QTextEdit;
+class QPlainTextEdit;
 
 class Console : public QMainWindow
 {
     Q_OBJECT
 public:
+    // What the console keeps at most.
+    static constexpr int maxLines = 10000;
+    static constexpr int maxCharacters = 1024 * 1024;
+
     explicit Console(QWidget* parent = nullptr);
 
     // One line: the connection's id and " : " when there is a connection, then the text.
@@ -25,5 +32,9 @@ public Q_SLOTS:
     void exit();
 
 private:
-    QTextEdit* m_Text;
+    // Drops the oldest lines (the start of a longer line) beyond the bound.
+    void dropOldest();
+
+    QPlainTextEdit* m_Text;
+    QTextCharFormat m_Format;
 };

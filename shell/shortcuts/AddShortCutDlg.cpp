@@ -114,6 +114,7 @@ int AddShortCutDlg::run(Shortcut* shortcut)
     radioProtClicked();
     specPortChanged(cbSpecific->checkState());
     portFwdChanged();
+    tabToCheckedChoices();
     txtName->setFocus();
     return Prompter::instance()->exec(this);
 }
@@ -202,6 +203,9 @@ void AddShortCutDlg::openExisting(const Shortcut& shortcut)
             cbTermType->setCurrentIndex(terminalType);
     } else {
         (type == HttpSh::typeName() ? rbHTTP : rbLocal)->setChecked(true);
+        // Made a terminal shortcut in this run, it starts from the rules a
+        // new one gets, never from those an earlier run left.
+        addDefaultConnectionStrings(m_Rules);
     }
     (isSet(shortcut, "isCGI") ? rbWebServ : rbAS)->setChecked(true);
     cbSpecific->setChecked(!parameter("port").isEmpty());
@@ -460,9 +464,24 @@ void AddShortCutDlg::radioProtClicked()
     }
     rbPFDisabled->setChecked(true);
     portFwdChanged();
+    tabToCheckedChoices();
     bgPortForward->setEnabled(false);
     if (QAbstractButton* protocol = m_ProtocolGroup->checkedButton())
         protocol->setFocus();
+}
+
+void AddShortCutDlg::tabToCheckedChoices()
+{
+    // Tab enters a group of choices on one button, and the arrow keys change
+    // the choice from there only when that button is the checked one. Qt
+    // moves that stop only when a button gets the focus, not when a choice
+    // is set from the shortcut: the stop would stay on the button of an
+    // earlier run, where the arrows move the focus and choose nothing.
+    for (QRadioButton* button : findChildren<QRadioButton*>()) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button->isChecked() ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                   : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 void AddShortCutDlg::bgProxyConfigClicked(int id)

@@ -65,6 +65,8 @@ private:
     void openNew();
     void openExisting(const Shortcut& shortcut);
     void emptyFields();
+    // Gives each group of choices its Tab stop on its checked button.
+    void tabToCheckedChoices();
     // The message of what the page lacks, with the field to correct; empty when it is complete.
     QString pageFault(int page, QLineEdit** field) const;
     void showFault(const QString& message, QLineEdit* field);

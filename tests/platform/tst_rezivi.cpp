@@ -4,25 +4,47 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <csignal>
 
 #include "platform/TerminalLink.h"
 #include "platform/rezivi/CommandLine.h"
 #include "platform/rezivi/PtySession.h"
 #include "platform/rezivi/TerminalText.h"
+#include "platform/rezivi/TerminalWindow.h"
 
 namespace {
 constexpr int patience = 15000;
 
-// A stand-in client: shows its arguments and terminal, then echoes what is typed.
+// A stand-in client: shows its arguments, terminal and process, then echoes what is typed.
 const QByteArray echoClient = "#!/bin/sh\n"
                               "printf 'args:'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo\n"
+                              "echo \"pid:$$\"\n"
+                              "echo \"size:$(stty size)\"\n"
                               "echo \"term:$TERM\"\n"
                               "while read line; do echo \"got:$line\"; [ \"$line\" = bye ] && exit 4; done\n";
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// The number after the tag in the output ("pid:" gives the client's process).
+qint64 numberAfter(const QByteArray& output, const QByteArray& tag)
+{
+    const qsizetype start = output.indexOf(tag);
+    if (start < 0)
+        return -1;
+    const qsizetype end = output.indexOf('\n', start);
+    return output.mid(start + tag.size(), end - start - tag.size()).trimmed().toLongLong();
+}
 } // namespace
 
 class TestRezivi : public QObject
@@ -38,10 +60,14 @@ private Q_SLOTS:
     void plainText();
     void splitSequence();
     void session();
+    void windowSize();
+    void windowGrid_data();
+    void windowGrid();
     void echoOff();
     void program_data();
     void program();
     void endedBySignal();
+    void endsWithItsClient();
     void unknownClient();
 
 private:
@@ -73,14 +99,14 @@ void TestRezivi::clientCommand_data()
                                          << "ssh"
                                          << QStringList{"-t", "-p",  "2222", "-l", "bob", "-R", "7000:127.0.0.1:6400",
                                                         "--", "srv", "a; b"}
-                                         << "xterm";
+                                         << "dumb";
     QTest::newRow("ssh2 plain") << QStringList{"-P", "SSH2", "-H", "srv", "-u", "bob"} << "ssh"
                                 << QStringList{"-t", "-l", "bob", "--", "srv"} << "dumb";
     QTest::newRow("host like an option") << QStringList{"-P", "SSH", "-H", "-oProxyCommand=x"} << "ssh"
                                          << QStringList{"-t", "--", "-oProxyCommand=x"} << "dumb";
     QTest::newRow("telnet leaves the command to the rules")
         << QStringList{"-P", "TELNET", "-H", "srv", "-u", "bob", "-c", "run", "-p", "23", "-t", "4"} << "telnet"
-        << QStringList{"-l", "bob", "--", "srv", "23"} << "vt100";
+        << QStringList{"-l", "bob", "--", "srv", "23"} << "dumb";
     QTest::newRow("rlogin") << QStringList{"-P", "RLOGIN", "-H", "srv", "-u", "bob", "-c", "run"} << "rlogin"
                             << QStringList{"-l", "bob", "--", "srv"} << "dumb";
     QTest::newRow("unknown type") << QStringList{"-P", "X25", "-H", "srv"} << "" << QStringList{} << "";
@@ -166,6 +192,76 @@ void TestRezivi::session()
     QCOMPARE(finished.constFirst().constFirst().toInt(), 4);
 }
 
+void TestRezivi::windowSize()
+{
+    // The program starts with the size given, and sees each change.
+    rezivi::PtySession session;
+    QByteArray output;
+    connect(&session, &rezivi::PtySession::output, this, [&output](const QByteArray& bytes) { output += bytes; });
+    session.setWindowSize(31, 101);
+    QString error;
+    QVERIFY(
+        session.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("trap 'echo changed' WINCH; echo \"at start $(stty size)\";"
+                                                            "read x; echo \"now $(stty size)\"")},
+                      QStringLiteral("dumb"), &error));
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("at start 31 101"), patience);
+    session.setWindowSize(40, 132);
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("changed"), patience);
+    session.write("\r");
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("now 40 132"), patience);
+}
+
+void TestRezivi::windowGrid_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << QSize(300, 200);
+    QTest::newRow("wide") << QSize(1100, 300);
+    QTest::newRow("tall") << QSize(500, 900);
+}
+
+void TestRezivi::windowGrid()
+{
+    // The grid is what the text area shows: as many characters as columns
+    // on a line, one more wraps; as many whole lines as rows, one more is
+    // cut. Tried pixel by pixel over a line's height, so that every
+    // remainder of a row and a column is met.
+    QFETCH(QSize, size);
+    rezivi::TerminalWindow window(QStringLiteral("grid"));
+    QCOMPARE(window.rows(), rezivi::TerminalWindow::initialRows);
+    QCOMPARE(window.columns(), rezivi::TerminalWindow::initialColumns);
+    QSignalSpy changed(&window, &rezivi::TerminalWindow::gridChanged);
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    QTextDocument* document = text->document();
+    const int steps = 2 * QFontMetrics(text->font()).lineSpacing();
+    for (int step = 0; step < steps; ++step) {
+        window.resize(size + QSize(step, step));
+        QCoreApplication::processEvents();
+        const int rows = window.rows();
+        const int columns = window.columns();
+        if (!changed.isEmpty())
+            QCOMPARE(changed.constLast(), QVariantList({rows, columns}));
+        // Block 1 wraps onto two rows: the blocks make one row more than there are.
+        QStringList lines;
+        for (int row = 0; row <= rows; ++row)
+            lines.append(QString(columns + (row == 1 ? 1 : 0), QLatin1Char('x')));
+        text->setPlainText(lines.join(QLatin1Char('\n')));
+        text->verticalScrollBar()->setValue(0);
+        QCOMPARE(document->findBlockByNumber(0).layout()->lineCount(), 1);
+        QCOMPARE(document->findBlockByNumber(1).layout()->lineCount(), 2);
+        const auto bottomOfRow = [&](int row) {
+            QTextCursor cursor(document->findBlockByNumber(row - 1));
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            return text->cursorRect(cursor).bottom();
+        };
+        QVERIFY(bottomOfRow(rows - 1) < text->viewport()->height());
+        QVERIFY(bottomOfRow(rows) >= text->viewport()->height());
+    }
+}
+
 void TestRezivi::echoOff()
 {
     rezivi::PtySession session;
@@ -240,6 +336,24 @@ void TestRezivi::endedBySignal()
     QVERIFY(rezivi->waitForFinished(patience));
     QCOMPARE(rezivi->exitStatus(), QProcess::NormalExit);
     QVERIFY(!QFile::exists(platform::TerminalLink::socketPath(handle)));
+}
+
+void TestRezivi::endsWithItsClient()
+{
+    // The client's end of the program's standard input closes when the
+    // client ends: the program hangs up its session and ends too.
+    QProcess* rezivi = startRezivi({"-P", "SSH", "-H", "srv", "-m"});
+    QByteArray output;
+    connect(rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi->readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("term:dumb"), patience);
+    // Hidden, never shown: the size the window is made for.
+    QVERIFY(output.contains("size:24 80"));
+    const qint64 client = numberAfter(output, "pid:");
+    QVERIFY(processRuns(client));
+    rezivi->closeWriteChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(rezivi->state(), QProcess::NotRunning, patience);
+    QCOMPARE(rezivi->exitStatus(), QProcess::NormalExit);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(client), patience);
 }
 
 void TestRezivi::unknownClient()

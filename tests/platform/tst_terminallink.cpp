@@ -1,6 +1,6 @@
 // The link between the client and a terminal program: framing, one
-// acknowledged message at a time, in order, and what an unanswered or
-// malformed message does.
+// acknowledged message at a time, in order, what an unanswered or
+// malformed message does, and that each end talks only to its own user.
 
 #include <QFile>
 #include <QLocalSocket>
@@ -10,11 +10,64 @@
 
 #include "platform/TerminalLink.h"
 
+#include <csignal>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using platform::TerminalLink;
 using platform::TerminalLinkServer;
 
 namespace {
 constexpr int patience = 10000;
+constexpr uid_t nobody = 65534;
+// What a process of another user got from the link (its exit code).
+enum Outcome { NotConnected, Refused, Answered };
+
+// Runs the body in a child process that has become the user nobody (it
+// uses only system calls); it ends with the body's result.
+pid_t startAsNobody(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(99);
+        ::_exit(body());
+    }
+    return child;
+}
+
+// The child's exit code, or -1. The event loop runs meanwhile, so that
+// this process's end of the link can act.
+int exitCode(pid_t child)
+{
+    int status = -1;
+    if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 3 * patience)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+sockaddr_un socketAddress(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    return address;
+}
+
+// Waits for a byte on the descriptor; false at its end or after the time.
+bool readByte(int descriptor, char* byte)
+{
+    pollfd ready{descriptor, POLLIN, 0};
+    return ::poll(&ready, 1, patience) == 1 && ::read(descriptor, byte, 1) == 1;
+}
 
 struct Received
 {
@@ -46,6 +99,25 @@ struct Linked
     Received received;
     TerminalLink link;
 };
+
+// A terminal program's end listening, and a bare socket connected to it
+// that writes whatever a test wants.
+struct BareClient
+{
+    BareClient()
+    {
+        listening = server.listen();
+        record(server, received);
+        socket.connectToServer(TerminalLink::socketPath(server.handle()));
+        connected = listening && socket.waitForConnected(patience);
+    }
+
+    TerminalLinkServer server;
+    bool listening = false;
+    Received received;
+    QLocalSocket socket;
+    bool connected = false;
+};
 } // namespace
 
 class TestTerminalLink : public QObject
@@ -59,9 +131,12 @@ private Q_SLOTS:
     void nobodyListens();
     void unknownHandle();
     void longText();
+    void piecesJoined();
     void malformedRefused_data();
     void malformedRefused();
     void socketRemovedWithServer();
+    void otherUserShutOut();
+    void plantedSocketRefused();
 
 private:
     QTemporaryDir m_Runtime;
@@ -158,6 +233,27 @@ void TestTerminalLink::longText()
     QCOMPARE(received.payloads.constFirst(), text);
 }
 
+void TestTerminalLink::piecesJoined()
+{
+    // Messages that arrive a byte at a time are taken whole, each answered once.
+    BareClient client;
+    QVERIFY(client.connected);
+    QLocalSocket& socket = client.socket;
+    const Received& received = client.received;
+    const QByteArray bytes =
+        TerminalLink::frame(TerminalLink::Text, "ls -l\r") + TerminalLink::frame(TerminalLink::Hide, {});
+    for (const char byte : bytes) {
+        socket.write(&byte, 1);
+        QVERIFY(socket.waitForBytesWritten(patience));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.kinds, QList<TerminalLink::Kind>({TerminalLink::Text, TerminalLink::Hide}),
+                              patience);
+    QCOMPARE(received.payloads.constFirst(), QByteArray("ls -l\r"));
+    QByteArray answers;
+    QTRY_COMPARE_WITH_TIMEOUT(answers += socket.readAll(), QByteArray(2, TerminalLink::acknowledgement), patience);
+}
+
 void TestTerminalLink::malformedRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -168,13 +264,10 @@ void TestTerminalLink::malformedRefused_data()
 void TestTerminalLink::malformedRefused()
 {
     QFETCH(QByteArray, bytes);
-    TerminalLinkServer server;
-    QVERIFY(server.listen());
-    Received received;
-    record(server, received);
-    QLocalSocket socket;
-    socket.connectToServer(TerminalLink::socketPath(server.handle()));
-    QVERIFY(socket.waitForConnected(patience));
+    BareClient client;
+    QVERIFY(client.connected);
+    QLocalSocket& socket = client.socket;
+    const Received& received = client.received;
     socket.write(bytes);
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, patience);
     QVERIFY(received.kinds.isEmpty());
@@ -191,6 +284,96 @@ void TestTerminalLink::socketRemovedWithServer()
         QVERIFY(QFile::exists(path));
     }
     QVERIFY(!QFile::exists(path));
+}
+
+void TestTerminalLink::otherUserShutOut()
+{
+    // The directories and the socket are open to all, as if the private
+    // directory had failed: the terminal program's end still refuses a
+    // client of another user, unread and unanswered.
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    TerminalLinkServer server;
+    QVERIFY(server.listen());
+    Received received;
+    record(server, received);
+    const QByteArray path = QFile::encodeName(TerminalLink::socketPath(server.handle()));
+    const QByteArray directory = QFile::encodeName(m_Runtime.path()) + "/kestrel";
+    QCOMPARE(::chmod(QFile::encodeName(m_Runtime.path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(directory.constData(), 0711), 0);
+    QCOMPARE(::chmod(path.constData(), 0777), 0);
+    const int outcome = exitCode(startAsNobody([&path] {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = socketAddress(path);
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return int(NotConnected);
+        const QByteArray frame = TerminalLink::frame(TerminalLink::Text, "rm -rf ~\r");
+        char answer = 0;
+        if (::write(descriptor, frame.constData(), size_t(frame.size())) != frame.size()
+            || !readByte(descriptor, &answer))
+            return int(Refused);
+        return answer == TerminalLink::acknowledgement ? int(Answered) : int(Refused);
+    }));
+    ::chmod(directory.constData(), 0700);
+    ::chmod(QFile::encodeName(m_Runtime.path()).constData(), 0700);
+    QCOMPARE(outcome, int(Refused));
+    QCoreApplication::processEvents();
+    QVERIFY(received.payloads.isEmpty());
+}
+
+void TestTerminalLink::plantedSocketRefused()
+{
+    // Another user has put a socket where a terminal program's would be:
+    // the client's end sends it nothing, and the text is not delivered.
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const quint32 handle = 987654321;
+    const QByteArray path = QFile::encodeName(TerminalLink::socketPath(handle));
+    const QByteArray runtime = QFile::encodeName(m_Runtime.path());
+    const QByteArray directory = runtime + "/kestrel";
+    QCOMPARE(::chmod(runtime.constData(), 0711), 0);
+    QCOMPARE(::chmod(directory.constData(), 0777), 0);
+    int planted[2];
+    QCOMPARE(::pipe(planted), 0);
+    const pid_t child = startAsNobody([&] {
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = socketAddress(path);
+        if (::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listening, 1) != 0)
+            return 98;
+        const char ready = 1;
+        if (::write(planted[1], &ready, 1) != 1)
+            return 98;
+        pollfd waiting{listening, POLLIN, 0};
+        if (::poll(&waiting, 1, patience) != 1)
+            return int(NotConnected);
+        const int connection = ::accept(listening, nullptr, nullptr);
+        char byte = 0;
+        if (!readByte(connection, &byte))
+            return int(Refused);
+        // Whatever came, it is taken as a message.
+        const char acknowledgement = TerminalLink::acknowledgement;
+        return ::write(connection, &acknowledgement, 1) == 1 ? int(Answered) : int(Refused);
+    });
+    char ready = 0;
+    const bool wasPlanted = readByte(planted[0], &ready);
+    ::close(planted[0]);
+    ::close(planted[1]);
+    // The directory is private again; the socket in it is another user's.
+    ::chmod(directory.constData(), 0700);
+    ::chmod(runtime.constData(), 0700);
+    QList<bool> answers;
+    TerminalLink link;
+    if (wasPlanted) {
+        link.setHandle(handle);
+        link.send(TerminalLink::Text, "s3cr3t\r", this, [&answers](bool delivered) { answers.append(delivered); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, patience);
+    }
+    const int outcome = exitCode(child);
+    ::unlink(path.constData());
+    QVERIFY(wasPlanted);
+    QCOMPARE(answers, QList<bool>{false});
+    QCOMPARE(outcome, int(Refused));
 }
 
 QTEST_GUILESS_MAIN(TestTerminalLink)

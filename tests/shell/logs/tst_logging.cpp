@@ -1,11 +1,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 #include <QTreeWidget>
 #include <sys/stat.h>
 
@@ -138,6 +138,8 @@ private Q_SLOTS:
     void saveNames();
     void loadName();
     void console();
+    void consoleKeepsNewest_data();
+    void consoleKeepsNewest();
     void hostileLogs_data();
     void hostileLogs();
     void frontCallsReachNothingOutside();
@@ -541,7 +543,7 @@ void TestLogging::console()
     view->writeLog(controller, QStringLiteral("server"), FromApplicationServer);
     view->writeLog(controller, QStringLiteral("odd"), TvlMessageType(9));
     QCOMPARE(console.text(), QStringLiteral("1 : om 1\n1 : event\nlistening\n1 : server\n1 : odd\n"));
-    const QTextDocument* document = console.findChild<QTextEdit*>()->document();
+    const QTextDocument* document = console.findChild<QPlainTextEdit*>()->document();
     const auto colourAt = [document](const QString& text) {
         QTextCursor cursor = document->find(text);
         return cursor.charFormat().foreground().color();
@@ -560,6 +562,49 @@ void TestLogging::console()
     view->writeLog(controller, QStringLiteral("hidden"), FromZRE);
     button(*view, "btnConsole")->click();
     QCOMPARE(console.text(), QString());
+}
+
+void TestLogging::consoleKeepsNewest_data()
+{
+    // Messages as a program's output or a connection's lines reach the console.
+    QTest::addColumn<QStringList>("messages");
+    // Whole lines go; only a line longer than the console loses its start.
+    QTest::addColumn<bool>("wholeLines");
+    QStringList shortLines;
+    for (int line = 0; line < Console::maxLines + 1000; ++line)
+        shortLines.append(QStringLiteral("line %1").arg(line));
+    QTest::newRow("many lines") << shortLines << true;
+    QStringList chunks;
+    const QString line = QString(199, QLatin1Char('x')) + QLatin1Char('\n');
+    for (int chunk = 0; chunk < 2 * Console::maxCharacters / (64 * 1024); ++chunk)
+        chunks.append(QStringLiteral("%1 ").arg(chunk) + line.repeated(64 * 1024 / line.size()));
+    QTest::newRow("program output") << chunks << true;
+    QTest::newRow("one line longer than the console")
+        << QStringList{QStringLiteral("first"),
+                       QString(Console::maxCharacters + 10, QLatin1Char('y')) + QLatin1Char('z')}
+        << false;
+}
+
+void TestLogging::consoleKeepsNewest()
+{
+    // The console keeps the newest lines within its bound; the oldest go.
+    QFETCH(QStringList, messages);
+    QFETCH(bool, wholeLines);
+    const auto view = makeView();
+    Console& console = view->console();
+    button(*view, "btnConsole")->click();
+    QString written;
+    for (const QString& message : std::as_const(messages)) {
+        view->writeLog(nullptr, message, Comment);
+        written += message + QLatin1Char('\n');
+    }
+    const QString kept = console.text();
+    QVERIFY(kept.size() <= Console::maxCharacters);
+    QVERIFY(console.findChild<QPlainTextEdit*>()->document()->blockCount() <= Console::maxLines);
+    // The newest stays: the last message, or of one longer than the console its end.
+    QVERIFY(kept.endsWith(messages.constLast().right(Console::maxCharacters / 2) + QLatin1Char('\n')));
+    QVERIFY(written.endsWith(kept));
+    QCOMPARE(written.at(written.size() - kept.size() - 1) == QLatin1Char('\n'), wholeLines);
 }
 
 void TestLogging::hostileLogs_data()

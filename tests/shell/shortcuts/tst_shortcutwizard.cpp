@@ -18,6 +18,7 @@
 #include "shell/shortcuts/AddShortCutDlg.h"
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/HttpSh.h"
+#include "shell/shortcuts/ShortcutConfig.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void rulesEditorWorksOnACopy();
     void addedRuleFinished();
     void cancelledRerunKeepsRules();
+    void otherKindMadeTerminalGetsDefaultRules_data();
+    void otherKindMadeTerminalGetsDefaultRules();
 
 private:
     void makeView();
@@ -765,6 +768,54 @@ void TestShortcutWizard::cancelledRerunKeepsRules()
     QCOMPARE(edited->name(), QStringLiteral("Edited"));
     QCOMPARE(edited->connectionStrings(), rules);
     QCOMPARE(m_View->registry()->findShortcut(QStringLiteral("Edited")), edited);
+}
+
+void TestShortcutWizard::otherKindMadeTerminalGetsDefaultRules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("HTTP") << "Web";
+    QTest::newRow("local") << "Program";
+}
+
+void TestShortcutWizard::otherKindMadeTerminalGetsDefaultRules()
+{
+    // The wizard edits a terminal shortcut, then a shortcut of another kind,
+    // which it makes a terminal shortcut: that one gets the rules a new
+    // terminal shortcut gets, nothing of the first one's.
+    QFETCH(QString, name);
+    const QString path = m_Etc->filePath(QStringLiteral("config.xml"));
+    writeAll(path, "<tvl><Applications>"
+                   "<Application name=\"Term\" connecType=\"direct\" host=\"srv\" type=\"SSH\"><ConnectionStrings>"
+                   "<ConnectionString expected=\"login:\" action=\"7\" once=\"1\" position=\"0\"/>"
+                   "</ConnectionStrings></Application>"
+                   "<Application name=\"Web\" connecType=\"http\" host=\"web\" port=\"80\" application=\"a\"/>"
+                   "<Application name=\"Program\" connecType=\"local\" exec=\"/bin/true\"/>"
+                   "</Applications></tvl>");
+    makeView();
+    auto* list = windowChild<QTreeWidget>(m_View.get(), "lvShortcuts");
+    const auto edit = [&](const QString& shortcut, std::function<int(QDialog*)> whileOpen) {
+        list->setCurrentItem(list->findItems(shortcut, Qt::MatchExactly, 0).first());
+        list->currentItem()->setSelected(true);
+        m_Prompter->onDialog(std::move(whileOpen));
+        windowChild<QPushButton>(m_View.get(), "btnEditShortcut")->click();
+    };
+    edit(QStringLiteral("Term"), [](QDialog* dialog) {
+        return ShortcutWizardDriver::finish(dialog, QStringLiteral("Term"), QStringLiteral("rbZRE"));
+    });
+    edit(name,
+         [&name](QDialog* dialog) { return ShortcutWizardDriver::finish(dialog, name, QStringLiteral("rbZRE")); });
+    ConnectionStrings defaults;
+    addDefaultConnectionStrings(defaults);
+    const Shortcut* made = m_View->registry()->findShortcut(name);
+    QVERIFY(made);
+    QCOMPARE(made->parameter(QStringLiteral("connecType")), QStringLiteral("direct"));
+    QCOMPARE(made->connectionStrings(), defaults);
+    // Stored so: read back as the next start reads it.
+    const ShortcutConfig reread;
+    QVERIFY(reread.find(name));
+    QCOMPARE(reread.find(name)->connectionStrings(), defaults);
+    QCOMPARE(reread.find(QStringLiteral("Term"))->connectionStrings(),
+             ConnectionStrings({{QStringLiteral("login:"), ConnectionString::SendLogin, {}, true}}));
 }
 
 QTEST_MAIN(TestShortcutWizard)

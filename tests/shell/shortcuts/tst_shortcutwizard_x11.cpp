@@ -16,9 +16,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWizard>
 
 #include "core/settings/AppSettings.h"
 #include "shell/monitor/MonitorView.h"
+#include "shell/shortcuts/AddShortCutDlg.h"
 #include "shell/shortcuts/Shortcut.h"
 #include "shell/shortcuts/ShortcutConfig.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
@@ -69,6 +71,8 @@ class TestShortcutWizardX11 : public QObject
 private Q_SLOTS:
     void initTestCase();
     void terminalShortcutWithRule();
+    void connectionTypeByArrowKeys_data();
+    void connectionTypeByArrowKeys();
 
 private:
     // Runs the step once the modal dialog of that object or class name is
@@ -78,6 +82,8 @@ private:
     bool fillWizard(QWidget* wizard);
     bool addRule(QWidget* list);
     bool fillRule(QWidget* edit);
+    // The monitor window, shown and active; none when it could not be.
+    static std::unique_ptr<MonitorView> showMonitor();
 
     QTemporaryDir m_Home;
     QHash<QString, bool> m_Steps;
@@ -152,17 +158,25 @@ bool TestShortcutWizardX11::fillRule(QWidget* edit)
            && clickOn(windowChild<QPushButton>(edit, "btnOk"));
 }
 
-void TestShortcutWizardX11::terminalShortcutWithRule()
+std::unique_ptr<MonitorView> TestShortcutWizardX11::showMonitor()
 {
-    const TemporaryEtc etc;
     AppSettings::instance()->clear();
     MonitorArgs args;
     args.port = freePorts(1);
     args.admin = true;
-    MonitorView view(nullptr, QString(), args);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(XInput::activate(&view));
+    auto view = std::make_unique<MonitorView>(nullptr, QString(), args);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()) || !XInput::activate(view.get()))
+        return nullptr;
+    return view;
+}
+
+void TestShortcutWizardX11::terminalShortcutWithRule()
+{
+    const TemporaryEtc etc;
+    const std::unique_ptr<MonitorView> monitor = showMonitor();
+    QVERIFY(monitor);
+    MonitorView& view = *monitor;
 
     whenOpen(QStringLiteral("ShortcutTemplate"), [this](QWidget* wizard) { return fillWizard(wizard); });
     QVERIFY(clickOpening(windowChild<QPushButton>(&view, "btnAddShortcut")));
@@ -237,6 +251,99 @@ void TestShortcutWizardX11::terminalShortcutWithRule()
     QTRY_COMPARE_WITH_TIMEOUT(standIn.texts(1), QStringList({"pw\r", "run orders\r", "3\r"}), patience);
     QCOMPARE(view.terminalCount(), 1);
     QCOMPARE(view.terminals().constFirst()->processId(), standIn.pid(1));
+}
+
+void TestShortcutWizardX11::connectionTypeByArrowKeys_data()
+{
+    // How the wizard is opened, the choice an earlier run of it left with
+    // the focus (none: the first run), the arrow keys pressed once Tab has
+    // entered "Connection Type", the choice made, and the page Next shows.
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("page");
+    QTest::newRow("new") << "btnAddShortcut"
+                         << "" << QStringList{"Down"} << "rbHTTP" << int(AddShortCutDlg::HttpModePage);
+    QTest::newRow("new after a run that left another choice")
+        << "btnAddShortcut"
+        << "rbLocal" << QStringList{"Down"} << "rbHTTP" << int(AddShortCutDlg::HttpModePage);
+    QTest::newRow("editing an HTTP shortcut")
+        << "btnEditShortcut"
+        << "" << QStringList{"Up"} << "rbZRE" << int(AddShortCutDlg::DirectModePage);
+    QTest::newRow("editing after a run that left another choice")
+        << "btnEditShortcut"
+        << "rbZRE" << QStringList{"Down"} << "rbLocal" << int(AddShortCutDlg::LocalPage);
+}
+
+void TestShortcutWizardX11::connectionTypeByArrowKeys()
+{
+    // With keys only: Tab enters the group on the choice the wizard shows,
+    // and the arrow keys change the choice, which Next follows.
+    QFETCH(QString, opening);
+    QFETCH(QString, earlier);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, chosen);
+    QFETCH(int, page);
+    const TemporaryEtc etc;
+    const std::unique_ptr<MonitorView> monitor = showMonitor();
+    QVERIFY(monitor);
+    MonitorView& view = *monitor;
+    Shortcut* web = Shortcut::create(QStringLiteral("http"));
+    web->setParameters({{"name", "web"}, {"connecType", "http"}, {"host", "h"}, {"port", "80"}, {"application", "a"}});
+    view.registry()->addShortcut(web);
+    auto* list = windowChild<QTreeWidget>(&view, "lvShortcuts");
+    view.registry()->fillShortcutList(list, nullptr);
+    list->setCurrentItem(list->topLevelItem(0));
+    list->topLevelItem(0)->setSelected(true);
+    // A name typed into the field that has the focus, then Tab into the
+    // group: the button it stops on.
+    const auto tabIntoGroup = [](QWidget* wizard) -> QAbstractButton* {
+        auto* group = windowChild<QWidget>(wizard, "bgType");
+        if (!windowChild<QLineEdit>(wizard, "txtName")->hasFocus() || !XInput::type(QStringLiteral("Keys")))
+            return nullptr;
+        for (int tab = 0; tab < 6; ++tab) {
+            if (QApplication::focusWidget() && group->isAncestorOf(QApplication::focusWidget()))
+                return qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            XInput::keys({"Tab"});
+        }
+        return nullptr;
+    };
+    const auto runWizard = [&](const QString& button, std::function<bool(QWidget*)> step) {
+        m_Steps.clear();
+        whenOpen(QStringLiteral("ShortcutTemplate"), step);
+        return XInput::activate(&view) && clickOpening(windowChild<QPushButton>(&view, qPrintable(button)))
+               && QTest::qWaitFor([this] { return m_Steps.contains("ShortcutTemplate"); }, patience)
+               && m_Steps.value("ShortcutTemplate");
+    };
+    if (!earlier.isEmpty()) {
+        QVERIFY(runWizard(QStringLiteral("btnAddShortcut"), [&](QWidget* wizard) {
+            QAbstractButton* focused = tabIntoGroup(wizard);
+            for (const char* key : {"Down", "Down", "Up", "Up"}) {
+                if (!focused || focused->objectName() == earlier)
+                    break;
+                XInput::keys({QString::fromLatin1(key)});
+                focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            }
+            return focused && focused->objectName() == earlier && XInput::keys({"Escape"});
+        }));
+    }
+    QString stop;
+    bool keptChoice = false;
+    int shown = -1;
+    const bool ran = runWizard(opening, [&](QWidget* wizard) {
+        QAbstractButton* focused = tabIntoGroup(wizard);
+        stop = focused ? focused->objectName() : QString();
+        keptChoice = focused && focused->isChecked();
+        auto* button = windowChild<QRadioButton>(wizard, qPrintable(chosen));
+        if (!XInput::keys(keys) || !button->isChecked() || !button->hasFocus() || !XInput::keys({"Return"}))
+            return false;
+        shown = qobject_cast<QWizard*>(wizard)->currentId();
+        return XInput::keys({"Escape"});
+    });
+    QVERIFY2(keptChoice, qPrintable(QStringLiteral("Tab stopped on %1, which is not the choice").arg(stop)));
+    QVERIFY(ran);
+    QCOMPARE(shown, page);
 }
 
 QTEST_MAIN(TestShortcutWizardX11)

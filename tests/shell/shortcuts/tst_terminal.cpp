@@ -91,6 +91,8 @@ private Q_SLOTS:
     void textsBeforeLinkInOrder();
     void firstLineNoHandle();
     void longTextSentWhole();
+    void overlongTextNotSent_data();
+    void overlongTextNotSent();
     void exitRemovesRow();
     void showHide();
     void heldOutputHandledLater();
@@ -597,6 +599,33 @@ void TestTerminal::longTextSentWhole()
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList{text + QLatin1Char('\r')}, patience);
 }
 
+void TestTerminal::overlongTextNotSent_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("sent");
+    // With its carriage return, the text is as long as a message of the link may be.
+    QTest::newRow("at the bound") << int(platform::TerminalLink::maxPayload) - 1 << true;
+    QTest::newRow("one more") << int(platform::TerminalLink::maxPayload) << false;
+}
+
+void TestTerminal::overlongTextNotSent()
+{
+    // A text longer than the link takes is dropped with a note in the
+    // console; the texts after it still go.
+    QFETCH(int, length);
+    QFETCH(bool, sent);
+    const QString text(length, QLatin1Char('x'));
+    addShortcut(QStringLiteral("huge"), {},
+                {rule(QStringLiteral("go:"), ConnectionString::ReturnString, {text}), sentinel});
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("go: done"))});
+    m_View->console().show();
+    startFromList(QStringLiteral("huge"));
+    const QStringList expected = sent ? QStringList{text + QLatin1Char('\r'), "ok\r"} : QStringList{"ok\r"};
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), expected, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminals().constFirst()->pendingTexts(), 0, patience);
+    QCOMPARE(m_View->console().text().contains(QStringLiteral("too long for the terminal")), !sent);
+}
+
 // The terminal list
 
 void TestTerminal::exitRemovesRow()
@@ -712,6 +741,10 @@ void TestTerminal::passwordNeverShown()
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(m_StandIn->pid(1)));
     QVERIFY(commandLine.open(QIODevice::ReadOnly));
     QVERIFY(!commandLine.readAll().contains(password.toUtf8()));
+    // ... nor in the environment it was given (what /proc shows too) ...
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(m_StandIn->pid(1)));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    QVERIFY(!environment.readAll().contains(password.toUtf8()));
     // ... nor in the console, nor in a stored file, though it is kept for the next start.
     QVERIFY(!m_View->console().text().contains(password));
     m_View->registry()->saveShortcuts();

@@ -2,8 +2,10 @@
 // started on 127.0.0.1 for the test, through the shipped terminal program
 // and Debian's ssh, whose connection strings answer the host-key question
 // and run the fake runtime, which connects back. The terminal's window is
-// shown and hidden from the monitor window, on a real X server.
+// shown and hidden from the monitor window, on a real X server; its size
+// reaches the server; and a hidden login ends when its client is killed.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,14 +16,19 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
 #include <unistd.h>
 
 #include "core/settings/AppSettings.h"
+#include "platform/TerminalLink.h"
+#include "platform/rezivi/TerminalWindow.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
@@ -30,6 +37,87 @@
 namespace {
 constexpr int patience = 60000;
 const QString loopback = QStringLiteral("127.0.0.1");
+// Set for a copy of this program that plays a client logged in to the
+// test's sshd (hiddenSessionEndsWithClient): the sshd's port, and the file
+// where the login's shell on the server writes its process id.
+const char loginPortVariable[] = "KESTREL_TEST_LOGIN_PORT";
+const char loginPidFileVariable[] = "KESTREL_TEST_LOGIN_PIDFILE";
+
+// A shortcut of an SSH login as root to the test's sshd, hidden, without a
+// password, whose rules answer the host-key question, log in and run the command.
+DirectSh* addSshShortcut(MonitorView& view, quint16 port, const QString& command)
+{
+    auto* shortcut = new DirectSh;
+    shortcut->setParameters({
+        {QStringLiteral("name"), QStringLiteral("server")},
+        {QStringLiteral("connecType"), QStringLiteral("direct")},
+        {QStringLiteral("host"), loopback},
+        {QStringLiteral("port"), QString::number(port)},
+        {QStringLiteral("user"), QStringLiteral("root")},
+        {QStringLiteral("type"), QStringLiteral("SSH")},
+        {QStringLiteral("passNeeded"), QStringLiteral("0")},
+        {QStringLiteral("isVisible"), QStringLiteral("0")},
+        {QStringLiteral("command"), command},
+    });
+    ConnectionStrings rules;
+    addDefaultConnectionStrings(rules);
+    rules.prepend({QStringLiteral("(yes/no"), ConnectionString::ReturnString, {QStringLiteral("yes")}, true});
+    shortcut->setConnectionStrings(rules);
+    view.registry()->addShortcut(shortcut);
+    return shortcut;
+}
+
+// The process exists and has not ended (a zombie has).
+bool processRuns(qint64 pid)
+{
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return pid > 0 && end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+}
+
+// The process of that name that the parent started; 0 when there is none.
+qint64 childOf(qint64 parent, const QByteArray& name)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& process : processes) {
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(process));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // After the name: state, then the parent's id.
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (stat.mid(open + 1, close - open - 1) == name && fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            return process.toLongLong();
+    }
+    return 0;
+}
+
+// The client of hiddenSessionEndsWithClient: logs in through a hidden
+// terminal and waits to be killed.
+int runLoginClient()
+{
+    const QTemporaryDir directory;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(directory.filePath(QStringLiteral("config"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(directory.path()));
+    const ScriptedPrompter prompter;
+    const TemporaryEtc etc;
+    AppSettings::instance()->clear();
+    DirectSh::setProgramDirectory(QStringLiteral(KESTREL_BIN_DIR));
+    MonitorArgs args;
+    args.port = freePorts(1);
+    args.admin = true;
+    MonitorView view(nullptr, QString(), args);
+    // The login's shell writes its id whole, then becomes the session's long wait.
+    const QString pidFile = qEnvironmentVariable(loginPidFileVariable);
+    DirectSh* shortcut =
+        addSshShortcut(view, quint16(qEnvironmentVariableIntValue(loginPortVariable)),
+                       QStringLiteral("echo $$ >%1.part && mv %1.part %1 && exec sleep 600").arg(pidFile));
+    shortcut->start(&view, QString(), QString(), QString(), QString(), QString());
+    // Killed by the test long before.
+    QTimer::singleShot(4 * patience, qApp, [] { QCoreApplication::exit(1); });
+    return QCoreApplication::exec();
+}
 
 bool writeFile(const QString& path, const QByteArray& contents, QFile::Permissions permissions)
 {
@@ -105,6 +193,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void sshLogin_data();
     void sshLogin();
+    void windowSizeReachesServer();
+    void hiddenSessionEndsWithClient();
 
 private:
     QString m_Skip;
@@ -214,25 +304,10 @@ void TestTerminalX11::sshLogin()
 {
     QFETCH(bool, forwarded);
     const QString name = forwarded ? QStringLiteral("through-forward") : QStringLiteral("direct-back");
-    auto* shortcut = new DirectSh;
-    shortcut->setParameters({
-        {QStringLiteral("name"), QStringLiteral("server")},
-        {QStringLiteral("connecType"), QStringLiteral("direct")},
-        {QStringLiteral("host"), loopback},
-        {QStringLiteral("port"), QString::number(m_SshPort)},
-        {QStringLiteral("user"), QStringLiteral("root")},
-        {QStringLiteral("type"), QStringLiteral("SSH")},
-        {QStringLiteral("passNeeded"), QStringLiteral("0")},
-        {QStringLiteral("isVisible"), QStringLiteral("0")},
-        {QStringLiteral("command"), QStringLiteral("@ZEL; exec %1 %2").arg(QStringLiteral(KESTREL_FAKEZRE), name)},
-    });
+    DirectSh* shortcut = addSshShortcut(*m_View, m_SshPort,
+                                        QStringLiteral("@ZEL; exec %1 %2").arg(QStringLiteral(KESTREL_FAKEZRE), name));
     if (forwarded)
         shortcut->setParameter(QStringLiteral("portfwd"), QString::number(freePorts(1)));
-    ConnectionStrings rules;
-    addDefaultConnectionStrings(rules);
-    rules.prepend({QStringLiteral("(yes/no"), ConnectionString::ReturnString, {QStringLiteral("yes")}, true});
-    shortcut->setConnectionStrings(rules);
-    m_View->registry()->addShortcut(shortcut);
     m_View->registry()->fillShortcutList(m_View->findChild<QTreeWidget*>(QStringLiteral("lvShortcuts")), nullptr);
 
     auto* shortcuts = m_View->findChild<QTreeWidget*>(QStringLiteral("lvShortcuts"));
@@ -268,5 +343,92 @@ void TestTerminalX11::sshLogin()
     QVERIFY(colours(screenshot(shown.rect)) < colours(withWindow));
 }
 
-QTEST_MAIN(TestTerminalX11)
+void TestTerminalX11::windowSizeReachesServer()
+{
+    // The server's terminal has the rows and columns of the window, and
+    // follows when the window is resized; its type is the plain one the
+    // window shows, whatever type is asked for.
+    QProcess rezivi;
+    QByteArray output;
+    connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
+    rezivi.start(QStringLiteral(KESTREL_BIN_DIR "/rezivi"),
+                 {"-P", "SSH", "-H", loopback, "-p", QString::number(m_SshPort), "-u", "root", "-t", "2", "-c",
+                  "echo \"TERM=$TERM.\"; while echo \"size=$(stty size).\"; do read line || exit; done"});
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains('\n'), patience);
+    platform::TerminalLink link;
+    link.setHandle(output.left(output.indexOf('\n')).toUInt());
+    const auto type = [&link, this](const QByteArray& text) {
+        link.send(platform::TerminalLink::Text, text, this, {});
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("TERM=") || output.contains("(yes/no"), patience);
+    // The host-key question of a first login.
+    if (!output.contains("TERM="))
+        type("yes\r");
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("TERM=dumb."), patience);
+    Geometry shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = visibleWindow(rezivi.processId())).found, patience);
+    const QString window =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(rezivi.processId())})
+            .section(u'\n', 0, 0);
+    for (const QSize size : {QSize(900, 700), QSize(420, 260)}) {
+        QVERIFY(XInput::run(
+            {QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())}));
+        // The same window here has the grid the server must be told.
+        rezivi::TerminalWindow same(QStringLiteral("same"));
+        same.resize(size);
+        same.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&same));
+        QTRY_VERIFY(same.rows() != rezivi::TerminalWindow::initialRows);
+        const QByteArray expected = QStringLiteral("size=%1 %2.").arg(same.rows()).arg(same.columns()).toUtf8();
+        // Asked again until the resize has reached the server.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         output.clear();
+                         type("\r");
+                         return QTest::qWaitFor([&] { return output.contains(expected); }, 500);
+                     },
+                     patience),
+                 expected.constData());
+    }
+    rezivi.terminate();
+    QVERIFY(rezivi.waitForFinished(patience));
+}
+
+void TestTerminalX11::hiddenSessionEndsWithClient()
+{
+    // A client logged in through a hidden terminal is killed: its terminal
+    // program, ssh and the session's shell on the server end with it.
+    const QString pidFile = m_Directory.filePath(QStringLiteral("login.pid"));
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(loginPortVariable), QString::number(m_SshPort));
+    environment.insert(QString::fromLatin1(loginPidFileVariable), pidFile);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QCoreApplication::applicationFilePath(), {});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), patience);
+    const qint64 shell = readAll(pidFile).trimmed().toLongLong();
+    const qint64 terminal = childOf(client.processId(), "rezivi");
+    const qint64 ssh = childOf(terminal, "ssh");
+    QVERIFY(processRuns(shell));
+    QVERIFY(processRuns(terminal));
+    QVERIFY(processRuns(ssh));
+    QCOMPARE(::kill(pid_t(client.processId()), SIGKILL), 0);
+    QVERIFY(client.waitForFinished(patience));
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(terminal), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(ssh), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(shell), patience);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(loginPortVariable))
+        return runLoginClient();
+    TestTerminalX11 test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_terminal_x11.moc"

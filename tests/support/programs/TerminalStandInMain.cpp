@@ -1,11 +1,13 @@
 // A stand-in for the terminal program: prints a handle, records its
 // arguments and every message of its link, and plays scripted output.
 //
-// Each start takes the next run number N in $STANDIN_DIR (the file run-N,
-// which it fills: "pid <pid>", one "arg <argument>" per argument, then one
-// line per message: "text <payload>", "show", "hide"; values
-// percent-encoded) and plays script-N, else script, else "handle". Script
-// lines:
+// Each start takes the next run number N in $STANDIN_DIR (it makes the file
+// slot-N), records its run in the file run-N ("pid <pid>", one "arg
+// <argument>" per argument, then one line per message: "text <payload>",
+// "show", "hide"; values percent-encoded) and plays script-N, else script,
+// else "handle". run-N is written whole each time (a new file renamed over
+// it), so a reader finds all of a record or none: once it exists, it holds
+// every argument. Script lines:
 //   handle              print a handle and listen on it
 //   handle-late <file>  print a handle, listen on it only once the file exists
 //   nohandle            print a first line that is no number
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,16 +39,17 @@ public:
         : m_Directory(directory)
     {
         for (m_Run = 1;; ++m_Run) {
-            const QByteArray path = QFile::encodeName(runFile());
+            const QByteArray path = QFile::encodeName(m_Directory + QStringLiteral("/slot-%1").arg(m_Run));
             const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
             if (fd >= 0) {
                 ::close(fd);
                 break;
             }
         }
-        record("pid " + QByteArray::number(QCoreApplication::applicationPid()));
+        m_Record = "pid " + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
         for (const QString& argument : QCoreApplication::arguments().mid(1))
-            record("arg " + argument.toUtf8().toPercentEncoding());
+            m_Record += "arg " + argument.toUtf8().toPercentEncoding() + '\n';
+        saveRecord();
         QFile script(m_Directory + QStringLiteral("/script-%1").arg(m_Run));
         if (!script.exists())
             script.setFileName(m_Directory + QStringLiteral("/script"));
@@ -72,9 +76,17 @@ private:
 
     void record(const QByteArray& line)
     {
-        QFile file(runFile());
-        if (file.open(QIODevice::Append))
-            file.write(line + '\n');
+        m_Record += line + '\n';
+        saveRecord();
+    }
+
+    void saveRecord()
+    {
+        QSaveFile file(runFile());
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(m_Record);
+            file.commit();
+        }
     }
 
     static void print(const QByteArray& bytes)
@@ -135,6 +147,7 @@ private:
 
     QString m_Directory;
     int m_Run = 1;
+    QByteArray m_Record;
     QStringList m_Script;
     qsizetype m_Line = 0;
     QList<QByteArray> m_Texts;
