@@ -200,6 +200,7 @@ void ControllerAS::firstGet()
         return;
     m_GetHeader.setRequest(httpWords::GET, joinPath(QLatin1String("ja/r/") + pathPart(m_Application)) + queryPart(),
                            m_ServerUrlText, 1, 1);
+    m_GetClient->setAnswerMayBeHeld(false);
     m_GetRequestId = m_GetClient->request(m_GetHeader);
 }
 
@@ -211,6 +212,9 @@ void ControllerAS::pollingGet()
                          + QLatin1Char('/') + QString::number(m_GetSequence);
     ++m_GetSequence;
     m_GetHeader.setRequest(httpWords::GET, joinPath(path), m_ServerUrlText, 1, 1);
+    // The server answers a poll when the application has something to say;
+    // until its first answer came, it is waited for only so long.
+    m_GetClient->setAnswerMayBeHeld(m_Registered);
     m_GetRequestId = m_GetClient->request(m_GetHeader);
 }
 
@@ -363,13 +367,17 @@ void ControllerAS::askAgainAfterEmptyAnswer()
             QTimer::singleShot(pause, this, &ControllerAS::firstGet);
             return;
         }
-        PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(),
-                                       tr("Error GET : ") + tr("The server's answer was empty"));
-        closeConnection();
+        failGet(tr("The server's answer was empty"));
         return;
     }
     --m_GetSequence;
     QTimer::singleShot(pause, this, &ControllerAS::pollingGet);
+}
+
+void ControllerAS::failGet(const QString& reason)
+{
+    PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), tr("Error GET : ") + reason);
+    closeConnection();
 }
 
 void ControllerAS::deliverData()

@@ -76,6 +76,8 @@ private:
     void firstGet();
     void pollingGet();
     void askAgainAfterEmptyAnswer();
+    // The application ends with a box saying why.
+    void failGet(const QString& reason);
     void post(const QByteArray& body);
     void takeLine(const QString& line, bool& dataLine);
     void openTask(const QString& task);

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void controlLines();
     void failuresAreShown_data();
     void failuresAreShown();
+    void heldPollWaitsForTheApplication();
     void windowShowsAndTypedValueReachesServer();
     void childTaskIsListed();
     void serverTextsArePlain();
@@ -121,6 +122,7 @@ private:
 void TestControllerAS::init()
 {
     m_Client = std::make_unique<ClientHarness>();
+    AppSettings::instance()->removeEntry(FHttp::timeoutKey());
 }
 
 void TestControllerAS::cleanup()
@@ -392,12 +394,15 @@ void TestControllerAS::failuresAreShown_data()
                                             << QStringLiteral("Service unavailable");
     QTest::newRow("failed GET") << QByteArray("HTTP/1.1 503 Busy\r\ncontent-length: 0\r\n\r\n")
                                 << QStringLiteral("Error GET : error 503");
+    QTest::newRow("no answer") << QByteArray()
+                               << QStringLiteral("Error GET : No answer from the server for 0.3 seconds");
 }
 
 void TestControllerAS::failuresAreShown()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, text);
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
     ScriptedHttpPeer peer;
     peer.answer(answer);
     QPointer<ControllerAS> controller = applicationAt(peer.port());
@@ -405,6 +410,24 @@ void TestControllerAS::failuresAreShown()
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().caption, QStringLiteral("Corvane Desktop Client"));
     QCOMPARE(m_Client->prompter().asked().first().text, text);
+    QTest::qWait(100);
+    QCOMPARE(peer.requests().size(), 1);
+}
+
+// Once the application is there, the server answers a poll when it has
+// something to say, however long that takes; before, it is waited for only so long.
+void TestControllerAS::heldPollWaitsForTheApplication()
+{
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForHeldGet(task));
+    QTest::qWait(1000);
+    QVERIFY(controller);
+    QCOMPARE(m_Client->prompter().asked().size(), 0);
+    pyx.send(task, tree);
+    QTRY_VERIFY(controller && controller->view().rootNode());
 }
 
 void TestControllerAS::windowShowsAndTypedValueReachesServer()
