@@ -342,6 +342,11 @@ void ControllerAS::requestFinishedGET(int id, bool error)
         closeConnection();
         return;
     }
+    // Without task identifiers there is nothing to poll.
+    if (!m_Registered && m_TaskId1.isEmpty() && m_TaskId2.isEmpty()) {
+        failGet(tr("The server's answer named no task"));
+        return;
+    }
     showErrorText(true);
     if (!m_Registered) {
         m_Registered = true;

@@ -394,6 +394,10 @@ void TestControllerAS::failuresAreShown_data()
                                             << QStringLiteral("Service unavailable");
     QTest::newRow("failed GET") << QByteArray("HTTP/1.1 503 Busy\r\ncontent-length: 0\r\n\r\n")
                                 << QStringLiteral("Error GET : error 503");
+    // Nothing to poll: the application is not left polling without a task.
+    QTest::newRow("answer without task") << QByteArray(
+        "HTTP/1.1 200 OK\r\ncontent-length: 26\r\n\r\n##VERSION=1.32\nclient\\012\n")
+                                         << QStringLiteral("Error GET : The server's answer named no task");
     QTest::newRow("no answer") << QByteArray()
                                << QStringLiteral("Error GET : No answer from the server for 0.3 seconds");
 }
