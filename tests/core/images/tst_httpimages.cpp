@@ -204,7 +204,8 @@ void TestHttpImages::pictureOverTheLimitLetsOthersThrough()
     AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 1024 * 1024);
     const QByteArray big = png(qRgb(9, 9, 9)) + QByteArray(2 * 1024 * 1024, 'b');
     m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG1"), big);
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG2"), big);
+    // Announced, and streamed without a length.
+    m_Pyx->serveFileChunked(QStringLiteral("/tvl/pics/BIG2"), big);
     m_Pyx->serveFile(QStringLiteral("/tvl/pics/OK3"), png(qRgb(30, 60, 90)));
     QVERIFY(application({QStringLiteral("BIG1"), QStringLiteral("BIG2"), QStringLiteral("OK3")}));
     QTRY_VERIFY(picture(3) && picture(3)->imageName() == QLatin1String("OK3"));
