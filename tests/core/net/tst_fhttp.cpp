@@ -279,6 +279,8 @@ void TestFHttp::brokenBodies_data()
         << QByteArray("HTTP/1.1 200 OK\r\n")
                + QByteArray("x-a: 0123456789012345678901234567890123456789\r\n").repeated(2000)
         << false << 5 << QStringLiteral("Invalid HTTP response header");
+    QTest::newRow("interim answers without end") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(5000) << false
+                                                 << 5 << QStringLiteral("Invalid HTTP response header");
     QTest::newRow("bad status line") << QByteArray("HTTP/1.1 OK\r\n\r\n") << false << 5
                                      << QStringLiteral("Invalid HTTP response header");
     QTest::newRow("bad length") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 1x\r\n\r\nx") << false << 5
