@@ -51,13 +51,17 @@ QByteArray answerBytes(const QByteArray& bytes)
     return end < 0 ? bytes : bytes.left(end);
 }
 
-// A text of the server as a box shows it: its head, saying so when the rest is left out.
+// A text of the server as a box shows it: its head, saying so when the rest
+// is left out. A character of two units is not cut in half.
 QString shownText(const QString& text, bool cut)
 {
     if (!cut && text.size() <= ControllerAS::maximumShownText)
         return text;
-    return text.left(ControllerAS::maximumShownText) + QLatin1String("\n\n")
-           + ControllerAS::tr("(The text was cut after %1 characters.)").arg(ControllerAS::maximumShownText);
+    qsizetype size = qMin(text.size(), ControllerAS::maximumShownText);
+    if (size < text.size() && size > 0 && text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size) + QLatin1String("\n\n")
+           + ControllerAS::tr("(The text was cut after %1 characters.)").arg(size);
 }
 
 // The URL's text without its password, which is never shown, logged or
@@ -443,12 +447,19 @@ void ControllerAS::showErrorText(bool throughCodec)
 {
     if (m_ErrorText.isEmpty())
         return;
-    // Only the head is decoded: an escape takes four characters.
+    // Only the head is decoded, enough bytes for the characters shown; a
+    // character that the head cuts short is left out rather than garbled.
     const QString errorText = std::exchange(m_ErrorText, QString());
-    const qsizetype head = 4 * maximumShownText;
-    const QByteArray bytes = pyxCoding::decodeDataLine(errorText.left(head));
-    const QString text = shownText(throughCodec && codec() ? codec()->toUnicode(bytes) : QString::fromLatin1(bytes),
-                                   errorText.size() > head);
+    bool cut = false;
+    const QByteArray bytes = pyxCoding::decodeDataLineHead(errorText, 4 * maximumShownText, &cut);
+    QString decoded;
+    if (!throughCodec || !codec())
+        decoded = QString::fromLatin1(bytes);
+    else if (cut)
+        decoded = std::unique_ptr<QTextDecoder>(codec()->makeDecoder())->toUnicode(bytes);
+    else
+        decoded = codec()->toUnicode(bytes);
+    const QString text = shownText(decoded, cut);
     m_ShowingMessage = true;
     PromptQueue::Box box;
     box.icon = Prompter::Warning;

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void endlessAnswerFails_data();
     void endlessAnswerFails();
     void longAnswerWithoutVersionIsCut();
+    void longTextCutBetweenCharacters_data();
+    void longTextCutBetweenCharacters();
     void emptyFirstAnswerAsksFirstAgain();
     void passwordStaysOutOfUrls();
     void fileGetWaitsForSlowServer();
@@ -530,6 +532,37 @@ void TestControllerAS::longAnswerWithoutVersionIsCut()
     QVERIFY2(shown.size() < 3000, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.startsWith(QString::fromLatin1(text.left(ControllerAS::maximumShownText))));
     QVERIFY(shown.endsWith(QStringLiteral("(The text was cut after 2000 characters.)")));
+}
+
+// A long text of the server in the application's character set: the box
+// shows its head, cut between characters, and says where.
+void TestControllerAS::longTextCutBetweenCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString note = QStringLiteral("\n\n(The text was cut after %1 characters.)");
+    const QString euros(3000, QChar(0x20AC));
+    QTest::newRow("characters of three bytes")
+        << QString(10, QLatin1Char('a')) + euros << QString(10, QLatin1Char('a')) + euros.left(1990) + note.arg(2000);
+    QTest::newRow("characters of two units")
+        << QString(1999, QLatin1Char('a')) + QStringLiteral("\U0001F600").repeated(600)
+        << QString(1999, QLatin1Char('a')) + note.arg(1999);
+}
+
+void TestControllerAS::longTextCutBetweenCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    PyxServer pyx;
+    FakeZre::Meta meta;
+    meta.encoding = QStringLiteral("UTF-8");
+    pyx.send(task, FakeZre::metaCommand(meta).toLatin1());
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), serverUrl(pyx), QStringLiteral("orders"), false, 0, QString());
+    QVERIFY(waitForRegistration(controller));
+    pyx.answer(task, "##DAT2=" + PyxServer::dataLine(text.toUtf8()) + '\n');
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text, shown);
 }
 
 // Without task identifiers there is nothing to poll: the first GET is asked
