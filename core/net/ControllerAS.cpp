@@ -330,6 +330,11 @@ void ControllerAS::readyReadGET()
 void ControllerAS::readyReadPOST()
 {
     m_PostAnswer += answerBytes(m_PostClient->readAll());
+    // Answers kept while a box is open count together, as one answer.
+    if (quint64(m_PostAnswer.size()) > m_PostClient->bodyLimit()) {
+        m_PostAnswer.clear();
+        endWithBox(tr("Error Post : ") + FHttp::tr("Answer larger than %1 bytes").arg(m_PostClient->bodyLimit()));
+    }
 }
 
 void ControllerAS::requestFinishedGET(int id, bool error)
@@ -348,7 +353,7 @@ void ControllerAS::requestFinishedGET(int id, bool error)
     }
     // Without task identifiers there is nothing to poll.
     if (!m_Registered && m_TaskId1.isEmpty() && m_TaskId2.isEmpty()) {
-        failGet(tr("The server's answer named no task"));
+        endWithBox(tr("Error GET : ") + tr("The server's answer named no task"));
         return;
     }
     showErrorText(true);
@@ -376,16 +381,16 @@ void ControllerAS::askAgainAfterEmptyAnswer()
             QTimer::singleShot(pause, this, &ControllerAS::firstGet);
             return;
         }
-        failGet(tr("The server's answer was empty"));
+        endWithBox(tr("Error GET : ") + tr("The server's answer was empty"));
         return;
     }
     --m_GetSequence;
     QTimer::singleShot(pause, this, &ControllerAS::pollingGet);
 }
 
-void ControllerAS::failGet(const QString& reason)
+void ControllerAS::endWithBox(const QString& text)
 {
-    PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), tr("Error GET : ") + reason);
+    PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), text);
     closeConnection();
 }
 
@@ -433,11 +438,11 @@ void ControllerAS::requestFailed(FHttp* client, bool error, const QString& prefi
 {
     if (!error || m_Destroying || isClosed())
         return;
-    if (client->error() == FHttp::CertificateRefused) {
-        m_Silent = true;
-    } else {
-        PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), prefix + client->errorString());
+    if (client->error() != FHttp::CertificateRefused) {
+        endWithBox(prefix + client->errorString());
+        return;
     }
+    m_Silent = true;
     closeConnection();
 }
 

@@ -77,7 +77,7 @@ private:
     void pollingGet();
     void askAgainAfterEmptyAnswer();
     // The application ends with a box saying why.
-    void failGet(const QString& reason);
+    void endWithBox(const QString& text);
     void post(const QByteArray& body);
     void takeLine(const QString& line, bool& dataLine);
     void openTask(const QString& task);

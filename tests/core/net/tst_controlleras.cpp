@@ -103,6 +103,7 @@ private Q_SLOTS:
     void serverTextsArePlain();
     void endlessAnswerFails_data();
     void endlessAnswerFails();
+    void postAnswersKeptWhileBoxIsOpenAreCapped();
     void longAnswerWithoutVersionIsCut();
     void longTextCutBetweenCharacters_data();
     void longTextCutBetweenCharacters();
@@ -125,6 +126,7 @@ void TestControllerAS::init()
 {
     m_Client = std::make_unique<ClientHarness>();
     AppSettings::instance()->removeEntry(FHttp::timeoutKey());
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
 }
 
 void TestControllerAS::cleanup()
@@ -517,6 +519,40 @@ void TestControllerAS::endlessAnswerFails()
     QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : Answer larger than 4194304 bytes"));
     QTRY_COMPARE(peer.closedByClient(), 1);
     AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
+}
+
+// Answers to events that come while a box of the application is open are
+// kept, to be read with the next; together they are held to the limit of
+// one answer.
+void TestControllerAS::postAnswersKeptWhileBoxIsOpenAreCapped()
+{
+    AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 1024 * 1024);
+    LoopingPrompter prompter;
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    const QByteArray large = "##DAT1=" + QByteArray(600 * 1024, 'x') + '\n';
+    for (int i = 0; i < 3; ++i)
+        pyx.answerPost(task, large);
+    bool postsAnswered = false;
+    bool boxOpened = false;
+    // Inside the first box only.
+    prompter.whileOpen = [&] {
+        if (std::exchange(boxOpened, true))
+            return;
+        for (int i = 0; i < 3 && controller; ++i)
+            controller->writeData("event", 5);
+        postsAnswered = QTest::qWaitFor([&] { return !controller || pyx.posts(task).size() >= 4; }, 5000);
+        QTest::qWait(200);
+    };
+    pyx.answer(task, "##DAT2=Please note\n");
+    QTRY_VERIFY(postsAnswered);
+    QTRY_VERIFY(!controller);
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
+    QTRY_COMPARE(prompter.asked().size(), 2);
+    QCOMPARE(prompter.asked().at(0).text, QStringLiteral("Please note"));
+    QCOMPARE(prompter.asked().at(1).text, QStringLiteral("Error Post : Answer larger than 1048576 bytes"));
 }
 
 // An answer without "##VERSION=" is shown, but only its head.
