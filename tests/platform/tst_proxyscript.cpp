@@ -5,6 +5,7 @@
 // process of its own: the first script loaded is the process's.)
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,11 @@
 
 #include "platform/ProxyScript.h"
 #include "tests/support/ProcessProbe.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ProxyScript;
 
@@ -49,6 +55,7 @@ private Q_SLOTS:
     void greedyScriptGetsNoMemory();
     void endlessAnswerStopsTheScript();
     void runnerThatCannotRun();
+    void runnerEndsWithItsStarter();
 
 private:
     QObject m_Context;
@@ -179,6 +186,34 @@ void TestProxyScript::runnerThatCannotRun()
     QTRY_VERIFY_WITH_TIMEOUT(lookup.answered, ProxyScript::answerTimeout / 2);
     QCOMPARE(lookup.answer, QString());
     ProxyScript::setRunnerDirectory(QStringLiteral(KESTREL_PAC_DIR));
+}
+
+// The runner ends with the process that started it, however that ends,
+// even while it waits for a script that never comes (its input, a pipe that
+// this test holds, stays open).
+void TestProxyScript::runnerEndsWithItsStarter()
+{
+    QTemporaryDir directory;
+    const QByteArray pipe = QFile::encodeName(directory.filePath(QStringLiteral("input")));
+    QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+    const int input = ::open(pipe.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(input >= 0);
+    QProcess starter;
+    starter.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("\"$0\" < \"$1\" & echo $!; exec sleep 30"),
+                   ProxyScript::runnerProgram(), QFile::decodeName(pipe)});
+    QVERIFY(starter.waitForReadyRead(5000));
+    const qint64 runner = starter.readLine().trimmed().toLongLong();
+    QVERIFY(runner > 0);
+    QTest::qWait(200);
+    QVERIFY(isRunning(runner));
+    starter.kill();
+    QVERIFY(starter.waitForFinished(5000));
+    const bool ended = QTest::qWaitFor([runner] { return !isRunning(runner); }, 2000);
+    if (!ended)
+        ::kill(pid_t(runner), SIGKILL);
+    ::close(input);
+    QVERIFY(ended);
 }
 
 QTEST_GUILESS_MAIN(TestProxyScript)
