@@ -625,11 +625,12 @@ void FHttp::closeConnection()
 
 // Waiting on the server
 
+// A proxy answers the opening of a tunnel at once, whoever is behind it.
 void FHttp::awaitPeer()
 {
     const bool sentWhole =
         m_State == Sending && m_Socket->bytesToWrite() == 0 && m_Socket->encryptedBytesToWrite() == 0;
-    if (m_AnswerMayBeHeld && sentWhole)
+    if (m_AnswerMayBeHeld && sentWhole && m_Current.method() != httpWords::CONNECT)
         m_SilenceTimer.stop();
     else
         m_SilenceTimer.start(m_Timeout);
