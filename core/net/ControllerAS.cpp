@@ -27,6 +27,8 @@ const QString data2Line = QStringLiteral("##DAT2=");
 const QString errorLine = QStringLiteral("##ERROR=");
 const QByteArray interruptBody = QByteArrayLiteral("ACTION=INTERRUPT");
 const QByteArray dataPrefix = QByteArrayLiteral("DAT=");
+// Tasks that servers opened and that run now, in the whole process.
+int g_RunningTasks = 0;
 
 QString boxCaption()
 {
@@ -101,6 +103,7 @@ ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QSt
     m_TaskId2 = taskId2;
     m_GetSequence = getSequence;
     m_FirstController = false;
+    ++g_RunningTasks;
     start();
 }
 
@@ -109,6 +112,8 @@ ControllerAS::~ControllerAS()
     m_Destroying = true;
     m_GetClient.reset();
     m_PostClient.reset();
+    if (!m_FirstController)
+        --g_RunningTasks;
 }
 
 // Connecting
@@ -308,6 +313,13 @@ void ControllerAS::takeLine(const QString& line, bool& dataLine)
 
 void ControllerAS::openTask(const QString& task)
 {
+    // However many an answer names, each is a connection of its own.
+    if (g_RunningTasks >= maximumTasks) {
+        PromptQueue::instance().inform(
+            nullptr, Prompter::Warning, boxCaption(),
+            tr("The server opened more than %1 tasks: no more are opened").arg(maximumTasks));
+        return;
+    }
     const QString first = task.section(QLatin1Char('.'), 0, 0);
     const QString second = task.section(QLatin1Char('.'), 1, -2);
     const int sequence = task.section(QLatin1Char('.'), -1).toInt();

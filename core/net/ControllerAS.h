@@ -29,6 +29,8 @@ public:
     static constexpr int firstGetTries = 5;
     // The longest text of the server shown in a box.
     static constexpr qsizetype maximumShownText = 2000;
+    // The most tasks opened by servers that run at once in the process.
+    static constexpr int maximumTasks = 64;
 
     // The application of a shortcut.
     ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& application, bool mayRememberPassword,

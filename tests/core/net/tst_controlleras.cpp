@@ -100,6 +100,7 @@ private Q_SLOTS:
     void heldPollWaitsForTheApplication();
     void windowShowsAndTypedValueReachesServer();
     void childTaskIsListed();
+    void tasksOpenedAtOnceAreBounded();
     void serverTextsArePlain();
     void endlessAnswerFails_data();
     void endlessAnswerFails();
@@ -479,6 +480,50 @@ void TestControllerAS::childTaskIsListed()
     auto* child = qobject_cast<ControllerAS*>(m_Client->view().registry()->findApplication(QStringLiteral("2")));
     QVERIFY(child);
     QVERIFY(child->isRegistered());
+}
+
+// One answer may open many tasks, but no more run at once than the bound:
+// the others are refused with a box.
+void TestControllerAS::tasksOpenedAtOnceAreBounded()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QByteArray lines;
+    for (int i = 0; i < ControllerAS::maximumTasks + 10; ++i)
+        lines += "##NEWTASK=" + QByteArray::number(100 + i) + ".1.2\n";
+    pyx.answer(task, lines);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(
+        m_Client->prompter().asked().first().text,
+        QStringLiteral("The server opened more than %1 tasks: no more are opened").arg(ControllerAS::maximumTasks));
+    const auto polledTasks = [&pyx] {
+        QSet<QString> tasks;
+        for (const QString& path : pyx.paths())
+            if (path.startsWith(QLatin1String("/ja/sua/")) && !path.startsWith(QLatin1String("/ja/sua/10/")))
+                tasks.insert(path.section(QLatin1Char('/'), 3, 4));
+        return tasks.size();
+    };
+    QTRY_COMPARE(polledTasks(), ControllerAS::maximumTasks);
+    QTest::qWait(100);
+    QCOMPARE(polledTasks(), ControllerAS::maximumTasks);
+    QVERIFY(controller);
+    // The tasks end, without a word: a new one may run again (and ends too).
+    for (int i = 0; i < ControllerAS::maximumTasks; ++i)
+        pyx.answer(QStringLiteral("%1.1").arg(100 + i), "##CLOSED\n");
+    pyx.answer(QStringLiteral("300.1"), "##CLOSED\n");
+    QTRY_VERIFY([&pyx] {
+        for (int i = 0; i < ControllerAS::maximumTasks; ++i)
+            if (pyx.heldGets(QStringLiteral("%1.1").arg(100 + i)) > 0)
+                return false;
+        return true;
+    }());
+    QTest::qWait(100);
+    pyx.answer(task, "##NEWTASK=300.1.2\n");
+    QTRY_COMPARE(polledTasks(), ControllerAS::maximumTasks + 1);
+    QTRY_COMPARE(pyx.heldGets(QStringLiteral("300.1")), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_Client->prompter().asked().size(), 1);
 }
 
 void TestControllerAS::serverTextsArePlain()
