@@ -57,10 +57,12 @@ bool ProxyScript::load(const QByteArray& script)
     m_Runner->setProcessChannelMode(QProcess::SeparateChannels);
     m_Runner->setStandardErrorFile(QProcess::nullDevice());
     connect(m_Runner, &QProcess::readyReadStandardOutput, this, &ProxyScript::readAnswers);
-    connect(m_Runner, &QProcess::finished, this, &ProxyScript::stop);
+    connect(m_Runner, &QProcess::finished, this, [this] { stop("ended"); });
     connect(m_Runner, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
-            stop();
+        if (error == QProcess::FailedToStart)
+            stop("could not be started");
+        else if (error == QProcess::Crashed)
+            stop("ended");
     });
     m_Runner->start(runnerProgram(), QStringList());
     // Written as the runner starts; a runner that cannot start answers nothing.
@@ -82,24 +84,33 @@ void ProxyScript::findProxy(const QString& url, const QString& host, QObject* co
     m_Runner->write(urlBytes + '\n' + hostBytes + '\n');
     QTimer::singleShot(answerTimeout, this, [this, job] {
         if (m_Asked.contains(job))
-            stop();
+            stop("did not answer in time");
     });
 }
 
 void ProxyScript::readAnswers()
 {
     while (m_Runner && m_Runner->canReadLine()) {
-        const QString text = QString::fromUtf8(m_Runner->readLine()).trimmed();
+        const QByteArray line = m_Runner->readLine(maximumAnswer + 1);
+        if (line.size() > maximumAnswer) {
+            stop("gave too long an answer");
+            return;
+        }
         if (!m_Asked.isEmpty())
-            answer(m_Asked.takeFirst(), text);
+            answer(m_Asked.takeFirst(), QString::fromUtf8(line).trimmed());
     }
+    // A line without end is not waited for.
+    if (m_Runner && m_Runner->bytesAvailable() > maximumAnswer)
+        stop("gave too long an answer");
 }
 
-void ProxyScript::stop()
+void ProxyScript::stop(const char* why)
 {
     if (m_Stuck)
         return;
     m_Stuck = true;
+    qWarning("The proxy script's runner %s %s: no proxy is used for the rest of the run", qPrintable(runnerProgram()),
+             why);
     if (m_Runner) {
         m_Runner->disconnect(this);
         m_Runner->kill();

@@ -24,6 +24,8 @@ public:
     static constexpr int answerTimeout = 5000;
     // Larger scripts are not run.
     static constexpr qsizetype maximumSize = 1024 * 1024;
+    // A script whose answer is longer is stopped.
+    static constexpr qsizetype maximumAnswer = 64 * 1024;
 
     using Answered = std::function<void(const QString& answer)>;
 
@@ -54,8 +56,8 @@ private:
 
     ProxyScript();
     void readAnswers();
-    // The runner is stopped; what waits is answered with no proxy.
-    void stop();
+    // The runner is stopped, saying why; what waits is answered with no proxy.
+    void stop(const char* why);
     void answerLater(quint64 job);
     void answer(quint64 job, const QString& text);
 

@@ -113,8 +113,8 @@ void HTTPFileRetriever::finished(bool error)
     const FHttp::Error httpError = m_Http ? m_Http->error() : FHttp::NoError;
     if (error
         && (m_Failed || httpError == FHttp::HostNotFound || httpError == FHttp::ConnectionRefused
-            || httpError == FHttp::CertificateRefused)) {
-        // The host cannot be reached: none of its images is asked for now.
+            || httpError == FHttp::CertificateRefused || httpError == FHttp::TimedOut)) {
+        // The host cannot be reached, or keeps it waiting: none of its images is asked for now.
         m_Loader->dropHost(host());
         deliverAll(QPixmap());
         return;

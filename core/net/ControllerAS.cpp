@@ -27,6 +27,8 @@ const QString data2Line = QStringLiteral("##DAT2=");
 const QString errorLine = QStringLiteral("##ERROR=");
 const QByteArray interruptBody = QByteArrayLiteral("ACTION=INTERRUPT");
 const QByteArray dataPrefix = QByteArrayLiteral("DAT=");
+// Tasks that servers opened and that run now, in the whole process.
+int g_RunningTasks = 0;
 
 QString boxCaption()
 {
@@ -51,13 +53,17 @@ QByteArray answerBytes(const QByteArray& bytes)
     return end < 0 ? bytes : bytes.left(end);
 }
 
-// A text of the server as a box shows it: its head, saying so when the rest is left out.
+// A text of the server as a box shows it: its head, saying so when the rest
+// is left out. A character of two units is not cut in half.
 QString shownText(const QString& text, bool cut)
 {
     if (!cut && text.size() <= ControllerAS::maximumShownText)
         return text;
-    return text.left(ControllerAS::maximumShownText) + QLatin1String("\n\n")
-           + ControllerAS::tr("(The text was cut after %1 characters.)").arg(ControllerAS::maximumShownText);
+    qsizetype size = qMin(text.size(), ControllerAS::maximumShownText);
+    if (size < text.size() && size > 0 && text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size) + QLatin1String("\n\n")
+           + ControllerAS::tr("(The text was cut after %1 characters.)").arg(size);
 }
 
 // The URL's text without its password, which is never shown, logged or
@@ -97,6 +103,7 @@ ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QSt
     m_TaskId2 = taskId2;
     m_GetSequence = getSequence;
     m_FirstController = false;
+    ++g_RunningTasks;
     start();
 }
 
@@ -105,6 +112,8 @@ ControllerAS::~ControllerAS()
     m_Destroying = true;
     m_GetClient.reset();
     m_PostClient.reset();
+    if (!m_FirstController)
+        --g_RunningTasks;
 }
 
 // Connecting
@@ -200,6 +209,7 @@ void ControllerAS::firstGet()
         return;
     m_GetHeader.setRequest(httpWords::GET, joinPath(QLatin1String("ja/r/") + pathPart(m_Application)) + queryPart(),
                            m_ServerUrlText, 1, 1);
+    m_GetClient->setAnswerMayBeHeld(false);
     m_GetRequestId = m_GetClient->request(m_GetHeader);
 }
 
@@ -211,6 +221,9 @@ void ControllerAS::pollingGet()
                          + QLatin1Char('/') + QString::number(m_GetSequence);
     ++m_GetSequence;
     m_GetHeader.setRequest(httpWords::GET, joinPath(path), m_ServerUrlText, 1, 1);
+    // The server answers a poll when the application has something to say;
+    // until its first answer came, it is waited for only so long.
+    m_GetClient->setAnswerMayBeHeld(m_Registered);
     m_GetRequestId = m_GetClient->request(m_GetHeader);
 }
 
@@ -300,6 +313,13 @@ void ControllerAS::takeLine(const QString& line, bool& dataLine)
 
 void ControllerAS::openTask(const QString& task)
 {
+    // However many an answer names, each is a connection of its own.
+    if (g_RunningTasks >= maximumTasks) {
+        PromptQueue::instance().inform(
+            nullptr, Prompter::Warning, boxCaption(),
+            tr("The server opened more than %1 tasks: no more are opened").arg(maximumTasks));
+        return;
+    }
     const QString first = task.section(QLatin1Char('.'), 0, 0);
     const QString second = task.section(QLatin1Char('.'), 1, -2);
     const int sequence = task.section(QLatin1Char('.'), -1).toInt();
@@ -322,6 +342,11 @@ void ControllerAS::readyReadGET()
 void ControllerAS::readyReadPOST()
 {
     m_PostAnswer += answerBytes(m_PostClient->readAll());
+    // Answers kept while a box is open count together, as one answer.
+    if (quint64(m_PostAnswer.size()) > m_PostClient->bodyLimit()) {
+        m_PostAnswer.clear();
+        endWithBox(tr("Error Post : ") + FHttp::tr("Answer larger than %1 bytes").arg(m_PostClient->bodyLimit()));
+    }
 }
 
 void ControllerAS::requestFinishedGET(int id, bool error)
@@ -336,6 +361,11 @@ void ControllerAS::requestFinishedGET(int id, bool error)
     const QString answer = QString::fromLatin1(std::exchange(m_GetAnswer, QByteArray()));
     if (!parseResponse(answer)) {
         closeConnection();
+        return;
+    }
+    // Without task identifiers there is nothing to poll.
+    if (!m_Registered && m_TaskId1.isEmpty() && m_TaskId2.isEmpty()) {
+        endWithBox(tr("Error GET : ") + tr("The server's answer named no task"));
         return;
     }
     showErrorText(true);
@@ -363,13 +393,17 @@ void ControllerAS::askAgainAfterEmptyAnswer()
             QTimer::singleShot(pause, this, &ControllerAS::firstGet);
             return;
         }
-        PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(),
-                                       tr("Error GET : ") + tr("The server's answer was empty"));
-        closeConnection();
+        endWithBox(tr("Error GET : ") + tr("The server's answer was empty"));
         return;
     }
     --m_GetSequence;
     QTimer::singleShot(pause, this, &ControllerAS::pollingGet);
+}
+
+void ControllerAS::endWithBox(const QString& text)
+{
+    PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), text);
+    closeConnection();
 }
 
 void ControllerAS::deliverData()
@@ -416,11 +450,11 @@ void ControllerAS::requestFailed(FHttp* client, bool error, const QString& prefi
 {
     if (!error || m_Destroying || isClosed())
         return;
-    if (client->error() == FHttp::CertificateRefused) {
-        m_Silent = true;
-    } else {
-        PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), prefix + client->errorString());
+    if (client->error() != FHttp::CertificateRefused) {
+        endWithBox(prefix + client->errorString());
+        return;
     }
+    m_Silent = true;
     closeConnection();
 }
 
@@ -430,12 +464,19 @@ void ControllerAS::showErrorText(bool throughCodec)
 {
     if (m_ErrorText.isEmpty())
         return;
-    // Only the head is decoded: an escape takes four characters.
+    // Only the head is decoded, enough bytes for the characters shown; a
+    // character that the head cuts short is left out rather than garbled.
     const QString errorText = std::exchange(m_ErrorText, QString());
-    const qsizetype head = 4 * maximumShownText;
-    const QByteArray bytes = pyxCoding::decodeDataLine(errorText.left(head));
-    const QString text = shownText(throughCodec && codec() ? codec()->toUnicode(bytes) : QString::fromLatin1(bytes),
-                                   errorText.size() > head);
+    bool cut = false;
+    const QByteArray bytes = pyxCoding::decodeDataLineHead(errorText, 4 * maximumShownText, &cut);
+    QString decoded;
+    if (!throughCodec || !codec())
+        decoded = QString::fromLatin1(bytes);
+    else if (cut)
+        decoded = std::unique_ptr<QTextDecoder>(codec()->makeDecoder())->toUnicode(bytes);
+    else
+        decoded = codec()->toUnicode(bytes);
+    const QString text = shownText(decoded, cut);
     m_ShowingMessage = true;
     PromptQueue::Box box;
     box.icon = Prompter::Warning;

@@ -29,6 +29,8 @@ public:
     static constexpr int firstGetTries = 5;
     // The longest text of the server shown in a box.
     static constexpr qsizetype maximumShownText = 2000;
+    // The most tasks opened by servers that run at once in the process.
+    static constexpr int maximumTasks = 64;
 
     // The application of a shortcut.
     ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& application, bool mayRememberPassword,
@@ -76,6 +78,8 @@ private:
     void firstGet();
     void pollingGet();
     void askAgainAfterEmptyAnswer();
+    // The application ends with a box saying why.
+    void endWithBox(const QString& text);
     void post(const QByteArray& body);
     void takeLine(const QString& line, bool& dataLine);
     void openTask(const QString& task);

@@ -46,6 +46,7 @@ FHttp::FHttp(const Target& target, const Login& login, QObject* parent)
     , m_Target(target)
     , m_Login(login)
     , m_Socket(new QSslSocket(this))
+    , m_Timeout(configuredTimeout())
     , m_ServerUser(login.user)
     , m_ProxyUser(login.user)
     , m_ErrorText(tr("Unknown error"))
@@ -61,10 +62,18 @@ FHttp::FHttp(const Target& target, const Login& login, QObject* parent)
     connect(m_Socket, &QSslSocket::errorOccurred, this, &FHttp::slotError);
     connect(m_Socket, &QSslSocket::disconnected, this, &FHttp::slotClosed);
     connect(m_Socket, &QSslSocket::sslErrors, this, &FHttp::checkCertError);
-    connect(m_Socket, &QSslSocket::bytesWritten, this, &FHttp::bytesWritten);
+    connect(m_Socket, &QSslSocket::bytesWritten, this, [this] {
+        if (m_State == Sending)
+            awaitPeer();
+        Q_EMIT bytesWritten();
+    });
     m_IdleTimer.setSingleShot(true);
     m_IdleTimer.setInterval(0);
     connect(&m_IdleTimer, &QTimer::timeout, this, &FHttp::idleTimeout);
+    m_SilenceTimer.setSingleShot(true);
+    connect(&m_SilenceTimer, &QTimer::timeout, this, &FHttp::silenceTimeout);
+    m_AnswerTimer.setSingleShot(true);
+    connect(&m_AnswerTimer, &QTimer::timeout, this, &FHttp::answerTimeout);
 }
 
 FHttp::~FHttp()
@@ -89,6 +98,20 @@ quint64 FHttp::configuredBodyLimit()
     bool ok = false;
     const quint64 limit = AppSettings::instance()->readValue(bodyLimitKey(), defaultBodyLimit).toULongLong(&ok);
     return ok && limit > 0 ? limit : defaultBodyLimit;
+}
+
+QString FHttp::timeoutKey()
+{
+    return QStringLiteral("/httpTimeout");
+}
+
+int FHttp::configuredTimeout()
+{
+    constexpr double longest = 24.0 * 60 * 60 * 1000;
+    bool ok = false;
+    const double milliseconds =
+        AppSettings::instance()->readValue(timeoutKey(), defaultTimeout / 1000).toDouble(&ok) * 1000;
+    return ok && milliseconds >= 1 && milliseconds <= longest ? int(milliseconds) : defaultTimeout;
 }
 
 void FHttp::setBodyLimit(quint64 limit)
@@ -193,11 +216,13 @@ void FHttp::sendRequest()
         // its encryption stands.
         m_State = Connecting;
         m_Reused = true;
+        awaitPeer();
         if (!m_Encrypting)
             writeRequest();
         return;
     }
     m_State = Connecting;
+    awaitPeer();
     if (socketState == QAbstractSocket::HostLookupState || socketState == QAbstractSocket::ConnectingState)
         return;
     if (socketState != QAbstractSocket::UnconnectedState) {
@@ -215,6 +240,7 @@ void FHttp::slotConnected()
         return;
     if (m_Target.tls && !m_Socket->isEncrypted()) {
         m_Encrypting = true;
+        awaitPeer();
         m_Socket->startClientEncryption();
         return;
     }
@@ -234,6 +260,7 @@ void FHttp::writeRequest()
     // Header and body in one write, sent at once rather than from the event loop.
     m_Socket->write(m_Current.toString().toLatin1() + std::exchange(m_Body, QByteArray()));
     m_Socket->flush();
+    awaitPeer();
 }
 
 // Reading
@@ -249,6 +276,7 @@ void FHttp::slotReadyRead()
     if (m_State == Sending)
         startReading();
     m_Reader.append(m_Socket->readAll());
+    awaitPeer();
     if (m_Reader.isReadingHeader()) {
         switch (m_Reader.readHeader()) {
         case HttpResponseReader::Progress::NeedMore:
@@ -269,6 +297,7 @@ void FHttp::slotReadyRead()
 void FHttp::startReading()
 {
     m_State = Reading;
+    m_AnswerTimer.start(m_Timeout * answerTimeFactor);
     m_Body.clear();
     const QString method = m_Current.method();
     m_Reader.start(method != httpWords::HEAD && method != httpWords::CONNECT, m_BodyLimit);
@@ -337,6 +366,7 @@ void FHttp::readFailed()
 
 void FHttp::responseComplete()
 {
+    stopWaiting();
     if (m_Current.method() == httpWords::CONNECT) {
         // The tunnel stands: the same connection now carries TLS to the server.
         m_Encrypting = true;
@@ -401,6 +431,7 @@ void FHttp::authenticate(bool proxy)
     const bool retry = m_Login.suppressCredentials
                        || m_Current.hasKey(proxy ? httpWords::proxyAuthorization : httpWords::authorization);
     // The request waits for the answer, with nothing behind it started.
+    stopWaiting();
     m_Held = m_Pending.takeFirst();
     m_Started = false;
     m_State = Unconnected;
@@ -455,6 +486,8 @@ void FHttp::checkCertError(const QList<QSslError>& errors)
         return;
     }
     // The socket pauses when this returns; the answer resumes or ends it.
+    // Meanwhile the client waits on the user, not on the server.
+    stopWaiting();
     const QString host = m_Target.serverHost;
     const QString text = serverCertificates::promptText(host, errors, certificate);
     const QString caption = tr("Unknown server");
@@ -482,6 +515,7 @@ void FHttp::answerCertificate(bool accepted, const QSslCertificate& certificate)
     serverCertificates::accept(m_Target.serverHost, certificate);
     m_Socket->ignoreSslErrors();
     m_Socket->resume();
+    awaitPeer();
 }
 
 // The socket's reports
@@ -541,6 +575,7 @@ void FHttp::slotClosed()
         return;
     m_State = Closing;
     m_Encrypting = false;
+    stopWaiting();
     m_IdleTimer.start();
 }
 
@@ -567,6 +602,7 @@ void FHttp::resend()
     }
     m_Encrypting = false;
     m_IdleTimer.stop();
+    stopWaiting();
     // Started from the event loop, out of the socket's own report.
     QTimer::singleShot(0, this, &FHttp::startNextRequest);
 }
@@ -583,7 +619,49 @@ void FHttp::closeConnection()
         m_Socket->abort();
     }
     m_Encrypting = false;
+    stopWaiting();
     m_IdleTimer.start();
+}
+
+// Waiting on the server
+
+// A proxy answers the opening of a tunnel at once, whoever is behind it.
+void FHttp::awaitPeer()
+{
+    const bool sentWhole =
+        m_State == Sending && m_Socket->bytesToWrite() == 0 && m_Socket->encryptedBytesToWrite() == 0;
+    if (m_AnswerMayBeHeld && sentWhole && m_Current.method() != httpWords::CONNECT)
+        m_SilenceTimer.stop();
+    else
+        m_SilenceTimer.start(m_Timeout);
+}
+
+void FHttp::stopWaiting()
+{
+    m_SilenceTimer.stop();
+    m_AnswerTimer.stop();
+}
+
+void FHttp::silenceTimeout()
+{
+    timedOut(tr("No answer from the server for %1 seconds").arg(m_Timeout / 1000.0));
+}
+
+void FHttp::answerTimeout()
+{
+    timedOut(tr("The server's answer took longer than %1 seconds").arg(m_Timeout * answerTimeFactor / 1000.0));
+}
+
+// Past its time the request fails, and the connection is closed.
+void FHttp::timedOut(const QString& text)
+{
+    if (!m_Started || (m_State != Connecting && m_State != Sending && m_State != Reading))
+        return;
+    m_Received.clear();
+    const QPointer<FHttp> self(this);
+    finishWithError(TimedOut, text);
+    if (self)
+        closeConnection();
 }
 
 void FHttp::idleTimeout()
@@ -622,6 +700,7 @@ void FHttp::finishWithError(Error error, const QString& text)
 
 void FHttp::finishRequest(int id, Error error, const QString& text)
 {
+    stopWaiting();
     m_Error = error;
     m_ErrorText = text;
     m_Started = false;
@@ -647,6 +726,7 @@ void FHttp::abort()
     }
     m_Encrypting = false;
     m_IdleTimer.stop();
+    stopWaiting();
     m_State = Unconnected;
     if (current)
         finishRequest(*current, Aborted, tr("Request aborted"));

@@ -37,6 +37,8 @@ public:
         WrongContentLength = 6,
         Aborted = 7,
         CertificateRefused = 8,
+        // The server kept the client waiting too long.
+        TimedOut = 9,
     };
     // The longest body of an answer unless the settings say otherwise, and
     // the setting that may.
@@ -44,6 +46,16 @@ public:
     static QString bodyLimitKey();
     // The setting's limit (the default when it is missing or no positive number).
     static quint64 configuredBodyLimit();
+    // How long the server may keep the client waiting without a sign (to
+    // connect, for a handshake, to take the request, between bytes of the
+    // answer), unless the setting (in seconds) says otherwise; an answer may
+    // take five times as long in all from its first byte.
+    static constexpr int defaultTimeout = 60 * 1000;
+    static constexpr int answerTimeFactor = 5;
+    static QString timeoutKey();
+    // The setting's time in milliseconds (the default when it is missing or
+    // no positive number of seconds up to a day).
+    static int configuredTimeout();
 
     // Where requests go: host and port are connected to (the proxy's when
     // there is one); the server host is the one whose credentials, login and
@@ -86,6 +98,10 @@ public:
     // A body longer than this fails its request (at most the configured limit).
     void setBodyLimit(quint64 limit);
     quint64 bodyLimit() const { return m_BodyLimit; }
+    // While set, the server may keep a request that it has taken whole
+    // waiting for its answer as long as it likes (a poll that is answered
+    // when there is something to say); once the answer begins, it is timed.
+    void setAnswerMayBeHeld(bool held) { m_AnswerMayBeHeld = held; }
     // Bytes of requests not yet taken by the connection: those queued and
     // what the socket still holds.
     qint64 bytesToWrite() const;
@@ -110,6 +126,8 @@ private Q_SLOTS:
     void slotClosed();
     void checkCertError(const QList<QSslError>& errors);
     void idleTimeout();
+    void silenceTimeout();
+    void answerTimeout();
 
 private:
     struct Request
@@ -137,6 +155,10 @@ private:
     void authenticate(bool proxy);
     void loginAnswered(bool proxy, const LoginResult& login);
     void answerCertificate(bool accepted, const QSslCertificate& certificate);
+    // The server shows a sign of life: the wait for the next starts anew.
+    void awaitPeer();
+    void stopWaiting();
+    void timedOut(const QString& text);
     bool mayResend() const;
     void resend();
     void closeConnection();
@@ -148,6 +170,11 @@ private:
     Login m_Login;
     QSslSocket* m_Socket;
     QTimer m_IdleTimer;
+    // The server's silence, and the time its answer takes in all.
+    QTimer m_SilenceTimer;
+    QTimer m_AnswerTimer;
+    int m_Timeout;
+    bool m_AnswerMayBeHeld = false;
     QList<Request> m_Pending;
     // The first pending request has been started.
     bool m_Started = false;

@@ -93,19 +93,21 @@ HttpResponseReader::Progress HttpResponseReader::fail(Failure failure)
 
 HttpResponseReader::Progress HttpResponseReader::readHeader()
 {
+    // Interim answers count too: a server that sends them without end is
+    // cut off as one whose header never ends.
     while (m_ReadingHeader) {
         if (!hasLine())
-            return m_HeaderText.size() + buffered() > maximumHeaderSize ? fail(Failure::InvalidHeader)
-                                                                        : Progress::NeedMore;
+            return m_HeaderSize + buffered() > maximumHeaderSize ? fail(Failure::InvalidHeader) : Progress::NeedMore;
         const QByteArray line = takeLine();
+        m_HeaderSize += line.size();
+        if (m_HeaderSize > maximumHeaderSize)
+            return fail(Failure::InvalidHeader);
         if (isEmptyLine(line)) {
             if (!takeHeader())
                 return fail(Failure::InvalidHeader);
             continue;
         }
         m_HeaderText += QString::fromLatin1(line);
-        if (m_HeaderText.size() > maximumHeaderSize)
-            return fail(Failure::InvalidHeader);
     }
     return Progress::Done;
 }

@@ -13,7 +13,8 @@
 class HttpResponseReader
 {
 public:
-    // Longest response header section and longest chunk-size or trailer line.
+    // Longest response header section (with any interim answers before it)
+    // and longest chunk-size or trailer line.
     static constexpr qsizetype maximumHeaderSize = 64 * 1024;
     static constexpr qsizetype maximumChunkLine = 1024;
 
@@ -59,6 +60,8 @@ private:
     quint64 m_BodyLimit = 0;
     bool m_ReadingHeader = false;
     QString m_HeaderText;
+    // Bytes of the header section so far, interim answers included.
+    qsizetype m_HeaderSize = 0;
     FHttpResponseHeader m_Response;
     Chunk m_Chunk = Chunk::None;
     quint64 m_ChunkLeft = 0;

@@ -20,10 +20,21 @@ namespace pyxCoding {
 
 QByteArray decodeDataLine(const QString& line)
 {
+    bool cut = false;
+    return decodeDataLineHead(line, line.size(), &cut);
+}
+
+QByteArray decodeDataLineHead(const QString& line, qsizetype maximumBytes, bool* cut)
+{
     QByteArray bytes;
-    bytes.reserve(line.size());
     const qsizetype size = line.size();
+    bytes.reserve(qMin(size, maximumBytes));
+    *cut = false;
     for (qsizetype i = 0; i < size; ++i) {
+        if (bytes.size() >= maximumBytes) {
+            *cut = true;
+            break;
+        }
         const QChar c = line.at(i);
         if (c != QLatin1Char('\\') || i + escapeLength > size) {
             bytes.append(byteOf(c));

@@ -6,11 +6,13 @@
 // for each lookup a line with the URL and a line with the host. Standard
 // output: for each lookup one line, the script's answer ("PROXY host:port;
 // DIRECT"), empty when it gave none. It ends at the end of its input, and
-// with the process that started it.
+// with the process that started it. A script that asks for more memory than
+// any script needs gets none (its lookup gives no proxy).
 
 #include <pacparser.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -21,11 +23,19 @@
 namespace {
 // Larger scripts are not run (the client sends none).
 constexpr std::size_t maximumScriptSize = 1024 * 1024;
+// The address space of the whole process: a few times what it needs.
+constexpr rlim_t maximumMemory = 128 * 1024 * 1024;
 
 // The script's own complaints are not the user's business.
 int quiet(const char*, va_list)
 {
     return 0;
+}
+
+bool limit(int resource, rlim_t value)
+{
+    const rlimit bound{value, value};
+    return setrlimit(resource, &bound) == 0;
 }
 
 bool readLength(std::size_t& length)
@@ -59,6 +69,9 @@ int main()
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
+        return 1;
+    // No core file of a script that broke the engine either.
+    if (!limit(RLIMIT_AS, maximumMemory) || !limit(RLIMIT_CORE, 0))
         return 1;
     std::size_t length = 0;
     if (!readLength(length))

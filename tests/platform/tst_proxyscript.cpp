@@ -1,17 +1,35 @@
 // Proxy scripts are downloaded code: they run in a process of their own, a
-// script too large is not run, and one that never answers gives no proxy
-// after its time, is stopped, and is asked nothing more. (Each case needs a
+// script too large is not run, one that never answers gives no proxy after
+// its time, is stopped, and is asked nothing more; one that grabs memory
+// gets none, one whose answer never ends is stopped. (Each case needs a
 // process of its own: the first script loaded is the process's.)
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "platform/ProxyScript.h"
 #include "tests/support/ProcessProbe.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using platform::ProxyScript;
 
 namespace {
+bool g_Loaded = false;
+
+// Whether a script was loaded in this process already; from now on one is.
+bool loadedAlready()
+{
+    return std::exchange(g_Loaded, true);
+}
+
 struct Lookup
 {
     bool answered = false;
@@ -34,6 +52,10 @@ private Q_SLOTS:
     void initTestCase();
     void tooLargeIsNotRun();
     void scriptNeverAnswering();
+    void greedyScriptGetsNoMemory();
+    void endlessAnswerStopsTheScript();
+    void runnerThatCannotRun();
+    void runnerEndsWithItsStarter();
 
 private:
     QObject m_Context;
@@ -58,6 +80,9 @@ void TestProxyScript::tooLargeIsNotRun()
 
 void TestProxyScript::scriptNeverAnswering()
 {
+    if (loadedAlready())
+        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
                                          "  if (host == \"loop\") { while (true) {} }\n"
                                          "  return \"PROXY near:3128\";\n}\n"));
@@ -100,6 +125,95 @@ void TestProxyScript::scriptNeverAnswering()
     }
     QTest::qWait(50);
     QVERIFY(!answered);
+}
+
+// A lookup that asks for memory without end gets none: it gives no proxy,
+// soon, and the script goes on answering the others.
+void TestProxyScript::greedyScriptGetsNoMemory()
+{
+    if (loadedAlready())
+        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
+                                         "  if (host == \"greedy\") {\n"
+                                         "    var kept = []; var s = \"xxxxxxxxxxxxxxxx\";\n"
+                                         "    while (true) { s = s + s; kept.push(s);\n"
+                                         "      if (s.length > 1000000) s = \"yyyyyyyyyyyyyyyy\"; }\n"
+                                         "  }\n"
+                                         "  return \"PROXY near:3128\";\n}\n"));
+    Lookup greedy;
+    find(QStringLiteral("http://greedy/"), QStringLiteral("greedy"), &m_Context, greedy);
+    QVERIFY(QTest::qWaitFor([&greedy] { return greedy.answered; }, ProxyScript::answerTimeout * 2));
+    QCOMPARE(greedy.answer, QString());
+    Lookup after;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, after);
+    QTRY_VERIFY(after.answered);
+    QCOMPARE(after.answer, QStringLiteral("PROXY near:3128"));
+}
+
+// An answer longer than any proxy list is not read to its end: the script
+// is stopped.
+void TestProxyScript::endlessAnswerStopsTheScript()
+{
+    if (loadedAlready())
+        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave too long an answer")));
+    QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
+                                         "  var t = \"PROXY aaaaaaaaaaaaaaaa\";\n"
+                                         "  for (var i = 0; i < 17; i++) t = t + t;\n"
+                                         "  return t;\n}\n"));
+    Lookup lookup;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, lookup);
+    QVERIFY(QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout * 2));
+    QCOMPARE(lookup.answer, QString());
+    QTRY_COMPARE(runningChildren(), 0);
+}
+
+// A runner that cannot be run gives no proxy at once, and says why.
+void TestProxyScript::runnerThatCannotRun()
+{
+    if (loadedAlready())
+        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    QTemporaryDir directory;
+    QFile runner(directory.filePath(QStringLiteral("kestrel-pac")));
+    QVERIFY(runner.open(QIODevice::WriteOnly));
+    runner.write("#!/bin/sh\n");
+    runner.close();
+    ProxyScript::setRunnerDirectory(directory.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kestrel-pac could not be started")));
+    QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) { return \"PROXY near:3128\"; }"));
+    Lookup lookup;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, lookup);
+    QTRY_VERIFY_WITH_TIMEOUT(lookup.answered, ProxyScript::answerTimeout / 2);
+    QCOMPARE(lookup.answer, QString());
+    ProxyScript::setRunnerDirectory(QStringLiteral(KESTREL_PAC_DIR));
+}
+
+// The runner ends with the process that started it, however that ends,
+// even while it waits for a script that never comes (its input, a pipe that
+// this test holds, stays open).
+void TestProxyScript::runnerEndsWithItsStarter()
+{
+    QTemporaryDir directory;
+    const QByteArray pipe = QFile::encodeName(directory.filePath(QStringLiteral("input")));
+    QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+    const int input = ::open(pipe.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(input >= 0);
+    QProcess starter;
+    starter.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("\"$0\" < \"$1\" & echo $!; exec sleep 30"),
+                   ProxyScript::runnerProgram(), QFile::decodeName(pipe)});
+    QVERIFY(starter.waitForReadyRead(5000));
+    const qint64 runner = starter.readLine().trimmed().toLongLong();
+    QVERIFY(runner > 0);
+    QTest::qWait(200);
+    QVERIFY(isRunning(runner));
+    starter.kill();
+    QVERIFY(starter.waitForFinished(5000));
+    const bool ended = QTest::qWaitFor([runner] { return !isRunning(runner); }, 2000);
+    if (!ended)
+        ::kill(pid_t(runner), SIGKILL);
+    ::close(input);
+    QVERIFY(ended);
 }
 
 QTEST_GUILESS_MAIN(TestProxyScript)

@@ -30,6 +30,12 @@ int runningChildren()
     return count;
 }
 
+bool isRunning(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(QString::number(pid));
+    return !fields.isEmpty() && fields.at(0) != "Z";
+}
+
 qint64 cpuTicks()
 {
     const QList<QByteArray> fields = statFields(QStringLiteral("self"));

@@ -104,7 +104,9 @@ void PyxServer::take(QTcpSocket* socket, const QByteArray& raw)
     }
     const qsizetype at = request.path.indexOf(taskPath);
     if (at < 0) {
-        if (m_Files.contains(request.path))
+        if (m_Chunked.contains(request.path))
+            replyChunked(socket, m_Files.value(request.path), close);
+        else if (m_Files.contains(request.path))
             reply(socket, m_Files.value(request.path), close);
         else
             reply(socket, "not found", close, "404 Not Found");
@@ -157,6 +159,23 @@ QStringList PyxServer::paths() const
     for (const Request& request : m_Requests)
         list.append(request.path);
     return list;
+}
+
+void PyxServer::replyChunked(QTcpSocket* socket, const QByteArray& body, bool close)
+{
+    constexpr qsizetype chunk = 64 * 1024;
+    QByteArray response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+    if (close)
+        response += "Connection: close\r\n";
+    response += "\r\n";
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const QByteArray piece = body.mid(at, chunk);
+        response += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    socket->write(response + "0\r\n\r\n");
+    socket->flush();
+    if (close)
+        socket->disconnectFromHost();
 }
 
 void PyxServer::reply(QTcpSocket* socket, const QByteArray& body, bool close, const QByteArray& status)

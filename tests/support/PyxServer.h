@@ -61,6 +61,12 @@ public:
     // A file that a GET of the path gets; other paths outside the
     // application's get 404.
     void serveFile(const QString& path, const QByteArray& bytes) { m_Files.insert(path, bytes); }
+    // The same, sent in chunks without announcing its length.
+    void serveFileChunked(const QString& path, const QByteArray& bytes)
+    {
+        serveFile(path, bytes);
+        m_Chunked.insert(path);
+    }
 
     const QList<Request>& requests() const { return m_Requests; }
     // The paths asked for, in order.
@@ -89,6 +95,7 @@ private:
     };
 
     void reply(QTcpSocket* socket, const QByteArray& body, bool close, const QByteArray& status = "200 OK");
+    void replyChunked(QTcpSocket* socket, const QByteArray& body, bool close);
     void answerPostNow(const QString& task, QTcpSocket* socket, bool close);
     void answerHeld(const QString& task);
     QByteArray answerBody(const QString& task);
@@ -105,4 +112,5 @@ private:
     QHash<QString, QList<Post>> m_Posts;
     QHash<QString, QByteArray> m_Echo;
     QHash<QString, QByteArray> m_Files;
+    QSet<QString> m_Chunked;
 };

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "core/images/ImageLoader.h"
 #include "core/net/ControllerAS.h"
 #include "core/net/FHttp.h"
 #include "core/settings/AppSettings.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void missingEverywhere();
     void eachAttemptDecodedAlone();
     void twoNodesOneRequest();
+    void unreachableHostMissesAll_data();
     void unreachableHostMissesAll();
     void removedNodeIsNotAnswered();
     void pictureOverTheLimitLetsOthersThrough();
@@ -81,6 +83,7 @@ void TestHttpImages::init()
 {
     m_Client = std::make_unique<ClientHarness>();
     m_Pyx = std::make_unique<PyxServer>();
+    AppSettings::instance()->removeEntry(FHttp::timeoutKey());
 }
 
 void TestHttpImages::cleanup()
@@ -158,15 +161,28 @@ void TestHttpImages::twoNodesOneRequest()
     QCOMPARE(pathsUnder(QStringLiteral("/img/")), QStringList{QStringLiteral("/img/shared.png")});
 }
 
+// A host that refuses, or keeps its first pictures waiting past the time: the
+// rest of its pictures are not asked for.
+void TestHttpImages::unreachableHostMissesAll_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("connection refused") << false;
+    QTest::newRow("server never answers") << true;
+}
+
 void TestHttpImages::unreachableHostMissesAll()
 {
-    const quint16 closed = freePorts(1);
+    QFETCH(bool, silent);
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
+    ScriptedHttpPeer server;
+    const quint16 port = silent ? server.port() : freePorts(1);
     QStringList urls;
-    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
-        urls.append(QStringLiteral("http://127.0.0.1:%1/%2").arg(closed).arg(QLatin1String(name)));
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"})
+        urls.append(QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(QLatin1String(name)));
     QVERIFY(application(urls));
     for (int id = 1; id <= urls.size(); ++id)
         QTRY_COMPARE(picture(id)->imageName(), dots);
+    QCOMPARE(server.requests().size(), silent ? ImageLoader::retrieversPerHost : 0);
 }
 
 void TestHttpImages::removedNodeIsNotAnswered()
@@ -188,7 +204,8 @@ void TestHttpImages::pictureOverTheLimitLetsOthersThrough()
     AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 1024 * 1024);
     const QByteArray big = png(qRgb(9, 9, 9)) + QByteArray(2 * 1024 * 1024, 'b');
     m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG1"), big);
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG2"), big);
+    // Announced, and streamed without a length.
+    m_Pyx->serveFileChunked(QStringLiteral("/tvl/pics/BIG2"), big);
     m_Pyx->serveFile(QStringLiteral("/tvl/pics/OK3"), png(qRgb(30, 60, 90)));
     QVERIFY(application({QStringLiteral("BIG1"), QStringLiteral("BIG2"), QStringLiteral("OK3")}));
     QTRY_VERIFY(picture(3) && picture(3)->imageName() == QLatin1String("OK3"));

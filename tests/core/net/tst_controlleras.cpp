@@ -97,12 +97,17 @@ private Q_SLOTS:
     void controlLines();
     void failuresAreShown_data();
     void failuresAreShown();
+    void heldPollWaitsForTheApplication();
     void windowShowsAndTypedValueReachesServer();
     void childTaskIsListed();
+    void tasksOpenedAtOnceAreBounded();
     void serverTextsArePlain();
     void endlessAnswerFails_data();
     void endlessAnswerFails();
+    void postAnswersKeptWhileBoxIsOpenAreCapped();
     void longAnswerWithoutVersionIsCut();
+    void longTextCutBetweenCharacters_data();
+    void longTextCutBetweenCharacters();
     void emptyFirstAnswerAsksFirstAgain();
     void passwordStaysOutOfUrls();
     void fileGetWaitsForSlowServer();
@@ -121,6 +126,8 @@ private:
 void TestControllerAS::init()
 {
     m_Client = std::make_unique<ClientHarness>();
+    AppSettings::instance()->removeEntry(FHttp::timeoutKey());
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
 }
 
 void TestControllerAS::cleanup()
@@ -392,12 +399,19 @@ void TestControllerAS::failuresAreShown_data()
                                             << QStringLiteral("Service unavailable");
     QTest::newRow("failed GET") << QByteArray("HTTP/1.1 503 Busy\r\ncontent-length: 0\r\n\r\n")
                                 << QStringLiteral("Error GET : error 503");
+    // Nothing to poll: the application is not left polling without a task.
+    QTest::newRow("answer without task") << QByteArray(
+        "HTTP/1.1 200 OK\r\ncontent-length: 26\r\n\r\n##VERSION=1.32\nclient\\012\n")
+                                         << QStringLiteral("Error GET : The server's answer named no task");
+    QTest::newRow("no answer") << QByteArray()
+                               << QStringLiteral("Error GET : No answer from the server for 0.3 seconds");
 }
 
 void TestControllerAS::failuresAreShown()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, text);
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
     ScriptedHttpPeer peer;
     peer.answer(answer);
     QPointer<ControllerAS> controller = applicationAt(peer.port());
@@ -405,6 +419,24 @@ void TestControllerAS::failuresAreShown()
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().caption, QStringLiteral("Corvane Desktop Client"));
     QCOMPARE(m_Client->prompter().asked().first().text, text);
+    QTest::qWait(100);
+    QCOMPARE(peer.requests().size(), 1);
+}
+
+// Once the application is there, the server answers a poll when it has
+// something to say, however long that takes; before, it is waited for only so long.
+void TestControllerAS::heldPollWaitsForTheApplication()
+{
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForHeldGet(task));
+    QTest::qWait(1000);
+    QVERIFY(controller);
+    QCOMPARE(m_Client->prompter().asked().size(), 0);
+    pyx.send(task, tree);
+    QTRY_VERIFY(controller && controller->view().rootNode());
 }
 
 void TestControllerAS::windowShowsAndTypedValueReachesServer()
@@ -450,6 +482,50 @@ void TestControllerAS::childTaskIsListed()
     QVERIFY(child->isRegistered());
 }
 
+// One answer may open many tasks, but no more run at once than the bound:
+// the others are refused with a box.
+void TestControllerAS::tasksOpenedAtOnceAreBounded()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QByteArray lines;
+    for (int i = 0; i < ControllerAS::maximumTasks + 10; ++i)
+        lines += "##NEWTASK=" + QByteArray::number(100 + i) + ".1.2\n";
+    pyx.answer(task, lines);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(
+        m_Client->prompter().asked().first().text,
+        QStringLiteral("The server opened more than %1 tasks: no more are opened").arg(ControllerAS::maximumTasks));
+    const auto polledTasks = [&pyx] {
+        QSet<QString> tasks;
+        for (const QString& path : pyx.paths())
+            if (path.startsWith(QLatin1String("/ja/sua/")) && !path.startsWith(QLatin1String("/ja/sua/10/")))
+                tasks.insert(path.section(QLatin1Char('/'), 3, 4));
+        return tasks.size();
+    };
+    QTRY_COMPARE(polledTasks(), ControllerAS::maximumTasks);
+    QTest::qWait(100);
+    QCOMPARE(polledTasks(), ControllerAS::maximumTasks);
+    QVERIFY(controller);
+    // The tasks end, without a word: a new one may run again (and ends too).
+    for (int i = 0; i < ControllerAS::maximumTasks; ++i)
+        pyx.answer(QStringLiteral("%1.1").arg(100 + i), "##CLOSED\n");
+    pyx.answer(QStringLiteral("300.1"), "##CLOSED\n");
+    QTRY_VERIFY([&pyx] {
+        for (int i = 0; i < ControllerAS::maximumTasks; ++i)
+            if (pyx.heldGets(QStringLiteral("%1.1").arg(100 + i)) > 0)
+                return false;
+        return true;
+    }());
+    QTest::qWait(100);
+    pyx.answer(task, "##NEWTASK=300.1.2\n");
+    QTRY_COMPARE(polledTasks(), ControllerAS::maximumTasks + 1);
+    QTRY_COMPARE(pyx.heldGets(QStringLiteral("300.1")), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_Client->prompter().asked().size(), 1);
+}
+
 void TestControllerAS::serverTextsArePlain()
 {
     PyxServer pyx;
@@ -490,6 +566,40 @@ void TestControllerAS::endlessAnswerFails()
     AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
 }
 
+// Answers to events that come while a box of the application is open are
+// kept, to be read with the next; together they are held to the limit of
+// one answer.
+void TestControllerAS::postAnswersKeptWhileBoxIsOpenAreCapped()
+{
+    AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 1024 * 1024);
+    LoopingPrompter prompter;
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    const QByteArray large = "##DAT1=" + QByteArray(600 * 1024, 'x') + '\n';
+    for (int i = 0; i < 3; ++i)
+        pyx.answerPost(task, large);
+    bool postsAnswered = false;
+    bool boxOpened = false;
+    // Inside the first box only.
+    prompter.whileOpen = [&] {
+        if (std::exchange(boxOpened, true))
+            return;
+        for (int i = 0; i < 3 && controller; ++i)
+            controller->writeData("event", 5);
+        postsAnswered = QTest::qWaitFor([&] { return !controller || pyx.posts(task).size() >= 4; }, 5000);
+        QTest::qWait(200);
+    };
+    pyx.answer(task, "##DAT2=Please note\n");
+    QTRY_VERIFY(postsAnswered);
+    QTRY_VERIFY(!controller);
+    AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
+    QTRY_COMPARE(prompter.asked().size(), 2);
+    QCOMPARE(prompter.asked().at(0).text, QStringLiteral("Please note"));
+    QCOMPARE(prompter.asked().at(1).text, QStringLiteral("Error Post : Answer larger than 1048576 bytes"));
+}
+
 // An answer without "##VERSION=" is shown, but only its head.
 void TestControllerAS::longAnswerWithoutVersionIsCut()
 {
@@ -503,6 +613,37 @@ void TestControllerAS::longAnswerWithoutVersionIsCut()
     QVERIFY2(shown.size() < 3000, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.startsWith(QString::fromLatin1(text.left(ControllerAS::maximumShownText))));
     QVERIFY(shown.endsWith(QStringLiteral("(The text was cut after 2000 characters.)")));
+}
+
+// A long text of the server in the application's character set: the box
+// shows its head, cut between characters, and says where.
+void TestControllerAS::longTextCutBetweenCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString note = QStringLiteral("\n\n(The text was cut after %1 characters.)");
+    const QString euros(3000, QChar(0x20AC));
+    QTest::newRow("characters of three bytes")
+        << QString(10, QLatin1Char('a')) + euros << QString(10, QLatin1Char('a')) + euros.left(1990) + note.arg(2000);
+    QTest::newRow("characters of two units")
+        << QString(1999, QLatin1Char('a')) + QStringLiteral("\U0001F600").repeated(600)
+        << QString(1999, QLatin1Char('a')) + note.arg(1999);
+}
+
+void TestControllerAS::longTextCutBetweenCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    PyxServer pyx;
+    FakeZre::Meta meta;
+    meta.encoding = QStringLiteral("UTF-8");
+    pyx.send(task, FakeZre::metaCommand(meta).toLatin1());
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), serverUrl(pyx), QStringLiteral("orders"), false, 0, QString());
+    QVERIFY(waitForRegistration(controller));
+    pyx.answer(task, "##DAT2=" + PyxServer::dataLine(text.toUtf8()) + '\n');
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text, shown);
 }
 
 // Without task identifiers there is nothing to poll: the first GET is asked

@@ -80,6 +80,10 @@ private Q_SLOTS:
     void endlessAnswers();
     void bodyLimitSetting_data();
     void bodyLimitSetting();
+    void silentAndSlowServers_data();
+    void silentAndSlowServers();
+    void timeoutSetting_data();
+    void timeoutSetting();
     void errorStatuses_data();
     void errorStatuses();
     void keepAliveAndClose_data();
@@ -105,6 +109,7 @@ void TestFHttp::init()
     HttpCredentialStore::instance().clear();
     m_Prompter.clear();
     AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
+    AppSettings::instance()->removeEntry(FHttp::timeoutKey());
 }
 
 void TestFHttp::requestHeaderText()
@@ -274,6 +279,8 @@ void TestFHttp::brokenBodies_data()
         << QByteArray("HTTP/1.1 200 OK\r\n")
                + QByteArray("x-a: 0123456789012345678901234567890123456789\r\n").repeated(2000)
         << false << 5 << QStringLiteral("Invalid HTTP response header");
+    QTest::newRow("interim answers without end") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(5000) << false
+                                                 << 5 << QStringLiteral("Invalid HTTP response header");
     QTest::newRow("bad status line") << QByteArray("HTTP/1.1 OK\r\n\r\n") << false << 5
                                      << QStringLiteral("Invalid HTTP response header");
     QTest::newRow("bad length") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 1x\r\n\r\nx") << false << 5
@@ -372,6 +379,87 @@ void TestFHttp::bodyLimitSetting()
     QCOMPARE(http.bodyLimit(), limit / 2);
     http.setBodyLimit(limit * 2);
     QCOMPARE(http.bodyLimit(), limit);
+}
+
+// Every wait on the server is bounded: its silence (to connect, for a
+// handshake, for the answer or its next byte), and the time its answer takes
+// in all, however it trickles. Past it the request fails and the connection
+// is closed. A server that may hold its answer still may not stall in it.
+enum class Way { Plain, Tls, Tunnel };
+
+void TestFHttp::silentAndSlowServers_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("trickle");
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("text");
+    const QString silence = QStringLiteral("No answer from the server for 0.3 seconds");
+    const QString whole = QStringLiteral("The server's answer took longer than 1.5 seconds");
+    const QByteArray stopped = "HTTP/1.1 200 OK\r\ncontent-length: 10\r\n\r\nhel";
+    QTest::newRow("silent before the answer") << QByteArray() << QByteArray() << Way::Plain << false << silence;
+    QTest::newRow("answer stops midway") << stopped << QByteArray() << Way::Plain << false << silence;
+    QTest::newRow("held answer stops midway") << stopped << QByteArray() << Way::Plain << true << silence;
+    QTest::newRow("header trickles") << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("x") << Way::Plain << false
+                                     << whole;
+    QTest::newRow("held body trickles") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << QByteArray("x") << Way::Plain
+                                        << true << whole;
+    QTest::newRow("handshake never ends") << QByteArray() << QByteArray() << Way::Tls << false << silence;
+    QTest::newRow("tunnel never opened for a held answer")
+        << QByteArray() << QByteArray() << Way::Tunnel << true << silence;
+    QTest::newRow("tunnel opened, then silence")
+        << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << QByteArray() << Way::Tunnel << false << silence;
+}
+
+void TestFHttp::silentAndSlowServers()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, trickle);
+    QFETCH(Way, way);
+    QFETCH(bool, held);
+    QFETCH(QString, text);
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
+    EndlessHttpPeer peer(head, trickle, 1024 * 1024);
+    peer.setInterval(30);
+    FHttp http(loopbackTarget(peer.port(), QStringLiteral("localhost"), way == Way::Tls,
+                              way == Way::Tunnel ? QStringLiteral("proxy.test") : QString()),
+               FHttp::Login());
+    http.setAnswerMayBeHeld(held);
+    HttpRecorder recorder(http);
+    const QString url = way == Way::Tunnel ? QStringLiteral("https://localhost/x") : urlOf(peer.port());
+    http.request(getRequest(QStringLiteral("/x"), url, QStringLiteral("localhost")));
+    QVERIFY(recorder.waitForDone(1, 10000));
+    QVERIFY(recorder.outcome.doneError);
+    // The request that failed: the tunnel's own, when it was never opened.
+    QCOMPARE(recorder.outcome.finishedErrors.last(), true);
+    QCOMPARE(int(http.error()), int(FHttp::TimedOut));
+    QCOMPARE(http.errorString(), text);
+    QCOMPARE(http.bytesAvailable(), qint64(0));
+    QTRY_COMPARE(peer.openConnections(), 0);
+}
+
+// The time is a setting in seconds; what is not a positive number up to a
+// day keeps the default.
+void TestFHttp::timeoutSetting_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("none") << QVariant() << FHttp::defaultTimeout;
+    QTest::newRow("seconds") << QVariant(QStringLiteral("90")) << 90000;
+    QTest::newRow("part of a second") << QVariant(QStringLiteral("0.25")) << 250;
+    QTest::newRow("zero") << QVariant(QStringLiteral("0")) << FHttp::defaultTimeout;
+    QTest::newRow("negative") << QVariant(QStringLiteral("-5")) << FHttp::defaultTimeout;
+    QTest::newRow("beyond a day") << QVariant(QStringLiteral("100000")) << FHttp::defaultTimeout;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("long")) << FHttp::defaultTimeout;
+}
+
+void TestFHttp::timeoutSetting()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, timeout);
+    if (value.isValid())
+        AppSettings::instance()->writeValue(FHttp::timeoutKey(), value);
+    QCOMPARE(FHttp::configuredTimeout(), timeout);
 }
 
 void TestFHttp::errorStatuses_data()

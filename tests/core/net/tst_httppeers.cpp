@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -15,10 +16,12 @@
 #include "core/net/HttpCredentialStore.h"
 #include "core/net/LoginTemplate.h"
 #include "core/net/ServerCertificates.h"
+#include "core/settings/AppSettings.h"
 #include "tests/core/net/HttpTestSupport.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TemporarySettings.h"
 
 namespace {
 // Ports of the servers: plain nginx, nginx with TLS, tinyproxy, tinyproxy
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void unknownCertificateAcceptedPerHostAndCertificate();
     void proxyForwardsPlainRequest();
     void tunnelThroughProxyWithLogins();
+    void tunnelToSilentServerTimesOut();
 
 private:
     QString nginxServers() const;
@@ -84,6 +88,7 @@ private:
     QString hostHeader(Port port) const;
     QStringList accessLogSince(int line) const;
 
+    TemporarySettings m_Settings;
     ScriptedPrompter m_Prompter;
     TestCertificates m_Certificates;
     QTemporaryDir m_Files;
@@ -362,6 +367,27 @@ void TestHttpPeers::tunnelThroughProxyWithLogins()
         QCOMPARE(line.section(QLatin1Char('|'), 4, 4), QStringLiteral("-"));
     QCOMPARE(accessLogSince(before).at(1).section(QLatin1Char('|'), 3, 3),
              QStringLiteral("Basic ") + HttpCredentialStore::base64(QStringLiteral("anna:open:sesame")));
+}
+
+// tinyproxy opens the tunnel to a server that takes the connection and never
+// says a word: the handshake is waited for only so long.
+void TestHttpPeers::tunnelToSilentServerTimesOut()
+{
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.5"));
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    FHttp http(target(Proxy, QStringLiteral("localhost"), false, QStringLiteral("127.0.0.1")), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(getRequest(QStringLiteral("/files/data.txt"),
+                            QStringLiteral("https://localhost:%1/").arg(silent.serverPort()),
+                            QStringLiteral("localhost")));
+    QVERIFY(recorder.waitForDone());
+    AppSettings::instance()->removeEntry(FHttp::timeoutKey());
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(int(http.error()), int(FHttp::TimedOut));
+    QCOMPARE(http.errorString(), QStringLiteral("No answer from the server for 0.5 seconds"));
+    QVERIFY(m_Proxy.log().contains(QStringLiteral("CONNECT localhost:%1 HTTP/1.0").arg(silent.serverPort())));
+    QVERIFY(silent.hasPendingConnections());
 }
 
 QTEST_MAIN(TestHttpPeers)

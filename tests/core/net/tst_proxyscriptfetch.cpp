@@ -9,15 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
 #include "core/net/ControllerAS.h"
 #include "core/net/SystemProxy.h"
 #include "platform/ProxyScript.h"
 #include "platform/ProxySettings.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/EndlessHttpPeer.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedHttpPeer.h"
@@ -49,32 +48,6 @@ bool reachedWithSystemProxy(ClientHarness& client, PyxServer& pyx, int timeout)
     return QTest::qWaitFor([&controller] { return controller && controller->isRegistered(); }, timeout);
 }
 
-// Answers every request with a header announcing a script, then one byte of
-// it now and then, for as long as the connection lasts.
-class TricklingHttpPeer : public LoopbackHttpServer
-{
-public:
-    explicit TricklingHttpPeer(int interval)
-    {
-        connect(&m_Timer, &QTimer::timeout, this, [this] {
-            for (const QPointer<QTcpSocket>& socket : std::as_const(m_Sockets))
-                if (socket)
-                    socket->write("/");
-        });
-        m_Timer.start(interval);
-    }
-
-protected:
-    void take(QTcpSocket* socket, const QByteArray&) override
-    {
-        socket->write("HTTP/1.1 200 OK\r\ncontent-length: 100000\r\n\r\nfunction");
-        m_Sockets.append(socket);
-    }
-
-private:
-    QTimer m_Timer;
-    QList<QPointer<QTcpSocket>> m_Sockets;
-};
 } // namespace
 
 class TestProxyScriptFetch : public QObject
@@ -121,7 +94,9 @@ void TestProxyScriptFetch::silentScriptServerGivesNoProxy()
 // However slowly a script comes, the time counts from the start.
 void TestProxyScriptFetch::tricklingScriptIsGivenUp()
 {
-    TricklingHttpPeer trickling(50);
+    // A header announcing a script, then one byte of it now and then.
+    EndlessHttpPeer trickling("HTTP/1.1 200 OK\r\ncontent-length: 100000\r\n\r\nfunction", "/", 100000);
+    trickling.setInterval(50);
     constexpr int timeout = 1000;
     QObject context;
     bool answered = false;
