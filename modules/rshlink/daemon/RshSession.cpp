@@ -139,7 +139,7 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    return isTrusted(host);
+    return isTrusted(address, host);
 }
 
 bool RshSession::findAccount(const std::string& address)
@@ -160,9 +160,9 @@ bool RshSession::findAccount(const std::string& address)
     return true;
 }
 
-bool RshSession::isTrusted(const std::string& host)
+bool RshSession::isTrusted(const std::string& address, const std::string& host)
 {
-    switch (m_Context.gate.ask(host, m_RemoteUser, m_Context.stop.token())) {
+    switch (m_Context.gate.ask(address, host, m_RemoteUser, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
         return true;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void plusTrustsEveryone_data();
     void plusTrustsEveryone();
     void oneQuestionPerHost();
+    void oneQuestionPerAddress();
+    void waitingQuestionsBounded();
     void silentUnreservedPeersTakeNoSlot();
     void silentClientsAreDropped();
     void refusalPause_data();
@@ -384,6 +387,57 @@ void TestRshDaemon::oneQuestionPerHost()
     QCOMPARE(after.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
+}
+
+void TestRshDaemon::oneQuestionPerAddress()
+{
+    // The peer controls its address's reverse names: each lookup gives a
+    // new name that leads back to it.
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [lookups](RshOptions& options) {
+        options.resolver.nameOf = [lookups](const sockaddr_in&) {
+            return "peer" + std::to_string(++*lookups) + ".example";
+        };
+        options.resolver.addressesOf = [](const std::string&) {
+            return std::vector<in_addr_t>{htonl(INADDR_LOOPBACK)};
+        };
+    });
+    QVERIFY(fixture().start());
+    RshPeer first;
+    QVERIFY(request(first, {"", "user0", "root", "echo hi"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    for (int index = 1; index < 5; ++index) {
+        RshPeer peer;
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "root", "echo hi"}));
+        QCOMPARE(peer.readToEnd(), refused);
+    }
+    fixture().prompt().answer(false);
+    QCOMPARE(first.readToEnd(), refused);
+    RshPeer after;
+    QVERIFY(request(after, {"", "user5", "root", "echo hi"}));
+    QCOMPARE(after.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+}
+
+void TestRshDaemon::waitingQuestionsBounded()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(
+        0, [](RshOptions& options) { options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); }; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // More hosts than the daemon has client threads, each with a question
+    // that waits for its turn.
+    std::array<RshPeer, 40> strangers;
+    for (std::size_t index = 0; index < strangers.size(); ++index) {
+        strangers[index].setSourceAddress(INADDR_LOOPBACK + 1 + quint32(index));
+        QVERIFY(request(strangers[index], {"", "stranger", "root", "echo hi"}));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    // A trusted client is still served while the box waits for the user.
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
 }
 
 void TestRshDaemon::silentUnreservedPeersTakeNoSlot()

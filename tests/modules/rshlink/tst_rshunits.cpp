@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <optional>
 #include <thread>
@@ -55,10 +57,19 @@ struct Askers
 
 // The gate's answer when it comes without a wait for anybody; none when the
 // caller was kept waiting (it is then stopped).
+// The gate keys its questions by the client's address: here one per host
+// name, whatever its case.
+std::string addressOf(std::string host)
+{
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return host;
+}
+
 std::optional<PromptGate::Answer> answerAtOnce(PromptGate& gate, const std::string& host, const std::string& user)
 {
     std::stop_source stop;
-    auto answer = std::async(std::launch::async, [&] { return gate.ask(host, user, stop.get_token()); });
+    auto answer =
+        std::async(std::launch::async, [&] { return gate.ask(addressOf(host), host, user, stop.get_token()); });
     if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
         return answer.get();
     stop.request_stop();
@@ -188,7 +199,9 @@ void TestRshUnits::gateAsksOneAtATime()
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask("h" + std::to_string(index), "u", askers.stop.get_token()) == PromptGate::Answer::Accepted)
+            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u",
+                         askers.stop.get_token())
+                == PromptGate::Answer::Accepted)
                 ++accepted;
         });
     }
@@ -221,7 +234,7 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&] {
-            if (gate.ask("h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
+            if (gate.ask(addressOf("h"), "h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
                 ++trusted;
             ++answered;
         });
@@ -241,7 +254,7 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     QCOMPARE(answerAtOnce(gate, "h", "other"), PromptGate::Answer::Refused);
     QCOMPARE(prompt.asked().size(), 1);
     QTest::qWait(quietMs);
-    askers.threads.emplace_back([&] { gate.ask("h", "other", askers.stop.get_token()); });
+    askers.threads.emplace_back([&] { gate.ask(addressOf("h"), "h", "other", askers.stop.get_token()); });
     QTRY_COMPARE(prompt.asked().size(), 2);
     prompt.answer(false);
     askers.joinAll();
@@ -255,17 +268,19 @@ void TestRshUnits::gateOneQuestionPerHost()
     std::atomic<bool> firstTrusted = false;
     std::atomic<bool> sameTrusted = false;
     Askers askers;
-    askers.threads.emplace_back(
-        [&] { firstTrusted = gate.ask("h", "u", askers.stop.get_token()) == PromptGate::Answer::Accepted; });
+    askers.threads.emplace_back([&] {
+        firstTrusted = gate.ask(addressOf("h"), "h", "u", askers.stop.get_token()) == PromptGate::Answer::Accepted;
+    });
     QTRY_COMPARE(prompt.open(), 1);
-    askers.threads.emplace_back(
-        [&] { sameTrusted = gate.ask("H", "U", askers.stop.get_token()) == PromptGate::Answer::Trusted; });
+    askers.threads.emplace_back([&] {
+        sameTrusted = gate.ask(addressOf("H"), "H", "U", askers.stop.get_token()) == PromptGate::Answer::Trusted;
+    });
     QTRY_COMPARE(gate.waiting(), 1);
     // Made-up names of the same host are refused at once, without a box.
     for (int index = 0; index < 40; ++index)
         QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::Refused);
     // Another host still gets its turn.
-    askers.threads.emplace_back([&] { gate.ask("other", "u", askers.stop.get_token()); });
+    askers.threads.emplace_back([&] { gate.ask(addressOf("other"), "other", "u", askers.stop.get_token()); });
     QTRY_COMPARE(gate.waiting(), 2);
     prompt.answer(true);
     QTRY_COMPARE(prompt.asked().size(), 2);
@@ -286,7 +301,9 @@ void TestRshUnits::gateStopAnswersNo()
     Askers askers;
     for (int index = 0; index < 2; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask("h" + std::to_string(index), "u", askers.stop.get_token()) == PromptGate::Answer::Refused)
+            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u",
+                         askers.stop.get_token())
+                == PromptGate::Answer::Refused)
                 ++refused;
         });
     }
