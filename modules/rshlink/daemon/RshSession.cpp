@@ -131,7 +131,10 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    if (m_Context.trust.trusts(address, m_RemoteUser))
+    // No answer to a question lets a client in as root: only the file's pairs.
+    const bool asRoot = m_Account->uid == 0;
+    const auto pairs = asRoot ? TrustList::Pairs::FromFile : TrustList::Pairs::All;
+    if (m_Context.trust.trusts(address, m_RemoteUser, pairs))
         return true;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
@@ -139,7 +142,14 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    return isTrusted(address, host);
+    if (!asRoot)
+        return isTrusted(address, host);
+    if (m_Context.trust.trusts(host, m_RemoteUser, pairs))
+        return true;
+    m_Context.log.write("[" + std::to_string(m_Number)
+                        + "] Commands as root only for pairs of the trust file: access denied to host " + host
+                        + " and user " + m_RemoteUser + "...\n");
+    return false;
 }
 
 bool RshSession::findAccount(const std::string& address)

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void refusalPause();
     void requestedLocalUser_data();
     void requestedLocalUser();
+    void rootOnlyFromTrustFile();
     void copiesAsLocalUser();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
@@ -294,7 +295,7 @@ void TestRshDaemon::unacceptableNames()
     // Were it asked, the user would say Yes.
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", user, "root", "echo hi"}));
+    QVERIFY(request(peer, {"", user, "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().prompt().asked().isEmpty());
     QCOMPARE(fixture().trustFileContent(), trustedAlice);
@@ -308,7 +309,7 @@ void TestRshDaemon::acceptedPairAppended()
     fixture().prompt().answer(true);
     const QByteArray longest(255, 'c');
     RshPeer peer;
-    QVERIFY(request(peer, {"", longest, "root", "echo hi"}));
+    QVERIFY(request(peer, {"", longest, "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     const auto asked = fixture().prompt().asked();
     QCOMPARE(asked.size(), 1);
@@ -319,7 +320,7 @@ void TestRshDaemon::acceptedPairAppended()
              QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
     // Trusted from now on, the newest pair first.
     RshPeer again;
-    QVERIFY(request(again, {"", longest, "root", "echo again"}));
+    QVERIFY(request(again, {"", longest, "nobody", "echo again"}));
     QCOMPARE(again.readToEnd(), granted + "again\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(QString::fromStdString(fixture().daemon().trustList()->entries().front().user),
@@ -332,7 +333,7 @@ void TestRshDaemon::refusedPairDenied()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     const QString host = fixture().prompt().asked().first().first;
@@ -360,7 +361,7 @@ void TestRshDaemon::plusTrustsEveryone()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), trusted ? granted + "hi\n" : refused);
     QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
 }
@@ -369,13 +370,13 @@ void TestRshDaemon::oneQuestionPerHost()
 {
     QVERIFY(fixture().start());
     RshPeer first;
-    QVERIFY(request(first, {"", "user0", "root", "echo hi"}));
+    QVERIFY(request(first, {"", "user0", "nobody", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // While its question is open, the host's made-up names raise none and
     // are refused at once.
     for (int index = 1; index < 40; ++index) {
         RshPeer peer;
-        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "root", "echo hi"}));
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "nobody", "echo hi"}));
         QCOMPARE(peer.readToEnd(), refused);
     }
     QCOMPARE(fixture().prompt().asked().size(), 1);
@@ -383,7 +384,7 @@ void TestRshDaemon::oneQuestionPerHost()
     QCOMPARE(first.readToEnd(), refused);
     // Refused a moment ago: no question either.
     RshPeer after;
-    QVERIFY(request(after, {"", "user40", "root", "echo hi"}));
+    QVERIFY(request(after, {"", "user40", "nobody", "echo hi"}));
     QCOMPARE(after.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
@@ -404,17 +405,17 @@ void TestRshDaemon::oneQuestionPerAddress()
     });
     QVERIFY(fixture().start());
     RshPeer first;
-    QVERIFY(request(first, {"", "user0", "root", "echo hi"}));
+    QVERIFY(request(first, {"", "user0", "nobody", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     for (int index = 1; index < 5; ++index) {
         RshPeer peer;
-        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "root", "echo hi"}));
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "nobody", "echo hi"}));
         QCOMPARE(peer.readToEnd(), refused);
     }
     fixture().prompt().answer(false);
     QCOMPARE(first.readToEnd(), refused);
     RshPeer after;
-    QVERIFY(request(after, {"", "user5", "root", "echo hi"}));
+    QVERIFY(request(after, {"", "user5", "nobody", "echo hi"}));
     QCOMPARE(after.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
 }
@@ -430,7 +431,7 @@ void TestRshDaemon::waitingQuestionsBounded()
     std::array<RshPeer, 40> strangers;
     for (std::size_t index = 0; index < strangers.size(); ++index) {
         strangers[index].setSourceAddress(INADDR_LOOPBACK + 1 + quint32(index));
-        QVERIFY(request(strangers[index], {"", "stranger", "root", "echo hi"}));
+        QVERIFY(request(strangers[index], {"", "stranger", "nobody", "echo hi"}));
     }
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // A trusted client is still served while the box waits for the user.
@@ -500,7 +501,7 @@ void TestRshDaemon::refusalPause()
     QVERIFY(peer.connect(fixture().port(), reservedSource));
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(peer.sendStrings({"", "a b", "root", "echo hi"}));
+    QVERIFY(peer.sendStrings({"", "a b", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     // The refused client is kept waiting before it may try again.
     QVERIFY2(elapsed.elapsed() >= pauseMs, qPrintable(QString::number(elapsed.elapsed())));
@@ -531,6 +532,37 @@ void TestRshDaemon::requestedLocalUser()
     QVERIFY(request(peer, {"", "alice", localUser, command}));
     QCOMPARE(peer.readToEnd(), answer);
     QVERIFY(fixture().prompt().asked().isEmpty());
+}
+
+void TestRshDaemon::rootOnlyFromTrustFile()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // The user would say Yes to anything asked.
+    fixture().prompt().answer(true);
+    fixture().prompt().answer(true);
+    // A stranger naming root raises no question and is refused.
+    RshPeer asRoot;
+    QVERIFY(request(asRoot, {"", "carol", "root", "id -un"}));
+    QCOMPARE(asRoot.readToEnd(), refused);
+    QVERIFY(fixture().prompt().asked().isEmpty());
+    QVERIFY2(fixture().errors().contains(QStringLiteral("] Commands as root only for pairs of the trust file: access "
+                                                        "denied to host ")),
+             qPrintable(fixture().errors()));
+    QVERIFY(fixture().errors().contains(QStringLiteral(" and user carol...\n")));
+    // Accepted as another user, the pair may not turn to root either.
+    RshPeer asNobody;
+    QVERIFY(request(asNobody, {"", "carol", "nobody", "id -un"}));
+    QCOMPARE(asNobody.readToEnd(), granted + "nobody\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    RshPeer again;
+    QVERIFY(request(again, {"", "carol", "root", "id -un"}));
+    QCOMPARE(again.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    // A pair the trust file names may.
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "id -un"}));
+    QCOMPARE(trusted.readToEnd(), granted + "root\n");
 }
 
 void TestRshDaemon::copiesAsLocalUser()
@@ -592,7 +624,7 @@ void TestRshDaemon::unsafeTrustFileNotBelieved()
     QVERIFY(fixture().start());
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     // Asked, and the accepted pair written nowhere.
     QCOMPARE(fixture().prompt().asked().size(), 1);
@@ -630,7 +662,7 @@ void TestRshDaemon::confirmedNameAsked()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "alice", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked(), (QList<QPair<QString, QString>>{{asked, QStringLiteral("alice")}}));
 }
@@ -656,7 +688,7 @@ void TestRshDaemon::stopAnswersOpenPromptNo()
     const int before = threadCount();
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "nobody", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     fixture().daemon().stop();
     QCOMPARE(fixture().prompt().withdrawn(), 1);

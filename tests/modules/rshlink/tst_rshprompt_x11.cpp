@@ -79,7 +79,7 @@ void TestRshPromptX11::keyAnswers()
     QProcess rsh;
     rsh.setStandardInputFile(QProcess::nullDevice());
     rsh.start(rshClients::program(QStringLiteral("rsh")),
-              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("root"), QStringLiteral("127.0.0.1"),
+              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("nobody"), QStringLiteral("127.0.0.1"),
                QStringLiteral("echo hi")});
     QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
     QMessageBox* box = promptBox();
@@ -110,7 +110,7 @@ void TestRshPromptX11::forgedNameRaisesNoBox()
     forged.replace(' ', "\xc2\xa0");
     RshPeer peer;
     QVERIFY(peer.connect(RshPeer::rshPort()));
-    QVERIFY(peer.sendStrings({"", forged, "root", "echo hi"}));
+    QVERIFY(peer.sendStrings({"", forged, "nobody", "echo hi"}));
     std::atomic<bool> answered = false;
     QByteArray answer;
     std::thread reader([&peer, &answer, &answered] {

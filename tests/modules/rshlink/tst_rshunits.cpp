@@ -182,8 +182,13 @@ void TestRshUnits::addedPairsGoToTheFile()
     QVERIFY(list.add("h2", "u2"));
     QCOMPARE(readAll(path), QByteArray("h u\nh2 u2"));
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    // Accepted during the run, the pair is no pair of the file yet.
+    QVERIFY(list.trusts("h2", "u2"));
+    QVERIFY(!list.trusts("h2", "u2", TrustList::Pairs::FromFile));
+    QVERIFY(list.trusts("h", "u", TrustList::Pairs::FromFile));
     list.load();
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    QVERIFY(list.trusts("h2", "u2", TrustList::Pairs::FromFile));
     // A file that cannot be written: trusted for the run all the same.
     TrustList homeless(m_Directory.filePath(QStringLiteral("missing/dir/trust")).toStdString(), m_Log);
     QVERIFY(!homeless.add("h", "u"));
