@@ -285,6 +285,12 @@ void TestRshDaemon::unacceptableNames_data()
     QTest::newRow("U+202E right-to-left override") << QByteArray("alice\xe2\x80\xaerevres");
     QTest::newRow("U+200B zero width space") << QByteArray("al\xe2\x80\x8bice");
     QTest::newRow("malformed") << QByteArray("alice\xc0\x8a");
+    // Names that draw over the question's other lines, look like blanks, or
+    // turn the text around them.
+    QTest::newRow("stacked combining marks") << QByteArray("alice" + QByteArray("\xcc\x81\xcc\x80").repeated(30));
+    QTest::newRow("U+2800 braille blank") << QByteArray("alice\xe2\xa0\x80Verified:");
+    QTest::newRow("U+3164 Hangul filler") << QByteArray("alice\xe3\x85\xa4Verified:");
+    QTest::newRow("Hebrew letters") << QByteArray("\xd7\x90\xd7\x91-127.0.0.1");
 }
 
 void TestRshDaemon::unacceptableNames()

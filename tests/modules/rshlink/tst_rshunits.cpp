@@ -378,7 +378,27 @@ void TestRshUnits::acceptableNames_data()
     QTest::newRow("plain") << QByteArray("alice") << true;
     QTest::newRow("accented") << QByteArray("jos\xc3\xa9") << true;
     QTest::newRow("CJK") << QByteArray("\xe7\x94\xb0\xe4\xb8\xad") << true;
-    QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << true;
+    QTest::newRow("Greek") << QByteArray("\xce\xb1\xce\xb2") << true;
+    QTest::newRow("Cyrillic") << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd") << true;
+    QTest::newRow("kana") << QByteArray("\xe3\x81\x9f\xe3\x82\xab") << true;
+    QTest::newRow("Hangul") << QByteArray("\xea\xb9\x80") << true;
+    QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << false;
+    QTest::newRow("combining acute") << QByteArray("e\xcc\x81") << false;
+    QTest::newRow("U+034F combining grapheme joiner") << QByteArray("a\xcd\x8f"
+                                                                    "b")
+                                                      << false;
+    QTest::newRow("U+FE0F variation selector") << QByteArray("a\xef\xb8\x8f") << false;
+    QTest::newRow("Cyrillic combining mark") << QByteArray("\xd0\xb0\xd2\x83") << false;
+    QTest::newRow("kana voicing mark") << QByteArray("\xe3\x81\x9f\xe3\x82\x99") << false;
+    QTest::newRow("Hebrew") << QByteArray("\xd7\x90") << false;
+    QTest::newRow("Arabic") << QByteArray("\xd8\xa7") << false;
+    QTest::newRow("U+2800 braille blank") << QByteArray("a\xe2\xa0\x80"
+                                                        "b")
+                                          << false;
+    QTest::newRow("U+3164 Hangul filler") << QByteArray("a\xe3\x85\xa4"
+                                                        "b")
+                                          << false;
+    QTest::newRow("U+E000 private use") << QByteArray("a\xee\x80\x80") << false;
     QTest::newRow("blank") << QByteArray("a b") << false;
     QTest::newRow("line feed") << QByteArray("a\nb") << false;
     QTest::newRow("delete") << QByteArray("a\x7f") << false;
