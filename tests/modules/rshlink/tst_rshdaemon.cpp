@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void requestedLocalUser_data();
     void requestedLocalUser();
     void rootOnlyFromTrustFile();
+    void commandInheritsNothing_data();
+    void commandInheritsNothing();
     void copiesAsLocalUser();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
@@ -569,6 +573,48 @@ void TestRshDaemon::rootOnlyFromTrustFile()
     RshPeer trusted;
     QVERIFY(request(trusted, {"", "alice", "root", "id -un"}));
     QCOMPARE(trusted.readToEnd(), granted + "root\n");
+}
+
+void TestRshDaemon::commandInheritsNothing_data()
+{
+    QTest::addColumn<QByteArray>("localUser");
+    QTest::newRow("another user") << QByteArray("nobody");
+    QTest::newRow("the client's own user") << QByteArray("root");
+}
+
+void TestRshDaemon::commandInheritsNothing()
+{
+    QFETCH(QByteArray, localUser);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // A descriptor of the client that a careless child would keep.
+    const int kept = open("/dev/null", O_RDONLY);
+    QVERIFY(kept >= 0);
+    const auto closeKept = qScopeGuard([kept] { ::close(kept); });
+    qputenv("RSHTEST_INHERITED", "yes");
+    const auto unset = qScopeGuard([] { qunsetenv("RSHTEST_INHERITED"); });
+    // Supplementary groups of the client, such as a desktop user's.
+    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+    QCOMPARE(getgroups(int(groups.size()), groups.data()), int(groups.size()));
+    const gid_t extra[] = {0, 4};
+    QCOMPARE(setgroups(2, extra), 0);
+    const auto restore = qScopeGuard([&groups] { QCOMPARE(setgroups(groups.size(), groups.data()), 0); });
+    // The shell's process, its session, its descriptors, its groups and an
+    // environment variable of the client.
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", localUser,
+                           "echo $$; cut -d' ' -f6,7 /proc/$$/stat; ls /proc/$$/fd | tr '\\n' ' '; echo; id -G; "
+                           "echo ${RSHTEST_INHERITED-none}"}));
+    const QList<QByteArray> lines = peer.readToEnd().mid(1).split('\n');
+    QCOMPARE(lines.size(), 6);
+    // A session of its own without a terminal: the command cannot reach the
+    // terminal the client was started from.
+    QCOMPARE(lines[1], lines[0] + " 0");
+    QCOMPARE(lines[2], QByteArray("0 1 2 "));
+    if (localUser == "nobody") {
+        QCOMPARE(lines[3], QByteArray("65534"));
+        QCOMPARE(lines[4], QByteArray("none"));
+    }
 }
 
 void TestRshDaemon::copiesAsLocalUser()
