@@ -48,6 +48,7 @@ void RshSession::serve()
 {
     if (!m_Connection.setKeepAlive())
         error("Cannot set SO_KEEPALIVE!", m_Connection.lastError());
+    m_Connection.setIdleLimit(m_Context.options.idleWaitMs);
     // A client that says nothing holds its thread for the string wait only.
     m_Deadline = deadlineIn(m_Context.options.stringWaitMs);
     m_Connection.setDeadline(m_Deadline);
@@ -113,6 +114,7 @@ bool RshSession::openChannel(const std::string& portText)
         return true;
     }
     m_Channel = std::make_unique<PeerSocket>(channel, m_Context.stop);
+    m_Channel->setIdleLimit(m_Context.options.idleWaitMs);
     if (!m_Channel->setKeepAlive())
         error("Cannot set SO_KEEPALIVE!", m_Channel->lastError());
     return true;

@@ -189,12 +189,12 @@ bool RcpSink::receiveContent(const RcpEntry& entry, ReceivedFile& file, const st
     std::size_t received = 0;
     // An rcp that stood behind other text in the command is taken to send up
     // to three bytes before the content.
-    if (m_Context.prefixed && m_Context.connection.readSome(piece, 3, received) != PeerSocket::Status::Ok)
+    if (m_Context.prefixed && !receive(piece, 3, received))
         return false;
     std::uint64_t remaining = entry.size;
     while (remaining > 0) {
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(remaining, sizeof piece));
-        if (m_Context.connection.readSome(piece, wanted, received) != PeerSocket::Status::Ok)
+        if (!receive(piece, wanted, received))
             return false;
         if (!file.write(piece, received)) {
             reply(withPath("rcp: %s :Cannot write to file\n", shown));
@@ -203,6 +203,14 @@ bool RcpSink::receiveContent(const RcpEntry& entry, ReceivedFile& file, const st
         remaining -= received;
     }
     return true;
+}
+
+bool RcpSink::receive(char* buffer, std::size_t size, std::size_t& received)
+{
+    const PeerSocket::Status status = m_Context.connection.readSome(buffer, size, received);
+    if (status == PeerSocket::Status::Failed)
+        error("Cannot receive client data.", m_Context.connection.lastError());
+    return status == PeerSocket::Status::Ok;
 }
 
 bool RcpSink::enterDirectory(const std::string& line)

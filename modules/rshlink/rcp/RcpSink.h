@@ -34,6 +34,8 @@ private:
     bool readEntry(const std::string& line, RcpEntry& entry);
     bool receiveFile(const std::string& line);
     bool receiveContent(const RcpEntry& entry, ReceivedFile& file, const std::string& shown);
+    // Some content; false (a failure written) when none came.
+    bool receive(char* buffer, std::size_t size, std::size_t& received);
     bool enterDirectory(const std::string& line);
     // The reply for a directory entry that cannot be entered.
     void directoryFailure(const std::string& name, int error);

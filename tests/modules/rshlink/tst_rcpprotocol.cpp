@@ -61,8 +61,13 @@ private Q_SLOTS:
     void sourceTree();
     void sourceWildcards();
     void sourceEnvironmentReference();
+    void idlePeerDropped_data();
+    void idlePeerDropped();
+    void peerNotReadingOutputDropped();
 
 private:
+    // A daemon that waits only a moment for a client that has been let in.
+    void restartImpatient();
     // Connects, asks for the command and takes the access byte.
     bool start(RshPeer& peer, const QByteArray& command);
     // Sends one file as the remote rcp does, checking each acknowledgement.
@@ -531,6 +536,66 @@ void TestRcpProtocol::sourceEnvironmentReference()
     RshPeer peer;
     QVERIFY(start(peer, "rcp -f %RSHTEST_WORK%/named"));
     QCOMPARE(fetch(peer), (QList<QByteArray>{"C0644 7 named\n", QByteArray("by name\0", 8)}));
+}
+
+void TestRcpProtocol::restartImpatient()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.idleWaitMs = 300; });
+    m_Fixture->writeTrustFile("127.0.0.1 alice\n");
+    QVERIFY(m_Fixture->start());
+}
+
+void TestRcpProtocol::idlePeerDropped_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QList<QByteArray>>("exchange");
+    QTest::addColumn<QString>("error");
+    // What the peer sends, and reads ("<" and a count of bytes), before it
+    // falls silent; "target" and "source" stand for paths of the test.
+    QTest::newRow("sink waiting for a control line")
+        << QByteArray("rcp -t target") << QList<QByteArray>{"<1"} << "ERROR: Cannot receive client data.\n";
+    QTest::newRow("sink waiting for content")
+        << QByteArray("rcp -t target") << QList<QByteArray>{"<1", "C0644 100 file\n", "<1", "0123456789"}
+        << "ERROR: Cannot receive client data.\n";
+    QTest::newRow("source waiting for the opening acknowledgement")
+        << QByteArray("rcp -f source") << QList<QByteArray>{} << "ERROR: Remote system Failed.\n";
+    QTest::newRow("source waiting for a file's acknowledgement")
+        << QByteArray("rcp -f source") << QList<QByteArray>{ack, "<16"} << "ERROR: Remote system Failed.\n";
+}
+
+void TestRcpProtocol::idlePeerDropped()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QList<QByteArray>, exchange);
+    QFETCH(QString, error);
+    restartImpatient();
+    writeAll(work(QStringLiteral("source")), "source content");
+    RshPeer peer;
+    QVERIFY(start(peer, command.replace("target", workBytes(QStringLiteral("target")))
+                            .replace("source", workBytes(QStringLiteral("source")))));
+    for (const QByteArray& step : exchange) {
+        if (step.startsWith('<'))
+            QCOMPARE(peer.read(step.mid(1).toInt()).size(), step.mid(1).toInt());
+        else
+            QVERIFY(peer.send(step));
+    }
+    // The daemon gives up on the silent peer by itself, long before the test would.
+    QTRY_VERIFY_WITH_TIMEOUT(m_Fixture->errors().contains(error), 10000);
+    QVERIFY(m_Fixture->errors().contains(
+        QStringLiteral("Winsock error: Attempt to connect timed out without establishing a connection.")));
+    QVERIFY(peer.waitClosed());
+    QVERIFY(listing(work(QStringLiteral("target"))).isEmpty());
+}
+
+void TestRcpProtocol::peerNotReadingOutputDropped()
+{
+    restartImpatient();
+    RshPeer peer;
+    QVERIFY(start(peer, "yes"));
+    // The peer reads nothing more: the daemon stops sending, and the command
+    // ends as it would on a closed connection.
+    QTRY_VERIFY_WITH_TIMEOUT(m_Fixture->errors().contains(QStringLiteral("ERROR: Error sending results.\n")), 10000);
+    QVERIFY(!peer.readToEnd().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRcpProtocol)
