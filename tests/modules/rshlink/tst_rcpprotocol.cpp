@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void sinkPrefixedDropsThreeBytes();
     void sinkTree();
     void workingDirectoryUntouched();
+    void deepTreeHoldsFewDescriptors();
+    void movedDirectoryNotLeftUpwards();
     void sinkRefusals_data();
     void sinkRefusals();
     void hostileLines_data();
@@ -214,6 +217,48 @@ void TestRcpProtocol::workingDirectoryUntouched()
     QVERIFY(peer.send("E\n"));
     QCOMPARE(peer.read(1), ack);
     QCOMPARE(readAll(work(QStringLiteral("target/inside/file"))), QByteArray("1"));
+}
+
+void TestRcpProtocol::deepTreeHoldsFewDescriptors()
+{
+    // Room for a few more descriptors than the process holds now: a peer's
+    // tree must not take the client's descriptors one level at a time.
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const auto restore = qScopeGuard([limit] { QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0); });
+    rlimit tight = limit;
+    tight.rlim_cur =
+        rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size()) + 64;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    constexpr int depth = 200;
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray("D0755 0 d\n").repeated(depth) + QByteArray("C0644 1 x\n")));
+    QCOMPARE(peer.read(depth + 1), QByteArray(depth + 1, '\0'));
+    QVERIFY(peer.send(QByteArray("1\0", 2) + QByteArray("E\n").repeated(depth) + "C0644 1 top\n"));
+    QCOMPARE(peer.read(depth + 2), QByteArray(depth + 2, '\0'));
+    QVERIFY(peer.send(QByteArray("2\0", 2)));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(readAll(work(QStringLiteral("target/") + QStringLiteral("d/").repeated(depth) + QStringLiteral("x"))),
+             QByteArray("1"));
+    QCOMPARE(readAll(work(QStringLiteral("target/top"))), QByteArray("2"));
+}
+
+void TestRcpProtocol::movedDirectoryNotLeftUpwards()
+{
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("D0755 0 sub\n"));
+    QCOMPARE(peer.read(1), ack);
+    // Someone moves the directory out of the target while the copy is in it:
+    // its end leads nowhere but back into the target.
+    QVERIFY(QDir().rename(work(QStringLiteral("target/sub")), work(QStringLiteral("moved"))));
+    QVERIFY(peer.send("E\nC0644 5 outside\nhello"));
+    QCOMPARE(peer.readToEnd(), "\1rcp: ..: Directory access failure " + QByteArray::number(ENOENT) + "\n");
+    QVERIFY(!QFile::exists(work(QStringLiteral("outside"))));
+    QVERIFY(!QFile::exists(work(QStringLiteral("target/outside"))));
 }
 
 void TestRcpProtocol::sinkRefusals_data()
