@@ -15,18 +15,21 @@ struct CodePoints
     char32_t last;
 };
 
-// The control (Cc), format (Cf) and separator (Zs, Zl, Zp) characters.
-constexpr CodePoints hiddenOrBreaking[] = {
-    {0x0, 0x20},        {0x7F, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
-    {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},     {0x1680, 0x1680},
-    {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},
-    {0x3000, 0x3000},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+// What a name may be made of: the visible ASCII characters, and letters of
+// scripts that run left to right without combining marks (Latin, Greek,
+// Cyrillic, kana, the common CJK ideographs, Hangul syllables). Nothing else
+// can hide in the question or draw over it: no control, separator or format
+// character, combining mark, right-to-left letter, filler that looks like a
+// blank, private or unassigned character.
+constexpr CodePoints allowed[] = {
+    {0x21, 0x7E},     {0xC0, 0x24F},    {0x370, 0x377},   {0x37A, 0x37F},   {0x384, 0x38A},   {0x38C, 0x38C},
+    {0x38E, 0x3A1},   {0x3A3, 0x3FF},   {0x400, 0x482},   {0x48A, 0x52F},   {0x1E00, 0x1EFF}, {0x3041, 0x3096},
+    {0x309D, 0x309F}, {0x30A1, 0x30FA}, {0x30FC, 0x30FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3},
 };
 
-bool isHiddenOrBreaking(char32_t codePoint)
+bool isAllowed(char32_t codePoint)
 {
-    return std::any_of(std::begin(hiddenOrBreaking), std::end(hiddenOrBreaking), [codePoint](const CodePoints& range) {
+    return std::any_of(std::begin(allowed), std::end(allowed), [codePoint](const CodePoints& range) {
         return codePoint >= range.first && codePoint <= range.last;
     });
 }
@@ -77,7 +80,7 @@ bool isAcceptable(const std::string& name)
         return false;
     for (std::size_t position = 0; position < name.size();) {
         char32_t codePoint = 0;
-        if (!nextCodePoint(name, position, codePoint) || isHiddenOrBreaking(codePoint))
+        if (!nextCodePoint(name, position, codePoint) || !isAllowed(codePoint))
             return false;
     }
     return true;

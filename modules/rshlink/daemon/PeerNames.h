@@ -13,11 +13,13 @@ namespace peerNames {
 
 constexpr std::size_t longestName = 255;
 
-// 1 to 255 bytes of well-formed UTF-8 without control, separator or format
-// characters (blanks, line and paragraph separators, direction marks and
-// the like), and not "+" (which in the trust file trusts everyone). Such a
-// name can neither add a trust-file line nor make the question show lines
-// or text of the peer's choosing.
+// 1 to 255 bytes of well-formed UTF-8 of visible ASCII characters and
+// letters of scripts that run left to right without combining marks, and not
+// "+" (which in the trust file trusts everyone). Such a name can neither add
+// a trust-file line nor make the question show lines or text of the peer's
+// choosing: no blanks, line or paragraph separators, direction marks,
+// combining marks stacked over other lines, or letters that turn the text
+// around them.
 bool isAcceptable(const std::string& name);
 std::string dottedAddress(const sockaddr_in& address);
 // How names and addresses are looked up: the system's resolver, or a

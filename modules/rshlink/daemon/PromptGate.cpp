@@ -18,10 +18,10 @@ PromptGate::PromptGate(TrustList& trust, Prompt prompt, int refusedHostQuietMs)
     , m_RefusedHostQuiet(std::chrono::milliseconds(refusedHostQuietMs))
 {}
 
-const PromptGate::Pending* PromptGate::pendingOf(const std::string& host) const
+const PromptGate::Pending* PromptGate::pendingOf(const std::string& address) const
 {
     const auto found = std::find_if(m_Pending.begin(), m_Pending.end(),
-                                    [&](const Pending& pending) { return sameText(pending.host, host); });
+                                    [&](const Pending& pending) { return pending.address == address; });
     return found == m_Pending.end() ? nullptr : &*found;
 }
 
@@ -30,32 +30,33 @@ bool PromptGate::isPending(std::uint64_t id) const
     return std::any_of(m_Pending.begin(), m_Pending.end(), [id](const Pending& pending) { return pending.id == id; });
 }
 
-bool PromptGate::refusedRecently(const std::string& host)
+bool PromptGate::refusedRecently(const std::string& address)
 {
     const Clock::time_point now = Clock::now();
     std::erase_if(m_Refusals, [now](const Refusal& refusal) { return refusal.until <= now; });
     return std::any_of(m_Refusals.begin(), m_Refusals.end(),
-                       [&](const Refusal& refusal) { return sameText(refusal.host, host); });
+                       [&](const Refusal& refusal) { return refusal.address == address; });
 }
 
-PromptGate::Answer PromptGate::ask(const std::string& host, const std::string& user, std::stop_token stop)
+PromptGate::Answer PromptGate::ask(const std::string& address, const std::string& host, const std::string& user,
+                                   std::stop_token stop)
 {
     std::unique_lock lock(m_Mutex);
     if (m_Trust.trusts(host, user))
         return Answer::Trusted;
-    if (refusedRecently(host))
+    if (refusedRecently(address) || m_Waiting >= mostWaiting)
         return Answer::Refused;
-    if (const Pending* pending = pendingOf(host)) {
-        if (!sameText(pending->user, user))
+    if (const Pending* pending = pendingOf(address)) {
+        if (!sameText(pending->host, host) || !sameText(pending->user, user))
             return Answer::Refused;
         return awaitAnswer(lock, pending->id, host, user, stop);
     }
     const std::uint64_t id = ++m_NextId;
-    m_Pending.push_back({id, host, user});
+    m_Pending.push_back({id, address, host, user});
     const Answer answer = askInTurn(lock, host, user, stop);
     finish(id);
     if (answer == Answer::Refused && !stop.stop_requested())
-        m_Refusals.push_back({host, Clock::now() + m_RefusedHostQuiet});
+        m_Refusals.push_back({address, Clock::now() + m_RefusedHostQuiet});
     lock.unlock();
     m_Changed.notify_all();
     return answer;

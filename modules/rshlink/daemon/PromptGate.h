@@ -1,11 +1,15 @@
 #pragma once
 // Asks the workstation user whether to trust a host and user, one question
-// at a time, and one host at a time: while a question of a host is open or
+// at a time, and one client address at a time (the name shown may be any
+// the address's owner gives it): while a question of an address is open or
 // waits its turn, the same pair waits for its answer and takes it without a
 // question of its own (a pair accepted meanwhile is trusted, one refused
-// meanwhile is refused), and any other user name of that host is refused at
-// once. A host the user refused is refused without a question for a while
-// after, whatever user it names. Every wait ends at the stop with No.
+// meanwhile is refused), and anything else from that address is refused at
+// once. An address the user refused is refused without a question for a
+// while after, whatever it names. Few clients wait in the gate at once, so
+// that clients nobody trusts yet never hold the threads trusted ones need;
+// beyond them clients are refused at once. Every wait ends at the stop with
+// No.
 
 #include <chrono>
 #include <condition_variable>
@@ -25,36 +29,41 @@ using Prompt = std::function<bool(const std::string& host, const std::string& us
 class PromptGate
 {
 public:
+    // Clients that may wait in the gate at once, besides the one asked about.
+    static constexpr int mostWaiting = 7;
+
     PromptGate(TrustList& trust, Prompt prompt, int refusedHostQuietMs);
 
     enum class Answer { Trusted, Accepted, AcceptedNotSaved, Refused };
 
     // Trusted when the list trusts the pair by the time it is this caller's
     // turn; else the user's answer, the accepted pair added to the list and
-    // its file (AcceptedNotSaved when the file could not be written).
-    Answer ask(const std::string& host, const std::string& user, std::stop_token stop);
+    // its file (AcceptedNotSaved when the file could not be written). The
+    // address is the client's as dotted text; the host, the name asked about.
+    Answer ask(const std::string& address, const std::string& host, const std::string& user, std::stop_token stop);
     // Callers waiting for their turn or for another's answer.
     int waiting() const;
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    // A question of a host, open or waiting for its turn.
+    // A question of an address, open or waiting for its turn.
     struct Pending
     {
         std::uint64_t id;
+        std::string address;
         std::string host;
         std::string user;
     };
     struct Refusal
     {
-        std::string host;
+        std::string address;
         Clock::time_point until;
     };
 
-    const Pending* pendingOf(const std::string& host) const;
+    const Pending* pendingOf(const std::string& address) const;
     bool isPending(std::uint64_t id) const;
-    bool refusedRecently(const std::string& host);
+    bool refusedRecently(const std::string& address);
     // Waits for the pair's question that is already pending; the answer it got.
     Answer awaitAnswer(std::unique_lock<std::mutex>& lock, std::uint64_t id, const std::string& host,
                        const std::string& user, std::stop_token stop);

@@ -25,6 +25,10 @@ struct RshOptions
     // How long a client may take to send its four strings (and to take its
     // error channel's connection): a silent one holds a thread no longer.
     int stringWaitMs = 10000;
+    // How long a client that has been let in may leave the daemon waiting
+    // without a byte, for a line or content of a copy, or to take its
+    // command's output.
+    int idleWaitMs = 60000;
     // After the user refused a host, how long its further clients are
     // refused without a question.
     int refusedHostQuietMs = 30000;

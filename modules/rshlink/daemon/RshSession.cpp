@@ -48,6 +48,7 @@ void RshSession::serve()
 {
     if (!m_Connection.setKeepAlive())
         error("Cannot set SO_KEEPALIVE!", m_Connection.lastError());
+    m_Connection.setIdleLimit(m_Context.options.idleWaitMs);
     // A client that says nothing holds its thread for the string wait only.
     m_Deadline = deadlineIn(m_Context.options.stringWaitMs);
     m_Connection.setDeadline(m_Deadline);
@@ -113,6 +114,7 @@ bool RshSession::openChannel(const std::string& portText)
         return true;
     }
     m_Channel = std::make_unique<PeerSocket>(channel, m_Context.stop);
+    m_Channel->setIdleLimit(m_Context.options.idleWaitMs);
     if (!m_Channel->setKeepAlive())
         error("Cannot set SO_KEEPALIVE!", m_Channel->lastError());
     return true;
@@ -131,7 +133,10 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    if (m_Context.trust.trusts(address, m_RemoteUser))
+    // No answer to a question lets a client in as root: only the file's pairs.
+    const bool asRoot = m_Account->uid == 0;
+    const auto pairs = asRoot ? TrustList::Pairs::FromFile : TrustList::Pairs::All;
+    if (m_Context.trust.trusts(address, m_RemoteUser, pairs))
         return true;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
@@ -139,7 +144,14 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    return isTrusted(host);
+    if (!asRoot)
+        return isTrusted(address, host);
+    if (m_Context.trust.trusts(host, m_RemoteUser, pairs))
+        return true;
+    m_Context.log.write("[" + std::to_string(m_Number)
+                        + "] Commands as root only for pairs of the trust file: access denied to host " + host
+                        + " and user " + m_RemoteUser + "...\n");
+    return false;
 }
 
 bool RshSession::findAccount(const std::string& address)
@@ -160,9 +172,9 @@ bool RshSession::findAccount(const std::string& address)
     return true;
 }
 
-bool RshSession::isTrusted(const std::string& host)
+bool RshSession::isTrusted(const std::string& address, const std::string& host)
 {
-    switch (m_Context.gate.ask(host, m_RemoteUser, m_Context.stop.token())) {
+    switch (m_Context.gate.ask(address, host, m_RemoteUser, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
         return true;

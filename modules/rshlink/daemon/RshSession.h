@@ -35,7 +35,7 @@ private:
     bool openChannel(const std::string& portText);
     bool checkClient();
     bool findAccount(const std::string& address);
-    bool isTrusted(const std::string& host);
+    bool isTrusted(const std::string& address, const std::string& host);
     void denied(const std::string& host);
     void refuse();
     void runCommand();

@@ -58,7 +58,11 @@ public:
     // In the child: never returns. A failure goes to the report pipe as errno.
     [[noreturn]] void run(int output, int errors, int report) const
     {
-        setpgid(0, 0);
+        // A session of its own, also its process group: no terminal the
+        // client was started from is the command's, so that no other user's
+        // command can type into it.
+        if (setsid() < 0)
+            fail(report);
         struct sigaction defaults = {};
         defaults.sa_handler = SIG_DFL;
         for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
@@ -72,7 +76,8 @@ public:
             fail(report);
         // Nothing else of the daemon's process is inherited; the report
         // pipe stays open until the exec.
-        close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            fail(report);
         if (m_Switched) {
             // Groups and group first: the user switch takes the right to
             // change them. The system calls themselves: this child has one

@@ -2,10 +2,12 @@
 // Runs a client's command through "sh -c" (running it is the daemon's job)
 // as the local user the request named: no input, its output streamed to the
 // connection and its error output to the error channel as they come. It
-// ends with the shell; the stop ends the command's whole process group at
-// once. A command of another user than the process's runs in that user's
-// home directory with an environment of its own (HOME, USER, LOGNAME,
-// SHELL, PATH), never with the client's.
+// runs in a session of its own, without the client's terminal or any other
+// descriptor of the client, and ends with the shell; the stop ends the
+// command's whole process group at once. A command of another user than the
+// process's runs in that user's home directory with that user's groups and
+// an environment of its own (HOME, USER, LOGNAME, SHELL, PATH), never with
+// the client's.
 
 #include <string>
 

@@ -128,20 +128,22 @@ void TrustList::load()
     m_Entries = std::move(entries);
 }
 
-bool TrustList::trusts(const std::string& host, const std::string& user) const
+bool TrustList::trusts(const std::string& host, const std::string& user, Pairs pairs) const
 {
     const std::lock_guard lock(m_Mutex);
-    if (!m_Entries.empty() && sameText(m_Entries.back().host, "+"))
+    const auto counted = [pairs](const TrustEntry& entry) { return pairs == Pairs::All || !entry.accepted; };
+    const auto head = std::find_if(m_Entries.rbegin(), m_Entries.rend(), counted);
+    if (head != m_Entries.rend() && sameText(head->host, "+"))
         return true;
     return std::any_of(m_Entries.begin(), m_Entries.end(), [&](const TrustEntry& entry) {
-        return sameText(entry.host, host) && sameText(entry.user, user);
+        return counted(entry) && sameText(entry.host, host) && sameText(entry.user, user);
     });
 }
 
 bool TrustList::add(const std::string& host, const std::string& user)
 {
     const std::lock_guard lock(m_Mutex);
-    m_Entries.push_back({host, user});
+    m_Entries.push_back({host, user, true});
     const int file = openSafely(O_WRONLY | O_APPEND | O_CREAT);
     if (file < 0)
         return false;

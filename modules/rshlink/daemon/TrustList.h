@@ -24,6 +24,8 @@ struct TrustEntry
 {
     std::string host;
     std::string user;
+    // Accepted by the workstation user during this run, not read from the file.
+    bool accepted = false;
 };
 
 class TrustList
@@ -35,10 +37,14 @@ public:
     TrustList(std::string path, const ErrorLog& log);
 
     const std::string& path() const { return m_Path; }
+    // Which pairs a check counts: all, or only those read from the file (as
+    // for commands run as root, which no question may grant).
+    enum class Pairs { All, FromFile };
+
     // Replaces the list by the file's pairs; a missing file gives none.
     void load();
     // Host and user compare without regard to case.
-    bool trusts(const std::string& host, const std::string& user) const;
+    bool trusts(const std::string& host, const std::string& user, Pairs pairs = Pairs::All) const;
     // Puts the pair at the head and appends its line to the file; false
     // when the file could not be written (the pair is trusted all the same
     // until the run ends).

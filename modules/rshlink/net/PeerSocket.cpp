@@ -35,10 +35,13 @@ PeerSocket::~PeerSocket()
 PeerSocket::Status PeerSocket::wait(short events)
 {
     pollfd waits[2] = {{m_Descriptor, events, 0}, {m_Stop.descriptor(), POLLIN, 0}};
+    std::optional<Deadline> until = m_Deadline;
+    if (m_IdleLimitMs > 0)
+        until = std::min(until.value_or(Deadline::max()), deadlineIn(m_IdleLimitMs));
     for (;;) {
         if (m_Stop.requested())
             return Status::Stopped;
-        const int timeout = m_Deadline ? remainingMs(*m_Deadline) : -1;
+        const int timeout = until ? remainingMs(*until) : -1;
         if (timeout == 0) {
             m_Error = ETIMEDOUT;
             return Status::Failed;

@@ -47,6 +47,9 @@ public:
     // until the deadline is cleared.
     void setDeadline(Deadline deadline) { m_Deadline = deadline; }
     void clearDeadline() { m_Deadline.reset(); }
+    // Every single wait for the peer (a byte to read, room to send) fails
+    // with ETIMEDOUT after this long; 0 waits for as long as the run goes.
+    void setIdleLimit(int milliseconds) { m_IdleLimitMs = milliseconds; }
 
 private:
     Status readUntil(std::string& text, std::size_t limit, bool lineEnds);
@@ -64,4 +67,5 @@ private:
     std::size_t m_Begin = 0;
     std::size_t m_End = 0;
     std::optional<Deadline> m_Deadline;
+    int m_IdleLimitMs = 0;
 };

@@ -51,8 +51,22 @@ RcpSink::RcpSink(const RcpContext& context)
 
 RcpSink::~RcpSink()
 {
-    for (const int directory : m_Directories)
+    if (m_Directory >= 0)
+        close(m_Directory);
+}
+
+bool RcpSink::descend(int directory)
+{
+    struct stat status;
+    if (fstat(directory, &status) != 0) {
         close(directory);
+        return false;
+    }
+    if (m_Directory >= 0)
+        close(m_Directory);
+    m_Directory = directory;
+    m_Levels.emplace_back(status.st_dev, status.st_ino);
+    return true;
 }
 
 bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
@@ -86,11 +100,10 @@ bool RcpSink::openTarget()
     const std::string directory = m_TargetIsDirectory ? m_Target : parentOf(file);
     m_TargetName = file.substr(file.rfind('/') + 1);
     const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
+    if (descriptor < 0 || !descend(descriptor)) {
         reply(withPath("rcp: %s: No such file or directory\n", m_Target));
         return false;
     }
-    m_Directories.push_back(descriptor);
     return true;
 }
 
@@ -119,12 +132,11 @@ bool RcpSink::handle(const std::string& line)
         return enterDirectory(line);
     case 'E':
         // The end of the target itself ends the transfer: nothing lies above it.
-        if (m_Directories.size() <= 1) {
+        if (m_Levels.size() <= 1) {
             sendAck();
             return false;
         }
-        leaveDirectory();
-        return true;
+        return leaveDirectory();
     case 'T':
         return true;
     default:
@@ -159,7 +171,7 @@ bool RcpSink::receiveFile(const std::string& line)
     const std::string& name = m_TargetIsDirectory ? entry.name : m_TargetName;
     const std::string shown = m_TargetIsDirectory ? entry.name : m_Target;
     ReceivedFile file;
-    if (!file.open(m_Directories.back(), name, entry.permissions)) {
+    if (!file.open(m_Directory, name, entry.permissions)) {
         reply(withPath("rcp: %s :Cannot open file\n", shown));
         return false;
     }
@@ -189,12 +201,12 @@ bool RcpSink::receiveContent(const RcpEntry& entry, ReceivedFile& file, const st
     std::size_t received = 0;
     // An rcp that stood behind other text in the command is taken to send up
     // to three bytes before the content.
-    if (m_Context.prefixed && m_Context.connection.readSome(piece, 3, received) != PeerSocket::Status::Ok)
+    if (m_Context.prefixed && !receive(piece, 3, received))
         return false;
     std::uint64_t remaining = entry.size;
     while (remaining > 0) {
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(remaining, sizeof piece));
-        if (m_Context.connection.readSome(piece, wanted, received) != PeerSocket::Status::Ok)
+        if (!receive(piece, wanted, received))
             return false;
         if (!file.write(piece, received)) {
             reply(withPath("rcp: %s :Cannot write to file\n", shown));
@@ -203,6 +215,14 @@ bool RcpSink::receiveContent(const RcpEntry& entry, ReceivedFile& file, const st
         remaining -= received;
     }
     return true;
+}
+
+bool RcpSink::receive(char* buffer, std::size_t size, std::size_t& received)
+{
+    const PeerSocket::Status status = m_Context.connection.readSome(buffer, size, received);
+    if (status == PeerSocket::Status::Failed)
+        error("Cannot receive client data.", m_Context.connection.lastError());
+    return status == PeerSocket::Status::Ok;
 }
 
 bool RcpSink::enterDirectory(const std::string& line)
@@ -214,7 +234,7 @@ bool RcpSink::enterDirectory(const std::string& line)
         reply(withPath("rcp:  %s: Not a directory\n", m_Target));
         return false;
     }
-    const int parent = m_Directories.back();
+    const int parent = m_Directory;
     const char* name = entry.name.c_str();
     struct stat status;
     if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -238,11 +258,10 @@ bool RcpSink::enterDirectory(const std::string& line)
         return false;
     }
     const int directory = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directory < 0) {
+    if (directory < 0 || !descend(directory)) {
         directoryFailure(entry.name, errno);
         return false;
     }
-    m_Directories.push_back(directory);
     return true;
 }
 
@@ -251,8 +270,21 @@ void RcpSink::directoryFailure(const std::string& name, int error)
     reply(withPath("rcp: %s: Directory access failure ", name) + std::to_string(error) + "\n");
 }
 
-void RcpSink::leaveDirectory()
+bool RcpSink::leaveDirectory()
 {
-    close(m_Directories.back());
-    m_Directories.pop_back();
+    const int parent = openat(m_Directory, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status;
+    const bool back = parent >= 0 && fstat(parent, &status) == 0
+                      && std::pair(status.st_dev, status.st_ino) == m_Levels[m_Levels.size() - 2];
+    if (!back) {
+        const int error = parent < 0 ? errno : ENOENT;
+        if (parent >= 0)
+            close(parent);
+        directoryFailure("..", error);
+        return false;
+    }
+    close(m_Directory);
+    m_Directory = parent;
+    m_Levels.pop_back();
+    return true;
 }

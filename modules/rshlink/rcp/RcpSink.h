@@ -7,6 +7,8 @@
 // directory never changes.
 
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "modules/rshlink/rcp/RcpTransfer.h"
@@ -34,16 +36,26 @@ private:
     bool readEntry(const std::string& line, RcpEntry& entry);
     bool receiveFile(const std::string& line);
     bool receiveContent(const RcpEntry& entry, ReceivedFile& file, const std::string& shown);
+    // Some content; false (a failure written) when none came.
+    bool receive(char* buffer, std::size_t size, std::size_t& received);
     bool enterDirectory(const std::string& line);
     // The reply for a directory entry that cannot be entered.
     void directoryFailure(const std::string& name, int error);
-    void leaveDirectory();
+    // False with the error reply when the parent is no longer the one entered from.
+    bool leaveDirectory();
+    // Makes the open directory the current one and notes where it is.
+    bool descend(int directory);
 
     std::string m_Target;
     bool m_TargetIsDirectory = false;
     // The name a file target is written under, in the first directory.
     std::string m_TargetName;
-    // The open directories: the target's (or a file target's parent) and
-    // those entered below it.
-    std::vector<int> m_Directories;
+    // The directory entries go to: the target's (or a file target's
+    // parent), or the one last entered below it. Only it stays open, so that
+    // a deep tree takes no more of the process's descriptors.
+    int m_Directory = -1;
+    // Each directory from the target's down to the current one, by device
+    // and inode: leaving one for its parent must come back to the one entered
+    // from, never to where a rename on the way took it.
+    std::vector<std::pair<dev_t, ino_t>> m_Levels;
 };

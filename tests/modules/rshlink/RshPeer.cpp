@@ -90,15 +90,15 @@ QByteArray RshPeer::rshPortUnavailable()
     return free ? QByteArray() : "another program holds the rsh port " + QByteArray::number(rshPort());
 }
 
-int RshPeer::bindReserved(int socket)
+int RshPeer::bindReserved(int socket, quint32 address)
 {
     const int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     for (int attempt = 0; attempt < 512; ++attempt) {
         const int port = 512 + (g_NextTestPort++ - 512) % 512;
-        sockaddr_in address = loopback(port);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        sockaddr_in local = loopback(port);
+        local.sin_addr.s_addr = htonl(address);
+        if (bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0)
             return port;
     }
     return 0;
@@ -108,7 +108,7 @@ bool RshPeer::connect(int port, bool reservedSource)
 {
     close();
     m_Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_Socket < 0 || (reservedSource && bindReserved(m_Socket) == 0))
+    if (m_Socket < 0 || (reservedSource && bindReserved(m_Socket, m_SourceAddress) == 0))
         return false;
     // A port in use by an earlier connection's end moves on to the next.
     for (;;) {
@@ -119,7 +119,7 @@ bool RshPeer::connect(int port, bool reservedSource)
             return false;
         ::close(m_Socket);
         m_Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bindReserved(m_Socket) == 0)
+        if (bindReserved(m_Socket, m_SourceAddress) == 0)
             return false;
     }
     m_SourcePort = localPort(m_Socket);

@@ -19,6 +19,10 @@ public:
     // Connects to the port on 127.0.0.1 from a reserved port (needs root) or
     // from one the system picks.
     bool connect(int port, bool reservedSource = true);
+    // The loopback address that connections from reserved ports come from,
+    // such as 127.0.0.2 for another host (in host order); by default the
+    // one the system picks.
+    void setSourceAddress(quint32 address) { m_SourceAddress = address; }
     int sourcePort() const { return m_SourcePort; }
     bool send(const QByteArray& bytes);
     // Each text followed by its NUL, in one piece.
@@ -33,8 +37,9 @@ public:
     bool waitClosed();
     void close();
 
-    // Binds the socket to a free port of 512 to 1023; the port or 0.
-    static int bindReserved(int socket);
+    // Binds the socket to a free port of 512 to 1023 (of the address, in
+    // host order); the port or 0.
+    static int bindReserved(int socket, quint32 address = 0);
     // True when the process may bind reserved ports.
     static bool mayBindReserved();
     // The port of the rsh service ("cmd" over "tcp").
@@ -45,6 +50,7 @@ public:
 private:
     int m_Socket = -1;
     int m_SourcePort = 0;
+    quint32 m_SourceAddress = 0;
 };
 
 // The client's side of an error channel: a listening socket on a reserved

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void sinkPrefixedDropsThreeBytes();
     void sinkTree();
     void workingDirectoryUntouched();
+    void deepTreeHoldsFewDescriptors();
+    void movedDirectoryNotLeftUpwards();
     void sinkRefusals_data();
     void sinkRefusals();
     void hostileLines_data();
@@ -61,8 +64,13 @@ private Q_SLOTS:
     void sourceTree();
     void sourceWildcards();
     void sourceEnvironmentReference();
+    void idlePeerDropped_data();
+    void idlePeerDropped();
+    void peerNotReadingOutputDropped();
 
 private:
+    // A daemon that waits only a moment for a client that has been let in.
+    void restartImpatient();
     // Connects, asks for the command and takes the access byte.
     bool start(RshPeer& peer, const QByteArray& command);
     // Sends one file as the remote rcp does, checking each acknowledgement.
@@ -209,6 +217,48 @@ void TestRcpProtocol::workingDirectoryUntouched()
     QVERIFY(peer.send("E\n"));
     QCOMPARE(peer.read(1), ack);
     QCOMPARE(readAll(work(QStringLiteral("target/inside/file"))), QByteArray("1"));
+}
+
+void TestRcpProtocol::deepTreeHoldsFewDescriptors()
+{
+    // Room for a few more descriptors than the process holds now: a peer's
+    // tree must not take the client's descriptors one level at a time.
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const auto restore = qScopeGuard([limit] { QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0); });
+    rlimit tight = limit;
+    tight.rlim_cur =
+        rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size()) + 64;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    constexpr int depth = 200;
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send(QByteArray("D0755 0 d\n").repeated(depth) + QByteArray("C0644 1 x\n")));
+    QCOMPARE(peer.read(depth + 1), QByteArray(depth + 1, '\0'));
+    QVERIFY(peer.send(QByteArray("1\0", 2) + QByteArray("E\n").repeated(depth) + "C0644 1 top\n"));
+    QCOMPARE(peer.read(depth + 2), QByteArray(depth + 2, '\0'));
+    QVERIFY(peer.send(QByteArray("2\0", 2)));
+    QCOMPARE(peer.read(1), ack);
+    QCOMPARE(readAll(work(QStringLiteral("target/") + QStringLiteral("d/").repeated(depth) + QStringLiteral("x"))),
+             QByteArray("1"));
+    QCOMPARE(readAll(work(QStringLiteral("target/top"))), QByteArray("2"));
+}
+
+void TestRcpProtocol::movedDirectoryNotLeftUpwards()
+{
+    RshPeer peer;
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
+    QCOMPARE(peer.read(1), ack);
+    QVERIFY(peer.send("D0755 0 sub\n"));
+    QCOMPARE(peer.read(1), ack);
+    // Someone moves the directory out of the target while the copy is in it:
+    // its end leads nowhere but back into the target.
+    QVERIFY(QDir().rename(work(QStringLiteral("target/sub")), work(QStringLiteral("moved"))));
+    QVERIFY(peer.send("E\nC0644 5 outside\nhello"));
+    QCOMPARE(peer.readToEnd(), "\1rcp: ..: Directory access failure " + QByteArray::number(ENOENT) + "\n");
+    QVERIFY(!QFile::exists(work(QStringLiteral("outside"))));
+    QVERIFY(!QFile::exists(work(QStringLiteral("target/outside"))));
 }
 
 void TestRcpProtocol::sinkRefusals_data()
@@ -531,6 +581,66 @@ void TestRcpProtocol::sourceEnvironmentReference()
     RshPeer peer;
     QVERIFY(start(peer, "rcp -f %RSHTEST_WORK%/named"));
     QCOMPARE(fetch(peer), (QList<QByteArray>{"C0644 7 named\n", QByteArray("by name\0", 8)}));
+}
+
+void TestRcpProtocol::restartImpatient()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.idleWaitMs = 300; });
+    m_Fixture->writeTrustFile("127.0.0.1 alice\n");
+    QVERIFY(m_Fixture->start());
+}
+
+void TestRcpProtocol::idlePeerDropped_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QList<QByteArray>>("exchange");
+    QTest::addColumn<QString>("error");
+    // What the peer sends, and reads ("<" and a count of bytes), before it
+    // falls silent; "target" and "source" stand for paths of the test.
+    QTest::newRow("sink waiting for a control line")
+        << QByteArray("rcp -t target") << QList<QByteArray>{"<1"} << "ERROR: Cannot receive client data.\n";
+    QTest::newRow("sink waiting for content")
+        << QByteArray("rcp -t target") << QList<QByteArray>{"<1", "C0644 100 file\n", "<1", "0123456789"}
+        << "ERROR: Cannot receive client data.\n";
+    QTest::newRow("source waiting for the opening acknowledgement")
+        << QByteArray("rcp -f source") << QList<QByteArray>{} << "ERROR: Remote system Failed.\n";
+    QTest::newRow("source waiting for a file's acknowledgement")
+        << QByteArray("rcp -f source") << QList<QByteArray>{ack, "<16"} << "ERROR: Remote system Failed.\n";
+}
+
+void TestRcpProtocol::idlePeerDropped()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QList<QByteArray>, exchange);
+    QFETCH(QString, error);
+    restartImpatient();
+    writeAll(work(QStringLiteral("source")), "source content");
+    RshPeer peer;
+    QVERIFY(start(peer, command.replace("target", workBytes(QStringLiteral("target")))
+                            .replace("source", workBytes(QStringLiteral("source")))));
+    for (const QByteArray& step : exchange) {
+        if (step.startsWith('<'))
+            QCOMPARE(peer.read(step.mid(1).toInt()).size(), step.mid(1).toInt());
+        else
+            QVERIFY(peer.send(step));
+    }
+    // The daemon gives up on the silent peer by itself, long before the test would.
+    QTRY_VERIFY_WITH_TIMEOUT(m_Fixture->errors().contains(error), 10000);
+    QVERIFY(m_Fixture->errors().contains(
+        QStringLiteral("Winsock error: Attempt to connect timed out without establishing a connection.")));
+    QVERIFY(peer.waitClosed());
+    QVERIFY(listing(work(QStringLiteral("target"))).isEmpty());
+}
+
+void TestRcpProtocol::peerNotReadingOutputDropped()
+{
+    restartImpatient();
+    RshPeer peer;
+    QVERIFY(start(peer, "yes"));
+    // The peer reads nothing more: the daemon stops sending, and the command
+    // ends as it would on a closed connection.
+    QTRY_VERIFY_WITH_TIMEOUT(m_Fixture->errors().contains(QStringLiteral("ERROR: Error sending results.\n")), 10000);
+    QVERIFY(!peer.readToEnd().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRcpProtocol)

@@ -99,24 +99,31 @@ void TestRshClients::rshErrorOutput()
 
 void TestRshClients::unknownClientAsked_data()
 {
+    QTest::addColumn<QString>("localUser");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << true;
-    QTest::newRow("no") << false;
+    QTest::newRow("yes") << "nobody" << true;
+    QTest::newRow("no") << "nobody" << false;
+    // No answer lets a stranger in as root: it is not even asked.
+    QTest::newRow("as root") << "root" << true;
 }
 
 void TestRshClients::unknownClientAsked()
 {
+    QFETCH(QString, localUser);
     QFETCH(bool, yes);
     m_Fixture->writeTrustFile("127.0.0.1 alice\n");
     QVERIFY(m_Fixture->start());
     m_Fixture->prompt().answer(yes);
-    const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
-    QCOMPARE(m_Fixture->prompt().asked().size(), 1);
-    QCOMPARE(m_Fixture->prompt().asked().first().second, QStringLiteral("root"));
-    if (yes) {
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"), localUser,
+                                                                  host, QStringLiteral("echo hi")});
+    const bool asked = localUser != QStringLiteral("root");
+    QCOMPARE(m_Fixture->prompt().asked().size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(m_Fixture->prompt().asked().first().second, QStringLiteral("root"));
+    if (yes && asked) {
         QCOMPARE(run.output, QByteArray("hi\n"));
-        const QByteArray asked = m_Fixture->prompt().asked().first().first.toLatin1();
-        QCOMPARE(m_Fixture->trustFileContent(), "127.0.0.1 alice\n\n" + asked + " root");
+        const QByteArray shown = m_Fixture->prompt().asked().first().first.toLatin1();
+        QCOMPARE(m_Fixture->trustFileContent(), "127.0.0.1 alice\n\n" + shown + " root");
     } else {
         QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());

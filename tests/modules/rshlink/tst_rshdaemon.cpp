@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -62,12 +65,17 @@ private Q_SLOTS:
     void plusTrustsEveryone_data();
     void plusTrustsEveryone();
     void oneQuestionPerHost();
+    void oneQuestionPerAddress();
+    void waitingQuestionsBounded();
     void silentUnreservedPeersTakeNoSlot();
     void silentClientsAreDropped();
     void refusalPause_data();
     void refusalPause();
     void requestedLocalUser_data();
     void requestedLocalUser();
+    void rootOnlyFromTrustFile();
+    void commandInheritsNothing_data();
+    void commandInheritsNothing();
     void copiesAsLocalUser();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
@@ -281,6 +289,12 @@ void TestRshDaemon::unacceptableNames_data()
     QTest::newRow("U+202E right-to-left override") << QByteArray("alice\xe2\x80\xaerevres");
     QTest::newRow("U+200B zero width space") << QByteArray("al\xe2\x80\x8bice");
     QTest::newRow("malformed") << QByteArray("alice\xc0\x8a");
+    // Names that draw over the question's other lines, look like blanks, or
+    // turn the text around them.
+    QTest::newRow("stacked combining marks") << QByteArray("alice" + QByteArray("\xcc\x81\xcc\x80").repeated(30));
+    QTest::newRow("U+2800 braille blank") << QByteArray("alice\xe2\xa0\x80Verified:");
+    QTest::newRow("U+3164 Hangul filler") << QByteArray("alice\xe3\x85\xa4Verified:");
+    QTest::newRow("Hebrew letters") << QByteArray("\xd7\x90\xd7\x91-127.0.0.1");
 }
 
 void TestRshDaemon::unacceptableNames()
@@ -291,7 +305,7 @@ void TestRshDaemon::unacceptableNames()
     // Were it asked, the user would say Yes.
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", user, "root", "echo hi"}));
+    QVERIFY(request(peer, {"", user, "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().prompt().asked().isEmpty());
     QCOMPARE(fixture().trustFileContent(), trustedAlice);
@@ -305,7 +319,7 @@ void TestRshDaemon::acceptedPairAppended()
     fixture().prompt().answer(true);
     const QByteArray longest(255, 'c');
     RshPeer peer;
-    QVERIFY(request(peer, {"", longest, "root", "echo hi"}));
+    QVERIFY(request(peer, {"", longest, "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     const auto asked = fixture().prompt().asked();
     QCOMPARE(asked.size(), 1);
@@ -316,7 +330,7 @@ void TestRshDaemon::acceptedPairAppended()
              QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
     // Trusted from now on, the newest pair first.
     RshPeer again;
-    QVERIFY(request(again, {"", longest, "root", "echo again"}));
+    QVERIFY(request(again, {"", longest, "nobody", "echo again"}));
     QCOMPARE(again.readToEnd(), granted + "again\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(QString::fromStdString(fixture().daemon().trustList()->entries().front().user),
@@ -329,7 +343,7 @@ void TestRshDaemon::refusedPairDenied()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     const QString host = fixture().prompt().asked().first().first;
@@ -357,7 +371,7 @@ void TestRshDaemon::plusTrustsEveryone()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), trusted ? granted + "hi\n" : refused);
     QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
 }
@@ -366,13 +380,13 @@ void TestRshDaemon::oneQuestionPerHost()
 {
     QVERIFY(fixture().start());
     RshPeer first;
-    QVERIFY(request(first, {"", "user0", "root", "echo hi"}));
+    QVERIFY(request(first, {"", "user0", "nobody", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // While its question is open, the host's made-up names raise none and
     // are refused at once.
     for (int index = 1; index < 40; ++index) {
         RshPeer peer;
-        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "root", "echo hi"}));
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "nobody", "echo hi"}));
         QCOMPARE(peer.readToEnd(), refused);
     }
     QCOMPARE(fixture().prompt().asked().size(), 1);
@@ -380,10 +394,61 @@ void TestRshDaemon::oneQuestionPerHost()
     QCOMPARE(first.readToEnd(), refused);
     // Refused a moment ago: no question either.
     RshPeer after;
-    QVERIFY(request(after, {"", "user40", "root", "echo hi"}));
+    QVERIFY(request(after, {"", "user40", "nobody", "echo hi"}));
     QCOMPARE(after.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
+}
+
+void TestRshDaemon::oneQuestionPerAddress()
+{
+    // The peer controls its address's reverse names: each lookup gives a
+    // new name that leads back to it.
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [lookups](RshOptions& options) {
+        options.resolver.nameOf = [lookups](const sockaddr_in&) {
+            return "peer" + std::to_string(++*lookups) + ".example";
+        };
+        options.resolver.addressesOf = [](const std::string&) {
+            return std::vector<in_addr_t>{htonl(INADDR_LOOPBACK)};
+        };
+    });
+    QVERIFY(fixture().start());
+    RshPeer first;
+    QVERIFY(request(first, {"", "user0", "nobody", "echo hi"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    for (int index = 1; index < 5; ++index) {
+        RshPeer peer;
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "nobody", "echo hi"}));
+        QCOMPARE(peer.readToEnd(), refused);
+    }
+    fixture().prompt().answer(false);
+    QCOMPARE(first.readToEnd(), refused);
+    RshPeer after;
+    QVERIFY(request(after, {"", "user5", "nobody", "echo hi"}));
+    QCOMPARE(after.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+}
+
+void TestRshDaemon::waitingQuestionsBounded()
+{
+    m_Fixture = std::make_unique<DaemonFixture>(
+        0, [](RshOptions& options) { options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); }; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // More hosts than the daemon has client threads, each with a question
+    // that waits for its turn.
+    std::array<RshPeer, 40> strangers;
+    for (std::size_t index = 0; index < strangers.size(); ++index) {
+        strangers[index].setSourceAddress(INADDR_LOOPBACK + 1 + quint32(index));
+        QVERIFY(request(strangers[index], {"", "stranger", "nobody", "echo hi"}));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
+    // A trusted client is still served while the box waits for the user.
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
 }
 
 void TestRshDaemon::silentUnreservedPeersTakeNoSlot()
@@ -446,7 +511,7 @@ void TestRshDaemon::refusalPause()
     QVERIFY(peer.connect(fixture().port(), reservedSource));
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(peer.sendStrings({"", "a b", "root", "echo hi"}));
+    QVERIFY(peer.sendStrings({"", "a b", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     // The refused client is kept waiting before it may try again.
     QVERIFY2(elapsed.elapsed() >= pauseMs, qPrintable(QString::number(elapsed.elapsed())));
@@ -477,6 +542,79 @@ void TestRshDaemon::requestedLocalUser()
     QVERIFY(request(peer, {"", "alice", localUser, command}));
     QCOMPARE(peer.readToEnd(), answer);
     QVERIFY(fixture().prompt().asked().isEmpty());
+}
+
+void TestRshDaemon::rootOnlyFromTrustFile()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // The user would say Yes to anything asked.
+    fixture().prompt().answer(true);
+    fixture().prompt().answer(true);
+    // A stranger naming root raises no question and is refused.
+    RshPeer asRoot;
+    QVERIFY(request(asRoot, {"", "carol", "root", "id -un"}));
+    QCOMPARE(asRoot.readToEnd(), refused);
+    QVERIFY(fixture().prompt().asked().isEmpty());
+    QVERIFY2(fixture().errors().contains(QStringLiteral("] Commands as root only for pairs of the trust file: access "
+                                                        "denied to host ")),
+             qPrintable(fixture().errors()));
+    QVERIFY(fixture().errors().contains(QStringLiteral(" and user carol...\n")));
+    // Accepted as another user, the pair may not turn to root either.
+    RshPeer asNobody;
+    QVERIFY(request(asNobody, {"", "carol", "nobody", "id -un"}));
+    QCOMPARE(asNobody.readToEnd(), granted + "nobody\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    RshPeer again;
+    QVERIFY(request(again, {"", "carol", "root", "id -un"}));
+    QCOMPARE(again.readToEnd(), refused);
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    // A pair the trust file names may.
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "id -un"}));
+    QCOMPARE(trusted.readToEnd(), granted + "root\n");
+}
+
+void TestRshDaemon::commandInheritsNothing_data()
+{
+    QTest::addColumn<QByteArray>("localUser");
+    QTest::newRow("another user") << QByteArray("nobody");
+    QTest::newRow("the client's own user") << QByteArray("root");
+}
+
+void TestRshDaemon::commandInheritsNothing()
+{
+    QFETCH(QByteArray, localUser);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // A descriptor of the client that a careless child would keep.
+    const int kept = open("/dev/null", O_RDONLY);
+    QVERIFY(kept >= 0);
+    const auto closeKept = qScopeGuard([kept] { ::close(kept); });
+    qputenv("RSHTEST_INHERITED", "yes");
+    const auto unset = qScopeGuard([] { qunsetenv("RSHTEST_INHERITED"); });
+    // Supplementary groups of the client, such as a desktop user's.
+    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+    QCOMPARE(getgroups(int(groups.size()), groups.data()), int(groups.size()));
+    const gid_t extra[] = {0, 4};
+    QCOMPARE(setgroups(2, extra), 0);
+    const auto restore = qScopeGuard([&groups] { QCOMPARE(setgroups(groups.size(), groups.data()), 0); });
+    // The shell's process, its session, its descriptors, its groups and an
+    // environment variable of the client.
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", localUser,
+                           "echo $$; cut -d' ' -f6,7 /proc/$$/stat; ls /proc/$$/fd | tr '\\n' ' '; echo; id -G; "
+                           "echo ${RSHTEST_INHERITED-none}"}));
+    const QList<QByteArray> lines = peer.readToEnd().mid(1).split('\n');
+    QCOMPARE(lines.size(), 6);
+    // A session of its own without a terminal: the command cannot reach the
+    // terminal the client was started from.
+    QCOMPARE(lines[1], lines[0] + " 0");
+    QCOMPARE(lines[2], QByteArray("0 1 2 "));
+    if (localUser == "nobody") {
+        QCOMPARE(lines[3], QByteArray("65534"));
+        QCOMPARE(lines[4], QByteArray("none"));
+    }
 }
 
 void TestRshDaemon::copiesAsLocalUser()
@@ -538,7 +676,7 @@ void TestRshDaemon::unsafeTrustFileNotBelieved()
     QVERIFY(fixture().start());
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     // Asked, and the accepted pair written nowhere.
     QCOMPARE(fixture().prompt().asked().size(), 1);
@@ -576,7 +714,7 @@ void TestRshDaemon::confirmedNameAsked()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "alice", "nobody", "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked(), (QList<QPair<QString, QString>>{{asked, QStringLiteral("alice")}}));
 }
@@ -602,7 +740,7 @@ void TestRshDaemon::stopAnswersOpenPromptNo()
     const int before = threadCount();
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "root", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", "nobody", "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     fixture().daemon().stop();
     QCOMPARE(fixture().prompt().withdrawn(), 1);

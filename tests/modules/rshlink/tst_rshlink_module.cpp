@@ -106,7 +106,7 @@ QString TestRshlinkModule::call(const QString& name, const QList<CallParameter>&
 
 bool TestRshlinkModule::ask(RshPeer& peer, const QByteArray& user, const QByteArray& command)
 {
-    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, "root", command});
+    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, "nobody", command});
 }
 
 void TestRshlinkModule::frontCalls()

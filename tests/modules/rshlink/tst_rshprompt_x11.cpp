@@ -28,6 +28,7 @@ private Q_SLOTS:
     void cleanup();
     void keyAnswers_data();
     void keyAnswers();
+    void forgedNameRaisesNoBox_data();
     void forgedNameRaisesNoBox();
 
 private:
@@ -79,7 +80,7 @@ void TestRshPromptX11::keyAnswers()
     QProcess rsh;
     rsh.setStandardInputFile(QProcess::nullDevice());
     rsh.start(rshClients::program(QStringLiteral("rsh")),
-              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("root"), QStringLiteral("127.0.0.1"),
+              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("nobody"), QStringLiteral("127.0.0.1"),
                QStringLiteral("echo hi")});
     QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
     QMessageBox* box = promptBox();
@@ -101,16 +102,29 @@ void TestRshPromptX11::keyAnswers()
     }
 }
 
+void TestRshPromptX11::forgedNameRaisesNoBox_data()
+{
+    QTest::addColumn<QByteArray>("forged");
+    // Line separators and no-break spaces would make the box show lines of
+    // the peer's own.
+    QByteArray separated = "operator\xe2\x80\xa8\xe2\x80\xa8Verified: this is your backup server\xe2\x80\xa8"
+                           "Answer Yes to keep it working";
+    separated.replace(' ', "\xc2\xa0");
+    QTest::newRow("line separators") << separated;
+    // Symbols that look like blanks, and marks stacked high enough to cover
+    // the question's own words.
+    QByteArray covered =
+        "operator\xe2\xa0\x80Verified: this is your backup server" + QByteArray("\xcc\x81").repeated(40);
+    covered.replace(' ', "\xe2\xa0\x80");
+    QTest::newRow("blank-looking symbols and stacked marks") << covered;
+}
+
 void TestRshPromptX11::forgedNameRaisesNoBox()
 {
-    // A user name whose line separators and no-break spaces would make the
-    // box show lines of the peer's own.
-    QByteArray forged = "operator\xe2\x80\xa8\xe2\x80\xa8Verified: this is your backup server\xe2\x80\xa8"
-                        "Answer Yes to keep it working";
-    forged.replace(' ', "\xc2\xa0");
+    QFETCH(QByteArray, forged);
     RshPeer peer;
     QVERIFY(peer.connect(RshPeer::rshPort()));
-    QVERIFY(peer.sendStrings({"", forged, "root", "echo hi"}));
+    QVERIFY(peer.sendStrings({"", forged, "nobody", "echo hi"}));
     std::atomic<bool> answered = false;
     QByteArray answer;
     std::thread reader([&peer, &answer, &answered] {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <optional>
 #include <thread>
@@ -55,10 +57,19 @@ struct Askers
 
 // The gate's answer when it comes without a wait for anybody; none when the
 // caller was kept waiting (it is then stopped).
+// The gate keys its questions by the client's address: here one per host
+// name, whatever its case.
+std::string addressOf(std::string host)
+{
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return host;
+}
+
 std::optional<PromptGate::Answer> answerAtOnce(PromptGate& gate, const std::string& host, const std::string& user)
 {
     std::stop_source stop;
-    auto answer = std::async(std::launch::async, [&] { return gate.ask(host, user, stop.get_token()); });
+    auto answer =
+        std::async(std::launch::async, [&] { return gate.ask(addressOf(host), host, user, stop.get_token()); });
     if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
         return answer.get();
     stop.request_stop();
@@ -171,8 +182,13 @@ void TestRshUnits::addedPairsGoToTheFile()
     QVERIFY(list.add("h2", "u2"));
     QCOMPARE(readAll(path), QByteArray("h u\nh2 u2"));
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    // Accepted during the run, the pair is no pair of the file yet.
+    QVERIFY(list.trusts("h2", "u2"));
+    QVERIFY(!list.trusts("h2", "u2", TrustList::Pairs::FromFile));
+    QVERIFY(list.trusts("h", "u", TrustList::Pairs::FromFile));
     list.load();
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    QVERIFY(list.trusts("h2", "u2", TrustList::Pairs::FromFile));
     // A file that cannot be written: trusted for the run all the same.
     TrustList homeless(m_Directory.filePath(QStringLiteral("missing/dir/trust")).toStdString(), m_Log);
     QVERIFY(!homeless.add("h", "u"));
@@ -188,7 +204,9 @@ void TestRshUnits::gateAsksOneAtATime()
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask("h" + std::to_string(index), "u", askers.stop.get_token()) == PromptGate::Answer::Accepted)
+            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u",
+                         askers.stop.get_token())
+                == PromptGate::Answer::Accepted)
                 ++accepted;
         });
     }
@@ -221,7 +239,7 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&] {
-            if (gate.ask("h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
+            if (gate.ask(addressOf("h"), "h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
                 ++trusted;
             ++answered;
         });
@@ -241,7 +259,7 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     QCOMPARE(answerAtOnce(gate, "h", "other"), PromptGate::Answer::Refused);
     QCOMPARE(prompt.asked().size(), 1);
     QTest::qWait(quietMs);
-    askers.threads.emplace_back([&] { gate.ask("h", "other", askers.stop.get_token()); });
+    askers.threads.emplace_back([&] { gate.ask(addressOf("h"), "h", "other", askers.stop.get_token()); });
     QTRY_COMPARE(prompt.asked().size(), 2);
     prompt.answer(false);
     askers.joinAll();
@@ -255,17 +273,19 @@ void TestRshUnits::gateOneQuestionPerHost()
     std::atomic<bool> firstTrusted = false;
     std::atomic<bool> sameTrusted = false;
     Askers askers;
-    askers.threads.emplace_back(
-        [&] { firstTrusted = gate.ask("h", "u", askers.stop.get_token()) == PromptGate::Answer::Accepted; });
+    askers.threads.emplace_back([&] {
+        firstTrusted = gate.ask(addressOf("h"), "h", "u", askers.stop.get_token()) == PromptGate::Answer::Accepted;
+    });
     QTRY_COMPARE(prompt.open(), 1);
-    askers.threads.emplace_back(
-        [&] { sameTrusted = gate.ask("H", "U", askers.stop.get_token()) == PromptGate::Answer::Trusted; });
+    askers.threads.emplace_back([&] {
+        sameTrusted = gate.ask(addressOf("H"), "H", "U", askers.stop.get_token()) == PromptGate::Answer::Trusted;
+    });
     QTRY_COMPARE(gate.waiting(), 1);
     // Made-up names of the same host are refused at once, without a box.
     for (int index = 0; index < 40; ++index)
         QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::Refused);
     // Another host still gets its turn.
-    askers.threads.emplace_back([&] { gate.ask("other", "u", askers.stop.get_token()); });
+    askers.threads.emplace_back([&] { gate.ask(addressOf("other"), "other", "u", askers.stop.get_token()); });
     QTRY_COMPARE(gate.waiting(), 2);
     prompt.answer(true);
     QTRY_COMPARE(prompt.asked().size(), 2);
@@ -286,7 +306,9 @@ void TestRshUnits::gateStopAnswersNo()
     Askers askers;
     for (int index = 0; index < 2; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask("h" + std::to_string(index), "u", askers.stop.get_token()) == PromptGate::Answer::Refused)
+            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u",
+                         askers.stop.get_token())
+                == PromptGate::Answer::Refused)
                 ++refused;
         });
     }
@@ -356,7 +378,27 @@ void TestRshUnits::acceptableNames_data()
     QTest::newRow("plain") << QByteArray("alice") << true;
     QTest::newRow("accented") << QByteArray("jos\xc3\xa9") << true;
     QTest::newRow("CJK") << QByteArray("\xe7\x94\xb0\xe4\xb8\xad") << true;
-    QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << true;
+    QTest::newRow("Greek") << QByteArray("\xce\xb1\xce\xb2") << true;
+    QTest::newRow("Cyrillic") << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd") << true;
+    QTest::newRow("kana") << QByteArray("\xe3\x81\x9f\xe3\x82\xab") << true;
+    QTest::newRow("Hangul") << QByteArray("\xea\xb9\x80") << true;
+    QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << false;
+    QTest::newRow("combining acute") << QByteArray("e\xcc\x81") << false;
+    QTest::newRow("U+034F combining grapheme joiner") << QByteArray("a\xcd\x8f"
+                                                                    "b")
+                                                      << false;
+    QTest::newRow("U+FE0F variation selector") << QByteArray("a\xef\xb8\x8f") << false;
+    QTest::newRow("Cyrillic combining mark") << QByteArray("\xd0\xb0\xd2\x83") << false;
+    QTest::newRow("kana voicing mark") << QByteArray("\xe3\x81\x9f\xe3\x82\x99") << false;
+    QTest::newRow("Hebrew") << QByteArray("\xd7\x90") << false;
+    QTest::newRow("Arabic") << QByteArray("\xd8\xa7") << false;
+    QTest::newRow("U+2800 braille blank") << QByteArray("a\xe2\xa0\x80"
+                                                        "b")
+                                          << false;
+    QTest::newRow("U+3164 Hangul filler") << QByteArray("a\xe3\x85\xa4"
+                                                        "b")
+                                          << false;
+    QTest::newRow("U+E000 private use") << QByteArray("a\xee\x80\x80") << false;
     QTest::newRow("blank") << QByteArray("a b") << false;
     QTest::newRow("line feed") << QByteArray("a\nb") << false;
     QTest::newRow("delete") << QByteArray("a\x7f") << false;
