@@ -176,6 +176,7 @@ void TestWindowX11::sizableAuto_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("sizable");
+    QTest::addColumn<QStringList>("moreStyles");
     const QString table =
         QStringLiteral("{Table 3 {{tabName \"t\"} {size \"1\"} {pageSize \"1\"}} {{TableColumn 4 {{colName \"a\"}} "
                        "{{Edit 5 {} {}} {ValueList 6 {} {{Value 7 {} {}}}}}}}}");
@@ -183,11 +184,13 @@ void TestWindowX11::sizableAuto_data()
     const QString image = QStringLiteral("{Image 3 {{stretch \"y\"}} {}}");
     const QString fields = QStringLiteral("{FormField 3 {{name \"t.a\"}} {{Edit 4 {} {}}}}");
     for (const char* kind : {"top level", "MDI child"}) {
-        QTest::addRow("%s with a table", kind) << table << true;
-        QTest::addRow("%s with a stretching text edit", kind) << textEdit << true;
-        QTest::addRow("%s with a stretching image", kind) << image << true;
-        QTest::addRow("%s with fields only", kind) << fields << false;
+        QTest::addRow("%s with a table", kind) << table << true << QStringList();
+        QTest::addRow("%s with a stretching text edit", kind) << textEdit << true << QStringList();
+        QTest::addRow("%s with a stretching image", kind) << image << true << QStringList();
+        QTest::addRow("%s with fields only", kind) << fields << false << QStringList();
     }
+    QTest::newRow("MDI child with fields only, no system menu")
+        << fields << false << QStringList{QStringLiteral("windowSystemMenu"), QStringLiteral("no")};
 }
 
 void TestWindowX11::sizableAuto()
@@ -195,13 +198,16 @@ void TestWindowX11::sizableAuto()
     // A window whose "sizable" is "auto" may be resized when it holds something that may grow.
     QFETCH(QString, content);
     QFETCH(bool, sizable);
+    QFETCH(QStringList, moreStyles);
     const bool mdiChild = QByteArray(QTest::currentDataTag()).startsWith("MDI child");
     ClientHarness client;
     TestApplication app(client);
     QVERIFY(app.isConnected());
-    QVERIFY(app.build(windowTree(mdiChild ? QStringLiteral("{type \"container\"}") : QString(),
-                                 windowStyle(10, QStringLiteral("sizable"), QStringLiteral("auto")), content),
-                      3));
+    QVERIFY(app.build(
+        windowTree(mdiChild ? QStringLiteral("{type \"container\"}") : QString(),
+                   windowStyles(10, QStringList{QStringLiteral("sizable"), QStringLiteral("auto")} + moreStyles),
+                   content),
+        3));
     FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window->window()));
