@@ -3,12 +3,15 @@
 // grow tells the window manager so (or, as an MDI child, follows a drag of its
 // corner), and the window manager's close button asks the ZRE, which decides.
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/XInput.h"
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void sizableAuto_data();
     void sizableAuto();
     void windowManagerCloseAsksTheZre();
+    void rightClickOffersSystemEntries();
 
 private:
     TemporarySettings m_Settings;
@@ -255,6 +259,35 @@ void TestWindowX11::windowManagerCloseAsksTheZre()
     QVERIFY(app.node(1));
     app.zre().sendCommand(QStringLiteral("om 1 {{rn 1}}\n"));
     QTRY_VERIFY(!app.node(1));
+}
+
+void TestWindowX11::rightClickOffersSystemEntries()
+{
+    // A right click where the form shows no field opens the window's context menu, which holds the entries
+    // that the window's system menu holds elsewhere.
+    ClientHarness client;
+    TestApplication app(client);
+    QVERIFY(app.isConnected());
+    QVERIFY(app.build(windowTree(QString(), QString(), QStringLiteral("{Entry 3 {} {}}")), 3));
+    FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FScrollView* form = static_cast<FormNode*>(app.node(2))->scrollView();
+    QTRY_VERIFY(form->isSettled());
+    QStringList entries;
+    QTimer menuWatch;
+    connect(&menuWatch, &QTimer::timeout, this, [&entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction* entry : menu->actions())
+            entries << entry->text();
+        menu->close();
+    });
+    menuWatch.start(20);
+    QVERIFY(XInput::click(form->viewport(), QPoint(2, 2), 3));
+    QTRY_VERIFY(!entries.isEmpty());
+    QVERIFY2(entries.contains(QStringLiteral("&HardCopy\tCtrl-Alt-P")), qPrintable(entries.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestWindowX11)
