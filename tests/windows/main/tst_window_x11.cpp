@@ -1,7 +1,8 @@
 // On a real X server: a window's styled background picture shows behind its
 // form and its tool bars, a hidden tool bar keeps its room, a window that may
 // grow tells the window manager so (or, as an MDI child, follows a drag of its
-// corner), and the window manager's close button asks the ZRE, which decides.
+// corner), the window manager's close button asks the ZRE, which decides, and
+// a right click on the form offers the window's system entries.
 
 #include <QApplication>
 #include <QDir>
