@@ -374,9 +374,19 @@ void ControllerAS::requestFinishedGET(int id, bool error)
         if (monitor())
             monitor()->registerConnection(this);
     }
-    pollingGet();
+    // While a box or dialog holds the input, what the server has more waits there, not here.
+    if (isInputHeld())
+        m_PollWhenResumed = true;
+    else
+        pollingGet();
     m_Undelivered += std::exchange(m_PendingData, QByteArray());
     deliverData();
+}
+
+void ControllerAS::inputResumed()
+{
+    if (std::exchange(m_PollWhenResumed, false))
+        pollingGet();
 }
 
 // The same GET again: at once after one empty answer, then after a pause

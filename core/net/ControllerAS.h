@@ -57,6 +57,9 @@ public:
     // Takes one answer of the server; false when the application ends.
     bool parseResponse(const QString& answer);
 
+protected:
+    void inputResumed() override;
+
 private Q_SLOTS:
     void resultsReady(const QHostInfo& info);
     void requestFinishedGET(int id, bool error);
@@ -119,6 +122,8 @@ private:
     bool m_Silent = false;
     bool m_FirstController = true;
     bool m_ShowingMessage = false;
+    // The next polling GET waits until the held input has run.
+    bool m_PollWhenResumed = false;
     std::unique_ptr<FHttp> m_PostClient;
     std::unique_ptr<FHttp> m_GetClient;
     bool m_Registered = false;

@@ -9,18 +9,19 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <climits>
 
 #include "core/look/NodeLook.h"
+#include "core/monitor/Chooser.h"
 #include "core/monitor/PromptQueue.h"
 #include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
@@ -755,10 +756,12 @@ void MonitorView::fontChoice(QWidget* parent, bool reset)
     if (reset) {
         applyFont(parent, initialFont());
     } else {
-        QFontDialog dialog(QApplication::font(), parent ? parent->window() : this);
-        if (Prompter::instance()->exec(&dialog) != QDialog::Accepted)
+        // The window the choice is for may go while the dialog is open: its application removes it.
+        const QPointer<QWidget> target(parent);
+        QFont chosen = QApplication::font();
+        if (!Chooser::instance()->chooseFont(parent ? parent->window() : this, &chosen))
             return;
-        applyFont(parent, dialog.selectedFont());
+        applyFont(target, chosen);
     }
     displayFontString();
     if (txtFont->text() != tr("Default"))

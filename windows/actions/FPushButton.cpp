@@ -50,8 +50,13 @@ bool FPushButton::freezesOnShow() const
 
 void FPushButton::scheduleFreeze()
 {
-    if (freezesOnShow())
-        QTimer::singleShot(freezeDelay, this, &FPushButton::slotSetFixedSize);
+    if (!freezesOnShow())
+        return;
+    // A picture asked for meanwhile holds the size open until it comes.
+    QTimer::singleShot(freezeDelay, this, [this] {
+        if (freezesOnShow())
+            slotSetFixedSize();
+    });
 }
 
 void FPushButton::slotSetFixedSize()

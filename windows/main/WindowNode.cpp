@@ -219,6 +219,10 @@ void WindowNode::buildMdiChild(FWorkspace* workspace, Qt::WindowFlags flags)
     m_Flags |= MdiChild;
     m_Window = new FMainWindow(nullptr, widgetName(), this, view(), Qt::Widget);
     QMdiSubWindow* frame = workspace->addSubWindow(m_Window, flags);
+    // Qt gives the frame of a child that may not be resized a system menu whatever the style asks; the
+    // frame draws its title bar from its flags, and its dialog border keeps it from being resized.
+    if (!flags.testFlag(Qt::WindowSystemMenuHint))
+        frame->overrideWindowFlags(frame->windowFlags() & ~Qt::WindowSystemMenuHint);
     frame->hide();
     setWidget(m_Window);
     m_Window->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);

@@ -22,6 +22,7 @@
 #include "tests/support/EndlessHttpPeer.h"
 #include "tests/support/PacketWriter.h"
 #include "tests/support/PyxServer.h"
+#include "tests/support/ScriptedChooser.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/TemporarySettings.h"
 
@@ -60,6 +61,14 @@ QList<QByteArray> postedTransfers(const PyxServer& pyx, const QString& taskId)
             payloads.append(packet.mid(headerSize, qFromBigEndian<qint32>(packet.constData())));
     }
     return payloads;
+}
+
+// The GET requests the server was asked, so far.
+int getCount(const PyxServer& pyx)
+{
+    const QList<PyxServer::Request>& requests = pyx.requests();
+    return int(std::count_if(requests.cbegin(), requests.cend(),
+                             [](const PyxServer::Request& request) { return request.method == QLatin1String("GET"); }));
 }
 
 // The POSTed events of the task, as text.
@@ -111,6 +120,7 @@ private Q_SLOTS:
     void emptyFirstAnswerAsksFirstAgain();
     void passwordStaysOutOfUrls();
     void fileGetWaitsForSlowServer();
+    void noPollingWhileDialogOpen();
 
 private:
     // Starts an application of the server; its first answer carries the handshake.
@@ -742,6 +752,40 @@ void TestControllerAS::fileGetWaitsForSlowServer()
             received += payload.mid(5);
     QCOMPARE(received.size(), content.size());
     QVERIFY(received == content);
+}
+
+// While a front call's dialog holds the application's input, the server is not polled: what it has for
+// the application waits there, and nothing piles up in the client however long the dialog stays open.
+void TestControllerAS::noPollingWhileDialogOpen()
+{
+    ScriptedChooser chooser;
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(controller));
+    pyx.send(task, tree);
+    QTRY_VERIFY(controller->view().rootNode());
+    constexpr int waiting = 5;
+    int before = -1;
+    int getsWhileOpen = -1;
+    chooser.setWhileOpen([&] {
+        QVERIFY(pyx.waitForHeldGet(task));
+        before = getCount(pyx);
+        for (int i = 0; i < waiting; ++i)
+            pyx.send(task, QByteArray("om 300 {}\n"));
+        QTest::qWait(200);
+        getsWhileOpen = getCount(pyx) - before;
+    });
+    chooser.answerPath(QStringLiteral("/chosen"));
+    pyx.send(task, "om 200 {{an 0 FunctionCall 900 {{moduleName \"standard\"} {name \"opendir\"} {paramCount \"2\"} "
+                   "{returnCount \"1\"}} {{FunctionCallParameter 901 {{dataType \"STRING\"} {value \"/start\"}} {}} "
+                   "{FunctionCallParameter 902 {{dataType \"STRING\"}} {}}}}}}\n");
+    QTRY_COMPARE(chooser.asked().size(), 1);
+    QCOMPARE(getsWhileOpen, 0);
+    // Once it is answered, the answer goes and the server is polled again for what waited.
+    // The handshake went first.
+    QVERIFY(pyx.waitForPosts(task, 2));
+    QVERIFY2(postedData(pyx).at(1).contains(QStringLiteral("/chosen")), qPrintable(postedData(pyx).at(1)));
+    QTRY_VERIFY(pyx.heldGets(task) == 1 && getCount(pyx) == before + waiting);
 }
 
 QTEST_MAIN(TestControllerAS)

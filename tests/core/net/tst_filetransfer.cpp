@@ -140,6 +140,7 @@ private Q_SLOTS:
     void pictureFillsButtonIcon_data();
     void pictureFillsButtonIcon();
     void pictureAskedOncePerName();
+    void buttonTakesItsSizeFromThePictureThatComes_data();
     void buttonTakesItsSizeFromThePictureThatComes();
     void newRequestAbortsOlder();
     void applicationGoesWithPicturesPending();
@@ -539,19 +540,37 @@ void TestFileTransfer::pictureAskedOncePerName()
     expectNothingMore();
 }
 
+void TestFileTransfer::buttonTakesItsSizeFromThePictureThatComes_data()
+{
+    QTest::addColumn<bool>("askedAsShown");
+    // Pictures are kept for the whole process: each row asks for one of its own.
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("picture asked as the button is built") << false << QStringLiteral("tall");
+    // The size the button would take 50 ms after it showed waits for the picture too.
+    QTest::newRow("picture asked as the button shows") << true << QStringLiteral("later");
+}
+
 void TestFileTransfer::buttonTakesItsSizeFromThePictureThatComes()
 {
+    QFETCH(bool, askedAsShown);
+    QFETCH(QString, picture);
     connectClient();
     QImage tall(40, 30, QImage::Format_RGB32);
     tall.fill(QColor(30, 112, 176));
     QByteArray png;
     QBuffer buffer(&png);
     QVERIFY(buffer.open(QIODevice::WriteOnly) && tall.save(&buffer, "PNG"));
-    m_Zre->sendCommand(QStringLiteral(
-        "om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} {currentWindow \"1\"}} {{Window 1 "
-        "{{name \"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 {} {{Button 4 {{name \"save\"} {text \"Save\"} {image "
-        "\"tall\"}} {}}}}}}}}}}}\n"));
-    expect(askMessage(-1, "tall"));
+    const QString image = QStringLiteral("{image \"%1\"}").arg(picture);
+    m_Zre->sendCommand(
+        QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} "
+                       "{currentWindow \"1\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Grid 3 "
+                       "{} {{Button 4 {{name \"save\"} {text \"Save\"} %1} {}}}}}}}}}}}\n")
+            .arg(askedAsShown ? QStringLiteral("{hidden \"1\"}") : image));
+    if (askedAsShown) {
+        QTRY_VERIFY(m_Controller->view().nodeById(4) && m_Controller->view().nodeById(4)->hasWidget());
+        m_Zre->sendCommand(QStringLiteral("om 1 {{un 4 {{hidden \"0\"}}} {un 4 {%1}}}\n").arg(image));
+    }
+    expect(askMessage(-1, picture.toLatin1()));
     Node* node = m_Controller->view().nodeById(4);
     QVERIFY(node && node->hasWidget());
     auto* button = qobject_cast<FPushButton*>(node->widget());
@@ -567,7 +586,7 @@ void TestFileTransfer::buttonTakesItsSizeFromThePictureThatComes()
     m_Zre->sendPacket(transferPacket, dataMessage(-1, png));
     m_Zre->sendPacket(transferPacket, message(FileTransfer::EndOfFile, -1));
     expect(statusMessage(-1, FileTransfer::Success));
-    QTRY_COMPARE(button->imageName(), QStringLiteral("tall"));
+    QTRY_COMPARE(button->imageName(), picture);
     // It takes its size from the picture, once.
     QTRY_VERIFY(button->isFrozen());
     QVERIFY2(button->minimumSizeHint().height() >= tall.height(), qPrintable(QString::number(button->height())));

@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QtEndian>
 
 #include "core/monitor/PromptQueue.h"
 #include "core/net/ControllerVM.h"
+#include "core/net/FileTransfer.h"
 #include "core/protocol/CommandLineTexts.h"
 #include "core/protocol/WidgetPath.h"
 #include "core/settings/AppSettings.h"
@@ -40,6 +42,29 @@ QString valueResult(const QString& dataType, const QString& isNull, const QStrin
 QString cancelled()
 {
     return valueResult(QStringLiteral("INTEGER"), QStringLiteral("1"), QString());
+}
+
+// The opendir call of an om command, with the node ids from first on.
+QString opendirCall(int first)
+{
+    return QStringLiteral("{an 0 FunctionCall %1 {{moduleName \"standard\"} {name \"opendir\"} {paramCount \"2\"} "
+                          "{returnCount \"1\"}} {{FunctionCallParameter %2 {{dataType \"STRING\"} {value \"/start\"}} "
+                          "{}} {FunctionCallParameter %3 {{dataType \"STRING\"}} {}}}}")
+        .arg(first)
+        .arg(first + 1)
+        .arg(first + 2);
+}
+
+// A file-transfer message that asks the client to take the file of that name.
+QByteArray putFileMessage(qint32 ident, const QByteArray& name)
+{
+    QByteArray bytes(1, char(FileTransfer::PutFile));
+    for (const qint32 field : {ident, qint32(0), qint32(name.size())}) {
+        char raw[4];
+        qToBigEndian(field, raw);
+        bytes.append(raw, 4);
+    }
+    return bytes + name;
 }
 
 CallParameter flagged(const QString& value, const QString& isNull)
@@ -116,6 +141,8 @@ private Q_SLOTS:
     void secondDialogWaitsItsTurn_data();
     void secondDialogWaitsItsTurn();
     void dialogBeyondWaitingBoxesFails();
+    void packetsBehindDialogCallWait_data();
+    void packetsBehindDialogCallWait();
 
     void reportPrinted();
     void reportCancelled();
@@ -566,12 +593,11 @@ void TestFrontCalls::othersGoOnWhileDialogOpen()
         sentMeanwhile = ownerZre.readAvailable(100);
     });
     m_Chooser->answerPath(QStringLiteral("/chosen"));
-    ownerZre.sendCommand(QStringLiteral(
-        "om 150 {{an 0 FunctionCall 900 {{moduleName \"standard\"} {name \"opendir\"} {paramCount \"2\"} "
-        "{returnCount \"1\"}} {{FunctionCallParameter 901 {{dataType \"STRING\"} {value \"/start\"}} {}} "
-        "{FunctionCallParameter 902 {{dataType \"STRING\"}} {}}}} "
-        "{an 0 FunctionCall 903 {{moduleName \"standard\"} {name \"feinfo\"} {paramCount \"1\"} "
-        "{returnCount \"1\"}} {{FunctionCallParameter 904 {{dataType \"STRING\"} {value \"ostype\"}} {}}}}}\n"));
+    ownerZre.sendCommand(
+        QStringLiteral("om 150 {%1 {an 0 FunctionCall 903 {{moduleName \"standard\"} {name \"feinfo\"} "
+                       "{paramCount \"1\"} {returnCount \"1\"}} {{FunctionCallParameter 904 "
+                       "{{dataType \"STRING\"} {value \"ostype\"}} {}}}}}\n")
+            .arg(opendirCall(900)));
     QTRY_COMPARE(m_Chooser->asked().size(), 1);
     QCOMPARE(otherAnswer, FrontCallPeer::stringResult(0, QStringLiteral("LINUX")));
     QVERIFY(lateAnswered);
@@ -654,6 +680,54 @@ void TestFrontCalls::dialogBeyondWaitingBoxesFails()
     QCOMPARE(otherAnswer, FrontCallPeer::plainResult(QStringLiteral("-3")));
     QCOMPARE(m_Chooser->asked().size(), 1);
     QTRY_COMPARE(m_Client->prompter().asked().size(), PromptQueue::capacity);
+}
+
+void TestFrontCalls::packetsBehindDialogCallWait_data()
+{
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("packets") << QString();
+    QTest::newRow("zlib packets") << QStringLiteral("zlib");
+}
+
+// Packets that came in the same read as the dialog's call, behind it, wait for its answer: a command
+// and a file to take run after the dialog, in their order, and nothing goes back meanwhile.
+void TestFrontCalls::packetsBehindDialogCallWait()
+{
+    QFETCH(QString, compression);
+    FakeZre::Meta meta;
+    meta.encapsulation = true;
+    meta.fileTransfer = true;
+    meta.compression = compression;
+    FakeZre ownerZre;
+    ControllerVM* owner = startApplication(*m_Client, ownerZre, tree, meta);
+    QVERIFY(owner);
+    const QString putPath = path(QStringLiteral("put.bin"));
+    QString captionMeanwhile;
+    QByteArray sentMeanwhile;
+    m_Chooser->setWhileOpen([&] {
+        captionMeanwhile = owner->view().nodeById(5)->widget()->windowTitle();
+        sentMeanwhile = ownerZre.readAvailable(100);
+    });
+    m_Chooser->answerPath(QStringLiteral("/chosen"));
+    // One write, packed in order (a compressed stream is one for all packets).
+    QByteArray packets =
+        ownerZre.packetBytes(Controller::Data, QStringLiteral("om 150 {%1}\n").arg(opendirCall(900)).toLatin1());
+    packets += ownerZre.packetBytes(Controller::Data, QByteArray("om 151 {{un 5 {{text \"after\"}}}}\n"));
+    packets += ownerZre.packetBytes(Controller::Transfer, putFileMessage(7, putPath.toLocal8Bit()));
+    ownerZre.sendRaw(packets);
+    QTRY_COMPARE(m_Chooser->asked().size(), 1);
+    QCOMPARE(captionMeanwhile, QStringLiteral("main"));
+    QCOMPARE(sentMeanwhile, QByteArray());
+    // Then the answer, and the file's opening, in either order.
+    QList<FakeZre::Packet> after{ownerZre.readPacket(), ownerZre.readPacket()};
+    std::sort(after.begin(), after.end(),
+              [](const FakeZre::Packet& one, const FakeZre::Packet& other) { return one.type < other.type; });
+    QCOMPARE(after.at(0).type, quint8(Controller::Data));
+    QVERIFY2(after.at(0).payload.contains(FrontCallPeer::stringResult(1, QStringLiteral("/chosen")).toLatin1()),
+             after.at(0).payload.constData());
+    QCOMPARE(after.at(1).type, quint8(Controller::Transfer));
+    QCOMPARE(quint8(after.at(1).payload.at(0)), quint8(FileTransfer::FileOpened));
+    QCOMPARE(owner->view().nodeById(5)->widget()->windowTitle(), QStringLiteral("after"));
 }
 
 // Reports

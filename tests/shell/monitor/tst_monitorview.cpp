@@ -1,6 +1,8 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -35,6 +38,7 @@
 #include "shell/shortcuts/LocalSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "tests/support/ClientHarness.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
@@ -181,6 +185,7 @@ private Q_SLOTS:
     void sharedReadOnlyConfig_data();
     void sharedReadOnlyConfig();
     void sharedReadOnlyConfigForOrdinaryUser();
+    void fontChoiceOutlivesItsWindow();
 
 private:
     std::unique_ptr<MonitorView> makeView(bool closeOnLast = false, bool admin = true);
@@ -781,6 +786,54 @@ void TestMonitorWindow::optionFieldsSaveOnlyChanges()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("<Parameter name=\"userImagePath\" value=\"/srv/pics\"/>"));
+}
+
+void TestMonitorWindow::fontChoiceOutlivesItsWindow()
+{
+    // The real dialogs, and a window the application removes while its font choice is open: the
+    // choice goes with the window, and nothing changes.
+    m_Prompter.reset();
+    wireLayersOnce();
+    const auto view = makeView();
+    FakeZre zre;
+    QVERIFY(zre.connectTo(m_Port));
+    QVERIFY(!zre.handshake({}).isEmpty());
+    zre.sendCommand(
+        QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} "
+                       "{currentWindow \"1\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {}}}}}}}\n"));
+    QVERIFY(QTest::qWaitFor([&view] { return view->getApplicationCount() == 1; }));
+    Controller* controller = view->registry()->findApplication(QStringLiteral("1"));
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitFor([controller] {
+        const Node* window = controller->view().nodeById(1);
+        return window && window->hasWidget() && window->widget()->isVisible();
+    }));
+    const QPointer<QWidget> window = controller->view().nodeById(1)->widget();
+    const QFont before = QApplication::font();
+    QPointer<QWidget> dialog;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (dialog || !QApplication::activeModalWidget())
+            return;
+        dialog = QApplication::activeModalWidget();
+        zre.sendCommand(QStringLiteral("om 1 {{rn 1}}\n"));
+    });
+    watch.start(20);
+    // Chosen from the window's context menu.
+    QTimer::singleShot(0, window, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* entry : menu->actions())
+            if (entry->text() == QStringLiteral("&ChooseFont\tCtrl-Alt-F"))
+                menu->setActiveAction(entry);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window, &request);
+    QVERIFY(dialog.isNull() && !window);
+    QCOMPARE(QApplication::font(), before);
+    QVERIFY(view->getApplicationCount() == 1 && zre.isConnected());
 }
 
 void TestMonitorWindow::connectWithWindow(FakeZre& zre, const MonitorView& view)

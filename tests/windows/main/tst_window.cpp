@@ -81,6 +81,8 @@ private Q_SLOTS:
     void positionStoredOnRemoval();
     void sizableAuto_data();
     void sizableAuto();
+    void mdiChildFrameFollowsStyle_data();
+    void mdiChildFrameFollowsStyle();
     void startMenuKey_data();
     void startMenuKey();
     void maximizedWorkspaceTakesChildMaximized();
@@ -294,6 +296,35 @@ void TestWindow::sizableAuto()
         QCOMPARE(mainWindow()->layout()->sizeConstraint() == QLayout::SetFixedSize, !sizable);
     else
         QCOMPARE(static_cast<StatusBar*>(window()->statusBar())->bar()->isSizeGripEnabled(), sizable);
+}
+
+void TestWindow::mdiChildFrameFollowsStyle_data()
+{
+    QTest::addColumn<QStringList>("styles");
+    QTest::addColumn<bool>("systemMenu");
+    const QString sizable = QStringLiteral("sizable");
+    const QString systemMenu = QStringLiteral("windowSystemMenu");
+    QTest::newRow("sizable") << QStringList() << true;
+    QTest::newRow("fixed size") << QStringList{sizable, values::no} << true;
+    QTest::newRow("no system menu") << QStringList{systemMenu, values::no} << false;
+    QTest::newRow("no system menu, fixed size") << QStringList{sizable, values::no, systemMenu, values::no} << false;
+}
+
+// An MDI child's frame has a system menu (and with it a close button) as the window's style says, whether
+// the window may be resized or not.
+void TestWindow::mdiChildFrameFollowsStyle()
+{
+    QFETCH(QStringList, styles);
+    QFETCH(bool, systemMenu);
+    const QString sizable = QStringLiteral("sizable");
+    QVERIFY(m_App->build(windowTree(container(), named(QStringLiteral("w")), windowStyles(10, styles)), 2));
+    QTRY_VERIFY(mainWindow()->isVisible());
+    auto* frame = qobject_cast<QMdiSubWindow*>(mainWindow()->parentWidget());
+    QVERIFY(frame);
+    // The frame's system menu and its close button.
+    QCOMPARE(frame->windowFlags().testFlag(Qt::WindowSystemMenuHint), systemMenu);
+    // A window of fixed size keeps its dialog border all the same: the user cannot resize the frame.
+    QCOMPARE(frame->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint), styles.contains(sizable));
 }
 
 void TestWindow::startMenuKey_data()

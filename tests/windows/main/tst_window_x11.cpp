@@ -1,14 +1,18 @@
 // On a real X server: a window's styled background picture shows behind its
 // form and its tool bars, a hidden tool bar keeps its room, a window that may
 // grow tells the window manager so (or, as an MDI child, follows a drag of its
-// corner), and the window manager's close button asks the ZRE, which decides.
+// corner), the window manager's close button asks the ZRE, which decides, and
+// a right click on the form offers the window's system entries.
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/XInput.h"
@@ -55,6 +59,7 @@ private Q_SLOTS:
     void sizableAuto_data();
     void sizableAuto();
     void windowManagerCloseAsksTheZre();
+    void rightClickOffersSystemEntries();
 
 private:
     TemporarySettings m_Settings;
@@ -176,6 +181,7 @@ void TestWindowX11::sizableAuto_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("sizable");
+    QTest::addColumn<QStringList>("moreStyles");
     const QString table =
         QStringLiteral("{Table 3 {{tabName \"t\"} {size \"1\"} {pageSize \"1\"}} {{TableColumn 4 {{colName \"a\"}} "
                        "{{Edit 5 {} {}} {ValueList 6 {} {{Value 7 {} {}}}}}}}}");
@@ -183,11 +189,13 @@ void TestWindowX11::sizableAuto_data()
     const QString image = QStringLiteral("{Image 3 {{stretch \"y\"}} {}}");
     const QString fields = QStringLiteral("{FormField 3 {{name \"t.a\"}} {{Edit 4 {} {}}}}");
     for (const char* kind : {"top level", "MDI child"}) {
-        QTest::addRow("%s with a table", kind) << table << true;
-        QTest::addRow("%s with a stretching text edit", kind) << textEdit << true;
-        QTest::addRow("%s with a stretching image", kind) << image << true;
-        QTest::addRow("%s with fields only", kind) << fields << false;
+        QTest::addRow("%s with a table", kind) << table << true << QStringList();
+        QTest::addRow("%s with a stretching text edit", kind) << textEdit << true << QStringList();
+        QTest::addRow("%s with a stretching image", kind) << image << true << QStringList();
+        QTest::addRow("%s with fields only", kind) << fields << false << QStringList();
     }
+    QTest::newRow("MDI child with fields only, no system menu")
+        << fields << false << QStringList{QStringLiteral("windowSystemMenu"), QStringLiteral("no")};
 }
 
 void TestWindowX11::sizableAuto()
@@ -195,13 +203,16 @@ void TestWindowX11::sizableAuto()
     // A window whose "sizable" is "auto" may be resized when it holds something that may grow.
     QFETCH(QString, content);
     QFETCH(bool, sizable);
+    QFETCH(QStringList, moreStyles);
     const bool mdiChild = QByteArray(QTest::currentDataTag()).startsWith("MDI child");
     ClientHarness client;
     TestApplication app(client);
     QVERIFY(app.isConnected());
-    QVERIFY(app.build(windowTree(mdiChild ? QStringLiteral("{type \"container\"}") : QString(),
-                                 windowStyle(10, QStringLiteral("sizable"), QStringLiteral("auto")), content),
-                      3));
+    QVERIFY(app.build(
+        windowTree(mdiChild ? QStringLiteral("{type \"container\"}") : QString(),
+                   windowStyles(10, QStringList{QStringLiteral("sizable"), QStringLiteral("auto")} + moreStyles),
+                   content),
+        3));
     FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window->window()));
@@ -249,6 +260,35 @@ void TestWindowX11::windowManagerCloseAsksTheZre()
     QVERIFY(app.node(1));
     app.zre().sendCommand(QStringLiteral("om 1 {{rn 1}}\n"));
     QTRY_VERIFY(!app.node(1));
+}
+
+void TestWindowX11::rightClickOffersSystemEntries()
+{
+    // A right click where the form shows no field opens the window's context menu, which holds the entries
+    // that the window's system menu holds elsewhere.
+    ClientHarness client;
+    TestApplication app(client);
+    QVERIFY(app.isConnected());
+    QVERIFY(app.build(windowTree(QString(), QString(), QStringLiteral("{Entry 3 {} {}}")), 3));
+    FMainWindow* window = static_cast<WindowNode*>(app.node(1))->mainWindow();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FScrollView* form = static_cast<FormNode*>(app.node(2))->scrollView();
+    QTRY_VERIFY(form->isSettled());
+    QStringList entries;
+    QTimer menuWatch;
+    connect(&menuWatch, &QTimer::timeout, this, [&entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction* entry : menu->actions())
+            entries << entry->text();
+        menu->close();
+    });
+    menuWatch.start(20);
+    QVERIFY(XInput::click(form->viewport(), QPoint(2, 2), 3));
+    QTRY_VERIFY(!entries.isEmpty());
+    QVERIFY2(entries.contains(QStringLiteral("&HardCopy\tCtrl-Alt-P")), qPrintable(entries.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestWindowX11)
