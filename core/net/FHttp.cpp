@@ -19,6 +19,7 @@ namespace {
 // Identifiers are shared by every client of the process.
 int g_LastId = 0;
 constexpr int defaultTlsPort = 443;
+constexpr int defaultPlainPort = 80;
 constexpr int firstErrorStatus = 400;
 constexpr int lastErrorStatus = 599;
 constexpr int okStatus = 200;
@@ -171,15 +172,31 @@ void FHttp::addCredentials(FHttpRequestHeader& header) const
     header.removeValue(httpWords::authorization);
     header.removeValue(httpWords::proxyAuthorization);
     if (header.method() != httpWords::CONNECT && !m_Login.suppressCredentials) {
-        const QString answer = store.lookup(m_Target.serverHost, m_Target.port, m_ServerUser);
+        const QString answer = store.lookup(serverOrigin(header), m_ServerUser);
         if (!answer.isEmpty())
             header.setValue(httpWords::authorization, HttpCredentialStore::basicCredentials(answer));
     }
     if (!m_Target.proxyHost.isEmpty() && !needsTunnel(header)) {
-        const QString answer = store.lookup(m_Target.proxyHost, m_Target.port, m_ProxyUser);
+        const QString answer = store.lookup(proxyOrigin(), m_ProxyUser);
         if (!answer.isEmpty())
             header.setValue(httpWords::proxyAuthorization, HttpCredentialStore::basicCredentials(answer));
     }
+}
+
+// The server that answers a request: the target itself or, through a proxy,
+// the host and port of the request's URL, over TLS when its scheme asks for it.
+HttpOrigin FHttp::serverOrigin(const FHttpRequestHeader& header) const
+{
+    if (m_Target.proxyHost.isEmpty())
+        return {m_Target.serverHost, m_Target.port, m_Target.tls};
+    const QUrl url(header.url());
+    const bool secure = url.scheme().toLower() == httpWords::https;
+    return {m_Target.serverHost, url.port(secure ? defaultTlsPort : defaultPlainPort), secure};
+}
+
+HttpOrigin FHttp::proxyOrigin() const
+{
+    return {m_Target.proxyHost, m_Target.port, m_Target.tls};
 }
 
 // Starting and sending
@@ -441,12 +458,10 @@ void FHttp::authenticate(bool proxy)
     }
     m_Encrypting = false;
     m_Received.clear();
-    const QString host = proxy ? m_Target.proxyHost : m_Target.serverHost;
     LoginRequest login;
-    login.caption = tr("Connect to ") + host;
+    login.origin = proxy ? proxyOrigin() : serverOrigin(m_Held->header);
+    login.caption = tr("Connect to ") + login.origin.host;
     login.realm = realmOf(challenge);
-    login.host = host;
-    login.port = m_Target.port;
     login.user = proxy ? m_ProxyUser : m_ServerUser;
     if (!proxy)
         login.password = m_Login.password;
@@ -470,8 +485,8 @@ void FHttp::loginAnswered(bool proxy, const LoginResult& login)
         finishRequest(held.id, Aborted, tr("error %1").arg(proxy ? proxyAuthenticationRequired : unauthorized));
         return;
     }
-    HttpCredentialStore::instance().remember(proxy ? m_Target.proxyHost : m_Target.serverHost, m_Target.port,
-                                             login.user, login.password);
+    HttpCredentialStore::instance().remember(proxy ? proxyOrigin() : serverOrigin(held.header), login.user,
+                                             login.password);
     (proxy ? m_ProxyUser : m_ServerUser) = login.user;
     // Sent again first, under the same identifier, with the credentials.
     m_Pending.prepend(std::move(held));

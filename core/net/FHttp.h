@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/net/FHttpHeader.h"
+#include "core/net/HttpCredentialStore.h"
 #include "core/net/HttpResponseReader.h"
 
 class QSslSocket;
@@ -144,6 +145,8 @@ private:
     bool isTunnelOpen() const;
     Request tunnelRequest(const FHttpRequestHeader& header) const;
     void addCredentials(FHttpRequestHeader& header) const;
+    HttpOrigin serverOrigin(const FHttpRequestHeader& header) const;
+    HttpOrigin proxyOrigin() const;
     void sendRequest();
     void writeRequest();
     void startReading();

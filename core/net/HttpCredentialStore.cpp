@@ -13,21 +13,22 @@ HttpCredentialStore& HttpCredentialStore::instance()
     return store;
 }
 
-QString HttpCredentialStore::answerKey(const QString& host, int port, const QString& user)
+QString HttpCredentialStore::answerKey(const HttpOrigin& origin, const QString& user)
 {
-    return host + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') + user;
+    return (origin.secure ? httpWords::https : httpWords::http) + QLatin1String("://") + origin.host + QLatin1Char(':')
+           + QString::number(origin.port) + QLatin1Char(':') + user;
 }
 
-QString HttpCredentialStore::lookup(const QString& host, int port, const QString& user) const
+QString HttpCredentialStore::lookup(const HttpOrigin& origin, const QString& user) const
 {
-    return m_Answers.value(answerKey(host, port, user));
+    return m_Answers.value(answerKey(origin, user));
 }
 
-void HttpCredentialStore::remember(const QString& host, int port, const QString& user, const QString& password)
+void HttpCredentialStore::remember(const HttpOrigin& origin, const QString& user, const QString& password)
 {
     const QString answer = user + QLatin1Char(':') + password;
-    m_Answers.insert(answerKey(host, port, user), answer);
-    m_Answers.insert(answerKey(host, port, QString()), answer);
+    m_Answers.insert(answerKey(origin, user), answer);
+    m_Answers.insert(answerKey(origin, QString()), answer);
 }
 
 QString HttpCredentialStore::userOf(const QString& answer)
@@ -55,9 +56,9 @@ QString HttpCredentialStore::basicCredentials(const QString& answer)
     return httpWords::basic + base64(answer);
 }
 
-void HttpCredentialStore::watch(QLineEdit* userField, const QString& host, int port, QLineEdit* passwordField)
+void HttpCredentialStore::watch(QLineEdit* userField, const HttpOrigin& origin, QLineEdit* passwordField)
 {
-    m_Watched.insert(userField, {host, port, passwordField});
+    m_Watched.insert(userField, {origin, passwordField});
     userField->installEventFilter(this);
 }
 
@@ -82,9 +83,9 @@ void HttpCredentialStore::fillPassword(QLineEdit* userField, const Watch& watch)
     const QString user = userField->text();
     if (!user.isEmpty() && userField->isModified() && watch.password
         && QApplication::activeWindow() == userField->window()) {
-        QString answer = lookup(watch.host, watch.port, user);
+        QString answer = lookup(watch.origin, user);
         if (answer.isEmpty())
-            answer = savedPassword(watch.host, watch.port, user);
+            answer = savedPassword(watch.origin.host, watch.origin.port, user);
         if (!answer.isEmpty())
             watch.password->setText(passwordOf(answer));
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The user names and passwords given to HTTP servers and proxies during
-// this process, by host, port and user name. Nothing of it is ever stored.
+// this process, by origin and user name. Nothing of it is ever stored.
 
 #include <QHash>
 #include <QMap>
@@ -10,6 +10,16 @@
 
 class QLineEdit;
 
+// Whom an answer was given to: a server or a proxy, by host and port, and
+// whether the link to it is encrypted. An answer given over TLS is never
+// offered on a plain link, where anyone on the way would read it.
+struct HttpOrigin
+{
+    QString host;
+    int port = 0;
+    bool secure = false;
+};
+
 class HttpCredentialStore : public QObject
 {
     Q_OBJECT
@@ -17,10 +27,10 @@ public:
     static HttpCredentialStore& instance();
 
     // "user:password", or empty when nothing was given for them.
-    QString lookup(const QString& host, int port, const QString& user) const;
+    QString lookup(const HttpOrigin& origin, const QString& user) const;
     // Kept under the user name and, for a later lookup without one, under
-    // the host and port alone.
-    void remember(const QString& host, int port, const QString& user, const QString& password);
+    // the origin alone.
+    void remember(const HttpOrigin& origin, const QString& user, const QString& password);
     // Forgets every answer (a test starts afresh).
     void clear() { m_Answers.clear(); }
 
@@ -37,7 +47,7 @@ public:
 
     // While watched, leaving the user field after typing a known name fills
     // the password field.
-    void watch(QLineEdit* userField, const QString& host, int port, QLineEdit* passwordField);
+    void watch(QLineEdit* userField, const HttpOrigin& origin, QLineEdit* passwordField);
     void unwatch(QLineEdit* userField);
 
 protected:
@@ -46,12 +56,11 @@ protected:
 private:
     struct Watch
     {
-        QString host;
-        int port = 0;
+        HttpOrigin origin;
         QPointer<QLineEdit> password;
     };
 
-    static QString answerKey(const QString& host, int port, const QString& user);
+    static QString answerKey(const HttpOrigin& origin, const QString& user);
     void fillPassword(QLineEdit* userField, const Watch& watch);
 
     QHash<QLineEdit*, Watch> m_Watched;

@@ -47,7 +47,7 @@ void prepare(LoginTemplate& form, const LoginRequest& request, const LoginResult
     if (parent)
         form.setWindowIcon(parent->windowIcon());
     if (request.mayRememberPassword)
-        HttpCredentialStore::instance().watch(form.userField(), request.host, request.port, form.passwordField());
+        HttpCredentialStore::instance().watch(form.userField(), request.origin, form.passwordField());
     form.setWindowTitle(request.caption);
     form.titleLabel()->setText(request.realm);
     form.userField()->setText(login.user);
@@ -87,18 +87,18 @@ void ask(const LoginRequest& request, QObject* context, Answered answered)
     HttpCredentialStore& store = HttpCredentialStore::instance();
     auto login = std::make_shared<LoginResult>(LoginResult{false, request.user, request.password});
     if (request.mayRememberPassword && login->password.isEmpty())
-        fillFrom(store.lookup(request.host, request.port, login->user), *login);
+        fillFrom(store.lookup(request.origin, login->user), *login);
     if (!needsForm(request, *login)) {
         login->accepted = true;
         answered(*login);
         return;
     }
-    fillFrom(HttpCredentialStore::savedPassword(request.host, request.port, login->user), *login);
+    fillFrom(HttpCredentialStore::savedPassword(request.origin.host, request.origin.port, login->user), *login);
     const bool queued = PromptQueue::instance().run(
         context, [request, login] { return runForm(request, *login); },
         [request, login, answered](int) {
             if (login->accepted && request.mayRememberPassword)
-                HttpCredentialStore::instance().remember(request.host, request.port, login->user, login->password);
+                HttpCredentialStore::instance().remember(request.origin, login->user, login->password);
             answered(*login);
         });
     if (!queued)

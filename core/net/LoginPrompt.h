@@ -6,14 +6,16 @@
 #include <QString>
 #include <functional>
 
+#include "core/net/HttpCredentialStore.h"
+
 class QObject;
 
 struct LoginRequest
 {
     QString caption;
     QString realm;
-    QString host;
-    int port = 0;
+    // Whom the answer is for; saved passwords are read by its host and port.
+    HttpOrigin origin;
     QString user;
     QString password;
     // The server refused what was sent: ask even when an answer is known.

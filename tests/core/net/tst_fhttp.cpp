@@ -53,9 +53,9 @@ bool hasHeader(const QByteArray& request, const QByteArray& name)
 // connects to that proxy.
 FHttp::Target proxiedTarget(quint16 port)
 {
-    HttpCredentialStore::instance().remember(QStringLiteral("proxy.test"), port, QStringLiteral("p"),
+    HttpCredentialStore::instance().remember({QStringLiteral("proxy.test"), port, false}, QStringLiteral("p"),
                                              QStringLiteral("pw"));
-    HttpCredentialStore::instance().remember(QStringLiteral("server.test"), port, QStringLiteral("s"),
+    HttpCredentialStore::instance().remember({QStringLiteral("server.test"), 8080, false}, QStringLiteral("s"),
                                              QStringLiteral("sw"));
     return loopbackTarget(port, QStringLiteral("server.test"), false, QStringLiteral("proxy.test"));
 }
@@ -95,6 +95,9 @@ private Q_SLOTS:
     void whatTheProxyGets_data();
     void whatTheProxyGets();
     void connectIsSentAgainAfterProxyLogin();
+    void answersStayWithTheirOrigin_data();
+    void answersStayWithTheirOrigin();
+    void proxiedLoginStaysWithItsServer();
     void connectionRefused();
     void abortFinishesWithError();
     void readBlockWithoutBuffer();
@@ -663,7 +666,7 @@ void TestFHttp::connectIsSentAgainAfterProxyLogin()
                  "content-length: 0\r\n\r\n");
     proxy.answer("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
     answerLogin(m_Prompter, QStringLiteral("p"), QStringLiteral("pw"));
-    HttpCredentialStore::instance().remember(QStringLiteral("server.test"), proxy.port(), QStringLiteral("s"),
+    HttpCredentialStore::instance().remember({QStringLiteral("server.test"), 8443, true}, QStringLiteral("s"),
                                              QStringLiteral("sw"));
     FHttp http(loopbackTarget(proxy.port(), QStringLiteral("server.test"), false, QStringLiteral("proxy.test")),
                FHttp::Login());
@@ -676,6 +679,73 @@ void TestFHttp::connectIsSentAgainAfterProxyLogin()
     QVERIFY(headerLines(proxy.requests().at(0)).isEmpty());
     QVERIFY(proxy.requests().at(1).startsWith("CONNECT server.test:8443 HTTP/1.0\r\n"));
     QCOMPARE(headerLines(proxy.requests().at(1)), QList<QByteArray>{"proxy-authorization: Basic cDpwdw=="});
+}
+
+// A password is offered only to the server, port and kind of link it was
+// given for: one given over TLS never goes out in clear, and through a
+// proxy the server's port is the URL's, not the proxy's.
+void TestFHttp::answersStayWithTheirOrigin_data()
+{
+    QTest::addColumn<bool>("proxied");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("sent");
+    // A port of 0 stands for the loopback peer's own.
+    QTest::newRow("same plain server") << false << QString() << 0 << false << true;
+    QTest::newRow("given over TLS, asked in clear") << false << QString() << 0 << true << false;
+    QTest::newRow("proxied, same server")
+        << true << QStringLiteral("http://server.test:8080/") << 8080 << false << true;
+    QTest::newRow("proxied, given over TLS")
+        << true << QStringLiteral("http://server.test:8080/") << 8080 << true << false;
+    QTest::newRow("proxied, other port") << true << QStringLiteral("http://server.test:8080/") << 9090 << false
+                                         << false;
+    QTest::newRow("proxied, the proxy's port")
+        << true << QStringLiteral("http://server.test:8080/") << -1 << false << false;
+}
+
+void TestFHttp::answersStayWithTheirOrigin()
+{
+    QFETCH(bool, proxied);
+    QFETCH(QString, url);
+    QFETCH(int, port);
+    QFETCH(bool, secure);
+    QFETCH(bool, sent);
+    ScriptedHttpPeer peer;
+    peer.answer(ok);
+    const QString server = proxied ? QStringLiteral("server.test") : QStringLiteral("127.0.0.1");
+    const int answerPort = port > 0 ? port : int(peer.port());
+    HttpCredentialStore::instance().remember({server, answerPort, secure}, QStringLiteral("s"), QStringLiteral("sw"));
+    FHttp http(loopbackTarget(peer.port(), server, false, proxied ? QStringLiteral("proxy.test") : QString()),
+               FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(proxied ? getRequest(QStringLiteral("/x"), url, QStringLiteral("server.test"))
+                         : plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(hasHeader(peer.requests().value(0), "authorization"), sent);
+}
+
+// What the user gave the server behind a proxy is kept for that server's
+// port: another port of the same host through the same proxy is not offered it.
+void TestFHttp::proxiedLoginStaysWithItsServer()
+{
+    ScriptedHttpPeer proxy;
+    proxy.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\ncontent-length: 0\r\n\r\n");
+    proxy.answer(ok);
+    proxy.answer(ok);
+    answerLogin(m_Prompter, QStringLiteral("anna"), QStringLiteral("secret"));
+    FHttp http(loopbackTarget(proxy.port(), QStringLiteral("server.test"), false, QStringLiteral("proxy.test")),
+               FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(getRequest(QStringLiteral("/x"), QStringLiteral("http://server.test:8080/"),
+                            QStringLiteral("server.test:8080")));
+    http.request(getRequest(QStringLiteral("/x"), QStringLiteral("http://server.test:9090/"),
+                            QStringLiteral("server.test:9090")));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(proxy.waitForRequests(3));
+    QVERIFY(hasHeader(proxy.requests().at(1), "authorization"));
+    QVERIFY(proxy.requests().at(2).startsWith("GET http://server.test:9090/x "));
+    QVERIFY(!hasHeader(proxy.requests().at(2), "authorization"));
 }
 
 void TestFHttp::connectionRefused()

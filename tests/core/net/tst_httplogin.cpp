@@ -63,8 +63,7 @@ LoginRequest loginFor(const QString& user, bool retry = false)
     LoginRequest request;
     request.caption = QStringLiteral("Connect to ") + host;
     request.realm = QStringLiteral("Orders");
-    request.host = host;
-    request.port = port;
+    request.origin = {host, port, true};
     request.user = user;
     request.retry = retry;
     request.mayRememberPassword = true;
@@ -153,8 +152,8 @@ void TestHttpLogin::base64()
 void TestHttpLogin::passwordWithColonSurvives()
 {
     HttpCredentialStore& store = HttpCredentialStore::instance();
-    store.remember(host, port, QStringLiteral("anna"), QStringLiteral("pa:ss:word"));
-    const QString answer = store.lookup(host, port, QStringLiteral("anna"));
+    store.remember({host, port, true}, QStringLiteral("anna"), QStringLiteral("pa:ss:word"));
+    const QString answer = store.lookup({host, port, true}, QStringLiteral("anna"));
     QCOMPARE(answer, QStringLiteral("anna:pa:ss:word"));
     QCOMPARE(HttpCredentialStore::userOf(answer), QStringLiteral("anna"));
     QCOMPARE(HttpCredentialStore::passwordOf(answer), QStringLiteral("pa:ss:word"));
@@ -163,11 +162,11 @@ void TestHttpLogin::passwordWithColonSurvives()
 void TestHttpLogin::lookupWithoutUserFindsLastAnswer()
 {
     HttpCredentialStore& store = HttpCredentialStore::instance();
-    store.remember(host, port, QStringLiteral("anna"), QStringLiteral("one"));
-    store.remember(host, port, QStringLiteral("bert"), QStringLiteral("two"));
-    QCOMPARE(store.lookup(host, port, QString()), QStringLiteral("bert:two"));
-    QCOMPARE(store.lookup(host, port, QStringLiteral("anna")), QStringLiteral("anna:one"));
-    QVERIFY(store.lookup(host, port + 1, QStringLiteral("anna")).isEmpty());
+    store.remember({host, port, true}, QStringLiteral("anna"), QStringLiteral("one"));
+    store.remember({host, port, true}, QStringLiteral("bert"), QStringLiteral("two"));
+    QCOMPARE(store.lookup({host, port, true}, QString()), QStringLiteral("bert:two"));
+    QCOMPARE(store.lookup({host, port, true}, QStringLiteral("anna")), QStringLiteral("anna:one"));
+    QVERIFY(store.lookup({host, port + 1, true}, QStringLiteral("anna")).isEmpty());
 }
 
 void TestHttpLogin::formLayout()
@@ -194,7 +193,7 @@ void TestHttpLogin::formLayout()
 
 void TestHttpLogin::knownAnswerNeedsNoForm()
 {
-    HttpCredentialStore::instance().remember(host, port, QStringLiteral("anna"), QStringLiteral("secret"));
+    HttpCredentialStore::instance().remember({host, port, true}, QStringLiteral("anna"), QStringLiteral("secret"));
     const LoginResult login = ask(loginFor(QString()));
     QVERIFY(login.accepted);
     QCOMPARE(login.user, QStringLiteral("anna"));
@@ -204,7 +203,7 @@ void TestHttpLogin::knownAnswerNeedsNoForm()
 
 void TestHttpLogin::retryShowsFormWithKnownAnswer()
 {
-    HttpCredentialStore::instance().remember(host, port, QStringLiteral("anna"), QStringLiteral("secret"));
+    HttpCredentialStore::instance().remember({host, port, true}, QStringLiteral("anna"), QStringLiteral("secret"));
     QString shownUser;
     QString shownPassword;
     QString caption;
@@ -239,7 +238,8 @@ void TestHttpLogin::formAnswerIsRemembered()
     QVERIFY(login.accepted);
     QCOMPARE(login.user, QStringLiteral("bert"));
     QCOMPARE(login.password, QStringLiteral("b:pw"));
-    QCOMPARE(HttpCredentialStore::instance().lookup(host, port, QStringLiteral("bert")), QStringLiteral("bert:b:pw"));
+    QCOMPARE(HttpCredentialStore::instance().lookup({host, port, true}, QStringLiteral("bert")),
+             QStringLiteral("bert:b:pw"));
 }
 
 void TestHttpLogin::cancelledFormIsNotAccepted()
@@ -250,7 +250,7 @@ void TestHttpLogin::cancelledFormIsNotAccepted()
         return int(QDialog::Rejected);
     });
     QVERIFY(!ask(loginFor(QString())).accepted);
-    QVERIFY(HttpCredentialStore::instance().lookup(host, port, QStringLiteral("bert")).isEmpty());
+    QVERIFY(HttpCredentialStore::instance().lookup({host, port, true}, QStringLiteral("bert")).isEmpty());
 }
 
 void TestHttpLogin::savedPasswordFillsForm()
@@ -321,11 +321,11 @@ void TestHttpLogin::typedKnownUserFillsPassword()
 {
     QFETCH(bool, typed);
     QFETCH(QString, expected);
-    HttpCredentialStore::instance().remember(host, port + 1, QStringLiteral("anna"), QStringLiteral("secret"));
+    HttpCredentialStore::instance().remember({host, port + 1, true}, QStringLiteral("anna"), QStringLiteral("secret"));
     // Asked again: the last answer ("zoe") pre-fills the form.
     LoginRequest request = loginFor(QString(), true);
-    request.port = port + 1;
-    HttpCredentialStore::instance().remember(host, port + 1, QStringLiteral("zoe"), QStringLiteral("other"));
+    request.origin.port = port + 1;
+    HttpCredentialStore::instance().remember({host, port + 1, true}, QStringLiteral("zoe"), QStringLiteral("other"));
     QString filled;
     m_Prompter.onDialog([&](QDialog* dialog) {
         dialog->show();

@@ -328,7 +328,7 @@ void TestHttpPeers::unknownCertificateAcceptedPerHostAndCertificate()
 void TestHttpPeers::proxyForwardsPlainRequest()
 {
     const int before = int(m_Nginx.accessLog().size());
-    HttpCredentialStore::instance().remember(QStringLiteral("127.0.0.1"), port(m_FirstPort, Proxy),
+    HttpCredentialStore::instance().remember({QStringLiteral("127.0.0.1"), port(m_FirstPort, Plain), false},
                                              QStringLiteral("anna"), QStringLiteral("open:sesame"));
     FHttp http(target(Proxy, QStringLiteral("127.0.0.1"), false, QStringLiteral("127.0.0.1")), FHttp::Login());
     HttpRecorder recorder(http);
