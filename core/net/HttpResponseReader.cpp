@@ -5,7 +5,24 @@
 #include "core/protocol/Names.h"
 
 namespace {
-constexpr int continueStatus = 100;
+// Interim answers (1xx) come before the final one; 101 switches protocols
+// and is final. They, 204 and 304 never carry a body.
+constexpr int firstInterimStatus = 100;
+constexpr int lastInterimStatus = 199;
+constexpr int switchingProtocols = 101;
+constexpr int noContent = 204;
+constexpr int notModified = 304;
+
+bool isInterim(int status)
+{
+    return status >= firstInterimStatus && status <= lastInterimStatus && status != switchingProtocols;
+}
+
+bool hasNoBody(int status)
+{
+    return (status >= firstInterimStatus && status <= lastInterimStatus) || status == noContent
+           || status == notModified;
+}
 // A chunk size of more hexadecimal digits would overflow the count.
 constexpr qsizetype maximumSizeDigits = 15;
 // Bytes read from the front of the input are dropped once there are this many.
@@ -121,9 +138,11 @@ bool HttpResponseReader::takeHeader()
     if (!m_Response.isValid() || !lengthOk)
         return false;
     // A final header follows the interim one.
-    if (m_Response.statusCode() == continueStatus)
+    if (isInterim(m_Response.statusCode()))
         return true;
     m_ReadingHeader = false;
+    if (hasNoBody(m_Response.statusCode()))
+        m_WithBody = false;
     m_Counted = m_Response.hasContentLength();
     m_ContentLength = m_Response.contentLength();
     if (m_Response.value(httpWords::transferEncoding).toLower().contains(httpWords::chunked))

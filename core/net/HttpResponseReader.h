@@ -1,6 +1,6 @@
 #pragma once
 // Reads one HTTP response from a connection's bytes as they come: the status
-// line and header (interim 100 answers skipped), then the body, counted by
+// line and header (interim 1xx answers skipped), then the body, counted by
 // its length, cut into chunks, or running to the connection's end, and never
 // longer than the limit it was given. A plain class without socket: it is
 // fed bytes and asked how far it got, so that it can be driven by anything.

@@ -71,7 +71,10 @@ private Q_SLOTS:
     void responseHeaders();
     void requestBytesOnTheWire();
     void postCarriesItsLength();
-    void continueIsSkipped();
+    void interimAnswersAreSkipped_data();
+    void interimAnswersAreSkipped();
+    void answersWithoutBody_data();
+    void answersWithoutBody();
     void chunkedBody_data();
     void chunkedBody();
     void brokenBodies_data();
@@ -207,16 +210,56 @@ void TestFHttp::postCarriesItsLength()
     QCOMPARE(peer.requests().value(0), QByteArray("POST /p HTTP/1.1\r\ncontent-length: 10\r\n\r\nDAT=a+b%E9"));
 }
 
-void TestFHttp::continueIsSkipped()
+void TestFHttp::interimAnswersAreSkipped_data()
 {
+    QTest::addColumn<QByteArray>("interim");
+    QTest::newRow("100") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
+    QTest::newRow("103 with headers") << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n");
+    QTest::newRow("several") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n");
+}
+
+// Only the final answer is reported, with its own body.
+void TestFHttp::interimAnswersAreSkipped()
+{
+    QFETCH(QByteArray, interim);
     ScriptedHttpPeer peer;
-    peer.answer("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok");
+    peer.answer(interim + "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok");
     FHttp http(loopbackTarget(peer.port()), FHttp::Login());
     HttpRecorder recorder(http);
     http.request(plainGet(peer.port()));
     QVERIFY(recorder.waitForDone());
+    QVERIFY2(!recorder.outcome.doneError, qPrintable(http.errorString()));
     QCOMPARE(recorder.outcome.statuses, QList<int>{200});
     QCOMPARE(recorder.outcome.body, QByteArray("ok"));
+}
+
+void TestFHttp::answersWithoutBody_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << 204;
+    QTest::newRow("304") << QByteArray("HTTP/1.1 304 Not Modified\r\nETag: \"x\"\r\n\r\n") << 304;
+}
+
+// Such an answer is complete with its header, on a connection kept open:
+// it neither waits for a close nor takes the next answer as its body.
+void TestFHttp::answersWithoutBody()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    ScriptedHttpPeer peer;
+    peer.answer(answer);
+    peer.answer(ok);
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), 5);
+    FHttp http(loopbackTarget(peer.port()), FHttp::Login());
+    HttpRecorder recorder(http);
+    http.request(plainGet(peer.port()));
+    http.request(plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.outcome.finishedErrors, (QList<bool>{false, false}));
+    QCOMPARE(recorder.outcome.statuses, (QList<int>{status, 200}));
+    QCOMPARE(recorder.outcome.body, QByteArray("hello"));
+    QCOMPARE(peer.connectionCount(), 1);
 }
 
 void TestFHttp::chunkedBody_data()
