@@ -96,7 +96,7 @@ ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QSt
 }
 
 ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& taskId1, const QString& taskId2,
-                           int getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl)
+                           qint64 getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl)
     : ControllerAS(monitor, serverUrl, mayRememberPassword, proxyType, proxyUrl)
 {
     m_TaskId1 = taskId1;
@@ -322,7 +322,14 @@ void ControllerAS::openTask(const QString& task)
     }
     const QString first = task.section(QLatin1Char('.'), 0, 0);
     const QString second = task.section(QLatin1Char('.'), 1, -2);
-    const int sequence = task.section(QLatin1Char('.'), -1).toInt();
+    bool ok = false;
+    const int sequence = task.section(QLatin1Char('.'), -1).toInt(&ok);
+    if (!ok || sequence < 0) {
+        PromptQueue::instance().inform(
+            nullptr, Prompter::Warning, boxCaption(),
+            tr("The server named a task that cannot be opened: %1").arg(shownText(task, false)));
+        return;
+    }
     // It lives on its own: it registers on its first answer and ends as any connection.
     new ControllerAS(monitor(), m_ServerUrlText, first, second, sequence, m_MayRememberPassword, proxyType(),
                      proxyUrl());

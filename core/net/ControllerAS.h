@@ -37,7 +37,7 @@ public:
                  int proxyType, const QString& proxyUrl);
     // A task that the server opened ("##NEWTASK=").
     ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& taskId1, const QString& taskId2,
-                 int getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl);
+                 qint64 getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl);
     ~ControllerAS() override;
 
     void closeConnection() override;
@@ -111,8 +111,9 @@ private:
     QString m_TaskId2;
     QString m_Data1;
     QString m_Data2;
-    int m_GetSequence = firstGetSequence;
-    int m_PostSequence = 1;
+    // Counted on for as long as the task runs.
+    qint64 m_GetSequence = firstGetSequence;
+    qint64 m_PostSequence = 1;
     int m_EmptyAnswers = 0;
     FHttpRequestHeader m_PostHeader;
     FHttpRequestHeader m_GetHeader;

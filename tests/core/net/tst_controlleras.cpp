@@ -110,6 +110,8 @@ private Q_SLOTS:
     void windowShowsAndTypedValueReachesServer();
     void childTaskIsListed();
     void tasksOpenedAtOnceAreBounded();
+    void taskSequences_data();
+    void taskSequences();
     void serverTextsArePlain();
     void endlessAnswerFails_data();
     void endlessAnswerFails();
@@ -534,6 +536,49 @@ void TestControllerAS::tasksOpenedAtOnceAreBounded()
     QTRY_COMPARE(pyx.heldGets(QStringLiteral("300.1")), 0);
     QTest::qWait(100);
     QCOMPARE(m_Client->prompter().asked().size(), 1);
+}
+
+void TestControllerAS::taskSequences_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<QStringList>("polls");
+    QTest::newRow("largest") << QByteArray("2147483647")
+                             << QStringList{QStringLiteral("2147483647"), QStringLiteral("2147483648")};
+    QTest::newRow("too large") << QByteArray("99999999999") << QStringList();
+    QTest::newRow("negative") << QByteArray("-1") << QStringList();
+    QTest::newRow("no number") << QByteArray("x") << QStringList();
+}
+
+// A task's polls count on from the number the server gave, however large;
+// a number that is none opens nothing and says so.
+void TestControllerAS::taskSequences()
+{
+    QFETCH(QByteArray, sequence);
+    QFETCH(QStringList, polls);
+    PyxServer pyx;
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx, QStringLiteral("/pyx")));
+    QVERIFY(waitForRegistration(controller));
+    pyx.answer(task, "##NEWTASK=11.21." + sequence + "\n");
+    const auto childPolls = [&pyx] {
+        QStringList sequences;
+        for (const QString& path : pyx.paths())
+            if (path.startsWith(QLatin1String("/pyx/ja/sua/11/21/")))
+                sequences.append(path.section(QLatin1Char('/'), -1));
+        return sequences;
+    };
+    if (polls.isEmpty()) {
+        QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+        QCOMPARE(m_Client->prompter().asked().first().text,
+                 QStringLiteral("The server named a task that cannot be opened: 11.21.")
+                     + QString::fromLatin1(sequence));
+        QTest::qWait(100);
+        QVERIFY(childPolls().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(childPolls().size(), 1);
+    pyx.answer(QStringLiteral("11.21"), QByteArray(), metaCommand());
+    QTRY_VERIFY(childPolls().size() >= 2);
+    QCOMPARE(childPolls().mid(0, 2), polls);
 }
 
 void TestControllerAS::serverTextsArePlain()
