@@ -134,6 +134,13 @@ void Controller::processLineBuffer()
 {
     const QByteArray& bytes = m_LineBuffer.bytes();
     const qsizetype size = bytes.size();
+    if (size > maxCommandSize) {
+        m_LineBuffer.reset();
+        stopWithError(
+            tr("The Runtime system sent a command of more than %1 bytes.\nThis application will be stopped now"),
+            QString::number(maxCommandSize));
+        return;
+    }
     if (size < 3 || bytes.at(size - 1) != '\n' || bytes.at(size - 2) == '\\')
         return;
     const QString command = m_Decoder->toUnicode(bytes);

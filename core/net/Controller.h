@@ -28,6 +28,9 @@ public:
     static constexpr int pingInterval = 300000;
     static constexpr int waitCursorDelay = 1500;
     static constexpr int terminateDelay = 3000;
+    // The longest command a peer may send, in bytes; a longer one stops the
+    // application instead of filling the memory.
+    static constexpr qsizetype maxCommandSize = 64 * 1024 * 1024;
 
     using PacketType = PacketCodec::PacketType;
     static constexpr PacketType Data = PacketCodec::Data;

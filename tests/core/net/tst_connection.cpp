@@ -57,6 +57,8 @@ private Q_SLOTS:
     void oversizedPacketIsRefused_data();
     void oversizedPacketIsRefused();
     void inflatedLengthMustMatch();
+    void endlessCommandIsRefused_data();
+    void endlessCommandIsRefused();
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
@@ -454,6 +456,39 @@ void TestConnection::inflatedLengthMustMatch()
     zre.sendRaw(packet);
     QVERIFY(zre.waitForDisconnected());
     QVERIFY(!client.prompter().asked().isEmpty());
+}
+
+void TestConnection::endlessCommandIsRefused_data()
+{
+    QTest::addColumn<bool>("packets");
+    QTest::addColumn<QByteArray>("piece");
+    const QByteArray megabyte(1024 * 1024, 'x');
+    QTest::newRow("stream, no line end") << false << megabyte;
+    QTest::newRow("stream, continued lines") << false << QByteArray(megabyte).append("\\\n");
+    QTest::newRow("packets") << true << megabyte;
+}
+
+// A command that never ends stops its application once it is longer than
+// any command may be; the client's memory does not grow with it.
+void TestConnection::endlessCommandIsRefused()
+{
+    QFETCH(bool, packets);
+    QFETCH(QByteArray, piece);
+    ClientHarness client;
+    FakeZre zre;
+    QVERIFY(packets ? client.connectWithHandshake(zre, metaWith(false, QStringLiteral("zlib"))) : client.connect(zre));
+    for (qsizetype sent = 0; sent <= Controller::maxCommandSize && zre.isConnected(); sent += piece.size()) {
+        // Each packet goes on the one compressed stream.
+        zre.sendRaw(packets ? zre.packetBytes(1, piece) : piece);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(zre.waitForDisconnected());
+    QCOMPARE(client.prompter().asked().size(), 1);
+    QCOMPARE(client.prompter().asked().first().text,
+             QStringLiteral("The Runtime system sent a command of more than %1 bytes.\nThis application will be "
+                            "stopped now")
+                 .arg(Controller::maxCommandSize));
+    QCOMPARE(client.view().registry()->count(), 0);
 }
 
 void TestConnection::peerCloseEndsConnection()
