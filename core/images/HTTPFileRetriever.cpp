@@ -111,10 +111,12 @@ void HTTPFileRetriever::finished(bool error)
         return;
     const QPixmap pixmap = error ? QPixmap() : QPixmap::fromImage(readImageData(m_Data));
     const FHttp::Error httpError = m_Http ? m_Http->error() : FHttp::NoError;
+    const bool loginCancelled = m_Http && m_Http->loginCancelled();
     if (error
         && (m_Failed || httpError == FHttp::HostNotFound || httpError == FHttp::ConnectionRefused
-            || httpError == FHttp::CertificateRefused || httpError == FHttp::TimedOut)) {
-        // The host cannot be reached, or keeps it waiting: none of its images is asked for now.
+            || httpError == FHttp::CertificateRefused || httpError == FHttp::TimedOut || loginCancelled)) {
+        // The host cannot be reached, keeps it waiting, or wants a login the
+        // user declined: none of its images is asked for now.
         m_Loader->dropHost(host());
         deliverAll(QPixmap());
         return;

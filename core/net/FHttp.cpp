@@ -210,6 +210,7 @@ void FHttp::startNextRequest()
     const Request& next = m_Pending.first();
     m_Started = true;
     m_Error = NoError;
+    m_LoginCancelled = false;
     m_ErrorText = tr("Unknown error");
     m_Received.clear();
     m_Current = next.header;
@@ -482,6 +483,7 @@ void FHttp::loginAnswered(bool proxy, const LoginResult& login)
         m_Login.password.clear();
     }
     if (!login.accepted) {
+        m_LoginCancelled = true;
         finishRequest(held.id, Aborted, tr("error %1").arg(proxy ? proxyAuthenticationRequired : unauthorized));
         return;
     }

@@ -92,6 +92,8 @@ public:
     // The header of the request being carried out; empty when none.
     FHttpRequestHeader currentRequest() const;
     Error error() const { return m_Error; }
+    // The last request failed because the user cancelled its login form.
+    bool loginCancelled() const { return m_LoginCancelled; }
     QString errorString() const { return m_ErrorText; }
     State state() const { return m_State; }
     // Keeps the current request and drops the others.
@@ -193,6 +195,7 @@ private:
     bool m_Draining = false;
     State m_State = Unconnected;
     Error m_Error = NoError;
+    bool m_LoginCancelled = false;
     QString m_ErrorText;
     FHttpRequestHeader m_Current;
     QByteArray m_Body;

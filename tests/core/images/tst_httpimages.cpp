@@ -59,6 +59,7 @@ private Q_SLOTS:
     void twoNodesOneRequest();
     void unreachableHostMissesAll_data();
     void unreachableHostMissesAll();
+    void declinedLoginMissesAll();
     void removedNodeIsNotAnswered();
     void pictureOverTheLimitLetsOthersThrough();
 
@@ -183,6 +184,25 @@ void TestHttpImages::unreachableHostMissesAll()
     for (int id = 1; id <= urls.size(); ++id)
         QTRY_COMPARE(picture(id)->imageName(), dots);
     QCOMPARE(server.requests().size(), silent ? ImageLoader::retrieversPerHost : 0);
+}
+
+// A host that wants a login the user declines: none of its other pictures,
+// nor the other extensions of the name, asks for it again.
+void TestHttpImages::declinedLoginMissesAll()
+{
+    ScriptedHttpPeer server;
+    for (int i = 0; i < 100; ++i)
+        server.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"pictures\"\r\n"
+                      "content-length: 0\r\n\r\n");
+    QStringList urls;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        urls.append(QStringLiteral("http://127.0.0.1:%1/%2").arg(server.port()).arg(QLatin1String(name)));
+    QVERIFY(application(urls));
+    for (int id = 1; id <= urls.size(); ++id)
+        QTRY_COMPARE(picture(id)->imageName(), dots);
+    QTest::qWait(200);
+    QCOMPARE(m_Client->prompter().dialogs().size(), ImageLoader::retrieversPerHost);
+    QCOMPARE(server.requests().size(), ImageLoader::retrieversPerHost);
 }
 
 void TestHttpImages::removedNodeIsNotAnswered()
