@@ -153,9 +153,13 @@ private:
     enum class Progress { Done, TimedOut, Failed };
 
     // Waits until the socket is ready for the events or the deadline passes.
+    // A server that keeps the socket ready with frames of other transactions
+    // still meets the deadline.
     Progress wait(short events, Clock::time_point deadline) const
     {
         for (;;) {
+            if (Clock::now() >= deadline)
+                return Progress::TimedOut;
             pollfd entry{m_Socket, events, 0};
             const int ready = ::poll(&entry, 1, remainingMs(deadline));
             if (ready > 0)

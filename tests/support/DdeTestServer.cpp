@@ -207,7 +207,9 @@ private:
             socket->abort();
             return false;
         }
-        if (reply == DdeTestServer::Reply::Stall)
+        if (reply == DdeTestServer::Reply::Flood)
+            flood(socket, encode('D', frame.transaction + 1000));
+        else if (reply == DdeTestServer::Reply::Stall)
             QTimer::singleShot(stallTime, socket, [this, socket, bytes] {
                 socket->write(bytes);
                 socket->flush();
@@ -217,6 +219,20 @@ private:
         else
             socket->write(bytes);
         return true;
+    }
+
+    // Writes the frame again and again, as fast as the client reads, for as
+    // long as the connection stands.
+    static void flood(QLocalSocket* socket, const QByteArray& frame)
+    {
+        constexpr qint64 backlog = 64 * 1024;
+        auto* pump = new QTimer(socket);
+        QObject::connect(pump, &QTimer::timeout, socket, [socket, frame] {
+            while (socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() < backlog)
+                if (socket->write(frame) <= 0)
+                    return;
+        });
+        pump->start(0);
     }
 
     DdeTestServer::State& m_State;

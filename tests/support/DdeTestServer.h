@@ -27,6 +27,7 @@ public:
         Refuse, // not processed
         Stall,  // answered as Answer, but only after the stall time
         Die,    // the connection is closed without an answer
+        Flood,  // answers of other transactions, without end, and never this one
     };
 
     struct Transaction

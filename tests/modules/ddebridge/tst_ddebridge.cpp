@@ -273,13 +273,21 @@ void TestDdeBridge::stallingServer_data()
     QTest::addColumn<QList<QByteArray>>("parameters");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<DdeTestServer::Reply>("reply");
 
-    QTest::newRow("execute") << QStringLiteral("DDEExecute") << QList<QByteArray>{service, lines, "[Wait]"}
-                             << integerAnswer(0) << QStringLiteral("DMLERR_EXECACKTIMEOUT");
-    QTest::newRow("poke") << QStringLiteral("DDEPoke") << QList<QByteArray>{service, lines, "Qty", "3"}
-                          << integerAnswer(1) << QStringLiteral("DMLERR_POKEACKTIMEOUT");
-    QTest::newRow("peek") << QStringLiteral("DDEPeek") << QList<QByteArray>{service, lines, "Total"}
-                          << peekAnswer(QString(), true) << QStringLiteral("DMLERR_DATAACKTIMEOUT");
+    // A server that floods the conversation with answers to other
+    // transactions holds the client no longer than one that stays silent.
+    for (const auto& [reply, name] :
+         {std::pair{DdeTestServer::Reply::Stall, "stall"}, std::pair{DdeTestServer::Reply::Flood, "flood"}}) {
+        QTest::addRow("execute, %s", name)
+            << QStringLiteral("DDEExecute") << QList<QByteArray>{service, lines, "[Wait]"} << integerAnswer(0)
+            << QStringLiteral("DMLERR_EXECACKTIMEOUT") << reply;
+        QTest::addRow("poke, %s", name) << QStringLiteral("DDEPoke") << QList<QByteArray>{service, lines, "Qty", "3"}
+                                        << integerAnswer(1) << QStringLiteral("DMLERR_POKEACKTIMEOUT") << reply;
+        QTest::addRow("peek, %s", name) << QStringLiteral("DDEPeek") << QList<QByteArray>{service, lines, "Total"}
+                                        << peekAnswer(QString(), true) << QStringLiteral("DMLERR_DATAACKTIMEOUT")
+                                        << reply;
+    }
 }
 
 void TestDdeBridge::stallingServer()
@@ -288,13 +296,14 @@ void TestDdeBridge::stallingServer()
     QFETCH(QList<QByteArray>, parameters);
     QFETCH(QString, answer);
     QFETCH(QString, error);
+    QFETCH(DdeTestServer::Reply, reply);
     QCOMPARE(dde(QStringLiteral("DDEConnect"), {service, lines}), integerAnswer(1));
     m_Server->setData("Total", "12");
-    m_Server->setReply(DdeTestServer::Reply::Stall);
+    m_Server->setReply(reply);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(dde(function, parameters, function == QLatin1String("DDEPeek") ? 2 : 1), answer);
-    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(lastError(), errorAnswer(error));
 }
 
