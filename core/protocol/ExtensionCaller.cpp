@@ -1,6 +1,8 @@
 #include "core/protocol/ExtensionCaller.h"
 
+#include <QFileInfo>
 #include <QLibrary>
+#include <dlfcn.h>
 
 #include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
@@ -18,7 +20,7 @@ void ExtensionCaller::callExtensionFunction(const QString& moduleName, const QSt
         return;
     }
     const auto function = reinterpret_cast<frontCallFunction>(library->resolve(functionName.toLatin1().constData()));
-    if (!function) {
+    if (!function || !isDefinedBy(*library, reinterpret_cast<void*>(function))) {
         sendResult(frontCallWords::statusNoFunction);
         return;
     }
@@ -27,6 +29,18 @@ void ExtensionCaller::callExtensionFunction(const QString& moduleName, const QSt
     const int returned = function(FrontCallStack::callbacks());
     collectResults(returned < 0 ? frontCallWords::statusFailed : frontCallWords::statusRan, returnCount);
     FrontCallStack::clear();
+}
+
+// A lookup in a module also finds what the libraries it uses define (the C
+// library's abort and exit among them): only the module's own are its
+// functions.
+bool ExtensionCaller::isDefinedBy(const QLibrary& library, void* symbol)
+{
+    Dl_info info{};
+    if (::dladdr(symbol, &info) == 0 || !info.dli_fname)
+        return false;
+    const QString owner = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+    return !owner.isEmpty() && owner == QFileInfo(library.fileName()).canonicalFilePath();
 }
 
 void ExtensionCaller::pushParameters()

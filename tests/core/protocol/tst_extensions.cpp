@@ -118,6 +118,11 @@ void TestExtensions::statuses_data()
                                              << FrontCallPeer::plainResult(QStringLiteral("-2"));
     QTest::newRow("missing function") << module << QStringLiteral("nosuchfunction") << false
                                       << FrontCallPeer::plainResult(QStringLiteral("-1"));
+    // Names a module's own libraries define are no functions of the module:
+    // run, they would end the client or worse.
+    for (const char* name : {"abort", "exit", "getpid", "qFatal"})
+        QTest::addRow("%s of a library the module uses", name)
+            << module << QString::fromLatin1(name) << false << FrontCallPeer::plainResult(QStringLiteral("-1"));
     // Results pushed before a failure still come back.
     QTest::newRow("failure") << module << QStringLiteral("fail") << false
                              << FrontCallPeer::valueResult(QStringLiteral("-3"), {returnedInteger(1, 7)});
