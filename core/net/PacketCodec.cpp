@@ -37,19 +37,15 @@ PacketCodec::Result PacketCodec::next(Packet& packet)
     if (m_Failed)
         return Result::Error;
     const qsizetype available = m_Input.size() - m_Offset;
-    if (available < headerSize) {
-        // Keep only what is still to be read, so the buffer does not grow with the connection.
-        m_Input.remove(0, m_Offset);
-        m_Offset = 0;
-        return Result::NeedMore;
-    }
+    if (available < headerSize)
+        return needMore();
     const char* header = m_Input.constData() + m_Offset;
     const quint32 sentLength = qFromBigEndian<quint32>(header);
     const quint32 uncompressedLength = qFromBigEndian<quint32>(header + 4);
     if (sentLength > maxPacketLength || uncompressedLength > maxPacketLength)
         return fail(QStringLiteral("announced length too large"));
     if (available < headerSize + qsizetype(sentLength))
-        return Result::NeedMore;
+        return needMore();
     packet.type = quint8(header[8]);
     packet.payload = m_Input.mid(m_Offset + headerSize, sentLength);
     m_Offset += headerSize + qsizetype(sentLength);
@@ -60,6 +56,15 @@ PacketCodec::Result PacketCodec::next(Packet& packet)
         packet.payload = inflated;
     }
     return Result::Packet;
+}
+
+// Keeps only what is still to be read, so the buffer does not grow with the
+// connection, also when each read ends inside a packet.
+PacketCodec::Result PacketCodec::needMore()
+{
+    m_Input.remove(0, m_Offset);
+    m_Offset = 0;
+    return Result::NeedMore;
 }
 
 PacketCodec::Result PacketCodec::fail(const QString& text)

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void splitAtEveryByte_data();
     void splitAtEveryByte();
     void zeroLengthPacket();
+    void readsEndingInsidePacketsKeepNothingOld();
     void lengthAboveTheCap_data();
     void lengthAboveTheCap();
     void announcedLengthMustMatch_data();
@@ -93,6 +94,25 @@ void TestPacketCodec::splitAtEveryByte()
         QCOMPARE(decoded.packets.at(0).payload, command);
         QCOMPARE(decoded.packets.at(1).payload, second);
     }
+}
+
+// Every read ends halfway into the next packet: what was taken is not kept.
+void TestPacketCodec::readsEndingInsidePacketsKeepNothingOld()
+{
+    PacketWriter writer(false);
+    const QByteArray packet = writer.packet(PacketCodec::Ping, QByteArray(1024, 'p'));
+    PacketCodec codec;
+    QByteArray stream;
+    for (int i = 0; i < 1000; ++i)
+        stream += packet;
+    const qsizetype half = packet.size() / 2;
+    QList<QByteArray> slices{stream.left(half)};
+    // The last packet's second half is still to come.
+    for (qsizetype at = half; at + packet.size() < stream.size(); at += packet.size())
+        slices.append(stream.mid(at, packet.size()));
+    const Decoded decoded = decode(codec, slices);
+    QCOMPARE(decoded.packets.size(), 999);
+    QVERIFY2(codec.buffered() <= packet.size(), qPrintable(QString::number(codec.buffered())));
 }
 
 void TestPacketCodec::zeroLengthPacket()
