@@ -318,12 +318,26 @@ void Controller::sendHandshake()
     writeText(line);
 }
 
+// Whether the peer may connect is settled first: one that may not puts
+// nothing on the screen, not even a question about its version.
 void Controller::answerHandshake(const QString& frontEndID, const QString& version)
 {
-    if (version.isNull() || version == metaNames::protocolVersion) {
-        authorizeHandshake(frontEndID);
-        return;
-    }
+    holdInput();
+    authorize(frontEndID, [this, version](bool authorised) {
+        if (!authorised) {
+            logComment(QStringLiteral("command failed: meta: front end not authorised"));
+            closeConnection();
+        } else if (version.isNull() || version == metaNames::protocolVersion) {
+            sendHandshake();
+        } else {
+            askAboutVersion(version);
+        }
+        releaseInput();
+    });
+}
+
+void Controller::askAboutVersion(const QString& version)
+{
     enum { Abort, Continue };
     QWidget* window = boxParent(m_Monitor);
     if (window) {
@@ -340,25 +354,11 @@ void Controller::answerHandshake(const QString& frontEndID, const QString& versi
         {QCoreApplication::translate("QObject", "&Abort"), QCoreApplication::translate("QObject", "&Continue")},
         Abort,
         -1};
-    askBeforeGoingOn(box, [this, frontEndID, version](int button) {
+    askBeforeGoingOn(box, [this, version](int button) {
         if (button == Continue)
-            authorizeHandshake(frontEndID);
+            sendHandshake();
         else
             refuseVersion(version);
-    });
-}
-
-void Controller::authorizeHandshake(const QString& frontEndID)
-{
-    holdInput();
-    authorize(frontEndID, [this](bool authorised) {
-        if (authorised) {
-            sendHandshake();
-        } else {
-            logComment(QStringLiteral("command failed: meta: front end not authorised"));
-            closeConnection();
-        }
-        releaseInput();
     });
 }
 

@@ -158,7 +158,7 @@ private:
     void stopWithError(const QString& text, const QString& reason);
     void processPendingUiEvents();
     void runCommandNow(const QString& command);
-    void authorizeHandshake(const QString& frontEndID);
+    void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);
     // Holds the input until the box is answered; answered then runs.
     void askBeforeGoingOn(const PromptQueue::Box& box, std::function<void(int button)> answered);

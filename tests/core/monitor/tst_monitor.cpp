@@ -88,6 +88,8 @@ private Q_SLOTS:
     void noListeningForUsageOrMinusOne();
     void authentication_data();
     void authentication();
+    void versionAskedOnlyOfAuthorisedPeers_data();
+    void versionAskedOnlyOfAuthorisedPeers();
     void alwaysPersists();
     void peerGoneDuringPrompt();
     void newConnectionPromptsWaitTheirTurn();
@@ -298,6 +300,39 @@ void TestMonitor::authentication()
         QCOMPARE(box.icon, Prompter::Warning);
     }
     QCOMPARE(client.monitor().trustedHosts().contains(peer), trustedAfter);
+}
+
+// A runtime of another version is asked about only once it may connect:
+// with the key required, a peer without it puts nothing on the screen.
+void TestMonitor::versionAskedOnlyOfAuthorisedPeers_data()
+{
+    QTest::addColumn<bool>("rightKey");
+    QTest::newRow("right key") << true;
+    QTest::newRow("wrong key") << false;
+}
+
+void TestMonitor::versionAskedOnlyOfAuthorisedPeers()
+{
+    QFETCH(bool, rightKey);
+    const quint16 port = freePorts(1);
+    Client client(-1);
+    client.start(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(3));
+    client.prompter.answer(QStringLiteral("&Continue"));
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    FakeZre::Meta meta;
+    meta.frontEndID = rightKey ? client.monitor().frontEndID() : QStringLiteral("not-the-key");
+    meta.version = QStringLiteral("99");
+    if (rightKey) {
+        QVERIFY(zre.handshake(meta).startsWith("client KESTREL "));
+        QCOMPARE(client.prompter.asked().size(), 1);
+        QVERIFY(client.prompter.asked().first().text.startsWith(QStringLiteral("Unexpected protocol version")));
+    } else {
+        zre.sendCommand(FakeZre::metaCommand(meta));
+        QVERIFY(zre.waitForDisconnected());
+        QVERIFY(client.prompter.asked().isEmpty());
+    }
 }
 
 void TestMonitor::alwaysPersists()
