@@ -9,6 +9,10 @@ namespace {
 // accepted, and while another connection's receive path runs, nothing is
 // read: the peer then waits on this much instead of filling memory.
 constexpr qint64 readBufferLimit = 1024 * 1024;
+// Answers owed to a peer that does not read them: past this much, nothing
+// more of it is read until it took some, so that it cannot fill the
+// client's memory with answers it never collects.
+constexpr qint64 writeBacklogLimit = 1024 * 1024;
 } // namespace
 
 Socket::Socket(qintptr descriptor)
@@ -29,6 +33,7 @@ void Socket::setController(Controller* controller)
     m_Controller = controller;
     connect(&m_Socket, &QTcpSocket::readyRead, this, &Socket::readyRead, Qt::UniqueConnection);
     connect(&m_Socket, &QTcpSocket::disconnected, this, &Socket::endOfConnection, Qt::UniqueConnection);
+    connect(&m_Socket, &QTcpSocket::bytesWritten, this, &Socket::answersTaken, Qt::UniqueConnection);
     if (m_Socket.bytesAvailable() > 0)
         readyRead();
 }
@@ -66,15 +71,28 @@ void Socket::closeConnection()
 void Socket::readyRead()
 {
     // Input held for a box stays unread: the controller reads again once it is answered.
-    if (!m_Controller || m_Controller->isInputHeld()
+    if (!m_Controller || m_Controller->isInputHeld() || isBackedUp()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
         return;
     PromptQueue::ReceiveScope receiving;
     // Bytes that arrive while the controller works raise no second signal.
-    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld() && m_Socket.bytesAvailable() > 0) {
+    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld() && !isBackedUp()
+           && m_Socket.bytesAvailable() > 0) {
         const QByteArray bytes = m_Socket.readAll();
         m_Controller->receiveData(bytes.constData(), bytes.size());
     }
+}
+
+bool Socket::isBackedUp()
+{
+    m_BackedUp = m_Socket.bytesToWrite() > writeBacklogLimit;
+    return m_BackedUp;
+}
+
+void Socket::answersTaken()
+{
+    if (m_BackedUp && !isBackedUp())
+        readyRead();
 }
 
 void Socket::endOfConnection()

@@ -26,6 +26,11 @@ public Q_SLOTS:
     void endOfConnection();
 
 private:
+    // Too many answers wait for the peer to take them: its input waits too.
+    bool isBackedUp();
+    void answersTaken();
+
     QTcpSocket m_Socket;
     Controller* m_Controller = nullptr;
+    bool m_BackedUp = false;
 };

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void inflatedLengthMustMatch();
     void endlessCommandIsRefused_data();
     void endlessCommandIsRefused();
+    void peerThatNeverReadsIsNotRead();
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
@@ -489,6 +490,44 @@ void TestConnection::endlessCommandIsRefused()
                             "stopped now")
                  .arg(Controller::maxCommandSize));
     QCOMPARE(client.view().registry()->count(), 0);
+}
+
+// Every message of this peer is answered, and it reads none of the answers:
+// once enough of them wait, the client reads no more of it, and goes on
+// when it takes them.
+void TestConnection::peerThatNeverReadsIsNotRead()
+{
+    ClientHarness client;
+    FakeZre zre;
+    FakeZre::Meta meta = metaWith(true, QString());
+    meta.fileTransfer = true;
+    ControllerVM* controller = client.connectWithHandshake(zre, meta);
+    QVERIFY(controller);
+    zre.socket().setReadBufferSize(4096);
+    // Data of a file never asked for: each is refused with an answer.
+    QByteArray data;
+    data.append(char(3)).append(QByteArray::fromHex("0000004d"));
+    const QByteArray message = zre.packetBytes(Controller::Transfer, data);
+    const QByteArray block = message.repeated(1024 * 1024 / message.size());
+    qint64 mostWaiting = 0;
+    for (int i = 0; i < 16; ++i) {
+        zre.sendRaw(block);
+        QTest::qWait(20);
+        mostWaiting = qMax(mostWaiting, controller->bytesToWrite());
+    }
+    QVERIFY2(mostWaiting > 0 && mostWaiting < 4 * 1024 * 1024, qPrintable(QString::number(mostWaiting)));
+    // Sent while the client reads nothing of the peer; it runs once the peer
+    // took its answers, with nothing more to wake the client.
+    zre.sendCommand(tree);
+    QTest::qWait(100);
+    zre.socket().setReadBufferSize(0);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            zre.socket().readAll();
+            return controller->view().rootNode() != nullptr;
+        },
+        20000));
+    QVERIFY(zre.isConnected());
 }
 
 void TestConnection::peerCloseEndsConnection()
