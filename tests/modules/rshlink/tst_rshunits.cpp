@@ -12,7 +12,10 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void errorTexts_data();
     void errorTexts();
     void errorLines();
+    void errorOutputWithoutReader();
     void rcpRequest_data();
     void rcpRequest();
     void rcpEntry_data();
@@ -511,6 +515,40 @@ void TestRshUnits::errorLines()
     log.error(7, "Cannot create stderr socket!", ECONNREFUSED);
     QCOMPARE(written, QStringList{QStringLiteral("*** [7] ERROR: Cannot create stderr socket!\n"
                                                  "[7] Winsock error: The connection attempt was refused.\n")});
+}
+
+void TestRshUnits::errorOutputWithoutReader()
+{
+    // The client as it runs under a log pipe whose reader has ended: a
+    // peer that makes the daemon log a line must not take the process down.
+    int ends[2];
+    QCOMPARE(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        dup2(ends[1], STDERR_FILENO);
+        const ErrorLog log;
+        log.write("[1] Client port outside the 512-1023 range!\n");
+        log.error(2, "Cannot receive client data.", ECONNRESET);
+        // Neither left waiting for later nor blocked from now on.
+        sigset_t pending;
+        sigset_t mask;
+        sigpending(&pending);
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        _exit(sigismember(&pending, SIGPIPE) || sigismember(&mask, SIGPIPE) ? 3 : 0);
+    }
+    close(ends[1]);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestRshUnits::rcpRequest_data()
