@@ -35,6 +35,7 @@ private Q_SLOTS:
     void cleanup();
     void rshCommand();
     void rshErrorOutput();
+    void rshInputEndsFirst();
     void unknownClientAsked_data();
     void unknownClientAsked();
     void plusTrustsEveryone();
@@ -95,6 +96,18 @@ void TestRshClients::rshErrorOutput()
         rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo out; echo err >&2; echo more")));
     QCOMPARE(run.output, QByteArray("out\nmore\n"));
     QCOMPARE(run.errors, QByteArray("err\n"));
+}
+
+void TestRshClients::rshInputEndsFirst()
+{
+    QVERIFY(m_Fixture->start());
+    // Without -n rsh shuts its sending side at the end of its input and reads
+    // on: the command runs to its end all the same.
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-l"), QStringLiteral("root"), host,
+                                                                  QStringLiteral("sleep 1; echo done")});
+    QCOMPARE(run.output, QByteArray("done\n"));
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
 }
 
 void TestRshClients::unknownClientAsked_data()

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void shutdownCommand();
     void stopAnswersOpenPromptNo();
     void stopEndsCommand();
+    void leavingClientEndsCommand_data();
+    void leavingClientEndsCommand();
     void manyClientsAtOnce();
     void notRootCannotStart();
     void portInUseCannotStart();
@@ -768,6 +770,52 @@ void TestRshDaemon::stopEndsCommand()
     // The shell and what it started have ended.
     for (const QByteArray& process : started)
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid_t(process.toInt())), RshPeer::timeoutMs);
+}
+
+void TestRshDaemon::leavingClientEndsCommand_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::addColumn<QByteArray>("loop");
+    QTest::newRow("error channel closed") << "channel" << QByteArray("wait");
+    QTest::newRow("connection reset") << "reset" << QByteArray("wait");
+    // The shell outlives its own broken pipe; only the daemon can end it.
+    QTest::newRow("output no longer taken")
+        << "close" << QByteArray("trap '' PIPE; while :; do echo tick; sleep 0.1; done");
+}
+
+void TestRshDaemon::leavingClientEndsCommand()
+{
+    QFETCH(QString, leaving);
+    QFETCH(QByteArray, loop);
+    // One slot: the next client is served only once the command has let go of it.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.maxClients = 1; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QString pids = fixture().workPath(QStringLiteral("pids"));
+    ChannelListener channel;
+    QVERIFY(channel.port() != 0);
+    const QByteArray channelPort = leaving == QStringLiteral("channel") ? QByteArray::number(channel.port()) : "";
+    RshPeer peer;
+    QVERIFY(request(peer, {channelPort, "alice", "root",
+                           "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; " + loop}));
+    if (!channelPort.isEmpty())
+        QVERIFY(channel.accept() != 0);
+    QCOMPARE(peer.read(9), granted + "started\n");
+    const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
+    QCOMPARE(started.size(), 2);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (leaving == QStringLiteral("reset"))
+        peer.reset();
+    else
+        peer.close();
+    channel.close();
+    for (const QByteArray& process : started)
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid_t(process.toInt())), 5000);
+    RshPeer next;
+    QVERIFY(request(next, {"", "alice", "root", "echo served"}));
+    QCOMPARE(next.readToEnd(), granted + "served\n");
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void TestRshDaemon::manyClientsAtOnce()
