@@ -159,6 +159,10 @@ bool RshSession::findAccount(const std::string& address)
     if (!peerNames::isAcceptable(m_LocalUser))
         return false;
     m_Account = LocalAccount::find(m_LocalUser);
+    // An account without a login shell (a service's, nologin) is no user's
+    // to run commands as: it counts as none.
+    if (m_Account && !m_Account->hasLoginShell())
+        m_Account.reset();
     if (!m_Account) {
         m_Context.log.write("[" + std::to_string(m_Number) + "] No local user " + m_LocalUser + " for host " + address
                             + "...\n");

@@ -9,6 +9,7 @@
 
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/support/FileContents.h"
 
@@ -64,6 +65,7 @@ void TestRshClients::initTestCase()
 {
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
+    QVERIFY(loginAccount::ensure());
 }
 
 void TestRshClients::init()
@@ -114,8 +116,9 @@ void TestRshClients::unknownClientAsked_data()
 {
     QTest::addColumn<QString>("localUser");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << "nobody" << true;
-    QTest::newRow("no") << "nobody" << false;
+    const QString other = QString::fromLatin1(loginAccount::name);
+    QTest::newRow("yes") << other << true;
+    QTest::newRow("no") << other << false;
     // No answer lets a stranger in as root: it is not even asked.
     QTest::newRow("as root") << "root" << true;
 }
@@ -286,10 +289,10 @@ void TestRshClients::rcpDirectoryWithoutRecursion()
 void TestRshClients::rshAsLocalUser()
 {
     QVERIFY(m_Fixture->start());
-    const ClientRun run =
-        rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("nobody"),
-                                                host, QStringLiteral("id -un")});
-    QCOMPARE(run.output, QByteArray("nobody\n"));
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"),
+                                          {QStringLiteral("-n"), QStringLiteral("-l"),
+                                           QString::fromLatin1(loginAccount::name), host, QStringLiteral("id -un")});
+    QCOMPARE(run.output, QByteArray(loginAccount::name) + "\n");
     QCOMPARE(run.exitCode, 0);
 }
 
