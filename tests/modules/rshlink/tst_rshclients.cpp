@@ -3,9 +3,12 @@
 // file and the question for an unknown client, and copies both ways that
 // arrive byte for byte.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <pwd.h>
 
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
@@ -51,6 +54,7 @@ private Q_SLOTS:
     void rcpOntoFileAsDirectory();
     void rcpDirectoryWithoutRecursion();
     void rshAsLocalUser();
+    void rcpRelativeToHome();
     void rcpKeepsPrivateMode();
     void rcpSkipsLineFeedName();
 
@@ -294,6 +298,31 @@ void TestRshClients::rshAsLocalUser()
                                            QString::fromLatin1(loginAccount::name), host, QStringLiteral("id -un")});
     QCOMPARE(run.output, QByteArray(loginAccount::name) + "\n");
     QCOMPARE(run.exitCode, 0);
+}
+
+void TestRshClients::rcpRelativeToHome()
+{
+    // "host:" names the remote user's home, however the client was started.
+    const passwd* root = getpwuid(0);
+    QVERIFY(root && root->pw_dir);
+    const QString home = QFile::decodeName(root->pw_dir);
+    const QString name = QStringLiteral("kestrel-rcp-home-%1").arg(QCoreApplication::applicationPid());
+    const auto remove = qScopeGuard([&home, &name] { QFile::remove(home + QLatin1Char('/') + name); });
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work(QStringLiteral("target"))));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    QVERIFY(m_Fixture->start());
+    writeAll(work(QStringLiteral("local/") + name), "at home");
+    ClientRun run = rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/") + name), host + ':'});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(home + QLatin1Char('/') + name), QByteArray("at home"));
+    QVERIFY(listing(work(QStringLiteral("target"))).isEmpty());
+    // And back by its name alone.
+    QVERIFY(QFile::remove(work(QStringLiteral("local/") + name)));
+    run = rshClients::run(QStringLiteral("rcp"), {remote(name), work(QStringLiteral("local"))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(readAll(work(QStringLiteral("local/") + name)), QByteArray("at home"));
 }
 
 void TestRshClients::rcpKeepsPrivateMode()

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void commandInheritsNothing_data();
     void commandInheritsNothing();
     void copiesAsLocalUser();
+    void relativeCopyPathsFromHome();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
     void confirmedNameAsked_data();
@@ -654,6 +655,42 @@ void TestRshDaemon::copiesAsLocalUser()
     QVERIFY(request(refusedCopy, {"", "alice", otherUser, "rcp -t " + QFile::encodeName(closed)}));
     QCOMPARE(refusedCopy.readToEnd(), granted + "\1rcp: " + QFile::encodeName(closed) + ": Permission Denied\n");
     QVERIFY(QDir(closed).isEmpty());
+}
+
+void TestRshDaemon::relativeCopyPathsFromHome()
+{
+    // The other user has no home: its paths start from "/", as its commands
+    // do, whatever the client's working directory is.
+    QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
+    const QString open = fixture().workPath(QStringLiteral("open"));
+    const QString elsewhere = fixture().workPath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(open));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    QCOMPARE(chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QByteArray relative = QFile::encodeName(open).mid(1);
+    const QByteArray ack(1, '\0');
+    RshPeer sink;
+    QVERIFY(request(sink, {"", "alice", otherUser, "rcp -t " + relative}));
+    QCOMPARE(sink.read(2), granted + ack);
+    QVERIFY(sink.send("C0644 3 mine\n"));
+    QCOMPARE(sink.read(1), ack);
+    QVERIFY(sink.send(QByteArray("new\0", 4)));
+    QCOMPARE(sink.read(1), ack);
+    sink.close();
+    QTRY_COMPARE(readAll(open + QStringLiteral("/mine")), QByteArray("new"));
+    QVERIFY(QDir(elsewhere).isEmpty());
+    // And back, by a relative source.
+    RshPeer source;
+    QVERIFY(request(source, {"", "alice", otherUser, "rcp -f " + relative + "/mine"}));
+    QCOMPARE(source.read(1), granted);
+    QVERIFY(source.send(ack));
+    QCOMPARE(source.readLine(), QByteArray("C0644 3 mine\n"));
 }
 
 void TestRshDaemon::unsafeTrustFileNotBelieved_data()

@@ -690,16 +690,20 @@ void TestRshUnits::expandPath()
     for (const char* name : {"b.txt", "a.txt", "c.dat"})
         writeAll(root + QLatin1Char('/') + QLatin1String(name), "x");
     const std::string base = root.toStdString();
-    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt"), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
-    QCOMPARE(names(rcpPaths::expandPath(base + "/*"), root),
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt", "/"), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*", "/"), root),
              (std::vector<std::string>{"/a.txt", "/b.txt", "/c.dat", "/sub"}));
-    QVERIFY(rcpPaths::expandPath(base + "/*.none").empty());
+    QVERIFY(rcpPaths::expandPath(base + "/*.none", "/").empty());
     // Without wildcards the path stands, whether it exists or not.
-    QCOMPARE(rcpPaths::expandPath(base + "/missing"), std::vector<std::string>{base + "/missing"});
+    QCOMPARE(rcpPaths::expandPath(base + "/missing", "/"), std::vector<std::string>{base + "/missing"});
     // Wildcards count in the last component only.
-    QCOMPARE(rcpPaths::expandPath(base + "/s*/x"), std::vector<std::string>{base + "/s*/x"});
+    QCOMPARE(rcpPaths::expandPath(base + "/s*/x", "/"), std::vector<std::string>{base + "/s*/x"});
     qputenv("RSHTEST_ROOT", root.toLocal8Bit());
-    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*"), root), std::vector<std::string>{"/c.dat"});
+    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*", "/elsewhere"), root), std::vector<std::string>{"/c.dat"});
+    // A relative path starts from the base, with or without wildcards.
+    QCOMPARE(names(rcpPaths::expandPath("*.txt", base), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(rcpPaths::expandPath("sub/x", base), std::vector<std::string>{base + "/sub/x"});
+    QCOMPARE(rcpPaths::expandPath(".", base + "/"), std::vector<std::string>{base + "/."});
 }
 
 void TestRshUnits::oneComponent_data()
