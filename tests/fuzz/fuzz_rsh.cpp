@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ErrorLog log([](const std::string&) {});
     {
         PeerSocket connection(sockets[0], stop);
-        const RcpContext context{connection, log, stop, 1, (control & prefixedFlag) != 0, 0};
+        const RcpContext context{connection, log, stop, 1, (control & prefixedFlag) != 0, 0, "/"};
         switch (control % 4) {
         case 0:
             readStrings(connection);

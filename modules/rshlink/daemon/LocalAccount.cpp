@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <grp.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/syscall.h>
@@ -44,6 +45,8 @@ std::optional<LocalAccount> LocalAccount::find(const std::string& name)
     account.uid = found->pw_uid;
     account.gid = found->pw_gid;
     account.home = found->pw_dir ? found->pw_dir : "";
+    // An empty shell field stands for the Bourne shell.
+    account.shell = found->pw_shell && *found->pw_shell ? found->pw_shell : "/bin/sh";
     int count = 64;
     account.groups.resize(std::size_t(count));
     while (getgrouplist(found->pw_name, found->pw_gid, account.groups.data(), &count) < 0) {
@@ -63,6 +66,27 @@ bool LocalAccount::isProcessUser() const
 bool LocalAccount::mayActAs() const
 {
     return isProcessUser() || geteuid() == 0;
+}
+
+bool LocalAccount::hasLoginShell() const
+{
+    // Listed or not, these only turn a login away.
+    const std::string program = shell.substr(shell.rfind('/') + 1);
+    if (program == "nologin" || program == "false")
+        return false;
+    // The list is read through state of the C library's own.
+    static std::mutex listLock;
+    const std::lock_guard lock(listLock);
+    setusershell();
+    bool listed = false;
+    while (const char* entry = getusershell()) {
+        if (shell == entry) {
+            listed = true;
+            break;
+        }
+    }
+    endusershell();
+    return listed;
 }
 
 FileAccessAs::FileAccessAs(const LocalAccount& account)

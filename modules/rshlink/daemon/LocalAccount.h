@@ -16,6 +16,7 @@ struct LocalAccount
     gid_t gid = 0;
     std::vector<gid_t> groups;
     std::string home;
+    std::string shell;
 
     // The account of that name, or none.
     static std::optional<LocalAccount> find(const std::string& name);
@@ -23,6 +24,9 @@ struct LocalAccount
     bool isProcessUser() const;
     // The process may act as this user: it is that user, or the superuser.
     bool mayActAs() const;
+    // The account is one to log in to: its shell is one of the system's
+    // login shells (/etc/shells), and not one that refuses logins.
+    bool hasLoginShell() const;
 };
 
 // Switches the calling thread's file-system identity (user, group and

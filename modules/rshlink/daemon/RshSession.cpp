@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/RshContext.h"
@@ -24,6 +27,16 @@ int portNumber(const std::string& text)
         return 0;
     const int port = std::stoi(text);
     return port <= 65535 ? port : 0;
+}
+
+// Where the account's relative paths start, as another user's shell starts:
+// its home when it may enter it, else "/". Asked with the account's rights.
+std::string startDirectory(const LocalAccount& account)
+{
+    struct stat status;
+    const bool enterable = !account.home.empty() && stat(account.home.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+                           && faccessat(AT_FDCWD, account.home.c_str(), X_OK, AT_EACCESS) == 0;
+    return enterable ? account.home : "/";
 }
 } // namespace
 
@@ -159,6 +172,10 @@ bool RshSession::findAccount(const std::string& address)
     if (!peerNames::isAcceptable(m_LocalUser))
         return false;
     m_Account = LocalAccount::find(m_LocalUser);
+    // An account without a login shell (a service's, nologin) is no user's
+    // to run commands as: it counts as none.
+    if (m_Account && !m_Account->hasLoginShell())
+        m_Account.reset();
     if (!m_Account) {
         m_Context.log.write("[" + std::to_string(m_Number) + "] No local user " + m_LocalUser + " for host " + address
                             + "...\n");
@@ -239,8 +256,13 @@ void RshSession::rcpCommand(const RcpRequest& request, bool prefixed)
         error("Cannot act as local user " + m_LocalUser + ".", errno);
         return;
     }
-    const RcpContext context{m_Connection, m_Context.log, m_Context.stop,
-                             m_Number,     prefixed,      m_Context.options.refusalPauseMs};
+    const RcpContext context{m_Connection,
+                             m_Context.log,
+                             m_Context.stop,
+                             m_Number,
+                             prefixed,
+                             m_Context.options.refusalPauseMs,
+                             startDirectory(*m_Account)};
     if (request.sink)
         RcpSink(context).rcpSink(request.path, request.directoryRequired || request.recursive);
     else

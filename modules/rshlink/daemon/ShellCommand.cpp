@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,17 @@ bool ShellCommand::forward(int pipe, PeerSocket& socket)
     return true;
 }
 
+bool ShellCommand::channelClosed(int channel)
+{
+    // What the client sends there (signal numbers) is not acted on; only its
+    // end matters. One piece a turn, so that a flood does not hold the loop.
+    char piece[pieceSize];
+    const ssize_t count = recv(channel, piece, sizeof piece, MSG_DONTWAIT);
+    if (count < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    return count == 0;
+}
+
 void ShellCommand::drain(int& outputPipe, PeerSocket& output, int& errorPipe, PeerSocket& errors)
 {
     for (;;) {
@@ -216,18 +228,28 @@ ShellCommand::Result ShellCommand::run(const std::string& command, PeerSocket& o
         return Result::NotStarted;
     }
     int exitWatch = watchExit(process);
+    // Without a channel of its own the error output shares the connection.
+    const int channel = &errors != &output ? errors.descriptor() : -1;
     bool running = true;
-    while (running && !m_Stop.requested()) {
-        pollfd waits[4] = {
-            {outputEnd, POLLIN, 0}, {errorEnd, POLLIN, 0}, {exitWatch, POLLIN, 0}, {m_Stop.descriptor(), POLLIN, 0}};
-        if (poll(waits, 4, exitWatch >= 0 ? -1 : exitPollMs) < 0 && errno != EINTR)
+    bool clientGone = false;
+    while (running && !clientGone && !m_Stop.requested()) {
+        // The connection is watched for its end only: the client shuts its
+        // sending side once it has no more input, and still reads.
+        pollfd waits[6] = {{outputEnd, POLLIN, 0},      {errorEnd, POLLIN, 0},
+                           {exitWatch, POLLIN, 0},      {m_Stop.descriptor(), POLLIN, 0},
+                           {output.descriptor(), 0, 0}, {channel, POLLIN | POLLRDHUP, 0}};
+        if (poll(waits, 6, exitWatch >= 0 ? -1 : exitPollMs) < 0 && errno != EINTR)
             break;
         if (waits[0].revents && !forward(outputEnd, output))
-            closeDescriptor(outputEnd); // the command now gets a broken pipe, as from a closed socket
+            closeDescriptor(outputEnd);
         if (waits[1].revents && !forward(errorEnd, errors))
             closeDescriptor(errorEnd);
         if (exitWatch < 0 || waits[2].revents)
             running = waitpid(process, nullptr, WNOHANG) == 0;
+        // A command whose client has gone would hold its slot for good.
+        clientGone = m_SendFailed || (waits[4].revents & (POLLHUP | POLLERR))
+                     || (waits[5].revents & (POLLHUP | POLLERR | POLLRDHUP))
+                     || ((waits[5].revents & POLLIN) && channelClosed(channel));
     }
     const bool stopped = running;
     if (stopped) {

@@ -4,10 +4,11 @@
 // connection and its error output to the error channel as they come. It
 // runs in a session of its own, without the client's terminal or any other
 // descriptor of the client, and ends with the shell; the stop ends the
-// command's whole process group at once. A command of another user than the
-// process's runs in that user's home directory with that user's groups and
-// an environment of its own (HOME, USER, LOGNAME, SHELL, PATH), never with
-// the client's.
+// command's whole process group at once, and so does the client's leaving:
+// its error channel ending or failing, its connection failing, or output it
+// no longer takes. A command of another user than the process's runs in that
+// user's home directory with that user's groups and an environment of its
+// own (HOME, USER, LOGNAME, SHELL, PATH), never with the client's.
 
 #include <string>
 
@@ -18,6 +19,8 @@ class StopSignal;
 class ShellCommand
 {
 public:
+    // Stopped: ended before the shell did, by the stop or the client's
+    // leaving.
     enum class Result { Finished, NotStarted, Stopped };
 
     ShellCommand(const StopSignal& stop, const LocalAccount& account);
@@ -34,6 +37,8 @@ private:
     // Moves what the pipe holds to the socket; false at the pipe's end or
     // when the socket took no more.
     bool forward(int pipe, PeerSocket& socket);
+    // True when the client has closed its error channel or it failed.
+    static bool channelClosed(int channel);
     // Moves what the pipes hold without waiting for more.
     void drain(int& outputPipe, PeerSocket& output, int& errorPipe, PeerSocket& errors);
 

@@ -1,6 +1,9 @@
 #include "modules/rshlink/net/ErrorLog.h"
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -34,19 +37,41 @@ constexpr ErrorText errorTexts[] = {
     {ECONNREFUSED, "The connection attempt was refused.\n"},
 };
 
+// A reader of the error output that has gone (a log pipe that ended) would
+// end the whole client with SIGPIPE: the signal is held back on this thread
+// for the write, the one the write raised taken away, and the line dropped.
 void writeToErrorOutput(const std::string& text)
 {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previousMask;
+    if (pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask) != 0)
+        return;
+    // One that waited already is not this write's to take.
+    sigset_t pending;
+    sigemptyset(&pending);
+    const bool waitedBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     const char* data = text.data();
     std::size_t left = text.size();
+    bool broken = false;
     while (left > 0) {
         const ssize_t written = ::write(STDERR_FILENO, data, left);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return;
+        if (written <= 0) {
+            broken = written < 0 && errno == EPIPE;
+            break;
+        }
         data += written;
         left -= std::size_t(written);
     }
+    if (broken && !waitedBefore) {
+        const timespec noWait = {};
+        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 } // namespace
 

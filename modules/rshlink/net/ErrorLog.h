@@ -11,7 +11,8 @@ class ErrorLog
 public:
     using Sink = std::function<void(const std::string& text)>;
 
-    // A null sink writes to the process's error output.
+    // A null sink writes to the process's error output; a line it cannot
+    // take, its reader gone, is dropped without a SIGPIPE.
     explicit ErrorLog(Sink sink = {});
 
     // The error and the socket error (an errno value, 0 for none).

@@ -85,16 +85,18 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> expandPath(const std::string& path)
+std::vector<std::string> expandPath(const std::string& path, const std::string& base)
 {
-    const std::string expanded = expandEnvironment(path);
+    std::string expanded = expandEnvironment(path);
+    if (!expanded.empty() && expanded.front() != '/')
+        expanded = (base.ends_with('/') ? base : base + '/') + expanded;
     if (!hasWildcards(lastComponent(expanded)))
         return {expanded};
-    const std::size_t slash = expanded.rfind('/');
-    const std::string prefix = slash == std::string::npos ? std::string() : expanded.substr(0, slash + 1);
+    // Begins with "/" by now.
+    const std::string prefix = expanded.substr(0, expanded.rfind('/') + 1);
     const std::string pattern = expanded.substr(prefix.size());
     std::vector<std::string> found;
-    for (const std::string& name : entries(prefix.empty() ? std::string(".") : prefix)) {
+    for (const std::string& name : entries(prefix)) {
         if (matches(pattern, name))
             found.push_back(prefix + name);
     }

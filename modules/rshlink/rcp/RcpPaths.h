@@ -15,8 +15,9 @@ bool hasWildcards(const std::string& text);
 bool matches(const std::string& pattern, const std::string& name);
 // The expanded path alone when it holds no wildcard; else the matching
 // entries of its directory (never "." or ".."), by name, each with the
-// directory part as written. No match gives none.
-std::vector<std::string> expandPath(const std::string& path);
+// directory part as written. One that does not begin with "/" once
+// expanded starts from the base directory. No match gives none.
+std::vector<std::string> expandPath(const std::string& path, const std::string& base);
 // The entries of a directory by name, without "." and "..".
 std::vector<std::string> entries(const std::string& directory);
 // The text after the last "/".

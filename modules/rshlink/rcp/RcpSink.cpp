@@ -71,7 +71,7 @@ bool RcpSink::descend(int directory)
 
 bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
 {
-    const std::vector<std::string> targets = rcpPaths::expandPath(targetText);
+    const std::vector<std::string> targets = rcpPaths::expandPath(targetText, m_Context.startDirectory);
     if (targets.size() > 1) {
         reply("rcp:  ambiguous target\n");
         return false;

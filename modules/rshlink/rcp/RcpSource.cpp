@@ -47,7 +47,7 @@ void RcpSource::rcpSource(const std::string& source, bool recursive)
     m_Recursive = recursive;
     if (!readAck("Remote system Failed."))
         return;
-    const std::vector<std::string> paths = rcpPaths::expandPath(source);
+    const std::vector<std::string> paths = rcpPaths::expandPath(source, m_Context.startDirectory);
     if (paths.empty()) {
         reply(withPath("rcp: %s: No such file or directory\n", source));
         return;

@@ -18,6 +18,10 @@ struct RcpContext
     bool prefixed = false;
     // The pause after an error reply before the transfer ends.
     int refusalPauseMs = 1000;
+    // Where a path without a leading "/" starts: the local account's home
+    // (or "/"), as "host:" means to rcp, never the client's own working
+    // directory.
+    std::string startDirectory = "/";
 };
 
 class RcpTransfer

@@ -190,6 +190,14 @@ void RshPeer::close()
     m_Socket = -1;
 }
 
+void RshPeer::reset()
+{
+    const linger abort = {1, 0};
+    if (m_Socket >= 0)
+        setsockopt(m_Socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close();
+}
+
 ChannelListener::ChannelListener()
 {
     m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -201,10 +209,17 @@ ChannelListener::ChannelListener()
 
 ChannelListener::~ChannelListener()
 {
+    close();
+}
+
+void ChannelListener::close()
+{
     if (m_Channel >= 0)
         ::close(m_Channel);
     if (m_Listener >= 0)
         ::close(m_Listener);
+    m_Channel = -1;
+    m_Listener = -1;
 }
 
 bool ChannelListener::hasPending() const

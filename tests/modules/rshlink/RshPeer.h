@@ -36,6 +36,8 @@ public:
     // True when the daemon closes the connection without sending more.
     bool waitClosed();
     void close();
+    // Leaves at once with a reset, as a client that crashed or was killed.
+    void reset();
 
     // Binds the socket to a free port of 512 to 1023 (of the address, in
     // host order); the port or 0.
@@ -70,6 +72,8 @@ public:
     int accept();
     // What the daemon sent on the channel until it closed it.
     QByteArray readToEnd();
+    // Closes the accepted channel and stops listening.
+    void close();
 
 private:
     int m_Listener = -1;

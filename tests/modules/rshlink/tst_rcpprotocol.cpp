@@ -201,12 +201,13 @@ void TestRcpProtocol::sinkTree()
 
 void TestRcpProtocol::workingDirectoryUntouched()
 {
-    // A relative target is the client's working directory's; the transfer
-    // never changes that directory, not even while it is inside a tree.
+    // The transfer never changes the client's working directory, not even
+    // while it is inside a tree. (A relative target is the local account's
+    // home's, not that directory's.)
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work(QString())));
     RshPeer peer;
-    QVERIFY(start(peer, "rcp -r -t target"));
+    QVERIFY(start(peer, "rcp -r -t " + workBytes(QStringLiteral("target"))));
     QCOMPARE(peer.read(1), ack);
     QVERIFY(peer.send("D0755 0 inside\n"));
     QCOMPARE(peer.read(1), ack);

@@ -3,12 +3,16 @@
 // file and the question for an unknown client, and copies both ways that
 // arrive byte for byte.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <pwd.h>
 
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/support/FileContents.h"
 
@@ -35,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
     void rshCommand();
     void rshErrorOutput();
+    void rshInputEndsFirst();
     void unknownClientAsked_data();
     void unknownClientAsked();
     void plusTrustsEveryone();
@@ -49,6 +54,7 @@ private Q_SLOTS:
     void rcpOntoFileAsDirectory();
     void rcpDirectoryWithoutRecursion();
     void rshAsLocalUser();
+    void rcpRelativeToHome();
     void rcpKeepsPrivateMode();
     void rcpSkipsLineFeedName();
 
@@ -63,6 +69,7 @@ void TestRshClients::initTestCase()
 {
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
+    QVERIFY(loginAccount::ensure());
 }
 
 void TestRshClients::init()
@@ -97,12 +104,25 @@ void TestRshClients::rshErrorOutput()
     QCOMPARE(run.errors, QByteArray("err\n"));
 }
 
+void TestRshClients::rshInputEndsFirst()
+{
+    QVERIFY(m_Fixture->start());
+    // Without -n rsh shuts its sending side at the end of its input and reads
+    // on: the command runs to its end all the same.
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-l"), QStringLiteral("root"), host,
+                                                                  QStringLiteral("sleep 1; echo done")});
+    QCOMPARE(run.output, QByteArray("done\n"));
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+}
+
 void TestRshClients::unknownClientAsked_data()
 {
     QTest::addColumn<QString>("localUser");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << "nobody" << true;
-    QTest::newRow("no") << "nobody" << false;
+    const QString other = QString::fromLatin1(loginAccount::name);
+    QTest::newRow("yes") << other << true;
+    QTest::newRow("no") << other << false;
     // No answer lets a stranger in as root: it is not even asked.
     QTest::newRow("as root") << "root" << true;
 }
@@ -273,11 +293,36 @@ void TestRshClients::rcpDirectoryWithoutRecursion()
 void TestRshClients::rshAsLocalUser()
 {
     QVERIFY(m_Fixture->start());
-    const ClientRun run =
-        rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("nobody"),
-                                                host, QStringLiteral("id -un")});
-    QCOMPARE(run.output, QByteArray("nobody\n"));
+    const ClientRun run = rshClients::run(QStringLiteral("rsh"),
+                                          {QStringLiteral("-n"), QStringLiteral("-l"),
+                                           QString::fromLatin1(loginAccount::name), host, QStringLiteral("id -un")});
+    QCOMPARE(run.output, QByteArray(loginAccount::name) + "\n");
     QCOMPARE(run.exitCode, 0);
+}
+
+void TestRshClients::rcpRelativeToHome()
+{
+    // "host:" names the remote user's home, however the client was started.
+    const passwd* root = getpwuid(0);
+    QVERIFY(root && root->pw_dir);
+    const QString home = QFile::decodeName(root->pw_dir);
+    const QString name = QStringLiteral("kestrel-rcp-home-%1").arg(QCoreApplication::applicationPid());
+    const auto remove = qScopeGuard([&home, &name] { QFile::remove(home + QLatin1Char('/') + name); });
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work(QStringLiteral("target"))));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    QVERIFY(m_Fixture->start());
+    writeAll(work(QStringLiteral("local/") + name), "at home");
+    ClientRun run = rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/") + name), host + ':'});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(home + QLatin1Char('/') + name), QByteArray("at home"));
+    QVERIFY(listing(work(QStringLiteral("target"))).isEmpty());
+    // And back by its name alone.
+    QVERIFY(QFile::remove(work(QStringLiteral("local/") + name)));
+    run = rshClients::run(QStringLiteral("rcp"), {remote(name), work(QStringLiteral("local"))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(readAll(work(QStringLiteral("local/") + name)), QByteArray("at home"));
 }
 
 void TestRshClients::rcpKeepsPrivateMode()

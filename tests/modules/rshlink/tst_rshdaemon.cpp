@@ -21,6 +21,7 @@
 
 #include "modules/rshlink/daemon/TrustList.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/modules/rshlink/UnprivilegedScope.h"
 #include "tests/support/FileContents.h"
@@ -29,6 +30,8 @@ namespace {
 const QByteArray granted(1, '\0');
 const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
+// A user other than root with a login shell.
+const QByteArray otherUser(loginAccount::name);
 
 bool processGone(pid_t process)
 {
@@ -77,6 +80,7 @@ private Q_SLOTS:
     void commandInheritsNothing_data();
     void commandInheritsNothing();
     void copiesAsLocalUser();
+    void relativeCopyPathsFromHome();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
     void confirmedNameAsked_data();
@@ -84,6 +88,8 @@ private Q_SLOTS:
     void shutdownCommand();
     void stopAnswersOpenPromptNo();
     void stopEndsCommand();
+    void leavingClientEndsCommand_data();
+    void leavingClientEndsCommand();
     void manyClientsAtOnce();
     void notRootCannotStart();
     void portInUseCannotStart();
@@ -100,6 +106,7 @@ void TestRshDaemon::init()
 {
     if (!RshPeer::mayBindReserved() && QByteArray(QTest::currentTestFunction()) != "notRootCannotStart")
         QSKIP("the daemon serves clients of reserved ports only, and binding one needs root");
+    QVERIFY(loginAccount::ensure());
     m_Fixture = std::make_unique<DaemonFixture>();
 }
 
@@ -305,7 +312,7 @@ void TestRshDaemon::unacceptableNames()
     // Were it asked, the user would say Yes.
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", user, "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", user, otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QVERIFY(fixture().prompt().asked().isEmpty());
     QCOMPARE(fixture().trustFileContent(), trustedAlice);
@@ -319,7 +326,7 @@ void TestRshDaemon::acceptedPairAppended()
     fixture().prompt().answer(true);
     const QByteArray longest(255, 'c');
     RshPeer peer;
-    QVERIFY(request(peer, {"", longest, "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", longest, otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     const auto asked = fixture().prompt().asked();
     QCOMPARE(asked.size(), 1);
@@ -330,7 +337,7 @@ void TestRshDaemon::acceptedPairAppended()
              QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
     // Trusted from now on, the newest pair first.
     RshPeer again;
-    QVERIFY(request(again, {"", longest, "nobody", "echo again"}));
+    QVERIFY(request(again, {"", longest, otherUser, "echo again"}));
     QCOMPARE(again.readToEnd(), granted + "again\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(QString::fromStdString(fixture().daemon().trustList()->entries().front().user),
@@ -343,7 +350,7 @@ void TestRshDaemon::refusedPairDenied()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     const QString host = fixture().prompt().asked().first().first;
@@ -371,7 +378,7 @@ void TestRshDaemon::plusTrustsEveryone()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), trusted ? granted + "hi\n" : refused);
     QCOMPARE(fixture().prompt().asked().isEmpty(), trusted);
 }
@@ -380,13 +387,13 @@ void TestRshDaemon::oneQuestionPerHost()
 {
     QVERIFY(fixture().start());
     RshPeer first;
-    QVERIFY(request(first, {"", "user0", "nobody", "echo hi"}));
+    QVERIFY(request(first, {"", "user0", otherUser, "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // While its question is open, the host's made-up names raise none and
     // are refused at once.
     for (int index = 1; index < 40; ++index) {
         RshPeer peer;
-        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "nobody", "echo hi"}));
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), otherUser, "echo hi"}));
         QCOMPARE(peer.readToEnd(), refused);
     }
     QCOMPARE(fixture().prompt().asked().size(), 1);
@@ -394,7 +401,7 @@ void TestRshDaemon::oneQuestionPerHost()
     QCOMPARE(first.readToEnd(), refused);
     // Refused a moment ago: no question either.
     RshPeer after;
-    QVERIFY(request(after, {"", "user40", "nobody", "echo hi"}));
+    QVERIFY(request(after, {"", "user40", otherUser, "echo hi"}));
     QCOMPARE(after.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
     QCOMPARE(fixture().prompt().mostOpenAtOnce(), 1);
@@ -415,17 +422,17 @@ void TestRshDaemon::oneQuestionPerAddress()
     });
     QVERIFY(fixture().start());
     RshPeer first;
-    QVERIFY(request(first, {"", "user0", "nobody", "echo hi"}));
+    QVERIFY(request(first, {"", "user0", otherUser, "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     for (int index = 1; index < 5; ++index) {
         RshPeer peer;
-        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), "nobody", "echo hi"}));
+        QVERIFY(request(peer, {"", "user" + QByteArray::number(index), otherUser, "echo hi"}));
         QCOMPARE(peer.readToEnd(), refused);
     }
     fixture().prompt().answer(false);
     QCOMPARE(first.readToEnd(), refused);
     RshPeer after;
-    QVERIFY(request(after, {"", "user5", "nobody", "echo hi"}));
+    QVERIFY(request(after, {"", "user5", otherUser, "echo hi"}));
     QCOMPARE(after.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked().size(), 1);
 }
@@ -441,7 +448,7 @@ void TestRshDaemon::waitingQuestionsBounded()
     std::array<RshPeer, 40> strangers;
     for (std::size_t index = 0; index < strangers.size(); ++index) {
         strangers[index].setSourceAddress(INADDR_LOOPBACK + 1 + quint32(index));
-        QVERIFY(request(strangers[index], {"", "stranger", "nobody", "echo hi"}));
+        QVERIFY(request(strangers[index], {"", "stranger", otherUser, "echo hi"}));
     }
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // A trusted client is still served while the box waits for the user.
@@ -511,7 +518,7 @@ void TestRshDaemon::refusalPause()
     QVERIFY(peer.connect(fixture().port(), reservedSource));
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(peer.sendStrings({"", "a b", "nobody", "echo hi"}));
+    QVERIFY(peer.sendStrings({"", "a b", otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     // The refused client is kept waiting before it may try again.
     QVERIFY2(elapsed.elapsed() >= pauseMs, qPrintable(QString::number(elapsed.elapsed())));
@@ -521,7 +528,10 @@ void TestRshDaemon::requestedLocalUser_data()
 {
     QTest::addColumn<QByteArray>("localUser");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("nobody") << QByteArray("nobody") << QByteArray(granted + "nobody\n/\n");
+    QTest::newRow("another user") << otherUser << QByteArray(granted + otherUser + "\n/\n");
+    // Service accounts whose shell turns logins away, as Debian has them.
+    QTest::newRow("nologin daemon") << QByteArray("daemon") << refused;
+    QTest::newRow("nologin nobody") << QByteArray("nobody") << refused;
     QTest::newRow("root") << QByteArray("root") << QByteArray(granted + "root\n");
     QTest::newRow("no such user") << QByteArray("no-such-user-here") << refused;
     QTest::newRow("empty") << QByteArray() << refused;
@@ -561,9 +571,9 @@ void TestRshDaemon::rootOnlyFromTrustFile()
              qPrintable(fixture().errors()));
     QVERIFY(fixture().errors().contains(QStringLiteral(" and user carol...\n")));
     // Accepted as another user, the pair may not turn to root either.
-    RshPeer asNobody;
-    QVERIFY(request(asNobody, {"", "carol", "nobody", "id -un"}));
-    QCOMPARE(asNobody.readToEnd(), granted + "nobody\n");
+    RshPeer asOther;
+    QVERIFY(request(asOther, {"", "carol", otherUser, "id -un"}));
+    QCOMPARE(asOther.readToEnd(), granted + otherUser + "\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
     RshPeer again;
     QVERIFY(request(again, {"", "carol", "root", "id -un"}));
@@ -578,7 +588,7 @@ void TestRshDaemon::rootOnlyFromTrustFile()
 void TestRshDaemon::commandInheritsNothing_data()
 {
     QTest::addColumn<QByteArray>("localUser");
-    QTest::newRow("another user") << QByteArray("nobody");
+    QTest::newRow("another user") << otherUser;
     QTest::newRow("the client's own user") << QByteArray("root");
 }
 
@@ -611,15 +621,15 @@ void TestRshDaemon::commandInheritsNothing()
     // terminal the client was started from.
     QCOMPARE(lines[1], lines[0] + " 0");
     QCOMPARE(lines[2], QByteArray("0 1 2 "));
-    if (localUser == "nobody") {
-        QCOMPARE(lines[3], QByteArray("65534"));
+    if (localUser == otherUser) {
+        QCOMPARE(lines[3], QByteArray::number(loginAccount::gid()));
         QCOMPARE(lines[4], QByteArray("none"));
     }
 }
 
 void TestRshDaemon::copiesAsLocalUser()
 {
-    // A tree that the user nobody may enter, with a folder anyone may write
+    // A tree that the other user may enter, with a folder anyone may write
     // and one only root may.
     QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
     const QString open = fixture().workPath(QStringLiteral("open"));
@@ -631,7 +641,7 @@ void TestRshDaemon::copiesAsLocalUser()
     QVERIFY(fixture().start());
     const QByteArray ack(1, '\0');
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "nobody", "rcp -t " + QFile::encodeName(open)}));
+    QVERIFY(request(peer, {"", "alice", otherUser, "rcp -t " + QFile::encodeName(open)}));
     QCOMPARE(peer.read(2), granted + ack);
     QVERIFY(peer.send("C0644 3 mine\n"));
     QCOMPARE(peer.read(1), ack);
@@ -640,11 +650,47 @@ void TestRshDaemon::copiesAsLocalUser()
     peer.close();
     struct stat status;
     QTRY_COMPARE(stat(QFile::encodeName(open + QStringLiteral("/mine")).constData(), &status), 0);
-    QCOMPARE(status.st_uid, uid_t(65534));
+    QCOMPARE(status.st_uid, loginAccount::uid());
     RshPeer refusedCopy;
-    QVERIFY(request(refusedCopy, {"", "alice", "nobody", "rcp -t " + QFile::encodeName(closed)}));
+    QVERIFY(request(refusedCopy, {"", "alice", otherUser, "rcp -t " + QFile::encodeName(closed)}));
     QCOMPARE(refusedCopy.readToEnd(), granted + "\1rcp: " + QFile::encodeName(closed) + ": Permission Denied\n");
     QVERIFY(QDir(closed).isEmpty());
+}
+
+void TestRshDaemon::relativeCopyPathsFromHome()
+{
+    // The other user has no home: its paths start from "/", as its commands
+    // do, whatever the client's working directory is.
+    QCOMPARE(chmod(QFile::encodeName(fixture().rootPath()).constData(), 0755), 0);
+    const QString open = fixture().workPath(QStringLiteral("open"));
+    const QString elsewhere = fixture().workPath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(open));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    QCOMPARE(chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QByteArray relative = QFile::encodeName(open).mid(1);
+    const QByteArray ack(1, '\0');
+    RshPeer sink;
+    QVERIFY(request(sink, {"", "alice", otherUser, "rcp -t " + relative}));
+    QCOMPARE(sink.read(2), granted + ack);
+    QVERIFY(sink.send("C0644 3 mine\n"));
+    QCOMPARE(sink.read(1), ack);
+    QVERIFY(sink.send(QByteArray("new\0", 4)));
+    QCOMPARE(sink.read(1), ack);
+    sink.close();
+    QTRY_COMPARE(readAll(open + QStringLiteral("/mine")), QByteArray("new"));
+    QVERIFY(QDir(elsewhere).isEmpty());
+    // And back, by a relative source.
+    RshPeer source;
+    QVERIFY(request(source, {"", "alice", otherUser, "rcp -f " + relative + "/mine"}));
+    QCOMPARE(source.read(1), granted);
+    QVERIFY(source.send(ack));
+    QCOMPARE(source.readLine(), QByteArray("C0644 3 mine\n"));
 }
 
 void TestRshDaemon::unsafeTrustFileNotBelieved_data()
@@ -676,7 +722,7 @@ void TestRshDaemon::unsafeTrustFileNotBelieved()
     QVERIFY(fixture().start());
     fixture().prompt().answer(true);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "zed", "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", "zed", otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), granted + "hi\n");
     // Asked, and the accepted pair written nowhere.
     QCOMPARE(fixture().prompt().asked().size(), 1);
@@ -714,7 +760,7 @@ void TestRshDaemon::confirmedNameAsked()
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
     RshPeer peer;
-    QVERIFY(request(peer, {"", "alice", "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", "alice", otherUser, "echo hi"}));
     QCOMPARE(peer.readToEnd(), refused);
     QCOMPARE(fixture().prompt().asked(), (QList<QPair<QString, QString>>{{asked, QStringLiteral("alice")}}));
 }
@@ -740,7 +786,7 @@ void TestRshDaemon::stopAnswersOpenPromptNo()
     const int before = threadCount();
     QVERIFY(fixture().start());
     RshPeer peer;
-    QVERIFY(request(peer, {"", "carol", "nobody", "echo hi"}));
+    QVERIFY(request(peer, {"", "carol", otherUser, "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     fixture().daemon().stop();
     QCOMPARE(fixture().prompt().withdrawn(), 1);
@@ -768,6 +814,52 @@ void TestRshDaemon::stopEndsCommand()
     // The shell and what it started have ended.
     for (const QByteArray& process : started)
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid_t(process.toInt())), RshPeer::timeoutMs);
+}
+
+void TestRshDaemon::leavingClientEndsCommand_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::addColumn<QByteArray>("loop");
+    QTest::newRow("error channel closed") << "channel" << QByteArray("wait");
+    QTest::newRow("connection reset") << "reset" << QByteArray("wait");
+    // The shell outlives its own broken pipe; only the daemon can end it.
+    QTest::newRow("output no longer taken")
+        << "close" << QByteArray("trap '' PIPE; while :; do echo tick; sleep 0.1; done");
+}
+
+void TestRshDaemon::leavingClientEndsCommand()
+{
+    QFETCH(QString, leaving);
+    QFETCH(QByteArray, loop);
+    // One slot: the next client is served only once the command has let go of it.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.maxClients = 1; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    const QString pids = fixture().workPath(QStringLiteral("pids"));
+    ChannelListener channel;
+    QVERIFY(channel.port() != 0);
+    const QByteArray channelPort = leaving == QStringLiteral("channel") ? QByteArray::number(channel.port()) : "";
+    RshPeer peer;
+    QVERIFY(request(peer, {channelPort, "alice", "root",
+                           "sleep 1000 & echo $$ $! > " + QFile::encodeName(pids) + "; echo started; " + loop}));
+    if (!channelPort.isEmpty())
+        QVERIFY(channel.accept() != 0);
+    QCOMPARE(peer.read(9), granted + "started\n");
+    const QList<QByteArray> started = readAll(pids).trimmed().split(' ');
+    QCOMPARE(started.size(), 2);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (leaving == QStringLiteral("reset"))
+        peer.reset();
+    else
+        peer.close();
+    channel.close();
+    for (const QByteArray& process : started)
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid_t(process.toInt())), 5000);
+    RshPeer next;
+    QVERIFY(request(next, {"", "alice", "root", "echo served"}));
+    QCOMPARE(next.readToEnd(), granted + "served\n");
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void TestRshDaemon::manyClientsAtOnce()

@@ -17,6 +17,7 @@
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/ErrorOutputCapture.h"
+#include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/ModuleWindows.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/modules/rshlink/UnprivilegedScope.h"
@@ -69,6 +70,7 @@ void TestRshlinkModule::initTestCase()
 {
     if (const QByteArray reason = RshPeer::rshPortUnavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
+    QVERIFY(loginAccount::ensure());
     ModuleTable::setDirectory(QStringLiteral(KESTREL_RSHLINK_DIR));
     QVERIFY(QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/../etc")));
     // The monitor window's settings go to a store of the test's own.
@@ -106,7 +108,7 @@ QString TestRshlinkModule::call(const QString& name, const QList<CallParameter>&
 
 bool TestRshlinkModule::ask(RshPeer& peer, const QByteArray& user, const QByteArray& command)
 {
-    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, "nobody", command});
+    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, loginAccount::name, command});
 }
 
 void TestRshlinkModule::frontCalls()

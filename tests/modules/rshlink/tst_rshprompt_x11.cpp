@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/monitor/ModuleTable.h"
+#include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/ModuleWindows.h"
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/modules/rshlink/RshPeer.h"
@@ -39,6 +40,7 @@ void TestRshPromptX11::initTestCase()
 {
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
+    QVERIFY(loginAccount::ensure());
     ModuleTable::setDirectory(QStringLiteral(KESTREL_RSHLINK_DIR));
     QVERIFY(QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/../etc")));
 }
@@ -80,8 +82,8 @@ void TestRshPromptX11::keyAnswers()
     QProcess rsh;
     rsh.setStandardInputFile(QProcess::nullDevice());
     rsh.start(rshClients::program(QStringLiteral("rsh")),
-              {QStringLiteral("-n"), QStringLiteral("-l"), QStringLiteral("nobody"), QStringLiteral("127.0.0.1"),
-               QStringLiteral("echo hi")});
+              {QStringLiteral("-n"), QStringLiteral("-l"), QString::fromLatin1(loginAccount::name),
+               QStringLiteral("127.0.0.1"), QStringLiteral("echo hi")});
     QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
     QMessageBox* box = promptBox();
     QVERIFY(XInput::activate(box));
@@ -124,7 +126,7 @@ void TestRshPromptX11::forgedNameRaisesNoBox()
     QFETCH(QByteArray, forged);
     RshPeer peer;
     QVERIFY(peer.connect(RshPeer::rshPort()));
-    QVERIFY(peer.sendStrings({"", forged, "nobody", "echo hi"}));
+    QVERIFY(peer.sendStrings({"", forged, loginAccount::name, "echo hi"}));
     std::atomic<bool> answered = false;
     QByteArray answer;
     std::thread reader([&peer, &answer, &answered] {

@@ -12,7 +12,10 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void errorTexts_data();
     void errorTexts();
     void errorLines();
+    void errorOutputWithoutReader();
     void rcpRequest_data();
     void rcpRequest();
     void rcpEntry_data();
@@ -513,6 +517,40 @@ void TestRshUnits::errorLines()
                                                  "[7] Winsock error: The connection attempt was refused.\n")});
 }
 
+void TestRshUnits::errorOutputWithoutReader()
+{
+    // The client as it runs under a log pipe whose reader has ended: a
+    // peer that makes the daemon log a line must not take the process down.
+    int ends[2];
+    QCOMPARE(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        dup2(ends[1], STDERR_FILENO);
+        const ErrorLog log;
+        log.write("[1] Client port outside the 512-1023 range!\n");
+        log.error(2, "Cannot receive client data.", ECONNRESET);
+        // Neither left waiting for later nor blocked from now on.
+        sigset_t pending;
+        sigset_t mask;
+        sigpending(&pending);
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        _exit(sigismember(&pending, SIGPIPE) || sigismember(&mask, SIGPIPE) ? 3 : 0);
+    }
+    close(ends[1]);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
 void TestRshUnits::rcpRequest_data()
 {
     QTest::addColumn<QString>("command");
@@ -652,16 +690,20 @@ void TestRshUnits::expandPath()
     for (const char* name : {"b.txt", "a.txt", "c.dat"})
         writeAll(root + QLatin1Char('/') + QLatin1String(name), "x");
     const std::string base = root.toStdString();
-    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt"), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
-    QCOMPARE(names(rcpPaths::expandPath(base + "/*"), root),
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt", "/"), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*", "/"), root),
              (std::vector<std::string>{"/a.txt", "/b.txt", "/c.dat", "/sub"}));
-    QVERIFY(rcpPaths::expandPath(base + "/*.none").empty());
+    QVERIFY(rcpPaths::expandPath(base + "/*.none", "/").empty());
     // Without wildcards the path stands, whether it exists or not.
-    QCOMPARE(rcpPaths::expandPath(base + "/missing"), std::vector<std::string>{base + "/missing"});
+    QCOMPARE(rcpPaths::expandPath(base + "/missing", "/"), std::vector<std::string>{base + "/missing"});
     // Wildcards count in the last component only.
-    QCOMPARE(rcpPaths::expandPath(base + "/s*/x"), std::vector<std::string>{base + "/s*/x"});
+    QCOMPARE(rcpPaths::expandPath(base + "/s*/x", "/"), std::vector<std::string>{base + "/s*/x"});
     qputenv("RSHTEST_ROOT", root.toLocal8Bit());
-    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*"), root), std::vector<std::string>{"/c.dat"});
+    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*", "/elsewhere"), root), std::vector<std::string>{"/c.dat"});
+    // A relative path starts from the base, with or without wildcards.
+    QCOMPARE(names(rcpPaths::expandPath("*.txt", base), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(rcpPaths::expandPath("sub/x", base), std::vector<std::string>{base + "/sub/x"});
+    QCOMPARE(rcpPaths::expandPath(".", base + "/"), std::vector<std::string>{base + "/."});
 }
 
 void TestRshUnits::oneComponent_data()
