@@ -30,6 +30,9 @@ TerminalLink::TerminalLink(QObject* parent)
     connect(&m_Socket, &QLocalSocket::readyRead, this, &TerminalLink::readAnswer);
     connect(&m_Socket, &QLocalSocket::errorOccurred, this, &TerminalLink::fail);
     connect(&m_Socket, &QLocalSocket::disconnected, this, &TerminalLink::fail);
+    m_AnswerTimer.setSingleShot(true);
+    m_AnswerTimer.setInterval(answerPatience);
+    connect(&m_AnswerTimer, &QTimer::timeout, this, &TerminalLink::fail);
 }
 
 TerminalLink::~TerminalLink()
@@ -79,6 +82,7 @@ void TerminalLink::sendNext()
     if (m_Sending || m_Queue.isEmpty())
         return;
     m_Sending = true;
+    m_AnswerTimer.start();
     if (m_Socket.state() == QLocalSocket::ConnectedState) {
         m_Socket.write(m_Queue.constFirst().bytes);
         return;
@@ -125,6 +129,7 @@ void TerminalLink::fail()
 void TerminalLink::finish(bool delivered)
 {
     m_Sending = false;
+    m_AnswerTimer.stop();
     const Message message = m_Queue.takeFirst();
     if (message.answered && message.context)
         QMetaObject::invokeMethod(

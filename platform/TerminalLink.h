@@ -15,7 +15,8 @@
 // and waits for the one byte 0x06 that the terminal program answers once
 // it has acted on the message (the text is taken for the terminal, the
 // window shown or hidden). A message that is not answered (no program
-// listens, the connection broke) is not taken: the client sends it again.
+// listens, the connection broke, no answer within answerPatience) is not
+// taken: the client sends it again.
 // A kind that is not known, or a length above maxPayload, ends the
 // connection unanswered.
 
@@ -26,6 +27,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 namespace platform {
@@ -42,6 +44,10 @@ public:
     // Far above any text a person or a login types; it bounds what a
     // terminal program reads into memory.
     static constexpr quint32 maxPayload = 1024 * 1024;
+    // Milliseconds a message waits for its answer, connecting included; a
+    // program that takes longer is stopped or hung, and is not waited for:
+    // its connection is dropped.
+    static constexpr int answerPatience = 5000;
 
     using Answered = std::function<void(bool delivered)>;
 
@@ -78,6 +84,7 @@ private:
 
     quint32 m_Handle = 0;
     QLocalSocket m_Socket;
+    QTimer m_AnswerTimer;
     QList<Message> m_Queue;
     // The first message of the queue is on its way.
     bool m_Sending = false;

@@ -2,7 +2,9 @@
 // acknowledged message at a time, in order, what an unanswered or
 // malformed message does, and that each end talks only to its own user.
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void inOrder();
     void nobodyListens();
     void unknownHandle();
+    void silentPeerGivenUp();
     void longText();
     void piecesJoined();
     void malformedRefused_data();
@@ -219,6 +222,36 @@ void TestTerminalLink::unknownHandle()
     QVERIFY(!answered);
     QTRY_VERIFY_WITH_TIMEOUT(answered, patience);
     QVERIFY(!delivered);
+}
+
+void TestTerminalLink::silentPeerGivenUp()
+{
+    // A program of this user that takes the connection and never answers
+    // (stopped, hung): the message is not delivered after a while, that
+    // connection is dropped, and the next message goes on a new one.
+    const quint32 handle = 24681357;
+    QLocalServer silent;
+    QVERIFY(silent.listen(TerminalLink::socketPath(handle)));
+    QList<QLocalSocket*> accepted;
+    connect(&silent, &QLocalServer::newConnection, this, [&] {
+        while (QLocalSocket* socket = silent.nextPendingConnection())
+            accepted.append(socket);
+    });
+    TerminalLink link;
+    link.setHandle(handle);
+    QList<bool> answers;
+    const auto answered = [&answers](bool delivered) { answers.append(delivered); };
+    QElapsedTimer waited;
+    waited.start();
+    link.send(TerminalLink::Text, "s3cr3t\r", this, answered);
+    link.send(TerminalLink::Show, {}, this, answered);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 2 * TerminalLink::answerPatience);
+    // Waited for, not refused at once (the timer is a coarse one).
+    QVERIFY(waited.elapsed() >= TerminalLink::answerPatience / 2);
+    QCOMPARE(answers, QList<bool>{false});
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.constFirst()->state(), QLocalSocket::UnconnectedState, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({false, false}), 2 * TerminalLink::answerPatience);
 }
 
 void TestTerminalLink::longText()
