@@ -138,6 +138,16 @@ void TerminalLink::finish(bool delivered)
     sendNext();
 }
 
+struct TerminalLinkServer::Connection
+{
+    explicit Connection(QLocalSocket* socket)
+        : socket(socket)
+    {}
+
+    QLocalSocket* socket;
+    TerminalLinkReader reader;
+};
+
 TerminalLinkServer::TerminalLinkServer(QObject* parent)
     : QObject(parent)
 {
@@ -176,24 +186,35 @@ void TerminalLinkServer::acceptConnections()
             socket->abort();
             continue;
         }
-        auto reader = std::make_shared<TerminalLinkReader>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] { readMessages(socket, *reader); });
-        readMessages(socket, *reader);
+        auto connection = std::make_shared<Connection>(socket);
+        const auto read = [this, connection] { readMessages(*connection); };
+        connect(socket, &QLocalSocket::readyRead, this, read);
+        connect(socket, &QLocalSocket::bytesWritten, this, read);
+        readMessages(*connection);
     }
 }
 
-void TerminalLinkServer::readMessages(QLocalSocket* socket, TerminalLinkReader& reader)
+void TerminalLinkServer::readMessages(Connection& connection)
 {
-    while (socket->bytesAvailable() > 0) {
-        reader.append(socket->read(readChunk));
-        while (const std::optional<TerminalLinkReader::Message> message = reader.next()) {
+    QLocalSocket* socket = connection.socket;
+    for (;;) {
+        // The client waits for each answer before it sends again: one not
+        // yet taken means a client that does not read them, and what it
+        // sends meanwhile stays unread instead of answers piling up here.
+        if (socket->bytesToWrite() > 0)
+            return;
+        if (const std::optional<TerminalLinkReader::Message> message = connection.reader.next()) {
             Q_EMIT received(message->kind, message->payload);
             socket->putChar(TerminalLink::acknowledgement);
+            continue;
         }
-        if (reader.isBroken()) {
+        if (connection.reader.isBroken()) {
             socket->abort();
             return;
         }
+        if (socket->bytesAvailable() == 0)
+            return;
+        connection.reader.append(socket->read(readChunk));
     }
 }
 

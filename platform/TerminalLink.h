@@ -109,8 +109,10 @@ Q_SIGNALS:
     void received(platform::TerminalLink::Kind kind, const QByteArray& payload);
 
 private:
+    struct Connection;
+
     void acceptConnections();
-    void readMessages(QLocalSocket* socket, TerminalLinkReader& reader);
+    void readMessages(Connection& connection);
 
     QLocalServer m_Server;
     quint32 m_Handle = 0;

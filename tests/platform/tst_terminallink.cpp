@@ -135,6 +135,7 @@ private Q_SLOTS:
     void silentPeerGivenUp();
     void longText();
     void piecesJoined();
+    void unreadAnswersHoldReading();
     void malformedRefused_data();
     void malformedRefused();
     void socketRemovedWithServer();
@@ -285,6 +286,49 @@ void TestTerminalLink::piecesJoined()
     QCOMPARE(received.payloads.constFirst(), QByteArray("ls -l\r"));
     QByteArray answers;
     QTRY_COMPARE_WITH_TIMEOUT(answers += socket.readAll(), QByteArray(2, TerminalLink::acknowledgement), patience);
+}
+
+void TestTerminalLink::unreadAnswersHoldReading()
+{
+    // A client that sends message after message and never reads an answer:
+    // the answers it owes do not pile up in the terminal program, which
+    // stops reading it; once the answers are read, every message is taken.
+    TerminalLinkServer server;
+    QVERIFY(server.listen());
+    Received received;
+    record(server, received);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const sockaddr_un address = socketAddress(QFile::encodeName(TerminalLink::socketPath(server.handle())));
+    QCOMPARE(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int count = 50000;
+    const QByteArray messages = TerminalLink::frame(TerminalLink::Text, {}).repeated(count);
+    qsizetype written = 0;
+    const auto writeSome = [&] {
+        const ssize_t done = ::write(descriptor, messages.constData() + written, size_t(messages.size() - written));
+        if (done > 0)
+            written += done;
+    };
+    QElapsedTimer unread;
+    unread.start();
+    while (unread.elapsed() < 2000) {
+        writeSome();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(received.payloads.size() < count / 10, QByteArray::number(received.payloads.size()).constData());
+    qsizetype answers = 0;
+    QElapsedTimer reading;
+    reading.start();
+    while (answers < count && reading.elapsed() < 3 * patience) {
+        writeSome();
+        char buffer[4096];
+        ssize_t done = 0;
+        while ((done = ::read(descriptor, buffer, sizeof buffer)) > 0)
+            answers += std::count(buffer, buffer + done, TerminalLink::acknowledgement);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(answers, count);
+    ::close(descriptor);
+    QCOMPARE(received.payloads.size(), count);
 }
 
 void TestTerminalLink::malformedRefused_data()
