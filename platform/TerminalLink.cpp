@@ -186,6 +186,8 @@ void TerminalLinkServer::acceptConnections()
             socket->abort();
             continue;
         }
+        // Left unread, what a client sends stays in the socket, not in memory.
+        socket->setReadBufferSize(readChunk);
         auto connection = std::make_shared<Connection>(socket);
         const auto read = [this, connection] { readMessages(*connection); };
         connect(socket, &QLocalSocket::readyRead, this, read);

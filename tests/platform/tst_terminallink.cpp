@@ -298,6 +298,8 @@ void TestTerminalLink::unreadAnswersHoldReading()
     Received received;
     record(server, received);
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int small = 4096;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     const sockaddr_un address = socketAddress(QFile::encodeName(TerminalLink::socketPath(server.handle())));
     QCOMPARE(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const int count = 50000;
@@ -315,6 +317,8 @@ void TestTerminalLink::unreadAnswersHoldReading()
         QCoreApplication::processEvents();
     }
     QVERIFY2(received.payloads.size() < count / 10, QByteArray::number(received.payloads.size()).constData());
+    // Nor is what it sends taken into memory: it waits in the sockets.
+    QVERIFY2(written < messages.size() / 2, QByteArray::number(written).constData());
     qsizetype answers = 0;
     QElapsedTimer reading;
     reading.start();
