@@ -146,6 +146,8 @@ struct TerminalLinkServer::Connection
 
     QLocalSocket* socket;
     TerminalLinkReader reader;
+    // The message taken last is still to be answered.
+    bool answerOwed = false;
 };
 
 TerminalLinkServer::TerminalLinkServer(QObject* parent)
@@ -154,7 +156,13 @@ TerminalLinkServer::TerminalLinkServer(QObject* parent)
     connect(&m_Server, &QLocalServer::newConnection, this, &TerminalLinkServer::acceptConnections);
 }
 
-TerminalLinkServer::~TerminalLinkServer() = default;
+TerminalLinkServer::~TerminalLinkServer()
+{
+    // The server closes the connections as it goes: nothing is read or
+    // answered any more.
+    for (const std::shared_ptr<Connection>& connection : std::as_const(m_Connections))
+        connection->socket->disconnect(this);
+}
 
 bool TerminalLinkServer::listen(quint32 handle)
 {
@@ -178,6 +186,24 @@ bool TerminalLinkServer::listen(quint32 handle)
     return false;
 }
 
+void TerminalLinkServer::setHeld(bool held)
+{
+    if (held == m_Held)
+        return;
+    m_Held = held;
+    if (held)
+        return;
+    // From the event loop: the one who lets go may be in the middle of
+    // handling a message.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const std::shared_ptr<Connection>& connection : QList(m_Connections))
+                readMessages(*connection);
+        },
+        Qt::QueuedConnection);
+}
+
 void TerminalLinkServer::acceptConnections()
 {
     while (QLocalSocket* socket = m_Server.nextPendingConnection()) {
@@ -189,9 +215,13 @@ void TerminalLinkServer::acceptConnections()
         // Left unread, what a client sends stays in the socket, not in memory.
         socket->setReadBufferSize(readChunk);
         auto connection = std::make_shared<Connection>(socket);
+        m_Connections.append(connection);
         const auto read = [this, connection] { readMessages(*connection); };
         connect(socket, &QLocalSocket::readyRead, this, read);
         connect(socket, &QLocalSocket::bytesWritten, this, read);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_Connections.removeIf([socket](const auto& gone) { return gone->socket == socket; });
+        });
         readMessages(*connection);
     }
 }
@@ -200,14 +230,20 @@ void TerminalLinkServer::readMessages(Connection& connection)
 {
     QLocalSocket* socket = connection.socket;
     for (;;) {
+        if (m_Held)
+            return;
+        if (connection.answerOwed) {
+            socket->putChar(TerminalLink::acknowledgement);
+            connection.answerOwed = false;
+        }
         // The client waits for each answer before it sends again: one not
         // yet taken means a client that does not read them, and what it
         // sends meanwhile stays unread instead of answers piling up here.
         if (socket->bytesToWrite() > 0)
             return;
         if (const std::optional<TerminalLinkReader::Message> message = connection.reader.next()) {
+            connection.answerOwed = true;
             Q_EMIT received(message->kind, message->payload);
-            socket->putChar(TerminalLink::acknowledgement);
             continue;
         }
         if (connection.reader.isBroken()) {

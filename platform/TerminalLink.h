@@ -29,6 +29,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -103,9 +104,13 @@ public:
     // when no private socket could be made.
     bool listen(quint32 handle = 0);
     quint32 handle() const { return m_Handle; }
+    // While held, the message received last is not answered and no other is
+    // read: the client waits, and what it sends stays in its socket.
+    void setHeld(bool held);
 
 Q_SIGNALS:
-    // A message arrived; it is acknowledged once the signal returns.
+    // A message arrived; it is acknowledged once the signal returns and the
+    // server is not held.
     void received(platform::TerminalLink::Kind kind, const QByteArray& payload);
 
 private:
@@ -116,6 +121,8 @@ private:
 
     QLocalServer m_Server;
     quint32 m_Handle = 0;
+    QList<std::shared_ptr<Connection>> m_Connections;
+    bool m_Held = false;
 };
 
 } // namespace platform

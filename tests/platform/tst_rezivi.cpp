@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void program();
     void endedBySignal();
     void endsWithItsClient();
+    void textAnsweredOnceTaken();
     void unknownClient();
 
 private:
@@ -354,6 +356,43 @@ void TestRezivi::endsWithItsClient()
     QTRY_COMPARE_WITH_TIMEOUT(rezivi->state(), QProcess::NotRunning, patience);
     QCOMPARE(rezivi->exitStatus(), QProcess::NormalExit);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(client), patience);
+}
+
+void TestRezivi::textAnsweredOnceTaken()
+{
+    // A session whose program does not read its terminal for a while: a
+    // long text is not answered (the client waits) until the terminal has
+    // taken nearly all of it, instead of the terminal program keeping every
+    // text it is sent.
+    QTemporaryDir bin;
+    const QString go = bin.filePath(QStringLiteral("go"));
+    QFile client(bin.filePath(QStringLiteral("ssh")));
+    QVERIFY(client.open(QIODevice::WriteOnly));
+    client.write("#!/bin/sh\nstty -echo -icanon\necho ready\nwhile [ ! -e '" + QFile::encodeName(go)
+                 + "' ]; do sleep 0.1; done\nexec cat >/dev/null\n");
+    client.close();
+    client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess rezivi;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + environment.value("PATH"));
+    rezivi.setProcessEnvironment(environment);
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), {"-P", "SSH", "-H", "srv", "-m"});
+    QByteArray output;
+    connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("ready"), patience);
+    const quint32 handle = output.left(output.indexOf('\n')).toUInt();
+    QLocalSocket link;
+    link.connectToServer(platform::TerminalLink::socketPath(handle));
+    QVERIFY(link.waitForConnected(patience));
+    link.write(platform::TerminalLink::frame(platform::TerminalLink::Text, QByteArray(1024 * 1024, 'x')));
+    QTest::qWait(1500);
+    QCOMPARE(link.bytesAvailable(), 0);
+    QFile reads(go);
+    QVERIFY(reads.open(QIODevice::WriteOnly));
+    QTRY_COMPARE_WITH_TIMEOUT(link.bytesAvailable(), 1, patience);
+    QCOMPARE(link.read(1), QByteArray(1, platform::TerminalLink::acknowledgement));
+    rezivi.terminate();
+    QVERIFY(rezivi.waitForFinished(patience));
 }
 
 void TestRezivi::unknownClient()
