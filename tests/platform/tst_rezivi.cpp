@@ -65,6 +65,7 @@ private Q_SLOTS:
     void windowGrid_data();
     void windowGrid();
     void echoOff();
+    void longLineInPieces();
     void program_data();
     void program();
     void endedBySignal();
@@ -275,6 +276,27 @@ void TestRezivi::echoOff()
                           QStringLiteral("dumb"), &error));
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("Password:"), patience);
     QVERIFY(session.echoIsOff());
+}
+
+void TestRezivi::longLineInPieces()
+{
+    // Output without a line break, appended as it comes: it goes on in new
+    // blocks past a length, each block laid out once, and nothing is lost.
+    rezivi::TerminalWindow window(QStringLiteral("long"));
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    const QString piece = QStringLiteral("0123456789").repeated(410);
+    window.appendText(QStringLiteral("first\n"));
+    for (int count = 0; count < 100; ++count)
+        window.appendText(piece);
+    window.appendText(QStringLiteral("\nlast"));
+    QTextDocument* document = text->document();
+    QVERIFY(document->blockCount() > 3);
+    QString joined;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QVERIFY(block.length() - 1 <= rezivi::TerminalWindow::maxLineLength);
+        joined += block.text();
+    }
+    QCOMPARE(joined, QStringLiteral("first") + piece.repeated(100) + QStringLiteral("last"));
 }
 
 QProcess* TestRezivi::startRezivi(const QStringList& arguments)
