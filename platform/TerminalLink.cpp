@@ -30,6 +30,9 @@ TerminalLink::TerminalLink(QObject* parent)
     connect(&m_Socket, &QLocalSocket::readyRead, this, &TerminalLink::readAnswer);
     connect(&m_Socket, &QLocalSocket::errorOccurred, this, &TerminalLink::fail);
     connect(&m_Socket, &QLocalSocket::disconnected, this, &TerminalLink::fail);
+    m_AnswerTimer.setSingleShot(true);
+    m_AnswerTimer.setInterval(answerPatience);
+    connect(&m_AnswerTimer, &QTimer::timeout, this, &TerminalLink::fail);
 }
 
 TerminalLink::~TerminalLink()
@@ -79,6 +82,7 @@ void TerminalLink::sendNext()
     if (m_Sending || m_Queue.isEmpty())
         return;
     m_Sending = true;
+    m_AnswerTimer.start();
     if (m_Socket.state() == QLocalSocket::ConnectedState) {
         m_Socket.write(m_Queue.constFirst().bytes);
         return;
@@ -125,6 +129,7 @@ void TerminalLink::fail()
 void TerminalLink::finish(bool delivered)
 {
     m_Sending = false;
+    m_AnswerTimer.stop();
     const Message message = m_Queue.takeFirst();
     if (message.answered && message.context)
         QMetaObject::invokeMethod(
@@ -133,13 +138,31 @@ void TerminalLink::finish(bool delivered)
     sendNext();
 }
 
+struct TerminalLinkServer::Connection
+{
+    explicit Connection(QLocalSocket* socket)
+        : socket(socket)
+    {}
+
+    QLocalSocket* socket;
+    TerminalLinkReader reader;
+    // The message taken last is still to be answered.
+    bool answerOwed = false;
+};
+
 TerminalLinkServer::TerminalLinkServer(QObject* parent)
     : QObject(parent)
 {
     connect(&m_Server, &QLocalServer::newConnection, this, &TerminalLinkServer::acceptConnections);
 }
 
-TerminalLinkServer::~TerminalLinkServer() = default;
+TerminalLinkServer::~TerminalLinkServer()
+{
+    // The server closes the connections as it goes: nothing is read or
+    // answered any more.
+    for (const std::shared_ptr<Connection>& connection : std::as_const(m_Connections))
+        connection->socket->disconnect(this);
+}
 
 bool TerminalLinkServer::listen(quint32 handle)
 {
@@ -163,6 +186,24 @@ bool TerminalLinkServer::listen(quint32 handle)
     return false;
 }
 
+void TerminalLinkServer::setHeld(bool held)
+{
+    if (held == m_Held)
+        return;
+    m_Held = held;
+    if (held)
+        return;
+    // From the event loop: the one who lets go may be in the middle of
+    // handling a message.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const std::shared_ptr<Connection>& connection : QList(m_Connections))
+                readMessages(*connection);
+        },
+        Qt::QueuedConnection);
+}
+
 void TerminalLinkServer::acceptConnections()
 {
     while (QLocalSocket* socket = m_Server.nextPendingConnection()) {
@@ -171,24 +212,47 @@ void TerminalLinkServer::acceptConnections()
             socket->abort();
             continue;
         }
-        auto reader = std::make_shared<TerminalLinkReader>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] { readMessages(socket, *reader); });
-        readMessages(socket, *reader);
+        // Left unread, what a client sends stays in the socket, not in memory.
+        socket->setReadBufferSize(readChunk);
+        auto connection = std::make_shared<Connection>(socket);
+        m_Connections.append(connection);
+        const auto read = [this, connection] { readMessages(*connection); };
+        connect(socket, &QLocalSocket::readyRead, this, read);
+        connect(socket, &QLocalSocket::bytesWritten, this, read);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_Connections.removeIf([socket](const auto& gone) { return gone->socket == socket; });
+        });
+        readMessages(*connection);
     }
 }
 
-void TerminalLinkServer::readMessages(QLocalSocket* socket, TerminalLinkReader& reader)
+void TerminalLinkServer::readMessages(Connection& connection)
 {
-    while (socket->bytesAvailable() > 0) {
-        reader.append(socket->read(readChunk));
-        while (const std::optional<TerminalLinkReader::Message> message = reader.next()) {
-            Q_EMIT received(message->kind, message->payload);
+    QLocalSocket* socket = connection.socket;
+    for (;;) {
+        if (m_Held)
+            return;
+        if (connection.answerOwed) {
             socket->putChar(TerminalLink::acknowledgement);
+            connection.answerOwed = false;
         }
-        if (reader.isBroken()) {
+        // The client waits for each answer before it sends again: one not
+        // yet taken means a client that does not read them, and what it
+        // sends meanwhile stays unread instead of answers piling up here.
+        if (socket->bytesToWrite() > 0)
+            return;
+        if (const std::optional<TerminalLinkReader::Message> message = connection.reader.next()) {
+            connection.answerOwed = true;
+            Q_EMIT received(message->kind, message->payload);
+            continue;
+        }
+        if (connection.reader.isBroken()) {
             socket->abort();
             return;
         }
+        if (socket->bytesAvailable() == 0)
+            return;
+        connection.reader.append(socket->read(readChunk));
     }
 }
 

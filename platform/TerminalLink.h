@@ -15,7 +15,8 @@
 // and waits for the one byte 0x06 that the terminal program answers once
 // it has acted on the message (the text is taken for the terminal, the
 // window shown or hidden). A message that is not answered (no program
-// listens, the connection broke) is not taken: the client sends it again.
+// listens, the connection broke, no answer within answerPatience) is not
+// taken: the client sends it again.
 // A kind that is not known, or a length above maxPayload, ends the
 // connection unanswered.
 
@@ -26,7 +27,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -42,6 +45,10 @@ public:
     // Far above any text a person or a login types; it bounds what a
     // terminal program reads into memory.
     static constexpr quint32 maxPayload = 1024 * 1024;
+    // Milliseconds a message waits for its answer, connecting included; a
+    // program that takes longer is stopped or hung, and is not waited for:
+    // its connection is dropped.
+    static constexpr int answerPatience = 5000;
 
     using Answered = std::function<void(bool delivered)>;
 
@@ -78,6 +85,7 @@ private:
 
     quint32 m_Handle = 0;
     QLocalSocket m_Socket;
+    QTimer m_AnswerTimer;
     QList<Message> m_Queue;
     // The first message of the queue is on its way.
     bool m_Sending = false;
@@ -96,17 +104,25 @@ public:
     // when no private socket could be made.
     bool listen(quint32 handle = 0);
     quint32 handle() const { return m_Handle; }
+    // While held, the message received last is not answered and no other is
+    // read: the client waits, and what it sends stays in its socket.
+    void setHeld(bool held);
 
 Q_SIGNALS:
-    // A message arrived; it is acknowledged once the signal returns.
+    // A message arrived; it is acknowledged once the signal returns and the
+    // server is not held.
     void received(platform::TerminalLink::Kind kind, const QByteArray& payload);
 
 private:
+    struct Connection;
+
     void acceptConnections();
-    void readMessages(QLocalSocket* socket, TerminalLinkReader& reader);
+    void readMessages(Connection& connection);
 
     QLocalServer m_Server;
     quint32 m_Handle = 0;
+    QList<std::shared_ptr<Connection>> m_Connections;
+    bool m_Held = false;
 };
 
 } // namespace platform

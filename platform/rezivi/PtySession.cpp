@@ -129,6 +129,7 @@ void PtySession::write(const QByteArray& bytes)
 
 void PtySession::writePending()
 {
+    const bool wasFull = !hasRoom();
     while (m_Master >= 0 && !m_Pending.isEmpty()) {
         const ssize_t written = ::write(m_Master, m_Pending.constData(), size_t(m_Pending.size()));
         if (written < 0 && errno == EINTR)
@@ -139,6 +140,8 @@ void PtySession::writePending()
     }
     if (m_WriteNotifier)
         m_WriteNotifier->setEnabled(!m_Pending.isEmpty());
+    if (wasFull && hasRoom())
+        Q_EMIT roomMade();
 }
 
 bool PtySession::echoIsOff() const

@@ -27,13 +27,21 @@ public:
     // with, or, once it runs, a change that it is told of (SIGWINCH) and
     // hands on (ssh tells the server).
     void setWindowSize(int rows, int columns);
+    // Bytes queued and not yet taken by the terminal, from which on a
+    // writer is to wait (see roomMade): a program that does not read its
+    // terminal must not make its input pile up here.
+    static constexpr qsizetype pendingLimit = 64 * 1024;
+
     // Queues the bytes for the terminal, as if typed.
     void write(const QByteArray& bytes);
+    bool hasRoom() const { return m_Pending.size() < pendingLimit; }
     // The program has switched its terminal's echo off (it reads a password).
     bool echoIsOff() const;
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);
+    // The terminal took enough of what was queued: there is room again.
+    void roomMade();
     // The program ended; its exit code (128 plus the signal when killed).
     void finished(int exitCode);
 

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace rezivi {
@@ -59,8 +60,22 @@ void TerminalWindow::appendText(const QString& text)
 {
     QScrollBar* bar = m_Text.verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
+    qsizetype lineLength = m_Text.document()->lastBlock().length() - 1;
+    QString pieces;
+    pieces.reserve(text.size() + text.size() / maxLineLength + 1);
+    for (const QChar character : text) {
+        if (character == QLatin1Char('\n')) {
+            lineLength = 0;
+        } else if (lineLength >= maxLineLength) {
+            pieces += QLatin1Char('\n');
+            lineLength = 1;
+        } else {
+            ++lineLength;
+        }
+        pieces += character;
+    }
     m_Text.moveCursor(QTextCursor::End);
-    m_Text.insertPlainText(text);
+    m_Text.insertPlainText(pieces);
     if (atEnd)
         bar->setValue(bar->maximum());
 }

@@ -17,6 +17,10 @@ class TerminalWindow : public QWidget
 public:
     // Lines kept in the window.
     static constexpr int maxLines = 5000;
+    // Characters of output in one block of the text: a longer line goes on
+    // in a new block. Appending to a block lays all of it out again, so
+    // output without line breaks would take ever longer to show.
+    static constexpr int maxLineLength = 4096;
     // The grid of a window never shown: the size it is made for.
     static constexpr int initialRows = 24;
     static constexpr int initialColumns = 80;

@@ -115,6 +115,8 @@ int main(int argc, char** argv)
                      [&](platform::TerminalLink::Kind kind, const QByteArray& payload) {
                          if (kind == platform::TerminalLink::Text) {
                              session.write(payload);
+                             // Answered once the terminal took most of it.
+                             link.setHeld(!session.hasRoom());
                          } else if (kind == platform::TerminalLink::Show) {
                              window.show();
                              window.raise();
@@ -122,6 +124,7 @@ int main(int argc, char** argv)
                              window.hide();
                          }
                      });
+    QObject::connect(&session, &rezivi::PtySession::roomMade, &link, [&link] { link.setHeld(false); });
     QObject::connect(&session, &rezivi::PtySession::finished, &application, &QCoreApplication::exit);
     if (!options->hidden)
         window.show();

@@ -235,6 +235,20 @@ StartRequest parseCommandLine(const QStringList& arguments)
     }
 }
 
+void erasePasswords(int argc, char** argv)
+{
+    // The parser reorders the vector, not the texts it points to: the
+    // values it hands out are the bytes of the process's arguments.
+    std::vector<char*> vector(argv, argv + argc);
+    vector.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+    int result = 0;
+    while ((result = getopt_long(argc, vector.data(), shortOptions, longOptions, nullptr)) != -1)
+        if (result == 'P' && optarg)
+            std::memset(optarg, 0, std::strlen(optarg));
+}
+
 HandOver handOverFor(const StartRequest& request)
 {
     if (request.startShortcut)

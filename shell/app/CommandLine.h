@@ -33,6 +33,11 @@ struct StartRequest
 // stops at the first usage condition; nothing parsed is kept then.
 StartRequest parseCommandLine(const QStringList& arguments);
 
+// Overwrites the values of -P in the program's own arguments, which every
+// user of the machine can read for as long as it runs; the parsed request
+// keeps them. Call after parseCommandLine.
+void erasePasswords(int argc, char** argv);
+
 // What a start sends to the running instance.
 struct HandOver
 {

@@ -273,6 +273,7 @@ int runKestrel(QApplication& application, int argc, char** argv)
     if (hasActiveXSwitch(arguments))
         return 0;
     const StartRequest request = parseCommandLine(arguments);
+    erasePasswords(argc, argv);
     if (request.usage != StartRequest::Usage::None)
         return runUsageMode(application, request);
     if (request.args.version)

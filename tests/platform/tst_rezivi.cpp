@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -64,10 +65,12 @@ private Q_SLOTS:
     void windowGrid_data();
     void windowGrid();
     void echoOff();
+    void longLineInPieces();
     void program_data();
     void program();
     void endedBySignal();
     void endsWithItsClient();
+    void textAnsweredOnceTaken();
     void unknownClient();
 
 private:
@@ -275,6 +278,27 @@ void TestRezivi::echoOff()
     QVERIFY(session.echoIsOff());
 }
 
+void TestRezivi::longLineInPieces()
+{
+    // Output without a line break, appended as it comes: it goes on in new
+    // blocks past a length, each block laid out once, and nothing is lost.
+    rezivi::TerminalWindow window(QStringLiteral("long"));
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    const QString piece = QStringLiteral("0123456789").repeated(410);
+    window.appendText(QStringLiteral("first\n"));
+    for (int count = 0; count < 100; ++count)
+        window.appendText(piece);
+    window.appendText(QStringLiteral("\nlast"));
+    QTextDocument* document = text->document();
+    QVERIFY(document->blockCount() > 3);
+    QString joined;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QVERIFY(block.length() - 1 <= rezivi::TerminalWindow::maxLineLength);
+        joined += block.text();
+    }
+    QCOMPARE(joined, QStringLiteral("first") + piece.repeated(100) + QStringLiteral("last"));
+}
+
 QProcess* TestRezivi::startRezivi(const QStringList& arguments)
 {
     auto* process = new QProcess(this);
@@ -354,6 +378,43 @@ void TestRezivi::endsWithItsClient()
     QTRY_COMPARE_WITH_TIMEOUT(rezivi->state(), QProcess::NotRunning, patience);
     QCOMPARE(rezivi->exitStatus(), QProcess::NormalExit);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(client), patience);
+}
+
+void TestRezivi::textAnsweredOnceTaken()
+{
+    // A session whose program does not read its terminal for a while: a
+    // long text is not answered (the client waits) until the terminal has
+    // taken nearly all of it, instead of the terminal program keeping every
+    // text it is sent.
+    QTemporaryDir bin;
+    const QString go = bin.filePath(QStringLiteral("go"));
+    QFile client(bin.filePath(QStringLiteral("ssh")));
+    QVERIFY(client.open(QIODevice::WriteOnly));
+    client.write("#!/bin/sh\nstty -echo -icanon\necho ready\nwhile [ ! -e '" + QFile::encodeName(go)
+                 + "' ]; do sleep 0.1; done\nexec cat >/dev/null\n");
+    client.close();
+    client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess rezivi;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + environment.value("PATH"));
+    rezivi.setProcessEnvironment(environment);
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), {"-P", "SSH", "-H", "srv", "-m"});
+    QByteArray output;
+    connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("ready"), patience);
+    const quint32 handle = output.left(output.indexOf('\n')).toUInt();
+    QLocalSocket link;
+    link.connectToServer(platform::TerminalLink::socketPath(handle));
+    QVERIFY(link.waitForConnected(patience));
+    link.write(platform::TerminalLink::frame(platform::TerminalLink::Text, QByteArray(1024 * 1024, 'x')));
+    QTest::qWait(1500);
+    QCOMPARE(link.bytesAvailable(), 0);
+    QFile reads(go);
+    QVERIFY(reads.open(QIODevice::WriteOnly));
+    QTRY_COMPARE_WITH_TIMEOUT(link.bytesAvailable(), 1, patience);
+    QCOMPARE(link.read(1), QByteArray(1, platform::TerminalLink::acknowledgement));
+    rezivi.terminate();
+    QVERIFY(rezivi.waitForFinished(patience));
 }
 
 void TestRezivi::unknownClient()

@@ -2,7 +2,9 @@
 // acknowledged message at a time, in order, what an unanswered or
 // malformed message does, and that each end talks only to its own user.
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -130,8 +132,10 @@ private Q_SLOTS:
     void inOrder();
     void nobodyListens();
     void unknownHandle();
+    void silentPeerGivenUp();
     void longText();
     void piecesJoined();
+    void unreadAnswersHoldReading();
     void malformedRefused_data();
     void malformedRefused();
     void socketRemovedWithServer();
@@ -221,6 +225,36 @@ void TestTerminalLink::unknownHandle()
     QVERIFY(!delivered);
 }
 
+void TestTerminalLink::silentPeerGivenUp()
+{
+    // A program of this user that takes the connection and never answers
+    // (stopped, hung): the message is not delivered after a while, that
+    // connection is dropped, and the next message goes on a new one.
+    const quint32 handle = 24681357;
+    QLocalServer silent;
+    QVERIFY(silent.listen(TerminalLink::socketPath(handle)));
+    QList<QLocalSocket*> accepted;
+    connect(&silent, &QLocalServer::newConnection, this, [&] {
+        while (QLocalSocket* socket = silent.nextPendingConnection())
+            accepted.append(socket);
+    });
+    TerminalLink link;
+    link.setHandle(handle);
+    QList<bool> answers;
+    const auto answered = [&answers](bool delivered) { answers.append(delivered); };
+    QElapsedTimer waited;
+    waited.start();
+    link.send(TerminalLink::Text, "s3cr3t\r", this, answered);
+    link.send(TerminalLink::Show, {}, this, answered);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 2 * TerminalLink::answerPatience);
+    // Waited for, not refused at once (the timer is a coarse one).
+    QVERIFY(waited.elapsed() >= TerminalLink::answerPatience / 2);
+    QCOMPARE(answers, QList<bool>{false});
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.constFirst()->state(), QLocalSocket::UnconnectedState, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({false, false}), 2 * TerminalLink::answerPatience);
+}
+
 void TestTerminalLink::longText()
 {
     Linked linked;
@@ -252,6 +286,53 @@ void TestTerminalLink::piecesJoined()
     QCOMPARE(received.payloads.constFirst(), QByteArray("ls -l\r"));
     QByteArray answers;
     QTRY_COMPARE_WITH_TIMEOUT(answers += socket.readAll(), QByteArray(2, TerminalLink::acknowledgement), patience);
+}
+
+void TestTerminalLink::unreadAnswersHoldReading()
+{
+    // A client that sends message after message and never reads an answer:
+    // the answers it owes do not pile up in the terminal program, which
+    // stops reading it; once the answers are read, every message is taken.
+    TerminalLinkServer server;
+    QVERIFY(server.listen());
+    Received received;
+    record(server, received);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int small = 4096;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const sockaddr_un address = socketAddress(QFile::encodeName(TerminalLink::socketPath(server.handle())));
+    QCOMPARE(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int count = 50000;
+    const QByteArray messages = TerminalLink::frame(TerminalLink::Text, {}).repeated(count);
+    qsizetype written = 0;
+    const auto writeSome = [&] {
+        const ssize_t done = ::write(descriptor, messages.constData() + written, size_t(messages.size() - written));
+        if (done > 0)
+            written += done;
+    };
+    QElapsedTimer unread;
+    unread.start();
+    while (unread.elapsed() < 2000) {
+        writeSome();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(received.payloads.size() < count / 10, QByteArray::number(received.payloads.size()).constData());
+    // Nor is what it sends taken into memory: it waits in the sockets.
+    QVERIFY2(written < messages.size() / 2, QByteArray::number(written).constData());
+    qsizetype answers = 0;
+    QElapsedTimer reading;
+    reading.start();
+    while (answers < count && reading.elapsed() < 3 * patience) {
+        writeSome();
+        char buffer[4096];
+        ssize_t done = 0;
+        while ((done = ::read(descriptor, buffer, sizeof buffer)) > 0)
+            answers += std::count(buffer, buffer + done, TerminalLink::acknowledgement);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(answers, count);
+    ::close(descriptor);
+    QCOMPARE(received.payloads.size(), count);
 }
 
 void TestTerminalLink::malformedRefused_data()

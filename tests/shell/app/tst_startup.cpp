@@ -103,6 +103,7 @@ private Q_SLOTS:
     void listensAndHandshakes();
     void nextPortWhenTaken();
     void strictPortEnds();
+    void passwordNotInCommandLine();
     void handOver_data();
     void handOver();
     void newInstanceStartsAnyway();
@@ -172,6 +173,23 @@ void TestStartup::nextPortWhenTaken()
     FakeZre zre;
     QVERIFY(zre.connectTo(port + 1));
     QVERIFY(zre.handshake({}).contains(" connections: 1 "));
+}
+
+void TestStartup::passwordNotInCommandLine()
+{
+    // Any user may read a process's command line: once the client runs, the
+    // password given in each of its forms is gone from it, the rest stays.
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"-p", QString::number(port), "-P", "s3cr3t-one", "--Password=s3cr3t-two",
+                                "-nPs3cr3t-three", "--Pass", "s3cr3t-four", "-U", "bob"});
+    QVERIFY(waitForListening(port));
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(kestrel.process().processId()));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray arguments = commandLine.readAll();
+    QVERIFY2(!arguments.contains("s3cr3t"), arguments.constData());
+    QVERIFY(arguments.contains(QByteArray("-U\0bob\0", 7)));
+    QVERIFY(arguments.contains("--Password="));
+    QVERIFY(arguments.contains("-nP"));
 }
 
 void TestStartup::strictPortEnds()
