@@ -230,12 +230,14 @@ void TerminalLinkServer::readMessages(Connection& connection)
 {
     QLocalSocket* socket = connection.socket;
     for (;;) {
-        if (m_Held)
-            return;
         if (connection.answerOwed) {
             socket->putChar(TerminalLink::acknowledgement);
             connection.answerOwed = false;
         }
+        // Held, the next message stays unread: a client that gives up on it
+        // sends it again without it having been taken twice.
+        if (m_Held)
+            return;
         // The client waits for each answer before it sends again: one not
         // yet taken means a client that does not read them, and what it
         // sends meanwhile stays unread instead of answers piling up here.

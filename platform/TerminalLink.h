@@ -104,13 +104,12 @@ public:
     // when no private socket could be made.
     bool listen(quint32 handle = 0);
     quint32 handle() const { return m_Handle; }
-    // While held, the message received last is not answered and no other is
-    // read: the client waits, and what it sends stays in its socket.
+    // While held, no further message is read (the one received last is
+    // answered): the client waits, and what it sends stays in its socket.
     void setHeld(bool held);
 
 Q_SIGNALS:
-    // A message arrived; it is acknowledged once the signal returns and the
-    // server is not held.
+    // A message arrived; it is acknowledged once the signal returns.
     void received(platform::TerminalLink::Kind kind, const QByteArray& payload);
 
 private:

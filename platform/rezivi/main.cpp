@@ -115,7 +115,7 @@ int main(int argc, char** argv)
                      [&](platform::TerminalLink::Kind kind, const QByteArray& payload) {
                          if (kind == platform::TerminalLink::Text) {
                              session.write(payload);
-                             // Answered once the terminal took most of it.
+                             // The next text waits until the terminal took most of this one.
                              link.setHeld(!session.hasRoom());
                          } else if (kind == platform::TerminalLink::Show) {
                              window.show();

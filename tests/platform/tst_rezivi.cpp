@@ -382,10 +382,11 @@ void TestRezivi::endsWithItsClient()
 
 void TestRezivi::textAnsweredOnceTaken()
 {
-    // A session whose program does not read its terminal for a while: a
-    // long text is not answered (the client waits) until the terminal has
-    // taken nearly all of it, instead of the terminal program keeping every
-    // text it is sent.
+    // A session whose program does not read its terminal for a while: after
+    // a long text, the next is not taken (the client waits, and may send it
+    // again when it gives up, without it being typed twice) until the
+    // terminal has taken nearly all of the first, instead of the terminal
+    // program keeping every text it is sent.
     QTemporaryDir bin;
     const QString go = bin.filePath(QStringLiteral("go"));
     QFile client(bin.filePath(QStringLiteral("ssh")));
@@ -407,6 +408,9 @@ void TestRezivi::textAnsweredOnceTaken()
     link.connectToServer(platform::TerminalLink::socketPath(handle));
     QVERIFY(link.waitForConnected(patience));
     link.write(platform::TerminalLink::frame(platform::TerminalLink::Text, QByteArray(1024 * 1024, 'x')));
+    QTRY_COMPARE_WITH_TIMEOUT(link.bytesAvailable(), 1, patience);
+    QCOMPARE(link.read(1), QByteArray(1, platform::TerminalLink::acknowledgement));
+    link.write(platform::TerminalLink::frame(platform::TerminalLink::Text, "next"));
     QTest::qWait(1500);
     QCOMPARE(link.bytesAvailable(), 0);
     QFile reads(go);
