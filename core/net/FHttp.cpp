@@ -165,18 +165,25 @@ FHttp::Request FHttp::tunnelRequest(const FHttpRequestHeader& header) const
 }
 
 // The server's credentials go to the server, the proxy's to the proxy: a
-// CONNECT carries only the proxy's, a request inside the tunnel only the server's.
+// CONNECT carries only the proxy's, a request inside the tunnel only the
+// server's. A login is asked only of a party that the request carries it
+// to, so that an answer refused again is always asked anew, never resent.
+bool FHttp::carriesLogin(bool proxy, const FHttpRequestHeader& header) const
+{
+    return proxy ? !needsTunnel(header) : header.method() != httpWords::CONNECT;
+}
+
 void FHttp::addCredentials(FHttpRequestHeader& header) const
 {
     const HttpCredentialStore& store = HttpCredentialStore::instance();
     header.removeValue(httpWords::authorization);
     header.removeValue(httpWords::proxyAuthorization);
-    if (header.method() != httpWords::CONNECT && !m_Login.suppressCredentials) {
+    if (carriesLogin(false, header) && !m_Login.suppressCredentials) {
         const QString answer = store.lookup(serverOrigin(header), m_ServerUser);
         if (!answer.isEmpty())
             header.setValue(httpWords::authorization, HttpCredentialStore::basicCredentials(answer));
     }
-    if (!m_Target.proxyHost.isEmpty() && !needsTunnel(header)) {
+    if (carriesLogin(true, header) && (!m_Target.proxyHost.isEmpty() || m_ProxyLoginAsked)) {
         const QString answer = store.lookup(proxyOrigin(), m_ProxyUser);
         if (!answer.isEmpty())
             header.setValue(httpWords::proxyAuthorization, HttpCredentialStore::basicCredentials(answer));
@@ -194,9 +201,10 @@ HttpOrigin FHttp::serverOrigin(const FHttpRequestHeader& header) const
     return {m_Target.serverHost, url.port(secure ? defaultTlsPort : defaultPlainPort), secure};
 }
 
+// The proxy, or the server itself when it is reached without one.
 HttpOrigin FHttp::proxyOrigin() const
 {
-    return {m_Target.proxyHost, m_Target.port, m_Target.tls};
+    return {m_Target.proxyHost.isEmpty() ? m_Target.serverHost : m_Target.proxyHost, m_Target.port, m_Target.tls};
 }
 
 // Starting and sending
@@ -440,8 +448,10 @@ void FHttp::authenticate(bool proxy)
 {
     const FHttpResponseHeader& response = m_Reader.response();
     const QString challenge = response.value(proxy ? httpWords::proxyAuthenticate : httpWords::wwwAuthenticate);
-    if (challenge.isEmpty()) {
-        // Nothing to answer: the request failed.
+    // Nothing to answer, or the words of the other party (a 401 from the
+    // proxy to a CONNECT, a 407 from the server inside a tunnel): the
+    // request failed.
+    if (challenge.isEmpty() || !carriesLogin(proxy, m_Current)) {
         finishWithError(Aborted, tr("error %1").arg(response.statusCode()));
         closeConnection();
         return;
@@ -451,6 +461,7 @@ void FHttp::authenticate(bool proxy)
     // The request waits for the answer, with nothing behind it started.
     stopWaiting();
     m_Held = m_Pending.takeFirst();
+    m_ProxyLoginAsked = m_ProxyLoginAsked || proxy;
     m_Started = false;
     m_State = Unconnected;
     {

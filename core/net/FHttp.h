@@ -146,6 +146,7 @@ private:
     bool needsTunnel(const FHttpRequestHeader& header) const;
     bool isTunnelOpen() const;
     Request tunnelRequest(const FHttpRequestHeader& header) const;
+    bool carriesLogin(bool proxy, const FHttpRequestHeader& header) const;
     void addCredentials(FHttpRequestHeader& header) const;
     HttpOrigin serverOrigin(const FHttpRequestHeader& header) const;
     HttpOrigin proxyOrigin() const;
@@ -188,6 +189,9 @@ private:
     // The user names of the server's and of the proxy's credentials.
     QString m_ServerUser;
     QString m_ProxyUser;
+    // A server reached without a proxy asked for a proxy login: what the
+    // user gave goes to it from then on.
+    bool m_ProxyLoginAsked = false;
     bool m_Encrypting = false;
     // The current request went on a connection kept alive from an earlier one.
     bool m_Reused = false;

@@ -98,6 +98,9 @@ private Q_SLOTS:
     void whatTheProxyGets_data();
     void whatTheProxyGets();
     void connectIsSentAgainAfterProxyLogin();
+    void unauthorizedConnectFails();
+    void refusedLoginIsAskedAgain_data();
+    void refusedLoginIsAskedAgain();
     void answersStayWithTheirOrigin_data();
     void answersStayWithTheirOrigin();
     void proxiedLoginStaysWithItsServer();
@@ -722,6 +725,92 @@ void TestFHttp::connectIsSentAgainAfterProxyLogin()
     QVERIFY(headerLines(proxy.requests().at(0)).isEmpty());
     QVERIFY(proxy.requests().at(1).startsWith("CONNECT server.test:8443 HTTP/1.0\r\n"));
     QCOMPARE(headerLines(proxy.requests().at(1)), QList<QByteArray>{"proxy-authorization: Basic cDpwdw=="});
+}
+
+// A proxy that answers a CONNECT with a server's 401 speaks for itself: the
+// request fails at once, with no form showing the proxy's words under the
+// server's name, and the CONNECT is not sent again.
+void TestFHttp::unauthorizedConnectFails()
+{
+    ScriptedHttpPeer proxy;
+    for (int i = 0; i < 20; ++i)
+        proxy.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Enter your server password\"\r\n"
+                     "content-length: 0\r\n\r\n");
+    // What a form would be given, were one shown.
+    answerLogin(m_Prompter, QStringLiteral("anna"), QStringLiteral("secret"));
+    FHttp::Login login;
+    login.mayRememberPassword = true;
+    FHttp http(loopbackTarget(proxy.port(), QStringLiteral("server.test"), false, QStringLiteral("proxy.test")), login);
+    HttpRecorder recorder(http);
+    http.request(getRequest(QStringLiteral("/app/x"), QStringLiteral("https://server.test/app/"),
+                            QStringLiteral("server.test")));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(http.errorString(), QStringLiteral("error 401"));
+    QVERIFY(m_Prompter.dialogs().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(proxy.requests().size(), 1);
+}
+
+// The form names the host it asks for; what the user gave goes to that host
+// with the request, and refused again it is asked for anew (here cancelled),
+// never sent again unasked.
+void TestFHttp::refusedLoginIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("proxied");
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("error");
+    const QByteArray serverLogin = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+                                   "content-length: 0\r\n\r\n";
+    const QByteArray proxyLogin = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                  "Proxy-Authenticate: Basic realm=\"r\"\r\ncontent-length: 0\r\n\r\n";
+    QTest::newRow("server") << false << serverLogin << QStringLiteral("Connect to pyx.test") << QByteArray("GET /x ")
+                            << QByteArray("authorization") << QStringLiteral("error 401");
+    QTest::newRow("proxy login asked by a server without proxy")
+        << false << proxyLogin << QStringLiteral("Connect to pyx.test") << QByteArray("GET /x ")
+        << QByteArray("proxy-authorization") << QStringLiteral("error 407");
+    QTest::newRow("proxy, to its CONNECT")
+        << true << proxyLogin << QStringLiteral("Connect to proxy.test") << QByteArray("CONNECT server.test:443 ")
+        << QByteArray("proxy-authorization") << QStringLiteral("error 407");
+}
+
+void TestFHttp::refusedLoginIsAskedAgain()
+{
+    QFETCH(bool, proxied);
+    QFETCH(QByteArray, refusal);
+    QFETCH(QString, caption);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QByteArray, header);
+    QFETCH(QString, error);
+    ScriptedHttpPeer peer;
+    for (int i = 0; i < 20; ++i)
+        peer.answer(refusal);
+    QStringList captions;
+    for (const int result : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+        m_Prompter.onDialog([&captions, result](QDialog* dialog) {
+            captions.append(dialog->windowTitle());
+            loginForm(dialog)->userField()->setText(QStringLiteral("anna"));
+            loginForm(dialog)->passwordField()->setText(QStringLiteral("secret"));
+            return result;
+        });
+    }
+    FHttp::Login login;
+    login.mayRememberPassword = true;
+    const QString server = proxied ? QStringLiteral("server.test") : QStringLiteral("pyx.test");
+    FHttp http(loopbackTarget(peer.port(), server, false, proxied ? QStringLiteral("proxy.test") : QString()), login);
+    HttpRecorder recorder(http);
+    http.request(proxied ? getRequest(QStringLiteral("/app/x"), QStringLiteral("https://server.test/app/"), server)
+                         : plainGet(peer.port()));
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(captions, (QStringList{caption, caption}));
+    QCOMPARE(http.errorString(), error);
+    QCOMPARE(peer.requests().size(), 2);
+    QVERIFY(peer.requests().at(1).startsWith(requestLine));
+    QVERIFY(headerLines(peer.requests().at(1))
+                .contains(header + ": Basic " + HttpCredentialStore::base64(QStringLiteral("anna:secret")).toLatin1()));
 }
 
 // A password is offered only to the server, port and kind of link it was

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void proxyForwardsPlainRequest();
     void tunnelThroughProxyWithLogins();
     void tunnelToSilentServerTimesOut();
+    void proxyLoginInsideTunnelFails();
 
 private:
     QString nginxServers() const;
@@ -149,6 +150,8 @@ QString TestHttpPeers::nginxServers() const
                        "  location /chunked/ { alias %1/; sub_filter 'NEVER' 'never'; sub_filter_types *; }\n"
                        "  location /forbidden { return 403; }\n"
                        "  location /broken { return 500; }\n"
+                       "  location /proxylogin { add_header Proxy-Authenticate 'Basic realm=\"inside\"' always;"
+                       " return 407; }\n"
                        "  location /private/ { alias %1/; auth_basic \"Kestrel Orders\";"
                        " auth_basic_user_file %1/htpasswd; }\n")
             .arg(m_Files.path());
@@ -388,6 +391,25 @@ void TestHttpPeers::tunnelToSilentServerTimesOut()
     QCOMPARE(http.errorString(), QStringLiteral("No answer from the server for 0.5 seconds"));
     QVERIFY(m_Proxy.log().contains(QStringLiteral("CONNECT localhost:%1 HTTP/1.0").arg(silent.serverPort())));
     QVERIFY(silent.hasPendingConnections());
+}
+
+// Inside a tunnel only the server speaks: a 407 of its own is no proxy's
+// login, and fails the request without a form.
+void TestHttpPeers::proxyLoginInsideTunnelFails()
+{
+    // What a form would be given, were one shown.
+    answerLogin(m_Prompter, QStringLiteral("proxy"), QStringLiteral("pw"));
+    FHttp::Login login;
+    login.mayRememberPassword = true;
+    FHttp http(target(Proxy, QStringLiteral("localhost"), false, QStringLiteral("127.0.0.1")), login);
+    HttpRecorder recorder(http);
+    http.request(getRequest(QStringLiteral("/proxylogin"),
+                            QStringLiteral("https://localhost:%1/").arg(port(m_FirstPort, Tls)),
+                            QStringLiteral("localhost")));
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.outcome.doneError);
+    QCOMPARE(http.errorString(), QStringLiteral("error 407"));
+    QVERIFY(m_Prompter.dialogs().isEmpty());
 }
 
 QTEST_MAIN(TestHttpPeers)
