@@ -3,12 +3,15 @@
 #include <QPointer>
 #include <QTextCodec>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/monitor/PromptQueue.h"
 #include "core/net/FHttp.h"
 #include "core/net/PyxCoding.h"
+#include "core/net/TaskBudget.h"
 #include "core/protocol/Names.h"
 
 namespace {
@@ -27,8 +30,6 @@ const QString data2Line = QStringLiteral("##DAT2=");
 const QString errorLine = QStringLiteral("##ERROR=");
 const QByteArray interruptBody = QByteArrayLiteral("ACTION=INTERRUPT");
 const QByteArray dataPrefix = QByteArrayLiteral("DAT=");
-// Tasks that servers opened and that run now, in the whole process.
-int g_RunningTasks = 0;
 
 QString boxCaption()
 {
@@ -66,6 +67,32 @@ QString shownText(const QString& text, bool cut)
            + ControllerAS::tr("(The text was cut after %1 characters.)").arg(size);
 }
 
+struct TaskName
+{
+    QString first;
+    QString second;
+    int sequence = 0;
+};
+
+// "a.b.n" of a task the server opens: two identifiers that are not empty
+// (the second runs to the last dot) and the first sequence number, in
+// decimal digits alone.
+std::optional<TaskName> readTaskName(const QString& task)
+{
+    const qsizetype firstDot = task.indexOf(QLatin1Char('.'));
+    const qsizetype lastDot = task.lastIndexOf(QLatin1Char('.'));
+    if (firstDot <= 0 || lastDot <= firstDot + 1)
+        return std::nullopt;
+    const QString digits = task.mid(lastDot + 1);
+    const bool onlyDigits = std::all_of(digits.cbegin(), digits.cend(),
+                                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    bool ok = false;
+    const int sequence = digits.toInt(&ok);
+    if (!onlyDigits || !ok)
+        return std::nullopt;
+    return TaskName{task.left(firstDot), task.mid(firstDot + 1, lastDot - firstDot - 1), sequence};
+}
+
 // The URL's text without its password, which is never shown, logged or
 // handed to a proxy script.
 QString withoutPassword(const QString& text)
@@ -92,18 +119,20 @@ ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QSt
     : ControllerAS(monitor, serverUrl, mayRememberPassword, proxyType, proxyUrl)
 {
     m_Application = application;
+    m_TaskBudget = std::make_shared<TaskBudget>();
     start();
 }
 
 ControllerAS::ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& taskId1, const QString& taskId2,
-                           qint64 getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl)
+                           qint64 getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl,
+                           std::shared_ptr<TaskBudget> budget)
     : ControllerAS(monitor, serverUrl, mayRememberPassword, proxyType, proxyUrl)
 {
     m_TaskId1 = taskId1;
     m_TaskId2 = taskId2;
     m_GetSequence = getSequence;
     m_FirstController = false;
-    ++g_RunningTasks;
+    m_TaskBudget = std::move(budget);
     start();
 }
 
@@ -113,7 +142,7 @@ ControllerAS::~ControllerAS()
     m_GetClient.reset();
     m_PostClient.reset();
     if (!m_FirstController)
-        --g_RunningTasks;
+        m_TaskBudget->giveBack();
 }
 
 // Connecting
@@ -313,26 +342,23 @@ void ControllerAS::takeLine(const QString& line, bool& dataLine)
 
 void ControllerAS::openTask(const QString& task)
 {
-    // However many an answer names, each is a connection of its own.
-    if (g_RunningTasks >= maximumTasks) {
-        PromptQueue::instance().inform(
-            nullptr, Prompter::Warning, boxCaption(),
-            tr("The server opened more than %1 tasks: no more are opened").arg(maximumTasks));
-        return;
-    }
-    const QString first = task.section(QLatin1Char('.'), 0, 0);
-    const QString second = task.section(QLatin1Char('.'), 1, -2);
-    bool ok = false;
-    const int sequence = task.section(QLatin1Char('.'), -1).toInt(&ok);
-    if (!ok || sequence < 0) {
+    const std::optional<TaskName> name = readTaskName(task);
+    if (!name) {
         PromptQueue::instance().inform(
             nullptr, Prompter::Warning, boxCaption(),
             tr("The server named a task that cannot be opened: %1").arg(shownText(task, false)));
         return;
     }
+    // However many an answer names, each is a connection of its own.
+    if (!m_TaskBudget->take()) {
+        PromptQueue::instance().inform(
+            nullptr, Prompter::Warning, boxCaption(),
+            tr("The server opened more than %1 tasks: no more are opened").arg(TaskBudget::maximumTasks));
+        return;
+    }
     // It lives on its own: it registers on its first answer and ends as any connection.
-    new ControllerAS(monitor(), m_ServerUrlText, first, second, sequence, m_MayRememberPassword, proxyType(),
-                     proxyUrl());
+    new ControllerAS(monitor(), m_ServerUrlText, name->first, name->second, name->sequence, m_MayRememberPassword,
+                     proxyType(), proxyUrl(), m_TaskBudget);
 }
 
 void ControllerAS::logServerLine(const QString& line) const

@@ -15,6 +15,7 @@
 #include "core/net/FHttpHeader.h"
 
 class FHttp;
+class TaskBudget;
 
 class ControllerAS : public Controller
 {
@@ -29,15 +30,15 @@ public:
     static constexpr int firstGetTries = 5;
     // The longest text of the server shown in a box.
     static constexpr qsizetype maximumShownText = 2000;
-    // The most tasks opened by servers that run at once in the process.
-    static constexpr int maximumTasks = 64;
 
     // The application of a shortcut.
     ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& application, bool mayRememberPassword,
                  int proxyType, const QString& proxyUrl);
-    // A task that the server opened ("##NEWTASK=").
+    // A task that the server opened ("##NEWTASK="), holding a place of its
+    // application's budget, which it gives back when it goes.
     ControllerAS(Monitor* monitor, const QString& serverUrl, const QString& taskId1, const QString& taskId2,
-                 qint64 getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl);
+                 qint64 getSequence, bool mayRememberPassword, int proxyType, const QString& proxyUrl,
+                 std::shared_ptr<TaskBudget> budget);
     ~ControllerAS() override;
 
     void closeConnection() override;
@@ -125,6 +126,8 @@ private:
     bool m_ShowingMessage = false;
     // The next polling GET waits until the held input has run.
     bool m_PollWhenResumed = false;
+    // Shared by the application and all its tasks.
+    std::shared_ptr<TaskBudget> m_TaskBudget;
     std::unique_ptr<FHttp> m_PostClient;
     std::unique_ptr<FHttp> m_GetClient;
     bool m_Registered = false;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -14,6 +15,7 @@
 #include "core/net/FHttp.h"
 #include "core/net/FileTransfer.h"
 #include "core/net/PyxCoding.h"
+#include "core/net/TaskBudget.h"
 #include "core/settings/AppSettings.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
@@ -106,10 +108,12 @@ private Q_SLOTS:
     void controlLines();
     void failuresAreShown_data();
     void failuresAreShown();
+    void proxyAskingServerLoginFails();
     void heldPollWaitsForTheApplication();
     void windowShowsAndTypedValueReachesServer();
     void childTaskIsListed();
     void tasksOpenedAtOnceAreBounded();
+    void taskBudgetIsPerApplication();
     void taskSequences_data();
     void taskSequences();
     void serverTextsArePlain();
@@ -435,6 +439,26 @@ void TestControllerAS::failuresAreShown()
     QCOMPARE(peer.requests().size(), 1);
 }
 
+// A proxy that answers the tunnel to a secure server with the server's 401
+// (the application kept its password): one CONNECT, no login form, a box.
+void TestControllerAS::proxyAskingServerLoginFails()
+{
+    ScriptedHttpPeer proxy;
+    for (int i = 0; i < 20; ++i)
+        proxy.answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Enter your server password\"\r\n"
+                     "content-length: 0\r\n\r\n");
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), QStringLiteral("https://pyx.test/"), QStringLiteral("orders"), true, 2,
+                         QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
+    QTRY_VERIFY(!controller);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : error 401"));
+    QVERIFY(m_Client->prompter().dialogs().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(proxy.requests().size(), 1);
+    QVERIFY(proxy.requests().first().startsWith("CONNECT pyx.test:443 "));
+}
+
 // Once the application is there, the server answers a poll when it has
 // something to say, however long that takes; before, it is waited for only so long.
 void TestControllerAS::heldPollWaitsForTheApplication()
@@ -502,13 +526,12 @@ void TestControllerAS::tasksOpenedAtOnceAreBounded()
     QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx));
     QVERIFY(waitForRegistration(controller));
     QByteArray lines;
-    for (int i = 0; i < ControllerAS::maximumTasks + 10; ++i)
+    for (int i = 0; i < TaskBudget::maximumTasks + 10; ++i)
         lines += "##NEWTASK=" + QByteArray::number(100 + i) + ".1.2\n";
     pyx.answer(task, lines);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
-    QCOMPARE(
-        m_Client->prompter().asked().first().text,
-        QStringLiteral("The server opened more than %1 tasks: no more are opened").arg(ControllerAS::maximumTasks));
+    QCOMPARE(m_Client->prompter().asked().first().text,
+             QStringLiteral("The server opened more than %1 tasks: no more are opened").arg(TaskBudget::maximumTasks));
     const auto polledTasks = [&pyx] {
         QSet<QString> tasks;
         for (const QString& path : pyx.paths())
@@ -516,63 +539,104 @@ void TestControllerAS::tasksOpenedAtOnceAreBounded()
                 tasks.insert(path.section(QLatin1Char('/'), 3, 4));
         return tasks.size();
     };
-    QTRY_COMPARE(polledTasks(), ControllerAS::maximumTasks);
+    QTRY_COMPARE(polledTasks(), TaskBudget::maximumTasks);
     QTest::qWait(100);
-    QCOMPARE(polledTasks(), ControllerAS::maximumTasks);
+    QCOMPARE(polledTasks(), TaskBudget::maximumTasks);
     QVERIFY(controller);
     // The tasks end, without a word: a new one may run again (and ends too).
-    for (int i = 0; i < ControllerAS::maximumTasks; ++i)
+    QSignalSpy removed(&m_Client->monitor(), &Monitor::connectionRemoved);
+    for (int i = 0; i < TaskBudget::maximumTasks; ++i)
         pyx.answer(QStringLiteral("%1.1").arg(100 + i), "##CLOSED\n");
     pyx.answer(QStringLiteral("300.1"), "##CLOSED\n");
-    QTRY_VERIFY([&pyx] {
-        for (int i = 0; i < ControllerAS::maximumTasks; ++i)
-            if (pyx.heldGets(QStringLiteral("%1.1").arg(100 + i)) > 0)
-                return false;
-        return true;
-    }());
+    QTRY_COMPARE_WITH_TIMEOUT(removed.size(), TaskBudget::maximumTasks, 10000);
     QTest::qWait(100);
     pyx.answer(task, "##NEWTASK=300.1.2\n");
-    QTRY_COMPARE(polledTasks(), ControllerAS::maximumTasks + 1);
-    QTRY_COMPARE(pyx.heldGets(QStringLiteral("300.1")), 0);
+    QTRY_COMPARE(polledTasks(), TaskBudget::maximumTasks + 1);
+    QTRY_COMPARE(removed.size(), TaskBudget::maximumTasks + 1);
     QTest::qWait(100);
     QCOMPARE(m_Client->prompter().asked().size(), 1);
 }
 
+// Each application has a budget of tasks of its own, which the tasks it
+// opened share: one whose server holds all it may never keeps another
+// application from opening a task.
+void TestControllerAS::taskBudgetIsPerApplication()
+{
+    PyxServer pyx;
+    QPointer<ControllerAS> first = start(pyx, serverUrl(pyx));
+    QVERIFY(waitForRegistration(first));
+    const QString otherTask = QStringLiteral("30.40");
+    pyx.setNextTask(otherTask);
+    pyx.send(otherTask, metaCommand());
+    QPointer<ControllerAS> second =
+        new ControllerAS(&m_Client->monitor(), serverUrl(pyx), QStringLiteral("stock"), false, 0, QString());
+    QVERIFY(waitForRegistration(second));
+    QByteArray lines;
+    for (int i = 0; i < TaskBudget::maximumTasks; ++i)
+        lines += "##NEWTASK=" + QByteArray::number(100 + i) + ".1.2\n";
+    pyx.answer(task, lines);
+    QTRY_VERIFY_WITH_TIMEOUT(pyx.heldGets(QStringLiteral("%1.1").arg(99 + TaskBudget::maximumTasks)) > 0, 10000);
+    // A task of the first application opens one more: it counts in that budget.
+    pyx.answer(QStringLiteral("100.1"), "##NEWTASK=200.1.2\n");
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text,
+             QStringLiteral("The server opened more than %1 tasks: no more are opened").arg(TaskBudget::maximumTasks));
+    pyx.answer(otherTask, "##NEWTASK=500.1.2\n");
+    QTRY_VERIFY_WITH_TIMEOUT(pyx.heldGets(QStringLiteral("500.1")) > 0, 10000);
+    QCOMPARE(pyx.heldGets(QStringLiteral("200.1")), 0);
+    QCOMPARE(m_Client->prompter().asked().size(), 1);
+    // Every task ends before the test does.
+    QSignalSpy removed(&m_Client->monitor(), &Monitor::connectionRemoved);
+    pyx.answer(QStringLiteral("500.1"), "##CLOSED\n");
+    for (int i = 0; i < TaskBudget::maximumTasks; ++i)
+        pyx.answer(QStringLiteral("%1.1").arg(100 + i), "##CLOSED\n");
+    QTRY_COMPARE_WITH_TIMEOUT(removed.size(), TaskBudget::maximumTasks + 1, 10000);
+    QTest::qWait(100);
+}
+
 void TestControllerAS::taskSequences_data()
 {
-    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QStringList>("polls");
-    QTest::newRow("largest") << QByteArray("2147483647")
-                             << QStringList{QStringLiteral("2147483647"), QStringLiteral("2147483648")};
-    QTest::newRow("too large") << QByteArray("99999999999") << QStringList();
-    QTest::newRow("negative") << QByteArray("-1") << QStringList();
-    QTest::newRow("no number") << QByteArray("x") << QStringList();
+    QTest::newRow("largest") << QByteArray("11.21.2147483647")
+                             << QStringList{QStringLiteral("11/21/2147483647"), QStringLiteral("11/21/2147483648")};
+    QTest::newRow("too large") << QByteArray("11.21.99999999999") << QStringList();
+    QTest::newRow("negative") << QByteArray("11.21.-1") << QStringList();
+    QTest::newRow("no number") << QByteArray("11.21.x") << QStringList();
+    QTest::newRow("plus sign") << QByteArray("11.21.+3") << QStringList();
+    QTest::newRow("space") << QByteArray("11.21. 4") << QStringList();
+    QTest::newRow("no identifiers") << QByteArray("..5") << QStringList();
+    QTest::newRow("one part") << QByteArray(".5") << QStringList();
+    QTest::newRow("first empty") << QByteArray(".21.5") << QStringList();
+    QTest::newRow("second empty") << QByteArray("11..5") << QStringList();
+    QTest::newRow("no sequence") << QByteArray("11.21.") << QStringList();
 }
 
 // A task's polls count on from the number the server gave, however large;
-// a number that is none opens nothing and says so.
+// a name without both identifiers, or with a number that is none, opens
+// nothing and says so.
 void TestControllerAS::taskSequences()
 {
-    QFETCH(QByteArray, sequence);
+    QFETCH(QByteArray, name);
     QFETCH(QStringList, polls);
     PyxServer pyx;
     QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx, QStringLiteral("/pyx")));
     QVERIFY(waitForRegistration(controller));
-    pyx.answer(task, "##NEWTASK=11.21." + sequence + "\n");
+    pyx.answer(task, "##NEWTASK=" + name + "\n");
+    // The polls of every task but the application's own.
     const auto childPolls = [&pyx] {
         QStringList sequences;
         for (const QString& path : pyx.paths())
-            if (path.startsWith(QLatin1String("/pyx/ja/sua/11/21/")))
-                sequences.append(path.section(QLatin1Char('/'), -1));
+            if (path.startsWith(QLatin1String("/pyx/ja/sua/")) && !path.startsWith(QLatin1String("/pyx/ja/sua/10/20/")))
+                sequences.append(path.section(QLatin1Char('/'), 4));
         return sequences;
     };
     if (polls.isEmpty()) {
         QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
         QCOMPARE(m_Client->prompter().asked().first().text,
-                 QStringLiteral("The server named a task that cannot be opened: 11.21.")
-                     + QString::fromLatin1(sequence));
+                 QStringLiteral("The server named a task that cannot be opened: ") + QString::fromLatin1(name));
         QTest::qWait(100);
-        QVERIFY(childPolls().isEmpty());
+        QCOMPARE(childPolls(), QStringList());
         return;
     }
     QTRY_COMPARE(childPolls().size(), 1);
