@@ -1,11 +1,61 @@
 #include "core/settings/AppSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/protocol/Names.h"
 
 namespace {
 AppSettings* g_Instance = nullptr;
+constexpr mode_t othersBits = S_IRWXG | S_IRWXO;
+
+// Takes away what the group and others may do with a folder or file of the
+// user's own: the owner's bits stay as they are, so a mode already stricter
+// stays so.
+void keepToOwner(int descriptor)
+{
+    struct stat status
+    {};
+    if (::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid())
+        return;
+    if ((S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && (status.st_mode & othersBits) != 0)
+        ::fchmod(descriptor, status.st_mode & 07777 & ~othersBits);
+}
+
+// The same by name; a link is left alone.
+void keepPathToOwner(const QByteArray& path, int flags)
+{
+    const int descriptor = ::open(path.constData(), flags | O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    keepToOwner(descriptor);
+    ::close(descriptor);
+}
+
+// The store holds saved passwords: its folder is made for the user alone
+// (0700) and its file too (0600), before Qt first saves into them (Qt keeps
+// the mode of a file it replaces). Ones left looser by an older client are
+// taken back to the user.
+void makeStorePrivate(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    QDir().mkpath(QFileInfo(file.absolutePath()).absolutePath());
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    if (::mkdir(folder.constData(), S_IRWXU) != 0)
+        keepPathToOwner(folder, O_DIRECTORY);
+    const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+    const int created =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (created >= 0)
+        ::close(created);
+    else
+        keepPathToOwner(path, 0);
+}
 
 // QSettings takes an empty key (slashes are dropped) for the whole store.
 bool isWholeStore(const QString& key)
@@ -22,6 +72,7 @@ AppSettings::AppSettings()
     : QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tarvel Development Tools"),
                 QStringLiteral("KESTREL"))
 {
+    makeStorePrivate(fileName());
     // The only time the flag is read from storage.
     m_IgnoreSettings = value(settingsKeys::root + settingsKeys::ignoreSettings, false).toBool();
 }

@@ -1,10 +1,15 @@
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/settings/AppSettings.h"
 #include "core/settings/NodeSettings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // What is stored, seen past the store.
@@ -26,6 +31,14 @@ QByteArray fileText()
 {
     QFile file(AppSettings::instance()->fileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The permission bits of a path, -1 when there is nothing.
+int modeOf(const QString& path)
+{
+    struct stat status
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 // A store made now, with the given ignore flag in force.
@@ -63,6 +76,8 @@ private Q_SLOTS:
     void keyParts();
     void savedFromEventLoop();
     void savedWhenDestroyed();
+    void storeIsTheUsersAlone_data();
+    void storeIsTheUsersAlone();
 
 private:
     QTemporaryDir m_ConfigDir;
@@ -296,6 +311,65 @@ void TestSettings::savedWhenDestroyed()
     AppSettings::destroy();
     QVERIFY(fileText().contains("last"));
     AppSettings::destroy();
+}
+
+// The store holds saved passwords. Under a umask of 022 its folder is made
+// for the user alone, and so is its file, and saving keeps them so; looser
+// ones left by an older client are taken back, stricter ones stay.
+void TestSettings::storeIsTheUsersAlone_data()
+{
+    // -1: not there before.
+    QTest::addColumn<int>("folderBefore");
+    QTest::addColumn<int>("fileBefore");
+    QTest::addColumn<int>("folderAfter");
+    QTest::addColumn<int>("fileAfter");
+    QTest::newRow("new") << -1 << -1 << 0700 << 0600;
+    QTest::newRow("new file in an older folder") << 0755 << -1 << 0700 << 0600;
+    QTest::newRow("older, looser") << 0755 << 0644 << 0700 << 0600;
+    QTest::newRow("stricter") << 0500 << 0400 << 0500 << 0400;
+}
+
+void TestSettings::storeIsTheUsersAlone()
+{
+    QFETCH(int, folderBefore);
+    QFETCH(int, fileBefore);
+    QFETCH(int, folderAfter);
+    QFETCH(int, fileAfter);
+    AppSettings::destroy();
+    const QString folder = m_ConfigDir.filePath(QStringLiteral("Tarvel Development Tools"));
+    const QString file = folder + QStringLiteral("/KESTREL.conf");
+    QVERIFY(QDir(folder).removeRecursively());
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    if (fileBefore >= 0) {
+        QVERIFY(QDir().mkdir(folder));
+        QFile older(file);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("[General]\nolder=1\n");
+        older.close();
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(fileBefore)), 0);
+    }
+    if (folderBefore >= 0) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderBefore)), 0);
+    }
+    QVERIFY(
+        AppSettings::instance()->writeEntry(QStringLiteral("/hostPassword/pyx.test:443:anna"), QStringLiteral("5eed")));
+    QCOMPARE(modeOf(folder), folderAfter);
+    QCOMPARE(modeOf(file), fileAfter);
+    AppSettings::destroy();
+    // Saving keeps them the user's alone. (A file that its owner may not
+    // write is saved by the superuser alone, and Qt gives it 0600.)
+    QCOMPARE(modeOf(folder), folderAfter);
+    if ((fileAfter & 0200) != 0)
+        QCOMPARE(modeOf(file), fileAfter);
+    QCOMPARE(modeOf(file) & 077, 0);
+    // Saved, where its owner may write (the superuser may everywhere).
+    if (::geteuid() == 0 || ((folderAfter & fileAfter & 0200) != 0))
+        QVERIFY(fileText().contains("5eed"));
+    if (fileBefore >= 0)
+        QVERIFY(fileText().contains("older=1"));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
