@@ -15,17 +15,18 @@ constexpr quint16 defaultHttpPort = 80;
 constexpr quint16 defaultHttpsPort = 443;
 } // namespace
 
-HTTPFileRetriever::HTTPFileRetriever(ImageLoader* loader, const ImageRequest& request, int extensionStep)
+HTTPFileRetriever::HTTPFileRetriever(ImageLoader* loader, const ImageRequest& request, const QString& slotHost)
     : m_Loader(loader)
     , m_Waiting{request}
     , m_Url(request.name)
-    , m_ExtensionStep(extensionStep)
+    , m_SlotHost(slotHost)
+    , m_ExtensionStep(request.extensionStep)
     , m_Request(request)
 {
     Controller* controller = loader->controller();
     // A name on the application server is a file of its picture directory.
     if (const auto* server = qobject_cast<const ControllerAS*>(controller);
-        server && !request.name.startsWith(QLatin1String("http")))
+        server && !ImageLoader::isHttpUrl(request.name))
         m_Url = QUrl(server->serverBaseUrl() + loader->pictureUrl() + QLatin1Char('/') + request.name);
     m_Path = m_Url.path(QUrl::FullyEncoded);
     loader->addRetriever(this, request.name);

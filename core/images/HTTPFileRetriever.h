@@ -20,8 +20,9 @@ class HTTPFileRetriever : public QObject
 {
     Q_OBJECT
 public:
-    // Starts at once; files itself with the loader under the request's name.
-    HTTPFileRetriever(ImageLoader* loader, const ImageRequest& request, int extensionStep);
+    // Starts at once; files itself with the loader under the request's
+    // name, holding a slot of the host the loader counts it for.
+    HTTPFileRetriever(ImageLoader* loader, const ImageRequest& request, const QString& slotHost);
     ~HTTPFileRetriever() override;
 
     // One request per node waits.
@@ -34,7 +35,7 @@ public:
 
     QString name() const { return m_Request.name; }
     // The host whose slot the retriever takes in the loader.
-    QString host() const { return m_Url.host(); }
+    QString host() const { return m_SlotHost; }
 
 private Q_SLOTS:
     void readData();
@@ -55,6 +56,7 @@ private:
     // A child: made when the host is known.
     FHttp* m_Http = nullptr;
     QUrl m_Url;
+    QString m_SlotHost;
     int m_ExtensionStep;
     ImageRequest m_Request;
     quint16 m_Port = 80;

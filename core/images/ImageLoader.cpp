@@ -12,6 +12,7 @@
 #include "core/monitor/Monitor.h"
 #include "core/monitor/MonitorViewBase.h"
 #include "core/net/ControllerAS.h"
+#include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/UiHooks.h"
@@ -26,11 +27,6 @@ constexpr QSize pendingSize(12, 10);
 constexpr QSize iconBox(16, 16);
 // What a button keeps free around its picture.
 constexpr int buttonMargin = 8;
-
-bool isHttpUrl(const QString& name)
-{
-    return name.toLower().startsWith(QLatin1String("http")) && name.contains(QLatin1Char('/'));
-}
 
 bool isExistingFile(const QString& path)
 {
@@ -124,6 +120,13 @@ ImageLoader::~ImageLoader()
     }
 }
 
+bool ImageLoader::isHttpUrl(const QString& name)
+{
+    const QUrl url(name);
+    const QString scheme = url.scheme();
+    return (scheme == httpWords::http || scheme == httpWords::https) && !url.host().isEmpty();
+}
+
 const QStringList& ImageLoader::extensions()
 {
     static const QStringList list{QStringLiteral(".png"), QStringLiteral(".PNG"), QStringLiteral(".gif"),
@@ -187,7 +190,8 @@ void ImageLoader::requestImage(Node* node, const QString& name, bool cache, bool
                                bool background)
 {
     cancelRequests(node, iconSet ? ImageRequestKind::IconSets : ImageRequestKind::Images, background);
-    ImageRequest request{node, name, QUrl(name).host(), cache, placeholder, iconSet, background, -1};
+    const QString host = isHttpUrl(name) ? QUrl(name).host() : QString();
+    ImageRequest request{node, name, host, cache, placeholder, iconSet, background, -1};
     const QString key = name + node->imageSizeKey();
     if (PixmapCache::instance().contains(key)) {
         deliver(PixmapCache::instance().find(key), request, false);
@@ -246,7 +250,7 @@ void ImageLoader::fetchOverHttp(const ImageRequest& request)
         return;
     }
     ++m_HostSlots[host].count;
-    auto* retriever = new HTTPFileRetriever(this, request, request.extensionStep);
+    auto* retriever = new HTTPFileRetriever(this, request, host);
     // Requests for the same name that waited for the host go with it.
     m_HostSlots[host].queue.removeIf([retriever, &request](const ImageRequest& queued) {
         if (queued.name != request.name)

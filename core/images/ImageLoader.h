@@ -42,6 +42,9 @@ public:
     static bool isPendingName(const QString& name);
     // The extensions tried after a name, in order.
     static const QStringList& extensions();
+    // Whether an image name is a URL, fetched as it is ("http://" or
+    // "https://" and a host); any other name is a file's.
+    static bool isHttpUrl(const QString& name);
 
     // At most this many retrievers fetch from one host at a time.
     static constexpr int retrieversPerHost = 2;

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void declinedLoginMissesAll();
     void removedNodeIsNotAnswered();
     void pictureOverTheLimitLetsOthersThrough();
+    void namesLikeUrlsAreServerFiles();
 
 private:
     // An application of the PYX showing pictures of the given images.
@@ -235,6 +236,21 @@ void TestHttpImages::pictureOverTheLimitLetsOthersThrough()
     // The name too large is tried with every extension, as any that fails.
     QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/BIG1")).size(), 11);
     AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
+}
+
+// Names that only begin like a URL are files of the server's picture
+// directory: they take the server's slots and give them back, so that the
+// pictures after them are fetched too.
+void TestHttpImages::namesLikeUrlsAreServerFiles()
+{
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/httpdLogo.png"), png(qRgb(1, 2, 3)));
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/later.png"), png(qRgb(4, 5, 6)));
+    QVERIFY(application({QStringLiteral("httpdLogo"), QStringLiteral("httpsLogo"), QStringLiteral("later")}));
+    QTRY_VERIFY_WITH_TIMEOUT(picture(3) && !picture(3)->pixmap().isNull(), 10000);
+    QCOMPARE(picture(3)->pixmap().toImage().pixel(0, 0), qRgb(4, 5, 6));
+    QCOMPARE(picture(1)->pixmap().toImage().pixel(0, 0), qRgb(1, 2, 3));
+    QTRY_COMPARE(picture(2)->imageName(), dots);
+    QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/httpsLogo")).size(), 11);
 }
 
 QTEST_MAIN(TestHttpImages)

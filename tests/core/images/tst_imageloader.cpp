@@ -73,6 +73,8 @@ private Q_SLOTS:
     void onlyRegularFilesInImageDirectories();
     void iconSizes_data();
     void iconSizes();
+    void whatIsAUrl_data();
+    void whatIsAUrl();
     void standIns_data();
     void standIns();
     void cachedOncePerProcess();
@@ -197,6 +199,26 @@ void TestImageLoader::iconSizes()
     }
     QCOMPARE(node->imageName(), path(name));
     QCOMPARE(node->pixmap().size(), delivered);
+}
+
+void TestImageLoader::whatIsAUrl_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("url");
+    QTest::newRow("http") << QStringLiteral("http://pics.test/a.png") << true;
+    QTest::newRow("https, capitals") << QStringLiteral("HTTPS://pics.test:8443/a") << true;
+    QTest::newRow("word beginning with http") << QStringLiteral("httpdLogo") << false;
+    QTest::newRow("folder beginning with http") << QStringLiteral("https/logo.png") << false;
+    QTest::newRow("no host") << QStringLiteral("http:///a.png") << false;
+    QTest::newRow("other scheme") << QStringLiteral("ftp://pics.test/a.png") << false;
+    QTest::newRow("host without scheme") << QStringLiteral("//pics.test/a.png") << false;
+}
+
+void TestImageLoader::whatIsAUrl()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, url);
+    QCOMPARE(ImageLoader::isHttpUrl(name), url);
 }
 
 void TestImageLoader::standIns_data()
