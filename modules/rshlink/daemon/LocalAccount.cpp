@@ -4,33 +4,10 @@
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
-#include <sys/fsuid.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 constexpr int mostGroups = 65536;
-
-// The system calls themselves, which change the calling thread alone; the C
-// library's wrappers of setgroups would change every thread of the process.
-bool setThreadGroups(const std::vector<gid_t>& groups)
-{
-    return syscall(SYS_setgroups, groups.size(), groups.data()) == 0;
-}
-
-// setfsuid and setfsgid return the previous value whatever happens: a second
-// call tells whether the first took.
-bool setThreadFileUser(uid_t uid)
-{
-    setfsuid(uid);
-    return uid_t(setfsuid(uid)) == uid;
-}
-
-bool setThreadFileGroup(gid_t gid)
-{
-    setfsgid(gid);
-    return gid_t(setfsgid(gid)) == gid;
-}
 } // namespace
 
 std::optional<LocalAccount> LocalAccount::find(const std::string& name)
@@ -87,28 +64,4 @@ bool LocalAccount::hasLoginShell() const
     }
     endusershell();
     return listed;
-}
-
-FileAccessAs::FileAccessAs(const LocalAccount& account)
-{
-    if (account.isProcessUser())
-        return;
-    const int count = getgroups(0, nullptr);
-    m_Groups.resize(std::size_t(std::max(count, 0)));
-    if (count < 0 || getgroups(count, m_Groups.data()) != count) {
-        m_Valid = false;
-        return;
-    }
-    m_Switched = true;
-    // Groups and group first: the user switch takes the right to change them.
-    m_Valid = setThreadGroups(account.groups) && setThreadFileGroup(account.gid) && setThreadFileUser(account.uid);
-}
-
-FileAccessAs::~FileAccessAs()
-{
-    if (!m_Switched)
-        return;
-    setThreadFileUser(geteuid());
-    setThreadFileGroup(getegid());
-    setThreadGroups(m_Groups);
 }

@@ -13,6 +13,9 @@ struct RshOptions
     // The client's program directory: the trust file is ".rhosts" in the etc
     // directory beside it.
     std::string clientDirectory;
+    // The program that serves a request as the local account (see
+    // RequestProcess), "rshlink-serve" beside the module.
+    std::string serveProgram;
     // 0 takes the port of the service "cmd" over "tcp".
     int port = 0;
     // Without one, clients that the trust file does not trust are refused.

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/RshContext.h"
 #include "modules/rshlink/daemon/ShellCommand.h"
 #include "modules/rshlink/net/ErrorChannel.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
-#include "modules/rshlink/rcp/RcpSink.h"
-#include "modules/rshlink/rcp/RcpSource.h"
 
 namespace {
 const std::string shutdownCommand = "rshShutdown";
@@ -29,15 +24,6 @@ int portNumber(const std::string& text)
     return port <= 65535 ? port : 0;
 }
 
-// Where the account's relative paths start, as another user's shell starts:
-// its home when it may enter it, else "/". Asked with the account's rights.
-std::string startDirectory(const LocalAccount& account)
-{
-    struct stat status;
-    const bool enterable = !account.home.empty() && stat(account.home.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
-                           && faccessat(AT_FDCWD, account.home.c_str(), X_OK, AT_EACCESS) == 0;
-    return enterable ? account.home : "/";
-}
 } // namespace
 
 RshSession::RshSession(RshContext& context, int descriptor, int number)
@@ -232,15 +218,15 @@ void RshSession::runCommand()
         return;
     }
     const std::string text = m_Command.substr(mark);
-    if (const std::optional<RcpRequest> request = RcpRequest::parse(text))
-        rcpCommand(*request, mark > 0);
+    if (RcpRequest::parse(text))
+        rcpCommand(text, mark > 0);
     else
         runShell(text);
 }
 
 void RshSession::runShell(const std::string& command)
 {
-    ShellCommand shell(m_Context.stop, *m_Account);
+    ShellCommand shell(m_Context.stop, *m_Account, m_Context.options.serveProgram, reportHandler());
     PeerSocket& errors = m_Channel ? *m_Channel : m_Connection;
     if (shell.run(command, m_Connection, errors) == ShellCommand::Result::NotStarted)
         error("Cannot run the command.", shell.startError());
@@ -248,23 +234,22 @@ void RshSession::runShell(const std::string& command)
         error("Error sending results.", m_Connection.lastError());
 }
 
-void RshSession::rcpCommand(const RcpRequest& request, bool prefixed)
+void RshSession::rcpCommand(const std::string& text, bool prefixed)
 {
-    // The copy reads and writes with the local user's rights.
-    const FileAccessAs access(*m_Account);
-    if (!access.isValid()) {
-        error("Cannot act as local user " + m_LocalUser + ".", errno);
+    // The copy is the account's own process: it reads and writes with that
+    // account's rights alone, and none of the client's.
+    const RshOptions& options = m_Context.options;
+    RequestProcess copy(options.serveProgram, *m_Account,
+                        {"copy", prefixed ? "1" : "0", std::to_string(options.refusalPauseMs),
+                         std::to_string(options.idleWaitMs), text});
+    if (!copy.start(m_Connection.descriptor(), -1, -1)) {
+        error("Cannot act as local user " + m_LocalUser + ".", copy.startError());
         return;
     }
-    const RcpContext context{m_Connection,
-                             m_Context.log,
-                             m_Context.stop,
-                             m_Number,
-                             prefixed,
-                             m_Context.options.refusalPauseMs,
-                             startDirectory(*m_Account)};
-    if (request.sink)
-        RcpSink(context).rcpSink(request.path, request.directoryRequired || request.recursive);
-    else
-        RcpSource(context).rcpSource(request.path, request.recursive);
+    copy.waitForEnd(m_Context.stop, m_Connection.descriptor(), reportHandler());
+}
+
+RequestProcess::ReportHandler RshSession::reportHandler() const
+{
+    return [this](const std::string& text, int socketError) { error(text, socketError); };
 }

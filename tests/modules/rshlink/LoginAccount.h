@@ -1,17 +1,22 @@
 #pragma once
-// A local account other than root that commands may run as: a login shell
-// of /etc/shells, and no home, so that its commands start in "/". The tests
-// run as root and make it when the system has no account of that name.
+// Local accounts other than root that commands may run as: a login shell
+// of /etc/shells, and no home, so that their commands start in "/". The
+// tests run as root and make them when the system has no account of that
+// name.
 
 #include <sys/types.h>
 
 namespace loginAccount {
 
 constexpr char name[] = "kestrelrsh";
+// One whose login shell is the restricted one.
+constexpr char restrictedName[] = "kestrelrbash";
+constexpr char restrictedShell[] = "/bin/rbash";
 
-// Makes the account unless it exists; false when there is none after.
-bool ensure();
-uid_t uid();
-gid_t gid();
+// Makes the account with that login shell unless it exists; false when
+// there is none after.
+bool ensure(const char* account = name, const char* shell = "/bin/sh");
+uid_t uid(const char* account = name);
+gid_t gid(const char* account = name);
 
 } // namespace loginAccount

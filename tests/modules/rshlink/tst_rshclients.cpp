@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void rcpRelativeToHome();
     void rcpKeepsPrivateMode();
     void rcpSkipsLineFeedName();
+    void rshRestrictedShell();
 
 private:
     void sizes();
@@ -70,6 +74,7 @@ void TestRshClients::initTestCase()
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());
+    QVERIFY(loginAccount::ensure(loginAccount::restrictedName, loginAccount::restrictedShell));
 }
 
 void TestRshClients::init()
@@ -351,6 +356,23 @@ void TestRshClients::rcpSkipsLineFeedName()
     QVERIFY(run.exitCode != 0);
     // The other files arrive as they are, and nothing of the name's own making.
     QCOMPARE(listing(work(QStringLiteral("local"))), (QStringList{"tree/", "tree/b=" + QByteArray("bee").toHex()}));
+}
+
+void TestRshClients::rshRestrictedShell()
+{
+    QVERIFY(m_Fixture->start());
+    // Anyone may write there, but not through a restricted shell.
+    QCOMPARE(chmod(QFile::encodeName(m_Fixture->rootPath()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(work(QStringLiteral("target"))).constData(), 0777), 0);
+    const QString redirected = work(QStringLiteral("target/redirected"));
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rsh"),
+                        {QStringLiteral("-n"), QStringLiteral("-l"), QString::fromLatin1(loginAccount::restrictedName),
+                         host, QStringLiteral("cd / && pwd; echo written > %1; echo done").arg(redirected)});
+    QCOMPARE(run.output, QByteArray("done\n"));
+    QVERIFY2(run.errors.contains("cd: restricted"), run.errors.constData());
+    QVERIFY2(run.errors.contains("restricted: cannot redirect output"), run.errors.constData());
+    QVERIFY(!QFile::exists(redirected));
 }
 
 QTEST_GUILESS_MAIN(TestRshClients)

@@ -619,7 +619,10 @@ void TestRshDaemon::commandInheritsNothing()
     QCOMPARE(lines.size(), 6);
     // A session of its own without a terminal: the command cannot reach the
     // terminal the client was started from.
-    QCOMPARE(lines[1], lines[0] + " 0");
+    const QList<QByteArray> session = lines[1].split(' ');
+    QCOMPARE(session.size(), 2);
+    QVERIFY(session[0].toInt() != getsid(0));
+    QCOMPARE(session[1], QByteArray("0"));
     QCOMPARE(lines[2], QByteArray("0 1 2 "));
     if (localUser == otherUser) {
         QCOMPARE(lines[3], QByteArray::number(loginAccount::gid()));

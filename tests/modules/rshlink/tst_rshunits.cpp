@@ -3,6 +3,7 @@
 // control lines and paths may say.
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 #include "modules/rshlink/rcp/RcpEntry.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
+#include "modules/rshlink/serve/ServeProtocol.h"
 #include "tests/modules/rshlink/ScriptedRshPrompt.h"
 #include "tests/support/FileContents.h"
 
@@ -123,6 +126,8 @@ private Q_SLOTS:
     void expandPath();
     void oneComponent_data();
     void oneComponent();
+    void servingReports_data();
+    void servingReports();
 
 private:
     // How long a refused host stays refused in the gate tests.
@@ -726,6 +731,54 @@ void TestRshUnits::oneComponent()
 {
     QFETCH(QByteArray, name);
     QTEST(rcpPaths::isOneComponent(name.toStdString()), "one");
+}
+
+void TestRshUnits::servingReports_data()
+{
+    using Reports = QList<QPair<QByteArray, int>>;
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<Reports>("reports");
+    QTest::newRow("two") << QByteArray("110 Cannot receive client data.\n0 Remote system Failed.\n")
+                         << Reports{{"Cannot receive client data.", 110}, {"Remote system Failed.", 0}};
+    QTest::newRow("unfinished line") << QByteArray("5 whole\n5 half") << Reports{{"whole", 5}};
+    QTest::newRow("no errno") << QByteArray("text only\nx\n") << Reports{{"text only", 0}, {"x", 0}};
+    QTest::newRow("huge errno") << QByteArray("99999999999 big\n") << Reports{{"99999999999 big", 0}};
+    // The account's process may write anything there: nothing of it starts
+    // a line of its own in the error output or moves its terminal.
+    QTest::newRow("control bytes") << QByteArray("1 a\rb\x1b[2Jc\n") << Reports{{"a?b?[2Jc", 1}};
+    QTest::newRow("too long") << "1 " + QByteArray(100000, 'x') + "\n2 next\n" << Reports{{"next", 2}};
+    Reports most;
+    for (int index = 0; index < serveProtocol::ReportReader::mostReports; ++index)
+        most.append({"flood", 1});
+    QTest::newRow("flood") << QByteArray("1 flood\n").repeated(1000) << most;
+}
+
+void TestRshUnits::servingReports()
+{
+    using Reports = QList<QPair<QByteArray, int>>;
+    QFETCH(QByteArray, written);
+    int ends[2];
+    QCOMPARE(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const auto closeEnds = qScopeGuard([&ends] {
+        ::close(ends[0]);
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+    });
+    serveProtocol::ReportReader reader;
+    Reports reports;
+    const auto take = [&reports](const std::string& text, int error) {
+        reports.append({QByteArray::fromStdString(text), error});
+    };
+    // Written in pieces the pipe can hold, read as they come.
+    for (qsizetype at = 0; at < written.size(); at += 4096) {
+        const QByteArray piece = written.mid(at, 4096);
+        QCOMPARE(::write(ends[1], piece.constData(), std::size_t(piece.size())), ssize_t(piece.size()));
+        QVERIFY(reader.read(ends[0], take));
+    }
+    ::close(ends[1]);
+    ends[1] = -1;
+    QVERIFY(!reader.read(ends[0], take));
+    QTEST(reports, "reports");
 }
 
 QTEST_GUILESS_MAIN(TestRshUnits)
