@@ -1,8 +1,9 @@
 // What a request for a local account other than the client's own reaches:
 // the process that serves it is that account's alone, with no right of the
-// client's left, and sees that account's environment and defaults; what a
-// command started ends with it. Tried as a hostile peer and as other local
-// users, on a daemon of a port of its own.
+// client's left, and sees that account's environment and defaults; a copy's
+// target is never a link someone planted, and a file the account may not
+// write is not replaced; what a command started ends with it. Tried as a
+// hostile peer and as other local users, on a daemon of a port of its own.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +99,12 @@ bool processGone(qint64 process)
     return state.isEmpty() || state.startsWith('Z');
 }
 
+// Whoever the link belongs to: another user's, in a folder anyone may write.
+bool plantLink(const QString& target, const QString& link)
+{
+    return QFile::link(target, link) && lchown(QFile::encodeName(link).constData(), nobody, nobody) == 0;
+}
+
 QByteArray withPaths(QByteArray text, const QString& open, const QString& sticky)
 {
     return text.replace("OPEN", QFile::encodeName(open)).replace("STICKY", QFile::encodeName(sticky));
@@ -116,6 +123,11 @@ private Q_SLOTS:
     void copyCannotReachThroughProc_data();
     void copyCannotReachThroughProc();
     void copyHasOnlyTheAccountsGroups();
+    void targetLinkNotFollowed_data();
+    void targetLinkNotFollowed();
+    void linksOnTheWayFollowed();
+    void unwritableFileNotReplaced_data();
+    void unwritableFileNotReplaced();
     void pathsExpandTheAccountsEnvironment_data();
     void pathsExpandTheAccountsEnvironment();
     void requestsGetTheAccountsDefaults_data();
@@ -268,6 +280,104 @@ void TestRshAccounts::copyHasOnlyTheAccountsGroups()
     QCOMPARE(stat(QFile::encodeName(m_Open + QStringLiteral("/mine")).constData(), &status), 0);
     QCOMPARE(status.st_uid, loginAccount::uid());
     QCOMPARE(status.st_gid, loginAccount::gid());
+}
+
+void TestRshAccounts::targetLinkNotFollowed_data()
+{
+    QTest::addColumn<QByteArray>("localUser");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("answer");
+    // "STICKY" is a folder anyone may write, where another user planted
+    // report.txt and outdir, leading to root's files, and out.txt, leading
+    // to the account's own file; "OPEN" holds that file.
+    QTest::newRow("root's file target") << QByteArray("root") << QByteArray("rcp -t STICKY/report.txt")
+                                        << QByteArray(granted + ack + "\1rcp: STICKY/report.txt :Cannot open file\n");
+    QTest::newRow("root's folder target") << QByteArray("root") << QByteArray("rcp -d -t STICKY/outdir")
+                                          << QByteArray(granted + "\1rcp:  STICKY/outdir: Not a directory\n");
+    QTest::newRow("root's plain target that leads to a folder")
+        << QByteArray("root") << QByteArray("rcp -t STICKY/outdir")
+        << QByteArray(granted + ack + "\1rcp: STICKY/outdir :Cannot open file\n");
+    QTest::newRow("the account's file target")
+        << account << QByteArray("rcp -t STICKY/out.txt")
+        << QByteArray(granted + ack + "\1rcp: STICKY/out.txt :Cannot open file\n");
+}
+
+void TestRshAccounts::targetLinkNotFollowed()
+{
+    QFETCH(QByteArray, localUser);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, answer);
+    const QString sticky = work(QStringLiteral("sticky"));
+    const QString victims = work(QStringLiteral("victims"));
+    QVERIFY(QDir().mkpath(sticky));
+    QVERIFY(QDir().mkpath(victims + QStringLiteral("/confdir")));
+    QCOMPARE(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
+    const QString mine = m_Open + QStringLiteral("/mine.txt");
+    writeAll(mine, "her own");
+    QCOMPARE(chown(QFile::encodeName(mine).constData(), loginAccount::uid(), loginAccount::gid()), 0);
+    QVERIFY(plantLink(victims + QStringLiteral("/passwd"), sticky + QStringLiteral("/report.txt")));
+    QVERIFY(plantLink(victims + QStringLiteral("/confdir"), sticky + QStringLiteral("/outdir")));
+    QVERIFY(plantLink(mine, sticky + QStringLiteral("/out.txt")));
+    const QStringList before = listing(victims);
+    RshPeer peer;
+    QVERIFY(request(peer, localUser, withPaths(command, m_Open, sticky)));
+    // The file follows at once, as a hasty peer sends it.
+    QVERIFY(peer.send("C0644 5 sent\nhello" + ack));
+    QCOMPARE(peer.readToEnd(), withPaths(answer, m_Open, sticky));
+    QCOMPARE(readAll(victims + QStringLiteral("/passwd")), QByteArray("root:x:0:0"));
+    QVERIFY(QDir(victims + QStringLiteral("/confdir")).isEmpty());
+    QCOMPARE(readAll(mine), QByteArray("her own"));
+    QVERIFY(QFileInfo(sticky + QStringLiteral("/report.txt")).isSymLink());
+    QVERIFY(QFileInfo(sticky + QStringLiteral("/out.txt")).isSymLink());
+}
+
+void TestRshAccounts::linksOnTheWayFollowed()
+{
+    // A link before the last component is the account's to follow.
+    QVERIFY(QFile::link(m_Open, work(QStringLiteral("via"))));
+    RshPeer file;
+    QVERIFY(request(file, account, "rcp -t " + QFile::encodeName(work(QStringLiteral("via/arrived")))));
+    QVERIFY(file.send("C0644 5 sent\nhello" + ack));
+    QCOMPARE(file.read(4), granted + ack + ack + ack);
+    QTRY_COMPARE(readAll(m_Open + QStringLiteral("/arrived")), QByteArray("hello"));
+    QVERIFY(QDir().mkpath(m_Open + QStringLiteral("/folder")));
+    QCOMPARE(chmod(QFile::encodeName(m_Open + QStringLiteral("/folder")).constData(), 0777), 0);
+    RshPeer folder;
+    QVERIFY(request(folder, account, "rcp -d -t " + QFile::encodeName(work(QStringLiteral("via/folder")))));
+    QVERIFY(folder.send("C0644 5 inner\nhello" + ack));
+    QCOMPARE(folder.read(4), granted + ack + ack + ack);
+    QTRY_COMPARE(readAll(m_Open + QStringLiteral("/folder/inner")), QByteArray("hello"));
+}
+
+void TestRshAccounts::unwritableFileNotReplaced_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("answer");
+    // "OWNED" is the account's folder, holding root's file "rootfile".
+    QTest::newRow("as the target") << QByteArray("rcp -t OWNED/rootfile")
+                                   << QByteArray(granted + "\1rcp: OWNED/rootfile: Permission Denied\n");
+    QTest::newRow("in the target folder")
+        << QByteArray("rcp -t OWNED") << QByteArray(granted + ack + "\1rcp: rootfile :Cannot open file\n");
+}
+
+void TestRshAccounts::unwritableFileNotReplaced()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, answer);
+    const QString owned = work(QStringLiteral("owned"));
+    QVERIFY(QDir().mkpath(owned));
+    QCOMPARE(chown(QFile::encodeName(owned).constData(), loginAccount::uid(), loginAccount::gid()), 0);
+    writeAll(owned + QStringLiteral("/rootfile"), "root");
+    const QByteArray ownedPath = QFile::encodeName(owned);
+    RshPeer peer;
+    QVERIFY(request(peer, account, command.replace("OWNED", ownedPath)));
+    QVERIFY(peer.send("C0644 5 rootfile\nhello" + ack));
+    QCOMPARE(peer.readToEnd(), QByteArray(answer).replace("OWNED", ownedPath));
+    QCOMPARE(listing(owned), QStringList{"rootfile=" + QByteArray("root").toHex()});
+    struct stat status;
+    QCOMPARE(stat((ownedPath + "/rootfile").constData(), &status), 0);
+    QCOMPARE(status.st_uid, 0u);
 }
 
 void TestRshAccounts::pathsExpandTheAccountsEnvironment_data()

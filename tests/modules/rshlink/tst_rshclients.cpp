@@ -60,6 +60,8 @@ private Q_SLOTS:
     void rcpRelativeToHome();
     void rcpKeepsPrivateMode();
     void rcpSkipsLineFeedName();
+    void rcpTargetLinkNotFollowed_data();
+    void rcpTargetLinkNotFollowed();
     void rshRestrictedShell();
 
 private:
@@ -356,6 +358,50 @@ void TestRshClients::rcpSkipsLineFeedName()
     QVERIFY(run.exitCode != 0);
     // The other files arrive as they are, and nothing of the name's own making.
     QCOMPARE(listing(work(QStringLiteral("local"))), (QStringList{"tree/", "tree/b=" + QByteArray("bee").toHex()}));
+}
+
+void TestRshClients::rcpTargetLinkNotFollowed_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("file target") << QStringList{QStringLiteral("a")} << "report.txt"
+                                 << QByteArray("report.txt :Cannot open file\n");
+    // Two sources need a directory: rcp asks for one with -d.
+    QTest::newRow("folder target") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << "outdir"
+                                   << QByteArray("outdir: Not a directory\n");
+}
+
+void TestRshClients::rcpTargetLinkNotFollowed()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, error);
+    QVERIFY(m_Fixture->start());
+    // Another user planted links to root's files in a folder anyone may write.
+    const QString sticky = work(QStringLiteral("sticky"));
+    const QString victims = work(QStringLiteral("victims"));
+    QVERIFY(QDir().mkpath(sticky));
+    QVERIFY(QDir().mkpath(victims + QStringLiteral("/confdir")));
+    QCOMPARE(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
+    for (const auto& [name, victim] : {std::pair{"report.txt", "passwd"}, std::pair{"outdir", "confdir"}}) {
+        const QString link = sticky + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(QFile::link(victims + QLatin1Char('/') + QLatin1String(victim), link));
+        QCOMPARE(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    }
+    QStringList arguments;
+    for (const QString& source : sources) {
+        writeAll(work(QStringLiteral("local/") + source), "sent");
+        arguments.append(work(QStringLiteral("local/") + source));
+    }
+    arguments.append(remote(sticky + QLatin1Char('/') + target));
+    const ClientRun run = rshClients::run(QStringLiteral("rcp"), arguments);
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.errors.contains(error), run.errors.constData());
+    QCOMPARE(readAll(victims + QStringLiteral("/passwd")), QByteArray("root:x:0:0"));
+    QVERIFY(QDir(victims + QStringLiteral("/confdir")).isEmpty());
+    QVERIFY(QFileInfo(sticky + QLatin1Char('/') + target).isSymLink());
 }
 
 void TestRshClients::rshRestrictedShell()
