@@ -21,6 +21,7 @@
 
 #include "modules/rshlink/daemon/TrustList.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/ErrorOutputCapture.h"
 #include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/modules/rshlink/UnprivilegedScope.h"
@@ -32,6 +33,9 @@ const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
 // A user other than root with a login shell.
 const QByteArray otherUser(loginAccount::name);
+
+// How long a trusted client may wait for its answer on a busy machine.
+constexpr int promptMs = 5000;
 
 bool processGone(pid_t process)
 {
@@ -91,12 +95,18 @@ private Q_SLOTS:
     void leavingClientEndsCommand_data();
     void leavingClientEndsCommand();
     void manyClientsAtOnce();
+    void errorOutputBounded();
+    void stalledErrorOutput_data();
+    void stalledErrorOutput();
     void notRootCannotStart();
     void portInUseCannotStart();
 
 private:
     // Connects from a reserved port and sends the four strings.
     bool request(RshPeer& peer, const QList<QByteArray>& strings);
+    // How long a command of alice, whom the trust file names, took to be
+    // answered; -1 when it was not.
+    qint64 trustedAnswerMs();
     DaemonFixture& fixture() { return *m_Fixture; }
 
     std::unique_ptr<DaemonFixture> m_Fixture;
@@ -118,6 +128,15 @@ void TestRshDaemon::cleanup()
 bool TestRshDaemon::request(RshPeer& peer, const QList<QByteArray>& strings)
 {
     return peer.connect(fixture().port()) && peer.sendStrings(strings);
+}
+
+qint64 TestRshDaemon::trustedAnswerMs()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RshPeer peer;
+    const bool served = request(peer, {"", "alice", "root", "echo hi"}) && peer.readToEnd() == granted + "hi\n";
+    return served ? elapsed.elapsed() : -1;
 }
 
 void TestRshDaemon::trustedCommandRuns()
@@ -919,6 +938,80 @@ void TestRshDaemon::manyClientsAtOnce()
     RshPeer peer;
     QVERIFY(request(peer, {"", "alice", "root", "echo still here"}));
     QCOMPARE(peer.readToEnd(), granted + "still here\n");
+}
+
+void TestRshDaemon::errorOutputBounded()
+{
+    // The process's own error output, a file here.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.errors = {}; });
+    ErrorOutputCapture capture;
+    QVERIFY(fixture().start());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Each refused with a line on the error output.
+    constexpr int refusals = 3000;
+    for (int index = 0; index < refusals; ++index) {
+        RshPeer peer;
+        QVERIFY(peer.connect(fixture().port(), false));
+        peer.reset();
+    }
+    // Accepted after all of them.
+    RshPeer last;
+    QVERIFY(last.connect(fixture().port(), false));
+    QCOMPARE(last.readToEnd(), refused);
+    const qint64 seconds = elapsed.elapsed() / 1000 + 1;
+    const QByteArray written = capture.written();
+    // A burst, then a few lines a second, each well below 100 bytes.
+    const qint64 bound = 100 * (ErrorLog::burstLines + ErrorLog::linesPerSecond * seconds);
+    QVERIFY2(written.size() <= bound, qPrintable(QStringLiteral("%1 bytes in %2 s").arg(written.size()).arg(seconds)));
+    QVERIFY(written.contains("Client port outside the 512-1023 range!\n"));
+}
+
+void TestRshDaemon::stalledErrorOutput_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("pipe") << false;
+    QTest::newRow("socket") << true;
+}
+
+void TestRshDaemon::stalledErrorOutput()
+{
+    QFETCH(bool, socket);
+    // The process's error output, full, its reader reading no more.
+    int ends[2];
+    QCOMPARE(socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : pipe2(ends, O_CLOEXEC), 0);
+    int writing = socket ? ends[0] : ends[1];
+    const int reading = socket ? ends[1] : ends[0];
+    if (!socket) {
+        fcntl(writing, F_SETPIPE_SZ, 4096);
+        QCOMPARE(fcntl(writing, F_SETFL, O_NONBLOCK), 0);
+    }
+    const QByteArray filling(4096, 'x');
+    while (socket ? ::send(writing, filling.constData(), filling.size(), MSG_DONTWAIT) > 0
+                  : ::write(writing, filling.constData(), filling.size()) > 0) {
+    }
+    // As the process's own would wait.
+    QCOMPARE(fcntl(writing, F_SETFL, 0), 0);
+    const int saved = dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    QCOMPARE(dup2(writing, STDERR_FILENO), STDERR_FILENO);
+    // The reader goes at the end, which ends a write that waits for it.
+    const auto restore = qScopeGuard([&] {
+        dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        ::close(reading);
+        ::close(writing);
+    });
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.errors = {}; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    for (int index = 0; index < 5; ++index) {
+        RshPeer stranger;
+        QVERIFY(stranger.connect(fixture().port(), false));
+        QCOMPARE(stranger.readToEnd(), refused);
+    }
+    const qint64 answerMs = trustedAnswerMs();
+    QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
 }
 
 void TestRshDaemon::notRootCannotStart()

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void errorTexts();
     void errorLines();
     void errorOutputWithoutReader();
+    void errorLinesRationed();
     void rcpRequest_data();
     void rcpRequest();
     void rcpEntry_data();
@@ -549,6 +550,22 @@ void TestRshUnits::errorOutputWithoutReader()
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestRshUnits::errorLinesRationed()
+{
+    QStringList written;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    constexpr int flood = ErrorLog::burstLines + 100;
+    for (int index = 0; index < flood; ++index)
+        log.write("[" + std::to_string(index) + "] Client port outside the 512-1023 range!\n");
+    // The burst; a line more or two should the machine pause the loop.
+    QVERIFY2(written.size() >= ErrorLog::burstLines && written.size() <= ErrorLog::burstLines + 2,
+             qPrintable(QString::number(written.size())));
+    const qsizetype leftOut = flood - written.size();
+    QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
+    log.write("after\n");
+    QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
 }
 
 void TestRshUnits::rcpRequest_data()
