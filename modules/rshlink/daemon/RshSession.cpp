@@ -40,9 +40,10 @@ std::string startDirectory(const LocalAccount& account)
 }
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number)
+RshSession::RshSession(RshContext& context, int descriptor, int number, std::function<void()> named)
     : m_Context(context)
     , m_Number(number)
+    , m_Named(std::move(named))
     , m_Connection(descriptor, context.stop)
 {
     socklen_t length = sizeof m_Peer;
@@ -75,6 +76,8 @@ void RshSession::serve()
         || !readField(m_Command, "Cannot receive remote command."))
         return;
     m_Connection.clearDeadline();
+    if (m_Named)
+        m_Named();
     if (!checkClient()) {
         refuse();
         return;

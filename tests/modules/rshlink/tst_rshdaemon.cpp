@@ -10,6 +10,7 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void leavingClientEndsCommand_data();
     void leavingClientEndsCommand();
     void manyClientsAtOnce();
+    void crowdKeepsNoTrustedClientOut_data();
+    void crowdKeepsNoTrustedClientOut();
     void errorOutputBounded();
     void stalledErrorOutput_data();
     void stalledErrorOutput();
@@ -938,6 +941,88 @@ void TestRshDaemon::manyClientsAtOnce()
     RshPeer peer;
     QVERIFY(request(peer, {"", "alice", "root", "echo still here"}));
     QCOMPARE(peer.readToEnd(), granted + "still here\n");
+}
+
+void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
+{
+    // What each of the crowd's connections sends, from how many addresses,
+    // the trusted client's own among them or not.
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<bool>("withOwn");
+    QTest::addColumn<int>("perAddress");
+    // Connections that may wait for a thread at once, 0 for the default.
+    QTest::addColumn<int>("room");
+    QTest::newRow("silent") << QByteArray() << 10 << true << 30 << 0;
+    QTest::newRow("silent, filling the room") << QByteArray() << 10 << false << 30 << 64;
+    // Each of these takes a thread.
+    QTest::newRow("a byte, then silent") << QByteArray("5") << 5 << false << 40 << 0;
+    QTest::newRow("long commands") << QByteArray("\0alice\0root\0sleep 600\0", 22) << 3 << false << 20 << 0;
+}
+
+void TestRshDaemon::crowdKeepsNoTrustedClientOut()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(int, addresses);
+    QFETCH(bool, withOwn);
+    QFETCH(int, perAddress);
+    QFETCH(int, room);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [room](RshOptions& options) {
+        // Connections that may wait for their strings longer than the test.
+        options.stringWaitMs = 600000;
+        if (room > 0)
+            options.waitingClients = room;
+    });
+    // A crowd from reserved ports of a few addresses besides the trusted
+    // client's, more than the daemon has threads.
+    QByteArray trusted = trustedAlice;
+    std::vector<quint32> crowdAddresses;
+    for (int index = withOwn ? 0 : 1; int(crowdAddresses.size()) < addresses; ++index) {
+        crowdAddresses.push_back(INADDR_LOOPBACK + quint32(index));
+        trusted += "127.0.0." + QByteArray::number(index + 1) + " alice\n";
+    }
+    fixture().writeTrustFile(trusted);
+    QVERIFY(fixture().start());
+    const int port = fixture().port();
+    const auto join = [port, &said](std::deque<std::unique_ptr<RshPeer>>& crowd, quint32 address) {
+        auto peer = std::make_unique<RshPeer>();
+        peer->setSourceAddress(address);
+        const bool joined = peer->connect(port) && (said.isEmpty() || peer->send(said));
+        crowd.push_back(std::move(peer));
+        return joined;
+    };
+    std::deque<std::unique_ptr<RshPeer>> crowd;
+    const auto leave = qScopeGuard([&crowd] {
+        for (auto& peer : crowd)
+            peer->reset();
+    });
+    for (int index = 0; index < perAddress; ++index) {
+        for (const quint32 address : crowdAddresses)
+            QVERIFY(join(crowd, address));
+    }
+    // And one of them that leaves and comes back all the time.
+    std::atomic<bool> done = false;
+    std::thread returning([&] {
+        std::deque<std::unique_ptr<RshPeer>> own;
+        for (int round = 0; !done; ++round) {
+            join(own, crowdAddresses[std::size_t(round) % crowdAddresses.size()]);
+            if (own.size() > 20) {
+                own.front()->reset();
+                own.pop_front();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (auto& peer : own)
+            peer->reset();
+    });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        returning.join();
+    });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 answerMs = trustedAnswerMs();
+        QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
+    }
 }
 
 void TestRshDaemon::errorOutputBounded()
