@@ -149,10 +149,7 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    // No answer to a question lets a client in as root: only the file's pairs.
-    const bool asRoot = m_Account->uid == 0;
-    const auto pairs = asRoot ? TrustList::Pairs::FromFile : TrustList::Pairs::All;
-    if (m_Context.trust.trusts(address, m_RemoteUser, pairs))
+    if (m_Context.trust.trusts(address, m_RemoteUser, *m_Account))
         return true;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
@@ -160,9 +157,10 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    if (!asRoot)
+    // No answer to a question lets a client in as root: only the file's pairs.
+    if (m_Account->uid != 0)
         return isTrusted(address, host);
-    if (m_Context.trust.trusts(host, m_RemoteUser, pairs))
+    if (m_Context.trust.trusts(host, m_RemoteUser, *m_Account))
         return true;
     m_Context.log.write("[" + std::to_string(m_Number)
                         + "] Commands as root only for pairs of the trust file: access denied to host " + host
@@ -194,7 +192,7 @@ bool RshSession::findAccount(const std::string& address)
 
 bool RshSession::isTrusted(const std::string& address, const std::string& host)
 {
-    switch (m_Context.gate.ask(address, host, m_RemoteUser, m_Context.stop.token())) {
+    switch (m_Context.gate.ask(address, host, m_RemoteUser, *m_Account, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
         return true;

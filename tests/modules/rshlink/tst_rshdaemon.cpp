@@ -82,6 +82,7 @@ private Q_SLOTS:
     void requestedLocalUser_data();
     void requestedLocalUser();
     void rootOnlyFromTrustFile();
+    void yesGrantsOnlyTheAccountAsked();
     void commandInheritsNothing_data();
     void commandInheritsNothing();
     void copiesAsLocalUser();
@@ -355,8 +356,9 @@ void TestRshDaemon::acceptedPairAppended()
     const QString host = asked.first().first;
     QVERIFY2(host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"), qPrintable(host));
     QCOMPARE(asked.first().second, QString::fromLatin1(longest));
-    QCOMPARE(fixture().trustFileContent(),
-             QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
+    QCOMPARE(fixture().prompt().accounts(), QStringList{QString::fromLatin1(otherUser)});
+    QCOMPARE(fixture().trustFileContent(), QByteArrayLiteral("# trusted\n") + trustedAlice + "\n#accepted "
+                                               + host.toLatin1() + " " + longest + " " + otherUser);
     // Trusted from now on, the newest pair first.
     RshPeer again;
     QVERIFY(request(again, {"", longest, otherUser, "echo again"}));
@@ -605,6 +607,41 @@ void TestRshDaemon::rootOnlyFromTrustFile()
     RshPeer trusted;
     QVERIFY(request(trusted, {"", "alice", "root", "id -un"}));
     QCOMPARE(trusted.readToEnd(), granted + "root\n");
+}
+
+void TestRshDaemon::yesGrantsOnlyTheAccountAsked()
+{
+    QVERIFY(loginAccount::ensure(loginAccount::secondName));
+    const QByteArray secondUser(loginAccount::secondName);
+    fixture().writeTrustFile("127.0.0.1 root\n");
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(true);
+    RshPeer accepted;
+    QVERIFY(request(accepted, {"", "mallory", otherUser, "id -un"}));
+    QCOMPARE(accepted.readToEnd(), granted + otherUser + "\n");
+    QCOMPARE(fixture().prompt().accounts(), QStringList{QString::fromLatin1(otherUser)});
+    // The run that accepted the pair, and the next, which reads the file.
+    for (int run = 0; run < 2; ++run) {
+        RshPeer same;
+        QVERIFY(request(same, {"", "mallory", otherUser, "id -un"}));
+        QCOMPARE(same.readToEnd(), granted + otherUser + "\n");
+        // Another account is a question of its own, here answered No.
+        fixture().prompt().answer(false);
+        RshPeer second;
+        QVERIFY(request(second, {"", "mallory", secondUser, "id -un"}));
+        QCOMPARE(second.readToEnd(), refused);
+        QCOMPARE(fixture().prompt().accounts().size(), 2 + run);
+        QCOMPARE(fixture().prompt().accounts().last(), QString::fromLatin1(secondUser));
+        // Root is not even asked about.
+        RshPeer root;
+        QVERIFY(request(root, {"", "mallory", "root", "id -un"}));
+        QCOMPARE(root.readToEnd(), refused);
+        QCOMPARE(fixture().prompt().accounts().size(), 2 + run);
+        fixture().daemon().stop();
+        QVERIFY(fixture().start());
+    }
+    const QString host = fixture().prompt().asked().first().first;
+    QCOMPARE(fixture().trustFileContent(), "127.0.0.1 root\n\n#accepted " + host.toLatin1() + " mallory " + otherUser);
 }
 
 void TestRshDaemon::commandInheritsNothing_data()
