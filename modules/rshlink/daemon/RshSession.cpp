@@ -187,6 +187,11 @@ bool RshSession::findAccount(const std::string& address)
                             + "...\n");
         return false;
     }
+    if (m_Account->hasExpired()) {
+        m_Context.log.write("[" + std::to_string(m_Number) + "] The account of local user " + m_LocalUser
+                            + " has expired...\n");
+        return false;
+    }
     return true;
 }
 

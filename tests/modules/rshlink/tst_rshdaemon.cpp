@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <atomic>
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void requestedLocalUser();
     void rootOnlyFromTrustFile();
     void yesGrantsOnlyTheAccountAsked();
+    void accountStates_data();
+    void accountStates();
     void commandInheritsNothing_data();
     void commandInheritsNothing();
     void copiesAsLocalUser();
@@ -642,6 +645,40 @@ void TestRshDaemon::yesGrantsOnlyTheAccountAsked()
     }
     const QString host = fixture().prompt().asked().first().first;
     QCOMPARE(fixture().trustFileContent(), "127.0.0.1 root\n\n#accepted " + host.toLatin1() + " mallory " + otherUser);
+}
+
+void TestRshDaemon::accountStates_data()
+{
+    // Run on the account, which is the first argument.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("expired") << "chage -E 0 \"$1\"" << false;
+    QTest::newRow("expiring later") << "chage -E 2099-12-31 \"$1\"" << true;
+    QTest::newRow("password long inactive") << "chage -d 2000-01-01 -M 10 -I 10 \"$1\"" << false;
+    // Locking the password is not locking the account: logins without a
+    // password go on, as the system's own account check lets them.
+    QTest::newRow("password locked") << "usermod -p '$6$salt$hash' \"$1\" && usermod -L \"$1\"" << true;
+}
+
+void TestRshDaemon::accountStates()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, served);
+    constexpr char account[] = "kestrelrshstate";
+    loginAccount::remove(account);
+    QVERIFY(loginAccount::ensure(account));
+    const auto remove = qScopeGuard([&account] { loginAccount::remove(account); });
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), change, QStringLiteral("sh"), QString::fromLatin1(account)}),
+             0);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", account, "id -un"}));
+    QCOMPARE(peer.readToEnd(), served ? granted + account + "\n" : refused);
+    QCOMPARE(
+        fixture().errors().contains(QStringLiteral("] The account of local user %1 has expired...\n").arg(account)),
+        !served);
 }
 
 void TestRshDaemon::commandInheritsNothing_data()
