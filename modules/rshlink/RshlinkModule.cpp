@@ -56,9 +56,9 @@ bool startDaemon(const std::string& clientDirectory)
     RshOptions options;
     options.clientDirectory = clientDirectory;
     options.serveProgram = serveProgram();
-    options.prompt = [prompt = g_Prompt.get()](const std::string& host, const std::string& user, std::stop_token stop) {
-        return prompt->ask(host, user, stop);
-    };
+    options.prompt = [prompt = g_Prompt.get()](const std::string& host, const std::string& user,
+                                               const std::string& account,
+                                               std::stop_token stop) { return prompt->ask(host, user, account, stop); };
     g_Daemon = std::make_unique<RshDaemon>(std::move(options));
     return g_Daemon->start();
 }

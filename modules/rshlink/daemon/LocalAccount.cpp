@@ -1,13 +1,19 @@
 #include "modules/rshlink/daemon/LocalAccount.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <shadow.h>
 #include <unistd.h>
 
 namespace {
 constexpr int mostGroups = 65536;
+constexpr long secondsPerDay = 24 * 60 * 60;
+// A shadow field left empty.
+constexpr long unset = -1;
 } // namespace
 
 std::optional<LocalAccount> LocalAccount::find(const std::string& name)
@@ -64,4 +70,21 @@ bool LocalAccount::hasLoginShell() const
     }
     endusershell();
     return listed;
+}
+
+bool LocalAccount::hasExpired() const
+{
+    spwd entry;
+    spwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const int failure = getspnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (!found)
+        return failure != 0 && failure != ENOENT && !isProcessUser();
+    // Days since 1970, as the shadow file counts them.
+    const long today = long(std::time(nullptr) / secondsPerDay);
+    if (entry.sp_expire != unset && today >= entry.sp_expire)
+        return true;
+    // A password changed on day 0 is one to change at the next login, not an old one.
+    return entry.sp_lstchg > 0 && entry.sp_max != unset && entry.sp_inact != unset
+           && today - entry.sp_lstchg > entry.sp_max + entry.sp_inact;
 }

@@ -25,4 +25,10 @@ struct LocalAccount
     // The account is one to log in to: its shell is one of the system's
     // login shells (/etc/shells), and not one that refuses logins.
     bool hasLoginShell() const;
+    // The system's account check would turn it away as expired: the expiry
+    // date of its shadow entry has come, or its password expired longer ago
+    // than the shadow entry lets it stay usable. A locked password is no
+    // expiry. Without a shadow entry it has none; an entry that cannot be
+    // read counts as expired unless the account is the process's own.
+    bool hasExpired() const;
 };

@@ -26,9 +26,10 @@ int portNumber(const std::string& text)
 
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number)
+RshSession::RshSession(RshContext& context, int descriptor, int number, std::function<void()> named)
     : m_Context(context)
     , m_Number(number)
+    , m_Named(std::move(named))
     , m_Connection(descriptor, context.stop)
 {
     socklen_t length = sizeof m_Peer;
@@ -61,6 +62,8 @@ void RshSession::serve()
         || !readField(m_Command, "Cannot receive remote command."))
         return;
     m_Connection.clearDeadline();
+    if (m_Named)
+        m_Named();
     if (!checkClient()) {
         refuse();
         return;
@@ -132,10 +135,7 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    // No answer to a question lets a client in as root: only the file's pairs.
-    const bool asRoot = m_Account->uid == 0;
-    const auto pairs = asRoot ? TrustList::Pairs::FromFile : TrustList::Pairs::All;
-    if (m_Context.trust.trusts(address, m_RemoteUser, pairs))
+    if (m_Context.trust.trusts(address, m_RemoteUser, *m_Account))
         return true;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
@@ -143,9 +143,10 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    if (!asRoot)
+    // No answer to a question lets a client in as root: only the file's pairs.
+    if (m_Account->uid != 0)
         return isTrusted(address, host);
-    if (m_Context.trust.trusts(host, m_RemoteUser, pairs))
+    if (m_Context.trust.trusts(host, m_RemoteUser, *m_Account))
         return true;
     m_Context.log.write("[" + std::to_string(m_Number)
                         + "] Commands as root only for pairs of the trust file: access denied to host " + host
@@ -172,12 +173,17 @@ bool RshSession::findAccount(const std::string& address)
                             + "...\n");
         return false;
     }
+    if (m_Account->hasExpired()) {
+        m_Context.log.write("[" + std::to_string(m_Number) + "] The account of local user " + m_LocalUser
+                            + " has expired...\n");
+        return false;
+    }
     return true;
 }
 
 bool RshSession::isTrusted(const std::string& address, const std::string& host)
 {
-    switch (m_Context.gate.ask(address, host, m_RemoteUser, m_Context.stop.token())) {
+    switch (m_Context.gate.ask(address, host, m_RemoteUser, *m_Account, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
         return true;

@@ -7,6 +7,7 @@
 // account's own (see RequestProcess). The daemon has checked the client's
 // source port.
 
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -24,7 +25,8 @@ public:
     // Protocol strings are at most this long, without their NUL.
     static constexpr std::size_t longestString = 4095;
 
-    RshSession(RshContext& context, int descriptor, int number);
+    // Named is called once the four strings have come.
+    RshSession(RshContext& context, int descriptor, int number, std::function<void()> named);
     ~RshSession();
     RshSession(const RshSession&) = delete;
     RshSession& operator=(const RshSession&) = delete;
@@ -50,6 +52,7 @@ private:
 
     RshContext& m_Context;
     int m_Number;
+    std::function<void()> m_Named;
     PeerSocket m_Connection;
     std::unique_ptr<PeerSocket> m_Channel;
     sockaddr_in m_Peer{};

@@ -11,21 +11,33 @@ const passwd* entry(const char* account)
 {
     return getpwnam(account);
 }
+
+// Test programs that run side by side may change the account database at
+// once: the one that finds it locked tries again.
+template <typename Done>
+void retry(const QString& program, const QStringList& arguments, Done done)
+{
+    for (int attempt = 0; attempt < 20 && !done(); ++attempt) {
+        QProcess::execute(program, arguments);
+        if (!done())
+            QThread::msleep(100);
+    }
+}
 } // namespace
 
 bool ensure(const char* account, const char* shell)
 {
-    // Test programs that run side by side may make it at once: the one that
-    // finds the account database locked tries again.
-    for (int attempt = 0; attempt < 20 && !entry(account); ++attempt) {
-        QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("--system"), QStringLiteral("--user-group"),
-                                                      QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"),
-                                                      QStringLiteral("/nonexistent"), QStringLiteral("--shell"),
-                                                      QString::fromLatin1(shell), QString::fromLatin1(account)});
-        if (!entry(account))
-            QThread::msleep(100);
-    }
+    retry(QStringLiteral("useradd"),
+          {QStringLiteral("--system"), QStringLiteral("--user-group"), QStringLiteral("--no-create-home"),
+           QStringLiteral("--home-dir"), QStringLiteral("/nonexistent"), QStringLiteral("--shell"),
+           QString::fromLatin1(shell), QString::fromLatin1(account)},
+          [account] { return entry(account) != nullptr; });
     return entry(account) != nullptr;
+}
+
+void remove(const char* account)
+{
+    retry(QStringLiteral("userdel"), {QString::fromLatin1(account)}, [account] { return entry(account) == nullptr; });
 }
 
 uid_t uid(const char* account)

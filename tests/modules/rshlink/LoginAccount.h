@@ -12,10 +12,14 @@ constexpr char name[] = "kestrelrsh";
 // One whose login shell is the restricted one.
 constexpr char restrictedName[] = "kestrelrbash";
 constexpr char restrictedShell[] = "/bin/rbash";
+// A second one, for what is granted to one account and not to another.
+constexpr char secondName[] = "kestrelrsh2";
 
 // Makes the account with that login shell unless it exists; false when
 // there is none after.
 bool ensure(const char* account = name, const char* shell = "/bin/sh");
+// Removes an account a test made for itself.
+void remove(const char* account);
 uid_t uid(const char* account = name);
 gid_t gid(const char* account = name);
 

@@ -150,7 +150,8 @@ void TestRshClients::unknownClientAsked()
     if (yes && asked) {
         QCOMPARE(run.output, QByteArray("hi\n"));
         const QByteArray shown = m_Fixture->prompt().asked().first().first.toLatin1();
-        QCOMPARE(m_Fixture->trustFileContent(), "127.0.0.1 alice\n\n" + shown + " root");
+        QCOMPARE(m_Fixture->trustFileContent(),
+                 "127.0.0.1 alice\n\n#accepted " + shown + " root " + localUser.toLatin1());
     } else {
         QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());
