@@ -2,6 +2,8 @@
 
 #include <QProcess>
 #include <QThread>
+#include <cstring>
+#include <grp.h>
 #include <pwd.h>
 
 namespace loginAccount {
@@ -10,6 +12,18 @@ namespace {
 const passwd* entry(const char* account)
 {
     return getpwnam(account);
+}
+
+bool isMember(const char* group, const char* account)
+{
+    const struct group* found = getgrnam(group);
+    if (!found)
+        return false;
+    for (char** member = found->gr_mem; *member; ++member) {
+        if (std::strcmp(*member, account) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Test programs that run side by side may change the account database at
@@ -38,6 +52,21 @@ bool ensure(const char* account, const char* shell)
 void remove(const char* account)
 {
     retry(QStringLiteral("userdel"), {QString::fromLatin1(account)}, [account] { return entry(account) == nullptr; });
+}
+
+bool joinGroup(const char* group, const char* account)
+{
+    retry(QStringLiteral("groupadd"), {QStringLiteral("--system"), QString::fromLatin1(group)},
+          [group] { return getgrnam(group) != nullptr; });
+    retry(QStringLiteral("gpasswd"),
+          {QStringLiteral("--add"), QString::fromLatin1(account), QString::fromLatin1(group)},
+          [group, account] { return isMember(group, account); });
+    return isMember(group, account);
+}
+
+void removeGroup(const char* group)
+{
+    retry(QStringLiteral("groupdel"), {QString::fromLatin1(group)}, [group] { return getgrnam(group) == nullptr; });
 }
 
 uid_t uid(const char* account)

@@ -20,6 +20,11 @@ constexpr char secondName[] = "kestrelrsh2";
 bool ensure(const char* account = name, const char* shell = "/bin/sh");
 // Removes an account a test made for itself.
 void remove(const char* account);
+// Makes the group unless it exists and puts the account in it as a
+// supplementary group; false when the account is not in it after.
+bool joinGroup(const char* group, const char* account = name);
+// Removes a group a test made for itself, with its members.
+void removeGroup(const char* group);
 uid_t uid(const char* account = name);
 gid_t gid(const char* account = name);
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,8 +16,10 @@
 #include <algorithm>
 #include <csignal>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/modules/rshlink/CopiedFiles.h"
@@ -32,6 +35,8 @@ const QByteArray ack(1, '\0');
 const QByteArray account(loginAccount::name);
 // Another local user, who plants links and runs processes of his own.
 constexpr uid_t nobody = 65534;
+// A group the account is in besides its own.
+constexpr char memberGroup[] = "kestrelrshteam";
 const QByteArray noCapabilities = "0000000000000000";
 
 // The lines of the process's status file, by their keys.
@@ -93,6 +98,32 @@ bool mayRaiseLimits()
     return (effective >> systemResource) & 1;
 }
 
+// Everything in the folder, hidden files too.
+bool isEmptyFolder(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// In a child of its own, as the other user: puts a link to the folder
+// elsewhere in the place of the folder, and takes it away again, as fast as
+// it can until it is killed (or this process ends). System calls alone: the
+// child of a process with threads may make no other.
+pid_t startSwapping(const QByteArray& folder, const QByteArray& elsewhere)
+{
+    const pid_t swapper = fork();
+    if (swapper != 0)
+        return swapper;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)
+        _exit(1);
+    for (;;) {
+        symlink(elsewhere.constData(), folder.constData());
+        unlink(folder.constData());
+        // An empty folder the copy just made goes too, so that the next one is made anew.
+        rmdir(folder.constData());
+    }
+}
+
 bool processGone(qint64 process)
 {
     const QByteArray state = processStatus(QString::number(process)).value("State");
@@ -123,9 +154,11 @@ private Q_SLOTS:
     void copyCannotReachThroughProc_data();
     void copyCannotReachThroughProc();
     void copyHasOnlyTheAccountsGroups();
+    void copyHasTheAccountsOwnGroups();
     void targetLinkNotFollowed_data();
     void targetLinkNotFollowed();
     void linksOnTheWayFollowed();
+    void receivedFolderSwappedForLink();
     void unwritableFileNotReplaced_data();
     void unwritableFileNotReplaced();
     void pathsExpandTheAccountsEnvironment_data();
@@ -152,6 +185,8 @@ void TestRshAccounts::initTestCase()
         QSKIP("needs root: the daemon serves clients of reserved ports only, and the tests make local accounts and "
               "act as other users");
     QVERIFY(loginAccount::ensure());
+    // Left by a run that was cut short, it would change the account's groups.
+    loginAccount::removeGroup(memberGroup);
 }
 
 void TestRshAccounts::init()
@@ -282,6 +317,35 @@ void TestRshAccounts::copyHasOnlyTheAccountsGroups()
     QCOMPARE(status.st_gid, loginAccount::gid());
 }
 
+void TestRshAccounts::copyHasTheAccountsOwnGroups()
+{
+    // A file and a folder only a group the account is in besides its own may reach.
+    QVERIFY(loginAccount::joinGroup(memberGroup));
+    const auto leave = qScopeGuard([] { loginAccount::removeGroup(memberGroup); });
+    const gid_t team = getgrnam(memberGroup)->gr_gid;
+    const QString shared = m_Open + QStringLiteral("/shared");
+    const QString teamFolder = work(QStringLiteral("team"));
+    writeAll(shared, "team plan");
+    QVERIFY(QDir().mkpath(teamFolder));
+    QCOMPARE(chown(QFile::encodeName(shared).constData(), nobody, team), 0);
+    QCOMPARE(chmod(QFile::encodeName(shared).constData(), 0040), 0);
+    QCOMPARE(chown(QFile::encodeName(teamFolder).constData(), nobody, team), 0);
+    QCOMPARE(chmod(QFile::encodeName(teamFolder).constData(), 0070), 0);
+    RshPeer source;
+    QVERIFY(request(source, account, "rcp -f " + QFile::encodeName(shared)));
+    QCOMPARE(source.read(1), granted);
+    QVERIFY(source.send(ack));
+    const QByteArray header = "C0644 9 shared\n";
+    QCOMPARE(source.read(int(header.size())), header);
+    QVERIFY(source.send(ack));
+    QCOMPARE(source.read(10), QByteArray("team plan") + '\0');
+    RshPeer sink;
+    QVERIFY(request(sink, account, "rcp -t " + QFile::encodeName(teamFolder)));
+    QVERIFY(sink.send("C0644 3 ours\nnew" + ack));
+    QCOMPARE(sink.read(4), granted + ack + ack + ack);
+    QTRY_COMPARE(readAll(teamFolder + QStringLiteral("/ours")), QByteArray("new"));
+}
+
 void TestRshAccounts::targetLinkNotFollowed_data()
 {
     QTest::addColumn<QByteArray>("localUser");
@@ -348,6 +412,40 @@ void TestRshAccounts::linksOnTheWayFollowed()
     QVERIFY(folder.send("C0644 5 inner\nhello" + ack));
     QCOMPARE(folder.read(4), granted + ack + ack + ack);
     QTRY_COMPARE(readAll(m_Open + QStringLiteral("/folder/inner")), QByteArray("hello"));
+}
+
+void TestRshAccounts::receivedFolderSwappedForLink()
+{
+    // Another user swaps a folder a tree is copied into for a link to a
+    // folder the account may also write, while the copy runs.
+    const QString target = work(QStringLiteral("swapped"));
+    const QString elsewhere = work(QStringLiteral("elsewhere"));
+    for (const QString& folder : {target, elsewhere}) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    }
+    const QByteArray folder = QFile::encodeName(target + QStringLiteral("/sub"));
+    const pid_t swapper = startSwapping(folder, QFile::encodeName(elsewhere));
+    QVERIFY(swapper > 0);
+    const auto stopSwapping = qScopeGuard([swapper] {
+        kill(swapper, SIGKILL);
+        waitpid(swapper, nullptr, 0);
+    });
+    const QByteArray metLink = "\1rcp: sub: Directory access failure " + QByteArray::number(ELOOP) + "\n";
+    int linksMet = 0;
+    int attempt = 0;
+    QElapsedTimer time;
+    time.start();
+    for (; attempt < 60 && time.elapsed() < 10000 && isEmptyFolder(elsewhere); ++attempt) {
+        RshPeer peer;
+        QVERIFY(request(peer, account, "rcp -r -t " + QFile::encodeName(target)));
+        QVERIFY(peer.send("D0755 0 sub\nC0644 4 file\nsent" + ack + "E\nE\n"));
+        linksMet += peer.readToEnd().endsWith(metLink) ? 1 : 0;
+        // What the round made goes out of the swapper's way.
+        rename(folder.constData(), QFile::encodeName(target + QStringLiteral("/round%1").arg(attempt)).constData());
+    }
+    QVERIFY2(isEmptyFolder(elsewhere), qPrintable(QStringLiteral("written through the link in round %1").arg(attempt)));
+    QVERIFY2(linksMet > 0, "the copy never met the link");
 }
 
 void TestRshAccounts::unwritableFileNotReplaced_data()
