@@ -149,8 +149,9 @@ private Q_SLOTS:
     void servingReports();
 
 private:
-    // How long a refused host stays refused in the gate tests.
-    static constexpr int quietMs = 100;
+    // How long a refused host stays refused in the gate tests: long enough for
+    // the checks right after a refusal on a busy machine.
+    static constexpr int quietMs = 2000;
 
     QTemporaryDir m_Directory;
     QStringList m_Logged;
