@@ -63,6 +63,7 @@ private Q_SLOTS:
     void rcpTargetLinkNotFollowed_data();
     void rcpTargetLinkNotFollowed();
     void rshRestrictedShell();
+    void rcpExpandsTheAccountsEnvironment();
 
 private:
     void sizes();
@@ -420,6 +421,27 @@ void TestRshClients::rshRestrictedShell()
     QVERIFY2(run.errors.contains("cd: restricted"), run.errors.constData());
     QVERIFY2(run.errors.contains("restricted: cannot redirect output"), run.errors.constData());
     QVERIFY(!QFile::exists(redirected));
+}
+
+void TestRshClients::rcpExpandsTheAccountsEnvironment()
+{
+    QVERIFY(m_Fixture->start());
+    // The client's environment holds a secret; the account's file is named as the account.
+    qputenv("RSHTEST_SECRET", "secret-value");
+    const auto unset = qScopeGuard([] { qunsetenv("RSHTEST_SECRET"); });
+    QCOMPARE(chmod(QFile::encodeName(m_Fixture->rootPath()).constData(), 0755), 0);
+    const QString account = QString::fromLatin1(loginAccount::name);
+    writeAll(work(QStringLiteral("target/") + account), "the account's");
+    const QString asAccount = account + QLatin1Char('@') + host + QLatin1Char(':');
+    ClientRun run = rshClients::run(QStringLiteral("rcp"),
+                                    {asAccount + work(QStringLiteral("target/%USER%")), work(QStringLiteral("local"))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(readAll(work(QStringLiteral("local/") + account)), QByteArray("the account's"));
+    run = rshClients::run(QStringLiteral("rcp"),
+                          {asAccount + QStringLiteral("/%RSHTEST_SECRET%"), work(QStringLiteral("local"))});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.errors.contains("/%RSHTEST_SECRET%: No such file or directory"), run.errors.constData());
+    QVERIFY2(!run.errors.contains("secret-value"), run.errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRshClients)
