@@ -51,14 +51,16 @@ GuiPrompt::~GuiPrompt()
     delete m_Box;
 }
 
-bool GuiPrompt::ask(const std::string& host, const std::string& user, std::stop_token stop)
+bool GuiPrompt::ask(const std::string& host, const std::string& user, const std::string& account, std::stop_token stop)
 {
     if (!m_HasWidgets)
         return false;
     auto question = std::make_shared<Question>();
-    question->text = QCoreApplication::translate("GuiPrompt", "Unauthorized rsh access.\nDo you want to trust access "
-                                                              "from host '%1' and user '%2'?")
-                         .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(user));
+    question->text =
+        QCoreApplication::translate("GuiPrompt", "Unauthorized rsh access.\nDo you want to trust access from host "
+                                                 "'%1' and user '%2'?\nA Yes lets them run commands and copy files "
+                                                 "as the local user '%3' only.")
+            .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(user), QString::fromLocal8Bit(account));
     QMetaObject::invokeMethod(
         &m_Context, [this, question] { show(question); }, Qt::QueuedConnection);
     std::unique_lock lock(question->mutex);

@@ -1,5 +1,6 @@
 #pragma once
-// The module's one window: the question whether to trust a host and user.
+// The module's one window: the question whether to trust a host and user,
+// naming the local account a Yes lets them act as.
 // A client's thread asks; the box is shown on the GUI thread through a
 // queued call, and the client's thread blocks until the user answers or
 // the daemon stops. A stop answers No at once and withdraws the box, so that
@@ -25,7 +26,7 @@ public:
     GuiPrompt& operator=(const GuiPrompt&) = delete;
 
     // From a client's thread: true when the user answers Yes.
-    bool ask(const std::string& host, const std::string& user, std::stop_token stop);
+    bool ask(const std::string& host, const std::string& user, const std::string& account, std::stop_token stop);
 
 private:
     struct Question;

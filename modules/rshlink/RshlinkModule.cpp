@@ -4,7 +4,9 @@
 // All of them come on the GUI thread.
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 
 #include "core/protocol/FrontEndInterface.h"
@@ -17,12 +19,30 @@ namespace {
 // Room for the client's directory as "frontEndPath" gives it.
 constexpr short pathCapacity = PATH_MAX + 1;
 
+const std::string serveProgramName = "rshlink-serve";
+
 std::unique_ptr<GuiPrompt> g_Prompt;
 std::unique_ptr<RshDaemon> g_Daemon;
 
 bool isStarted()
 {
     return g_Daemon && g_Daemon->isRunning();
+}
+
+// The program that serves requests, beside this module wherever it was
+// loaded from; empty when that cannot be told (no request is then served).
+std::string serveProgram()
+{
+    static const int anchor = 0;
+    Dl_info module{};
+    if (dladdr(&anchor, &module) == 0 || !module.dli_fname)
+        return {};
+    char* real = realpath(module.dli_fname, nullptr);
+    if (!real)
+        return {};
+    std::string path = real;
+    std::free(real);
+    return path.substr(0, path.rfind('/') + 1) + serveProgramName;
 }
 
 // Starts the daemon for the client's directory; false when it is empty or
@@ -35,9 +55,10 @@ bool startDaemon(const std::string& clientDirectory)
         g_Prompt = std::make_unique<GuiPrompt>();
     RshOptions options;
     options.clientDirectory = clientDirectory;
-    options.prompt = [prompt = g_Prompt.get()](const std::string& host, const std::string& user, std::stop_token stop) {
-        return prompt->ask(host, user, stop);
-    };
+    options.serveProgram = serveProgram();
+    options.prompt = [prompt = g_Prompt.get()](const std::string& host, const std::string& user,
+                                               const std::string& account,
+                                               std::stop_token stop) { return prompt->ask(host, user, account, stop); };
     g_Daemon = std::make_unique<RshDaemon>(std::move(options));
     return g_Daemon->start();
 }

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/RshSession.h"
-#include "modules/rshlink/net/ErrorLog.h"
 #include "modules/rshlink/net/PeerSocket.h"
 #include "modules/rshlink/net/StopSignal.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
@@ -86,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     shutdown(sockets[1], SHUT_WR);
     const StopSignal stop;
-    const ErrorLog log([](const std::string&) {});
     {
         PeerSocket connection(sockets[0], stop);
-        const RcpContext context{connection, log, stop, 1, (control & prefixedFlag) != 0, 0, "/"};
+        const RcpContext context{connection, stop, [](const std::string&, int) {}, (control & prefixedFlag) != 0,
+                                 0,          "/"};
         switch (control % 4) {
         case 0:
             readStrings(connection);

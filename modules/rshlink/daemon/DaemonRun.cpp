@@ -1,5 +1,6 @@
 #include "modules/rshlink/daemon/DaemonRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <netdb.h>
@@ -9,7 +10,9 @@
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
+#include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/RshSession.h"
 
 namespace {
@@ -20,6 +23,14 @@ constexpr int listenBacklog = SOMAXCONN;
 constexpr int defaultProtocol = 6;
 // After running out of descriptors or memory, how long before trying again.
 constexpr int exhaustedPauseMs = 100;
+
+// The sooner of two time-outs as poll takes them, -1 being none.
+int soonerMs(int first, int second)
+{
+    if (first < 0 || second < 0)
+        return std::max(first, second);
+    return std::min(first, second);
+}
 
 int tcpProtocol()
 {
@@ -34,8 +45,9 @@ int tcpProtocol()
 
 DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
-    , m_ClientEnded(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , m_ClientChanged(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , m_Refused(options.refusalPauseMs)
+    , m_Room({options.waitingPerAddress, options.waitingClients, options.stringWaitMs})
 {}
 
 DaemonRun::~DaemonRun()
@@ -45,8 +57,8 @@ DaemonRun::~DaemonRun()
         m_Thread.join();
     if (m_Listener >= 0)
         close(m_Listener);
-    if (m_ClientEnded >= 0)
-        close(m_ClientEnded);
+    if (m_ClientChanged >= 0)
+        close(m_ClientChanged);
 }
 
 void DaemonRun::fatal(const std::string& text, int socketError)
@@ -74,7 +86,7 @@ bool DaemonRun::listen()
         return false;
     }
     m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, tcpProtocol());
-    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientEnded < 0) {
+    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientChanged < 0) {
         fatal("Cannot allocate socket for the rshd daemon.", errno);
         return false;
     }
@@ -123,20 +135,27 @@ void DaemonRun::daemonThread()
 {
     while (!m_Context.stop.requested()) {
         joinClients(false);
-        const bool accepting = int(m_Clients.size()) < m_Context.options.maxClients;
-        pollfd waits[3] = {{m_Context.stop.descriptor(), POLLIN, 0},
-                           {m_ClientEnded, POLLIN, 0},
-                           {accepting ? m_Listener : -1, POLLIN, 0}};
-        const int ready = poll(waits, 3, m_Refused.nextTimeoutMs());
+        if (!startWaiting())
+            break;
+        // Accepting goes on while the threads are taken, so that the
+        // waiting room, not the order of the listening queue, decides who
+        // gets the next one.
+        std::vector<pollfd> waits = {
+            {m_Context.stop.descriptor(), POLLIN, 0}, {m_ClientChanged, POLLIN, 0}, {m_Listener, POLLIN, 0}};
+        m_Room.addWaits(waits);
+        const int ready = poll(waits.data(), waits.size(), soonerMs(m_Refused.nextTimeoutMs(), m_Room.nextTimeoutMs()));
+        m_Room.noteSpoken(waits);
         m_Refused.closeExpired();
+        for (const int number : m_Room.closeSilent())
+            m_Context.log.error(number, "Cannot receive client data.", ETIMEDOUT);
         if (ready <= 0) {
             if (ready < 0 && errno != EINTR)
                 m_Context.stop.waitFor(exhaustedPauseMs);
             continue;
         }
         if (waits[1].revents) {
-            std::uint64_t ended = 0;
-            [[maybe_unused]] const ssize_t count = read(m_ClientEnded, &ended, sizeof ended);
+            std::uint64_t changes = 0;
+            [[maybe_unused]] const ssize_t count = read(m_ClientChanged, &changes, sizeof changes);
         }
         if (waits[2].revents && !m_Context.stop.requested() && !acceptClient())
             break;
@@ -145,6 +164,7 @@ void DaemonRun::daemonThread()
     // Nobody waits in the queue of a daemon that has ended.
     close(m_Listener);
     m_Listener = -1;
+    m_Room.closeAll();
     joinClients(true);
 }
 
@@ -168,24 +188,67 @@ bool DaemonRun::acceptClient()
         m_Refused.refuse(descriptor);
         return true;
     }
-    auto client = std::make_unique<Client>();
-    try {
-        client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), descriptor, number);
-    } catch (const std::system_error& failure) {
-        close(descriptor);
-        fatal("Cannot start client thread...", failure.code().value());
-        return false;
+    if (!m_Room.admit(descriptor, peer.sin_addr.s_addr, number)) {
+        m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host "
+                            + peerNames::dottedAddress(peer) + " are waiting: refused...\n");
+        m_Refused.refuse(descriptor);
     }
-    m_Clients.push_back(std::move(client));
+    return true;
+}
+
+int DaemonRun::rankOf(in_addr_t address) const
+{
+    int threads = 0;
+    int unnamed = 0;
+    for (const auto& client : m_Clients) {
+        if (client->address != address || client->finished)
+            continue;
+        ++threads;
+        if (!client->named)
+            ++unnamed;
+    }
+    const RshOptions& options = m_Context.options;
+    if (threads >= options.clientsPerAddress || unnamed >= options.unnamedPerAddress)
+        return -1;
+    return threads;
+}
+
+bool DaemonRun::startWaiting()
+{
+    while (int(m_Clients.size()) < m_Context.options.maxClients) {
+        const std::optional<WaitingRoom::Connection> next =
+            m_Room.takeNext([this](in_addr_t address) { return rankOf(address); });
+        if (!next)
+            return true;
+        auto client = std::make_unique<Client>();
+        client->address = next->address;
+        try {
+            client->thread =
+                std::thread(&DaemonRun::serveClient, this, std::ref(*client), next->descriptor, next->number);
+        } catch (const std::system_error& failure) {
+            close(next->descriptor);
+            fatal("Cannot start client thread...", failure.code().value());
+            return false;
+        }
+        m_Clients.push_back(std::move(client));
+    }
     return true;
 }
 
 void DaemonRun::serveClient(Client& client, int descriptor, int number)
 {
-    RshSession(m_Context, descriptor, number).serve();
+    RshSession(m_Context, descriptor, number, [this, &client] {
+        client.named = true;
+        clientChanged();
+    }).serve();
     client.finished = true;
+    clientChanged();
+}
+
+void DaemonRun::clientChanged()
+{
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(m_ClientEnded, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = write(m_ClientChanged, &one, sizeof one);
 }
 
 void DaemonRun::joinClients(bool all)

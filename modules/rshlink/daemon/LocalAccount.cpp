@@ -1,36 +1,19 @@
 #include "modules/rshlink/daemon/LocalAccount.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
-#include <sys/fsuid.h>
-#include <sys/syscall.h>
+#include <shadow.h>
 #include <unistd.h>
 
 namespace {
 constexpr int mostGroups = 65536;
-
-// The system calls themselves, which change the calling thread alone; the C
-// library's wrappers of setgroups would change every thread of the process.
-bool setThreadGroups(const std::vector<gid_t>& groups)
-{
-    return syscall(SYS_setgroups, groups.size(), groups.data()) == 0;
-}
-
-// setfsuid and setfsgid return the previous value whatever happens: a second
-// call tells whether the first took.
-bool setThreadFileUser(uid_t uid)
-{
-    setfsuid(uid);
-    return uid_t(setfsuid(uid)) == uid;
-}
-
-bool setThreadFileGroup(gid_t gid)
-{
-    setfsgid(gid);
-    return gid_t(setfsgid(gid)) == gid;
-}
+constexpr long secondsPerDay = 24 * 60 * 60;
+// A shadow field left empty.
+constexpr long unset = -1;
 } // namespace
 
 std::optional<LocalAccount> LocalAccount::find(const std::string& name)
@@ -89,26 +72,19 @@ bool LocalAccount::hasLoginShell() const
     return listed;
 }
 
-FileAccessAs::FileAccessAs(const LocalAccount& account)
+bool LocalAccount::hasExpired() const
 {
-    if (account.isProcessUser())
-        return;
-    const int count = getgroups(0, nullptr);
-    m_Groups.resize(std::size_t(std::max(count, 0)));
-    if (count < 0 || getgroups(count, m_Groups.data()) != count) {
-        m_Valid = false;
-        return;
-    }
-    m_Switched = true;
-    // Groups and group first: the user switch takes the right to change them.
-    m_Valid = setThreadGroups(account.groups) && setThreadFileGroup(account.gid) && setThreadFileUser(account.uid);
-}
-
-FileAccessAs::~FileAccessAs()
-{
-    if (!m_Switched)
-        return;
-    setThreadFileUser(geteuid());
-    setThreadFileGroup(getegid());
-    setThreadGroups(m_Groups);
+    spwd entry;
+    spwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const int failure = getspnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (!found)
+        return failure != 0 && failure != ENOENT && !isProcessUser();
+    // Days since 1970, as the shadow file counts them.
+    const long today = long(std::time(nullptr) / secondsPerDay);
+    if (entry.sp_expire != unset && today >= entry.sp_expire)
+        return true;
+    // A password changed on day 0 is one to change at the next login, not an old one.
+    return entry.sp_lstchg > 0 && entry.sp_max != unset && entry.sp_inact != unset
+           && today - entry.sp_lstchg > entry.sp_max + entry.sp_inact;
 }

@@ -1,8 +1,6 @@
 #pragma once
-// The workstation account a client's request names, as its command runs:
-// the shell command is started as that user, and a remote copy reads and
-// writes files with that user's rights (the client thread's file-system
-// identity switched while it runs, the rest of the process untouched).
+// The workstation account a client's request names: its command and its
+// remote copy run as that user (see AccountStart).
 
 #include <optional>
 #include <string>
@@ -27,24 +25,10 @@ struct LocalAccount
     // The account is one to log in to: its shell is one of the system's
     // login shells (/etc/shells), and not one that refuses logins.
     bool hasLoginShell() const;
-};
-
-// Switches the calling thread's file-system identity (user, group and
-// groups) to the account for the scope; nothing when the process is that
-// user already. Other threads keep theirs.
-class FileAccessAs
-{
-public:
-    explicit FileAccessAs(const LocalAccount& account);
-    ~FileAccessAs();
-    FileAccessAs(const FileAccessAs&) = delete;
-    FileAccessAs& operator=(const FileAccessAs&) = delete;
-
-    // False when the identity could not be switched.
-    bool isValid() const { return m_Valid; }
-
-private:
-    bool m_Switched = false;
-    bool m_Valid = true;
-    std::vector<gid_t> m_Groups;
+    // The system's account check would turn it away as expired: the expiry
+    // date of its shadow entry has come, or its password expired longer ago
+    // than the shadow entry lets it stay usable. A locked password is no
+    // expiry. Without a shadow entry it has none; an entry that cannot be
+    // read counts as expired unless the account is the process's own.
+    bool hasExpired() const;
 };

@@ -1,15 +1,17 @@
 #pragma once
-// Asks the workstation user whether to trust a host and user, one question
-// at a time, and one client address at a time (the name shown may be any
-// the address's owner gives it): while a question of an address is open or
-// waits its turn, the same pair waits for its answer and takes it without a
-// question of its own (a pair accepted meanwhile is trusted, one refused
-// meanwhile is refused), and anything else from that address is refused at
-// once. An address the user refused is refused without a question for a
-// while after, whatever it names. Few clients wait in the gate at once, so
-// that clients nobody trusts yet never hold the threads trusted ones need;
-// beyond them clients are refused at once. Every wait ends at the stop with
-// No.
+// Asks the workstation user whether to trust a host and user as one local
+// account, one question at a time, and one client address at a time (the
+// name shown may be any the address's owner gives it): while a question of
+// an address is open or waits its turn, the same pair for the same account
+// waits for its answer and takes it without a question of its own (a pair
+// accepted meanwhile is trusted, one refused meanwhile is refused), and
+// anything else from that address is refused at once. After the user
+// refused an address, its network (its /24, or all of loopback) is refused
+// without a question for a while, whatever it names, so that a peer with
+// many addresses does not raise a box for each of them. Few clients wait in
+// the gate at once, so that clients nobody trusts yet never hold the threads
+// trusted ones need; beyond them clients are refused at once. Every wait
+// ends at the stop with No.
 
 #include <chrono>
 #include <condition_variable>
@@ -21,10 +23,13 @@
 #include <vector>
 
 class TrustList;
+struct LocalAccount;
 
 // Puts the question to the user and waits for the answer: true for Yes. It
-// returns false when the stop comes first.
-using Prompt = std::function<bool(const std::string& host, const std::string& user, std::stop_token stop)>;
+// returns false when the stop comes first. The account is the local one the
+// client asked to act as, which a Yes grants the pair.
+using Prompt = std::function<bool(const std::string& host, const std::string& user, const std::string& account,
+                                  std::stop_token stop)>;
 
 class PromptGate
 {
@@ -36,11 +41,13 @@ public:
 
     enum class Answer { Trusted, Accepted, AcceptedNotSaved, Refused };
 
-    // Trusted when the list trusts the pair by the time it is this caller's
-    // turn; else the user's answer, the accepted pair added to the list and
-    // its file (AcceptedNotSaved when the file could not be written). The
-    // address is the client's as dotted text; the host, the name asked about.
-    Answer ask(const std::string& address, const std::string& host, const std::string& user, std::stop_token stop);
+    // Trusted when the list trusts the pair as the account by the time it is
+    // this caller's turn; else the user's answer, the accepted pair added to
+    // the list and its file for that account (AcceptedNotSaved when the file
+    // could not be written). The address is the client's as dotted text; the
+    // host, the name asked about.
+    Answer ask(const std::string& address, const std::string& host, const std::string& user,
+               const LocalAccount& account, std::stop_token stop);
     // Callers waiting for their turn or for another's answer.
     int waiting() const;
 
@@ -54,10 +61,11 @@ private:
         std::string address;
         std::string host;
         std::string user;
+        std::string account;
     };
     struct Refusal
     {
-        std::string address;
+        std::string network;
         Clock::time_point until;
     };
 
@@ -66,12 +74,12 @@ private:
     bool refusedRecently(const std::string& address);
     // Waits for the pair's question that is already pending; the answer it got.
     Answer awaitAnswer(std::unique_lock<std::mutex>& lock, std::uint64_t id, const std::string& host,
-                       const std::string& user, std::stop_token stop);
+                       const std::string& user, const LocalAccount& account, std::stop_token stop);
     // Asks in turn; called with the pair's question pending.
-    Answer askInTurn(std::unique_lock<std::mutex>& lock, const std::string& host, const std::string& user,
-                     std::stop_token stop);
+    Answer askInTurn(std::unique_lock<std::mutex>& lock, const std::string& address, const std::string& host,
+                     const std::string& user, const LocalAccount& account, std::stop_token stop);
     void finish(std::uint64_t id);
-    Answer askUser(const std::string& host, const std::string& user, std::stop_token stop);
+    Answer askUser(const std::string& host, const std::string& user, const LocalAccount& account, std::stop_token stop);
 
     TrustList& m_Trust;
     Prompt m_Prompt;

@@ -13,17 +13,29 @@ struct RshOptions
     // The client's program directory: the trust file is ".rhosts" in the etc
     // directory beside it.
     std::string clientDirectory;
+    // The program that serves a request as the local account (see
+    // RequestProcess), "rshlink-serve" beside the module.
+    std::string serveProgram;
     // 0 takes the port of the service "cmd" over "tcp".
     int port = 0;
     // Without one, clients that the trust file does not trust are refused.
     Prompt prompt;
     ErrorLog::Sink errors;
-    // Clients served at once; further connections wait to be accepted.
+    // Clients served at once, and at once from one address; of those of one
+    // address, how many may still be sending their four strings.
     int maxClients = 32;
+    int clientsPerAddress = 8;
+    int unnamedPerAddress = 4;
+    // Connections from reserved ports that may wait for their thread, from
+    // one address and from all.
+    int waitingPerAddress = 16;
+    int waitingClients = 256;
     // The pause after a refusal before the connection ends.
     int refusalPauseMs = 1000;
     // How long a client may take to send its four strings (and to take its
-    // error channel's connection): a silent one holds a thread no longer.
+    // error channel's connection) once it has its thread, and how long one
+    // may wait for its thread without a byte: a silent one holds a thread,
+    // or a place in the waiting room, no longer.
     int stringWaitMs = 10000;
     // How long a client that has been let in may leave the daemon waiting
     // without a byte, for a line or content of a copy, or to take its

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/RshContext.h"
 #include "modules/rshlink/daemon/ShellCommand.h"
 #include "modules/rshlink/net/ErrorChannel.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
-#include "modules/rshlink/rcp/RcpSink.h"
-#include "modules/rshlink/rcp/RcpSource.h"
 
 namespace {
 const std::string shutdownCommand = "rshShutdown";
@@ -29,20 +24,12 @@ int portNumber(const std::string& text)
     return port <= 65535 ? port : 0;
 }
 
-// Where the account's relative paths start, as another user's shell starts:
-// its home when it may enter it, else "/". Asked with the account's rights.
-std::string startDirectory(const LocalAccount& account)
-{
-    struct stat status;
-    const bool enterable = !account.home.empty() && stat(account.home.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
-                           && faccessat(AT_FDCWD, account.home.c_str(), X_OK, AT_EACCESS) == 0;
-    return enterable ? account.home : "/";
-}
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number)
+RshSession::RshSession(RshContext& context, int descriptor, int number, std::function<void()> named)
     : m_Context(context)
     , m_Number(number)
+    , m_Named(std::move(named))
     , m_Connection(descriptor, context.stop)
 {
     socklen_t length = sizeof m_Peer;
@@ -75,6 +62,8 @@ void RshSession::serve()
         || !readField(m_Command, "Cannot receive remote command."))
         return;
     m_Connection.clearDeadline();
+    if (m_Named)
+        m_Named();
     if (!checkClient()) {
         refuse();
         return;
@@ -146,10 +135,7 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    // No answer to a question lets a client in as root: only the file's pairs.
-    const bool asRoot = m_Account->uid == 0;
-    const auto pairs = asRoot ? TrustList::Pairs::FromFile : TrustList::Pairs::All;
-    if (m_Context.trust.trusts(address, m_RemoteUser, pairs))
+    if (m_Context.trust.trusts(address, m_RemoteUser, *m_Account))
         return true;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
@@ -157,9 +143,10 @@ bool RshSession::checkClient()
         denied(address);
         return false;
     }
-    if (!asRoot)
+    // No answer to a question lets a client in as root: only the file's pairs.
+    if (m_Account->uid != 0)
         return isTrusted(address, host);
-    if (m_Context.trust.trusts(host, m_RemoteUser, pairs))
+    if (m_Context.trust.trusts(host, m_RemoteUser, *m_Account))
         return true;
     m_Context.log.write("[" + std::to_string(m_Number)
                         + "] Commands as root only for pairs of the trust file: access denied to host " + host
@@ -186,12 +173,17 @@ bool RshSession::findAccount(const std::string& address)
                             + "...\n");
         return false;
     }
+    if (m_Account->hasExpired()) {
+        m_Context.log.write("[" + std::to_string(m_Number) + "] The account of local user " + m_LocalUser
+                            + " has expired...\n");
+        return false;
+    }
     return true;
 }
 
 bool RshSession::isTrusted(const std::string& address, const std::string& host)
 {
-    switch (m_Context.gate.ask(address, host, m_RemoteUser, m_Context.stop.token())) {
+    switch (m_Context.gate.ask(address, host, m_RemoteUser, *m_Account, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
         return true;
@@ -232,15 +224,15 @@ void RshSession::runCommand()
         return;
     }
     const std::string text = m_Command.substr(mark);
-    if (const std::optional<RcpRequest> request = RcpRequest::parse(text))
-        rcpCommand(*request, mark > 0);
+    if (RcpRequest::parse(text))
+        rcpCommand(text, mark > 0);
     else
         runShell(text);
 }
 
 void RshSession::runShell(const std::string& command)
 {
-    ShellCommand shell(m_Context.stop, *m_Account);
+    ShellCommand shell(m_Context.stop, *m_Account, m_Context.options.serveProgram, reportHandler());
     PeerSocket& errors = m_Channel ? *m_Channel : m_Connection;
     if (shell.run(command, m_Connection, errors) == ShellCommand::Result::NotStarted)
         error("Cannot run the command.", shell.startError());
@@ -248,23 +240,22 @@ void RshSession::runShell(const std::string& command)
         error("Error sending results.", m_Connection.lastError());
 }
 
-void RshSession::rcpCommand(const RcpRequest& request, bool prefixed)
+void RshSession::rcpCommand(const std::string& text, bool prefixed)
 {
-    // The copy reads and writes with the local user's rights.
-    const FileAccessAs access(*m_Account);
-    if (!access.isValid()) {
-        error("Cannot act as local user " + m_LocalUser + ".", errno);
+    // The copy is the account's own process: it reads and writes with that
+    // account's rights alone, and none of the client's.
+    const RshOptions& options = m_Context.options;
+    RequestProcess copy(options.serveProgram, *m_Account,
+                        {"copy", prefixed ? "1" : "0", std::to_string(options.refusalPauseMs),
+                         std::to_string(options.idleWaitMs), text});
+    if (!copy.start(m_Connection.descriptor(), -1, -1)) {
+        error("Cannot act as local user " + m_LocalUser + ".", copy.startError());
         return;
     }
-    const RcpContext context{m_Connection,
-                             m_Context.log,
-                             m_Context.stop,
-                             m_Number,
-                             prefixed,
-                             m_Context.options.refusalPauseMs,
-                             startDirectory(*m_Account)};
-    if (request.sink)
-        RcpSink(context).rcpSink(request.path, request.directoryRequired || request.recursive);
-    else
-        RcpSource(context).rcpSource(request.path, request.recursive);
+    copy.waitForEnd(m_Context.stop, m_Connection.descriptor(), reportHandler());
+}
+
+RequestProcess::ReportHandler RshSession::reportHandler() const
+{
+    return [this](const std::string& text, int socketError) { error(text, socketError); };
 }

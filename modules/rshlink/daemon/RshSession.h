@@ -3,17 +3,20 @@
 // strings (error channel port, remote user, local user, command) within the
 // string wait, the error channel, the check of host and user with the
 // prompt, and then the command as the local user: "rshShutdown", a remote
-// copy, or a shell command. The daemon has checked the client's source port.
+// copy, or a shell command, each of the last two in a process of the
+// account's own (see RequestProcess). The daemon has checked the client's
+// source port.
 
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
 
 #include "modules/rshlink/daemon/LocalAccount.h"
+#include "modules/rshlink/daemon/RequestProcess.h"
 #include "modules/rshlink/net/PeerSocket.h"
 
-struct RcpRequest;
 struct RshContext;
 
 class RshSession
@@ -22,7 +25,8 @@ public:
     // Protocol strings are at most this long, without their NUL.
     static constexpr std::size_t longestString = 4095;
 
-    RshSession(RshContext& context, int descriptor, int number);
+    // Named is called once the four strings have come.
+    RshSession(RshContext& context, int descriptor, int number, std::function<void()> named);
     ~RshSession();
     RshSession(const RshSession&) = delete;
     RshSession& operator=(const RshSession&) = delete;
@@ -40,11 +44,15 @@ private:
     void refuse();
     void runCommand();
     void runShell(const std::string& command);
-    void rcpCommand(const RcpRequest& request, bool prefixed);
+    // The text is the command from "rcp -" on.
+    void rcpCommand(const std::string& text, bool prefixed);
+    // Passes what the request's process reports to the error output.
+    RequestProcess::ReportHandler reportHandler() const;
     void error(const std::string& text, int socketError = 0) const;
 
     RshContext& m_Context;
     int m_Number;
+    std::function<void()> m_Named;
     PeerSocket m_Connection;
     std::unique_ptr<PeerSocket> m_Channel;
     sockaddr_in m_Peer{};

@@ -9,9 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "modules/rshlink/daemon/LocalAccount.h"
 #include "modules/rshlink/net/ErrorLog.h"
 
 namespace {
+// What begins a line that the workstation user's Yes wrote.
+const std::string acceptedMark = "#accepted";
+
 bool isSeparator(char c)
 {
     return c == ' ' || c == '\t';
@@ -105,6 +109,25 @@ bool TrustList::parseLine(const std::string& line, TrustEntry& entry)
     return true;
 }
 
+bool TrustList::parseAccepted(const std::string& line, TrustEntry& entry)
+{
+    std::vector<std::string> fields;
+    for (std::size_t begin = 0; begin < line.size() && !isLineEnd(line[begin]);) {
+        if (isSeparator(line[begin])) {
+            ++begin;
+            continue;
+        }
+        const std::size_t end = fieldEnd(line, begin);
+        fields.push_back(line.substr(begin, end - begin));
+        begin = end;
+    }
+    // Anything else is no line of ours, and grants nothing.
+    if (fields.size() != 4 || fields[0] != acceptedMark)
+        return false;
+    entry = {fields[1], fields[2], fields[3]};
+    return true;
+}
+
 void TrustList::load()
 {
     std::vector<TrustEntry> entries;
@@ -116,8 +139,9 @@ void TrustList::load()
         ssize_t length;
         while ((length = getline(&line, &capacity, file)) >= 0) {
             const std::size_t content = std::size_t(length) - (line[length - 1] == '\n' ? 1 : 0);
+            const std::string text(line, content);
             TrustEntry entry;
-            if (content <= longestLine && parseLine(std::string(line, content), entry))
+            if (content <= longestLine && (parseLine(text, entry) || parseAccepted(text, entry)))
                 entries.push_back(std::move(entry));
         }
         std::free(line);
@@ -128,26 +152,28 @@ void TrustList::load()
     m_Entries = std::move(entries);
 }
 
-bool TrustList::trusts(const std::string& host, const std::string& user, Pairs pairs) const
+bool TrustList::trusts(const std::string& host, const std::string& user, const LocalAccount& account) const
 {
     const std::lock_guard lock(m_Mutex);
-    const auto counted = [pairs](const TrustEntry& entry) { return pairs == Pairs::All || !entry.accepted; };
-    const auto head = std::find_if(m_Entries.rbegin(), m_Entries.rend(), counted);
+    const auto byHand = [](const TrustEntry& entry) { return !entry.account; };
+    // Accepted pairs never change what the administrator's lines mean.
+    const auto head = std::find_if(m_Entries.rbegin(), m_Entries.rend(), byHand);
     if (head != m_Entries.rend() && sameText(head->host, "+"))
         return true;
     return std::any_of(m_Entries.begin(), m_Entries.end(), [&](const TrustEntry& entry) {
-        return counted(entry) && sameText(entry.host, host) && sameText(entry.user, user);
+        const bool forAccount = byHand(entry) || (entry.account == account.name && account.uid != 0);
+        return forAccount && sameText(entry.host, host) && sameText(entry.user, user);
     });
 }
 
-bool TrustList::add(const std::string& host, const std::string& user)
+bool TrustList::add(const std::string& host, const std::string& user, const std::string& account)
 {
     const std::lock_guard lock(m_Mutex);
-    m_Entries.push_back({host, user, true});
+    m_Entries.push_back({host, user, account});
     const int file = openSafely(O_WRONLY | O_APPEND | O_CREAT);
     if (file < 0)
         return false;
-    const bool written = writeAll(file, "\n" + host + " " + user);
+    const bool written = writeAll(file, "\n" + acceptedMark + " " + host + " " + user + " " + account);
     return close(file) == 0 && written;
 }
 

@@ -7,7 +7,15 @@
 // ending at a blank, tab or line end; lines that are empty or begin with
 // "#", a blank or a tab are skipped, and a line with only a host gives an
 // empty user. A line longer than the reader takes is skipped whole, never
-// split into two. When the last line's host is "+", every client is trusted.
+// split into two. When the last such line's host is "+", every client is
+// trusted. These lines are the administrator's: each trusts its pair for
+// every local account, root included.
+//
+// A pair the workstation user accepted is appended as a line of its own,
+// "#accepted", the host, the user and the local account the question named.
+// It trusts the pair for that account alone, and never for an account with
+// the superuser's id. Being a comment to every reader of the plain format,
+// it cannot let anyone in as another account, however the file is read.
 //
 // The file is believed, and written, only when it is a regular file (not a
 // link) owned by the process's user or root that neither group nor others
@@ -15,17 +23,20 @@
 // the error output says why, once.
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ErrorLog;
+struct LocalAccount;
 
 struct TrustEntry
 {
     std::string host;
     std::string user;
-    // Accepted by the workstation user during this run, not read from the file.
-    bool accepted = false;
+    // The one local account an accepted pair may act as; none on a line
+    // written by hand.
+    std::optional<std::string> account;
 };
 
 class TrustList
@@ -37,23 +48,22 @@ public:
     TrustList(std::string path, const ErrorLog& log);
 
     const std::string& path() const { return m_Path; }
-    // Which pairs a check counts: all, or only those read from the file (as
-    // for commands run as root, which no question may grant).
-    enum class Pairs { All, FromFile };
 
     // Replaces the list by the file's pairs; a missing file gives none.
     void load();
-    // Host and user compare without regard to case.
-    bool trusts(const std::string& host, const std::string& user, Pairs pairs = Pairs::All) const;
-    // Puts the pair at the head and appends its line to the file; false
-    // when the file could not be written (the pair is trusted all the same
-    // until the run ends).
-    bool add(const std::string& host, const std::string& user);
+    // Whether the pair may act as the local account. Host and user compare
+    // without regard to case, the account's name exactly.
+    bool trusts(const std::string& host, const std::string& user, const LocalAccount& account) const;
+    // Puts the pair, accepted for the account, at the head and appends its
+    // line to the file; false when the file could not be written (the pair
+    // is trusted all the same until the run ends).
+    bool add(const std::string& host, const std::string& user, const std::string& account);
     // Head first.
     std::vector<TrustEntry> entries() const;
 
 private:
     static bool parseLine(const std::string& line, TrustEntry& entry);
+    static bool parseAccepted(const std::string& line, TrustEntry& entry);
     // The descriptor opened with the flags when the file may be used; else
     // -1 (errno ENOENT for a file that does not exist), the reason written.
     int openSafely(int flags);

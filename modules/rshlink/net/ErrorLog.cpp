@@ -1,9 +1,13 @@
 #include "modules/rshlink/net/ErrorLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,41 +41,54 @@ constexpr ErrorText errorTexts[] = {
     {ECONNREFUSED, "The connection attempt was refused.\n"},
 };
 
-// A reader of the error output that has gone (a log pipe that ended) would
-// end the whole client with SIGPIPE: the signal is held back on this thread
-// for the write, the one the write raised taken away, and the line dropped.
+// Writes the text with one write that never waits: the reader of the
+// process's error output may have stopped reading (a log pipe that is full)
+// or gone. A pipe or terminal is written through a description of its own
+// that does not wait, so that the process's own stays as it is; a socket is
+// sent to without waiting; a file is written as it is. What does not fit at
+// once is dropped.
 void writeToErrorOutput(const std::string& text)
 {
+    struct stat status;
+    if (fstat(STDERR_FILENO, &status) != 0)
+        return;
+    if (S_ISSOCK(status.st_mode)) {
+        [[maybe_unused]] const ssize_t sent =
+            send(STDERR_FILENO, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return;
+    }
+    int output = STDERR_FILENO;
+    if (!S_ISREG(status.st_mode)) {
+        // A pipe without a reader cannot be opened so: nothing to write to.
+        output = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (output < 0)
+            return;
+    }
+    // A reader that has gone would end the whole client with SIGPIPE: the
+    // signal is held back on this thread for the write, the one the write
+    // raised taken away.
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     sigset_t previousMask;
-    if (pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask) != 0)
-        return;
-    // One that waited already is not this write's to take.
-    sigset_t pending;
-    sigemptyset(&pending);
-    const bool waitedBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool broken = false;
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            broken = written < 0 && errno == EPIPE;
-            break;
+    if (pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask) == 0) {
+        // One that waited already is not this write's to take.
+        sigset_t pending;
+        sigemptyset(&pending);
+        const bool waitedBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        ssize_t written;
+        do
+            written = ::write(output, text.data(), text.size());
+        while (written < 0 && errno == EINTR);
+        if (written < 0 && errno == EPIPE && !waitedBefore) {
+            const timespec noWait = {};
+            while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
         }
-        data += written;
-        left -= std::size_t(written);
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     }
-    if (broken && !waitedBefore) {
-        const timespec noWait = {};
-        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (output != STDERR_FILENO)
+        close(output);
 }
 } // namespace
 
@@ -92,10 +109,25 @@ void ErrorLog::error(int connection, const std::string& text, int socketError) c
 {
     const std::string number = "[" + std::to_string(connection) + "]";
     // One write, so that the lines of two threads do not interleave.
-    m_Sink("*** " + number + " ERROR: " + text + "\n" + number + " Winsock error: " + socketErrorText(socketError));
+    write("*** " + number + " ERROR: " + text + "\n" + number + " Winsock error: " + socketErrorText(socketError));
 }
 
 void ErrorLog::write(const std::string& text) const
 {
-    m_Sink(text);
+    const std::lock_guard lock(m_Mutex);
+    const Clock::time_point now = Clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_Counted).count();
+    m_Allowance = std::min<double>(burstLines, m_Allowance + seconds * linesPerSecond);
+    m_Counted = now;
+    if (m_Allowance < 1) {
+        ++m_LeftOut;
+        return;
+    }
+    m_Allowance -= 1;
+    // Under the lock, so that the count comes before the line it precedes.
+    if (m_LeftOut > 0)
+        m_Sink("*** " + std::to_string(m_LeftOut) + " more error lines were left out.\n" + text);
+    else
+        m_Sink(text);
+    m_LeftOut = 0;
 }

@@ -2,8 +2,16 @@
 // Where the daemon reports its errors: by default the process's error
 // output, as "*** [n] ERROR: text" followed by "[n] Winsock error: " and the
 // text of the socket error, n being the connection count.
+//
+// Peers decide how often the daemon has something to report, so the lines
+// are rationed: a burst of them goes out at once, then a few a second, and
+// the next line written after a pause tells how many were left out. The
+// process's error output is never waited for: a line its reader cannot take
+// at once is dropped.
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class ErrorLog
@@ -11,8 +19,11 @@ class ErrorLog
 public:
     using Sink = std::function<void(const std::string& text)>;
 
-    // A null sink writes to the process's error output; a line it cannot
-    // take, its reader gone, is dropped without a SIGPIPE.
+    // Lines written at once, and lines a second on average after them.
+    static constexpr int burstLines = 50;
+    static constexpr int linesPerSecond = 5;
+
+    // A null sink writes to the process's error output.
     explicit ErrorLog(Sink sink = {});
 
     // The error and the socket error (an errno value, 0 for none).
@@ -25,5 +36,12 @@ public:
     static std::string socketErrorText(int socketError);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     Sink m_Sink;
+    mutable std::mutex m_Mutex;
+    // Lines that may go out now, and when that was last counted.
+    mutable double m_Allowance = burstLines;
+    mutable Clock::time_point m_Counted = Clock::now();
+    mutable long m_LeftOut = 0;
 };

@@ -57,10 +57,10 @@ PeerSocket::Status PeerSocket::wait(short events)
     return m_Stop.requested() ? Status::Stopped : Status::Ok;
 }
 
-PeerSocket::Status PeerSocket::receive(char* buffer, std::size_t size, std::size_t& received)
+PeerSocket::Status PeerSocket::receive(char* buffer, std::size_t size, std::size_t& received, int flags)
 {
     for (;;) {
-        const ssize_t count = recv(m_Descriptor, buffer, size, 0);
+        const ssize_t count = recv(m_Descriptor, buffer, size, flags);
         if (count > 0) {
             received = std::size_t(count);
             return Status::Ok;
@@ -78,11 +78,20 @@ PeerSocket::Status PeerSocket::receive(char* buffer, std::size_t size, std::size
     }
 }
 
-PeerSocket::Status PeerSocket::fill()
+PeerSocket::Status PeerSocket::fill(bool toString)
 {
     m_Begin = 0;
     m_End = 0;
-    return receive(m_Buffer.data(), m_Buffer.size(), m_End);
+    if (!toString)
+        return receive(m_Buffer.data(), m_Buffer.size(), m_End);
+    // A string is taken up to its NUL and no further: what follows belongs
+    // to whoever reads the connection next, the process of a remote copy.
+    std::size_t seen = 0;
+    if (const Status status = receive(m_Buffer.data(), m_Buffer.size(), seen, MSG_PEEK); status != Status::Ok)
+        return status;
+    const auto* nul = static_cast<const char*>(std::memchr(m_Buffer.data(), '\0', seen));
+    const std::size_t wanted = nul ? std::size_t(nul - m_Buffer.data()) + 1 : seen;
+    return receive(m_Buffer.data(), wanted, m_End);
 }
 
 PeerSocket::Status PeerSocket::readUntil(std::string& text, std::size_t limit, bool lineEnds)
@@ -90,7 +99,7 @@ PeerSocket::Status PeerSocket::readUntil(std::string& text, std::size_t limit, b
     text.clear();
     for (;;) {
         if (m_Begin == m_End) {
-            if (const Status status = fill(); status != Status::Ok)
+            if (const Status status = fill(!lineEnds); status != Status::Ok)
                 return status;
         }
         const char* begin = m_Buffer.data() + m_Begin;

@@ -29,7 +29,8 @@ public:
     int lastError() const { return m_Error; }
 
     // A string up to its NUL, which is not kept; TooLong when more than
-    // `limit` bytes come before it.
+    // `limit` bytes come before it. Nothing after the NUL is taken from the
+    // socket.
     Status readString(std::string& text, std::size_t limit);
     // A line up to and with its line feed or NUL; TooLong when it would be
     // longer than `limit` bytes.
@@ -53,10 +54,11 @@ public:
 
 private:
     Status readUntil(std::string& text, std::size_t limit, bool lineEnds);
-    // At least one byte of what the peer sent, waiting for it.
-    Status receive(char* buffer, std::size_t size, std::size_t& received);
-    // Receives into the buffer.
-    Status fill();
+    // At least one byte of what the peer sent, waiting for it; the flags
+    // are recv's.
+    Status receive(char* buffer, std::size_t size, std::size_t& received, int flags = 0);
+    // Receives into the buffer, for a string up to its NUL only.
+    Status fill(bool toString);
     // Waits for the events, the stop or the deadline.
     Status wait(short events);
 

@@ -2,46 +2,40 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "modules/rshlink/net/OwnedDescriptor.h"
 #include "modules/rshlink/net/PeerSocket.h"
 #include "modules/rshlink/rcp/RcpEntry.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
 #include "modules/rshlink/rcp/ReceivedFile.h"
 
 namespace {
-bool isDirectory(const std::string& path)
+// The directory part and the last component of a target, trailing "/"s
+// aside: "/" itself is the "." of "/".
+std::pair<std::string, std::string> splitTarget(std::string path)
 {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string parentOf(const std::string& path)
-{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path == "/")
+        return {"/", "."};
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+        return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The rights of the user the copy runs as, never the process's real user's.
-bool mayAccess(const std::string& path, int mode)
+// The account may enter the directory of that name and add entries to it.
+bool mayFill(int parent, const std::string& name)
 {
-    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+    return faccessat(parent, name.c_str(), W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Where a link given as the target leads: the named file is replaced, not the link.
-std::string resolved(const std::string& path)
+int openDirectory(int parent, const char* name)
 {
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string target = real;
-    std::free(real);
-    return target;
+    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 } // namespace
 
@@ -77,30 +71,40 @@ bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
         return false;
     }
     m_Target = targets.empty() ? targetText : targets.front();
-    m_TargetIsDirectory = !targets.empty() && isDirectory(m_Target);
+    // Links on the way are followed with the account's own rights; the last
+    // component never is: a link there, whoever planted it, is refused as a
+    // received name is.
+    const auto [parentPath, name] = splitTarget(m_Target);
+    OwnedDescriptor parent(targets.empty() ? -1 : open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status = {};
+    const bool exists = parent.isValid() && fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    m_TargetIsDirectory = exists && S_ISDIR(status.st_mode);
     if (directoryRequired && !m_TargetIsDirectory) {
         reply(withPath("rcp:  %s: Not a directory\n", m_Target));
         return false;
     }
-    const bool exists = !targets.empty() && mayAccess(m_Target, F_OK);
-    if (!exists && (targets.empty() || !isDirectory(parentOf(m_Target)))) {
+    if (!parent.isValid()) {
         reply(withPath("rcp: %s: No such file or directory\n", m_Target));
         return false;
     }
-    if (exists && !mayAccess(m_Target, m_TargetIsDirectory ? W_OK | X_OK : W_OK)) {
+    if (exists && !(m_TargetIsDirectory ? mayFill(parent.get(), name) : ReceivedFile::mayReplace(parent.get(), name))) {
         reply(withPath("rcp: %s: Permission Denied\n", m_Target));
         return false;
     }
-    return openTarget();
+    return openTarget(std::move(parent), name);
 }
 
-bool RcpSink::openTarget()
+bool RcpSink::openTarget(OwnedDescriptor parent, const std::string& name)
 {
-    const std::string file = m_TargetIsDirectory ? std::string() : resolved(m_Target);
-    const std::string directory = m_TargetIsDirectory ? m_Target : parentOf(file);
-    m_TargetName = file.substr(file.rfind('/') + 1);
-    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0 || !descend(descriptor)) {
+    int directory = parent.release();
+    if (m_TargetIsDirectory) {
+        const int inner = openDirectory(directory, name.c_str());
+        close(directory);
+        directory = inner;
+    } else {
+        m_TargetName = name;
+    }
+    if (directory < 0 || !descend(directory)) {
         reply(withPath("rcp: %s: No such file or directory\n", m_Target));
         return false;
     }
@@ -236,29 +240,33 @@ bool RcpSink::enterDirectory(const std::string& line)
     }
     const int parent = m_Directory;
     const char* name = entry.name.c_str();
-    struct stat status;
-    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (const int failure = errno; failure != ENOENT) {
-            directoryFailure(entry.name, failure);
-            return false;
-        }
+    // Never through a link: one in its place is refused, whenever it was put there.
+    int directory = openDirectory(parent, name);
+    if (directory < 0 && errno == ENOENT) {
         // The owner may always fill it; others get no more than sent.
         if (mkdirat(parent, name, (entry.permissions & 0777) | S_IRWXU) != 0) {
             reply(withPath("rcp: %s: Directory creation failed\n", entry.name));
             return false;
         }
-    } else if (S_ISLNK(status.st_mode)) {
-        directoryFailure(entry.name, ELOOP);
-        return false;
-    } else if (!S_ISDIR(status.st_mode)) {
-        reply(withPath("rcp: %s: No such file or directory\n", entry.name));
-        return false;
-    } else if (faccessat(parent, name, W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-        directoryFailure(entry.name, errno);
+        directory = openDirectory(parent, name);
+    }
+    if (directory < 0) {
+        const int failure = errno;
+        struct stat status;
+        const bool link = fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+        if (failure == ENOTDIR && !link)
+            reply(withPath("rcp: %s: No such file or directory\n", entry.name));
+        else
+            directoryFailure(entry.name, link ? ELOOP : failure);
         return false;
     }
-    const int directory = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directory < 0 || !descend(directory)) {
+    if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const int failure = errno;
+        close(directory);
+        directoryFailure(entry.name, failure);
+        return false;
+    }
+    if (!descend(directory)) {
         directoryFailure(entry.name, errno);
         return false;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The receiving side of a remote copy (rcp -t): files and directories from
-// the remote rcp written below the target. Every name the peer sends is one
-// component, opened below the open directory it belongs to without following
-// links; a name that is a link, or no regular file where a file goes, is
-// refused. An "E" never leads above the target, and the process's working
+// the remote rcp written below the target. The target's last component and
+// every name the peer sends (one component) are opened below the open
+// directory they belong to without following links; a name that is a link,
+// or no regular file where a file goes, is refused, and so is a file the
+// account may not write. An "E" never leads above the target, and the process's working
 // directory never changes.
 
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/rshlink/net/OwnedDescriptor.h"
 #include "modules/rshlink/rcp/RcpTransfer.h"
 
 class ReceivedFile;
@@ -29,8 +31,9 @@ public:
 
 private:
     bool prepare(const std::string& targetText, bool directoryRequired);
-    // Opens the directory the target is, or the one a file target lies in.
-    bool openTarget();
+    // Opens the directory the target is (the entry of that name in the
+    // parent), or keeps the parent a file target lies in.
+    bool openTarget(OwnedDescriptor parent, const std::string& name);
     // Handles one control line; false when the transfer ends.
     bool handle(const std::string& line);
     bool readEntry(const std::string& line, RcpEntry& entry);

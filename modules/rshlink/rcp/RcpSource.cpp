@@ -6,29 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "modules/rshlink/net/OwnedDescriptor.h"
 #include "modules/rshlink/net/PeerSocket.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
-
-namespace {
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor)
-        : m_Descriptor(descriptor)
-    {}
-    ~FileDescriptor()
-    {
-        if (m_Descriptor >= 0)
-            close(m_Descriptor);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_Descriptor; }
-
-private:
-    int m_Descriptor;
-};
-} // namespace
 
 RcpSource::RcpSource(const RcpContext& context)
     : RcpTransfer(context)
@@ -125,7 +105,7 @@ bool RcpSource::sendDirectory(const std::string& path)
 bool RcpSource::sendFile(const std::string& path)
 {
     // Never waiting on what turned into something else than a regular file.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status;
     if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reply(withPath("rcp: %s: Cannot open file\n", path));

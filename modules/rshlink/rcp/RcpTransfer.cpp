@@ -1,6 +1,5 @@
 #include "modules/rshlink/rcp/RcpTransfer.h"
 
-#include "modules/rshlink/net/ErrorLog.h"
 #include "modules/rshlink/net/PeerSocket.h"
 #include "modules/rshlink/net/StopSignal.h"
 
@@ -50,7 +49,7 @@ bool RcpTransfer::readAck(const char* failure)
 
 void RcpTransfer::error(const std::string& text, int socketError) const
 {
-    m_Context.log.error(m_Context.connectionNumber, text, socketError);
+    m_Context.report(text, socketError);
 }
 
 void RcpTransfer::error(const std::string& text) const

@@ -2,18 +2,19 @@
 // What the two sides of a remote copy share: the client's connection, the
 // error reply that ends a transfer, acknowledgements and the error output.
 
+#include <functional>
 #include <string>
 
-class ErrorLog;
 class PeerSocket;
 class StopSignal;
 
 struct RcpContext
 {
     PeerSocket& connection;
-    const ErrorLog& log;
     const StopSignal& stop;
-    int connectionNumber = 0;
+    // Where the transfer's errors go, with the socket error (an errno
+    // value, 0 for none).
+    std::function<void(const std::string& text, int socketError)> report;
     // Other text stood before "rcp -" in the command.
     bool prefixed = false;
     // The pause after an error reply before the transfer ends.

@@ -42,11 +42,18 @@ bool ReceivedFile::open(int directory, const std::string& name, mode_t permissio
         errno = S_ISDIR(existing.st_mode) ? EISDIR : S_ISLNK(existing.st_mode) ? ELOOP : EINVAL;
         return false;
     }
+    if (!mayReplace(directory, name))
+        return false;
     m_Replaces = true;
     m_Mode = existing.st_mode & 0777;
     m_Owner = existing.st_uid;
     m_Group = existing.st_gid;
     return createTemporary(0600);
+}
+
+bool ReceivedFile::mayReplace(int directory, const std::string& name)
+{
+    return faccessat(directory, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool ReceivedFile::createTemporary(mode_t mode)

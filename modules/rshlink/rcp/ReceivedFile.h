@@ -2,7 +2,9 @@
 // A file that rcp receives: written beside its target and renamed over it
 // once whole, so that a cut transfer leaves the old file as it was. The name
 // is one entry of an open directory and is never followed: a link, a FIFO,
-// a device or a directory there is refused, and nothing waits on it. A new
+// a device or a directory there is refused, and nothing waits on it. A file
+// the account may not write is not replaced, though the rename that puts
+// the new one in place needs only the directory's permission. A new
 // file gets no more permissions than the source sent, under the process's
 // file-creation mask; a replaced one keeps its mode and owner.
 
@@ -25,6 +27,10 @@ public:
     bool write(const char* data, std::size_t size);
     // Puts the file in place; false with errno set when that failed.
     bool commit();
+
+    // The account may write the existing entry of that name in the
+    // directory (a link's own permission counts, not its target's).
+    static bool mayReplace(int directory, const std::string& name);
 
 private:
     bool createTemporary(mode_t mode);

@@ -14,6 +14,7 @@ DaemonFixture::DaemonFixture(int port, const std::function<void(RshOptions&)>& a
     RshOptions options;
     options.clientDirectory = clientDirectory().toStdString();
     options.port = std::max(m_Port, 0);
+    options.serveProgram = KESTREL_RSHLINK_SERVE;
     options.prompt = m_Prompt.function();
     options.errors = [this](const std::string& text) {
         const std::lock_guard lock(m_Mutex);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <mutex>
 
@@ -21,18 +22,21 @@ public:
     void answer(bool yes);
     // Questions asked so far, as host and user.
     QList<QPair<QString, QString>> asked() const;
+    // The local accounts they named, in the same order.
+    QStringList accounts() const;
     int open() const;
     int mostOpenAtOnce() const;
     // Questions that ended because the daemon stopped.
     int withdrawn() const;
 
 private:
-    bool ask(const std::string& host, const std::string& user, std::stop_token stop);
+    bool ask(const std::string& host, const std::string& user, const std::string& account, std::stop_token stop);
 
     mutable std::mutex m_Mutex;
     std::condition_variable_any m_Changed;
     QList<bool> m_Answers;
     QList<QPair<QString, QString>> m_Asked;
+    QStringList m_Accounts;
     int m_Open = 0;
     int m_MostOpen = 0;
     int m_Withdrawn = 0;

@@ -525,7 +525,8 @@ void TestRcpProtocol::sourceReadsOpeningAckFirst()
     // The remote side refuses the file: its content never follows.
     QVERIFY(peer.send("\1rcp: refused: Permission denied\n"));
     QCOMPARE(peer.readToEnd(), QByteArray());
-    QVERIFY(m_Fixture->errors().contains(QStringLiteral("ERROR: Remote system Failed.")));
+    // The copy's process reports it as it ends.
+    QTRY_VERIFY(m_Fixture->errors().contains(QStringLiteral("ERROR: Remote system Failed.")));
 }
 
 void TestRcpProtocol::sourceRefusals_data()

@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
@@ -57,6 +60,10 @@ private Q_SLOTS:
     void rcpRelativeToHome();
     void rcpKeepsPrivateMode();
     void rcpSkipsLineFeedName();
+    void rcpTargetLinkNotFollowed_data();
+    void rcpTargetLinkNotFollowed();
+    void rshRestrictedShell();
+    void rcpExpandsTheAccountsEnvironment();
 
 private:
     void sizes();
@@ -70,6 +77,7 @@ void TestRshClients::initTestCase()
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());
+    QVERIFY(loginAccount::ensure(loginAccount::restrictedName, loginAccount::restrictedShell));
 }
 
 void TestRshClients::init()
@@ -143,7 +151,8 @@ void TestRshClients::unknownClientAsked()
     if (yes && asked) {
         QCOMPARE(run.output, QByteArray("hi\n"));
         const QByteArray shown = m_Fixture->prompt().asked().first().first.toLatin1();
-        QCOMPARE(m_Fixture->trustFileContent(), "127.0.0.1 alice\n\n" + shown + " root");
+        QCOMPARE(m_Fixture->trustFileContent(),
+                 "127.0.0.1 alice\n\n#accepted " + shown + " root " + localUser.toLatin1());
     } else {
         QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());
@@ -351,6 +360,88 @@ void TestRshClients::rcpSkipsLineFeedName()
     QVERIFY(run.exitCode != 0);
     // The other files arrive as they are, and nothing of the name's own making.
     QCOMPARE(listing(work(QStringLiteral("local"))), (QStringList{"tree/", "tree/b=" + QByteArray("bee").toHex()}));
+}
+
+void TestRshClients::rcpTargetLinkNotFollowed_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("file target") << QStringList{QStringLiteral("a")} << "report.txt"
+                                 << QByteArray("report.txt :Cannot open file\n");
+    // Two sources need a directory: rcp asks for one with -d.
+    QTest::newRow("folder target") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << "outdir"
+                                   << QByteArray("outdir: Not a directory\n");
+}
+
+void TestRshClients::rcpTargetLinkNotFollowed()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, error);
+    QVERIFY(m_Fixture->start());
+    // Another user planted links to root's files in a folder anyone may write.
+    const QString sticky = work(QStringLiteral("sticky"));
+    const QString victims = work(QStringLiteral("victims"));
+    QVERIFY(QDir().mkpath(sticky));
+    QVERIFY(QDir().mkpath(victims + QStringLiteral("/confdir")));
+    QCOMPARE(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
+    for (const auto& [name, victim] : {std::pair{"report.txt", "passwd"}, std::pair{"outdir", "confdir"}}) {
+        const QString link = sticky + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(QFile::link(victims + QLatin1Char('/') + QLatin1String(victim), link));
+        QCOMPARE(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    }
+    QStringList arguments;
+    for (const QString& source : sources) {
+        writeAll(work(QStringLiteral("local/") + source), "sent");
+        arguments.append(work(QStringLiteral("local/") + source));
+    }
+    arguments.append(remote(sticky + QLatin1Char('/') + target));
+    const ClientRun run = rshClients::run(QStringLiteral("rcp"), arguments);
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.errors.contains(error), run.errors.constData());
+    QCOMPARE(readAll(victims + QStringLiteral("/passwd")), QByteArray("root:x:0:0"));
+    QVERIFY(QDir(victims + QStringLiteral("/confdir")).isEmpty());
+    QVERIFY(QFileInfo(sticky + QLatin1Char('/') + target).isSymLink());
+}
+
+void TestRshClients::rshRestrictedShell()
+{
+    QVERIFY(m_Fixture->start());
+    // Anyone may write there, but not through a restricted shell.
+    QCOMPARE(chmod(QFile::encodeName(m_Fixture->rootPath()).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(work(QStringLiteral("target"))).constData(), 0777), 0);
+    const QString redirected = work(QStringLiteral("target/redirected"));
+    const ClientRun run =
+        rshClients::run(QStringLiteral("rsh"),
+                        {QStringLiteral("-n"), QStringLiteral("-l"), QString::fromLatin1(loginAccount::restrictedName),
+                         host, QStringLiteral("cd / && pwd; echo written > %1; echo done").arg(redirected)});
+    QCOMPARE(run.output, QByteArray("done\n"));
+    QVERIFY2(run.errors.contains("cd: restricted"), run.errors.constData());
+    QVERIFY2(run.errors.contains("restricted: cannot redirect output"), run.errors.constData());
+    QVERIFY(!QFile::exists(redirected));
+}
+
+void TestRshClients::rcpExpandsTheAccountsEnvironment()
+{
+    QVERIFY(m_Fixture->start());
+    // The client's environment holds a secret; the account's file is named as the account.
+    qputenv("RSHTEST_SECRET", "secret-value");
+    const auto unset = qScopeGuard([] { qunsetenv("RSHTEST_SECRET"); });
+    QCOMPARE(chmod(QFile::encodeName(m_Fixture->rootPath()).constData(), 0755), 0);
+    const QString account = QString::fromLatin1(loginAccount::name);
+    writeAll(work(QStringLiteral("target/") + account), "the account's");
+    const QString asAccount = account + QLatin1Char('@') + host + QLatin1Char(':');
+    ClientRun run = rshClients::run(QStringLiteral("rcp"),
+                                    {asAccount + work(QStringLiteral("target/%USER%")), work(QStringLiteral("local"))});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(readAll(work(QStringLiteral("local/") + account)), QByteArray("the account's"));
+    run = rshClients::run(QStringLiteral("rcp"),
+                          {asAccount + QStringLiteral("/%RSHTEST_SECRET%"), work(QStringLiteral("local"))});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.errors.contains("/%RSHTEST_SECRET%: No such file or directory"), run.errors.constData());
+    QVERIFY2(!run.errors.contains("secret-value"), run.errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRshClients)

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -21,6 +23,7 @@
 
 #include "modules/rshlink/daemon/TrustList.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
+#include "tests/modules/rshlink/ErrorOutputCapture.h"
 #include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/modules/rshlink/UnprivilegedScope.h"
@@ -32,6 +35,9 @@ const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
 // A user other than root with a login shell.
 const QByteArray otherUser(loginAccount::name);
+
+// How long a trusted client may wait for its answer on a busy machine.
+constexpr int promptMs = 5000;
 
 bool processGone(pid_t process)
 {
@@ -77,6 +83,9 @@ private Q_SLOTS:
     void requestedLocalUser_data();
     void requestedLocalUser();
     void rootOnlyFromTrustFile();
+    void yesGrantsOnlyTheAccountAsked();
+    void accountStates_data();
+    void accountStates();
     void commandInheritsNothing_data();
     void commandInheritsNothing();
     void copiesAsLocalUser();
@@ -91,12 +100,20 @@ private Q_SLOTS:
     void leavingClientEndsCommand_data();
     void leavingClientEndsCommand();
     void manyClientsAtOnce();
+    void crowdKeepsNoTrustedClientOut_data();
+    void crowdKeepsNoTrustedClientOut();
+    void errorOutputBounded();
+    void stalledErrorOutput_data();
+    void stalledErrorOutput();
     void notRootCannotStart();
     void portInUseCannotStart();
 
 private:
     // Connects from a reserved port and sends the four strings.
     bool request(RshPeer& peer, const QList<QByteArray>& strings);
+    // How long a command of alice, whom the trust file names, took to be
+    // answered; -1 when it was not.
+    qint64 trustedAnswerMs();
     DaemonFixture& fixture() { return *m_Fixture; }
 
     std::unique_ptr<DaemonFixture> m_Fixture;
@@ -118,6 +135,15 @@ void TestRshDaemon::cleanup()
 bool TestRshDaemon::request(RshPeer& peer, const QList<QByteArray>& strings)
 {
     return peer.connect(fixture().port()) && peer.sendStrings(strings);
+}
+
+qint64 TestRshDaemon::trustedAnswerMs()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RshPeer peer;
+    const bool served = request(peer, {"", "alice", "root", "echo hi"}) && peer.readToEnd() == granted + "hi\n";
+    return served ? elapsed.elapsed() : -1;
 }
 
 void TestRshDaemon::trustedCommandRuns()
@@ -333,8 +359,9 @@ void TestRshDaemon::acceptedPairAppended()
     const QString host = asked.first().first;
     QVERIFY2(host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"), qPrintable(host));
     QCOMPARE(asked.first().second, QString::fromLatin1(longest));
-    QCOMPARE(fixture().trustFileContent(),
-             QByteArrayLiteral("# trusted\n") + trustedAlice + "\n" + host.toLatin1() + " " + longest);
+    QCOMPARE(fixture().prompt().accounts(), QStringList{QString::fromLatin1(otherUser)});
+    QCOMPARE(fixture().trustFileContent(), QByteArrayLiteral("# trusted\n") + trustedAlice + "\n#accepted "
+                                               + host.toLatin1() + " " + longest + " " + otherUser);
     // Trusted from now on, the newest pair first.
     RshPeer again;
     QVERIFY(request(again, {"", longest, otherUser, "echo again"}));
@@ -585,6 +612,75 @@ void TestRshDaemon::rootOnlyFromTrustFile()
     QCOMPARE(trusted.readToEnd(), granted + "root\n");
 }
 
+void TestRshDaemon::yesGrantsOnlyTheAccountAsked()
+{
+    QVERIFY(loginAccount::ensure(loginAccount::secondName));
+    const QByteArray secondUser(loginAccount::secondName);
+    fixture().writeTrustFile("127.0.0.1 root\n");
+    QVERIFY(fixture().start());
+    fixture().prompt().answer(true);
+    RshPeer accepted;
+    QVERIFY(request(accepted, {"", "mallory", otherUser, "id -un"}));
+    QCOMPARE(accepted.readToEnd(), granted + otherUser + "\n");
+    QCOMPARE(fixture().prompt().accounts(), QStringList{QString::fromLatin1(otherUser)});
+    // The run that accepted the pair, and the next, which reads the file.
+    for (int run = 0; run < 2; ++run) {
+        RshPeer same;
+        QVERIFY(request(same, {"", "mallory", otherUser, "id -un"}));
+        QCOMPARE(same.readToEnd(), granted + otherUser + "\n");
+        // Another account is a question of its own, here answered No.
+        fixture().prompt().answer(false);
+        RshPeer second;
+        QVERIFY(request(second, {"", "mallory", secondUser, "id -un"}));
+        QCOMPARE(second.readToEnd(), refused);
+        QCOMPARE(fixture().prompt().accounts().size(), 2 + run);
+        QCOMPARE(fixture().prompt().accounts().last(), QString::fromLatin1(secondUser));
+        // Root is not even asked about.
+        RshPeer root;
+        QVERIFY(request(root, {"", "mallory", "root", "id -un"}));
+        QCOMPARE(root.readToEnd(), refused);
+        QCOMPARE(fixture().prompt().accounts().size(), 2 + run);
+        fixture().daemon().stop();
+        QVERIFY(fixture().start());
+    }
+    const QString host = fixture().prompt().asked().first().first;
+    QCOMPARE(fixture().trustFileContent(), "127.0.0.1 root\n\n#accepted " + host.toLatin1() + " mallory " + otherUser);
+}
+
+void TestRshDaemon::accountStates_data()
+{
+    // Run on the account, which is the first argument.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("expired") << "chage -E 0 \"$1\"" << false;
+    QTest::newRow("expiring later") << "chage -E 2099-12-31 \"$1\"" << true;
+    QTest::newRow("password long inactive") << "chage -d 2000-01-01 -M 10 -I 10 \"$1\"" << false;
+    // Locking the password is not locking the account: logins without a
+    // password go on, as the system's own account check lets them.
+    QTest::newRow("password locked") << "usermod -p '$6$salt$hash' \"$1\" && usermod -L \"$1\"" << true;
+}
+
+void TestRshDaemon::accountStates()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, served);
+    constexpr char account[] = "kestrelrshstate";
+    loginAccount::remove(account);
+    QVERIFY(loginAccount::ensure(account));
+    const auto remove = qScopeGuard([&account] { loginAccount::remove(account); });
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), change, QStringLiteral("sh"), QString::fromLatin1(account)}),
+             0);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", account, "id -un"}));
+    QCOMPARE(peer.readToEnd(), served ? granted + account + "\n" : refused);
+    QCOMPARE(
+        fixture().errors().contains(QStringLiteral("] The account of local user %1 has expired...\n").arg(account)),
+        !served);
+}
+
 void TestRshDaemon::commandInheritsNothing_data()
 {
     QTest::addColumn<QByteArray>("localUser");
@@ -619,7 +715,10 @@ void TestRshDaemon::commandInheritsNothing()
     QCOMPARE(lines.size(), 6);
     // A session of its own without a terminal: the command cannot reach the
     // terminal the client was started from.
-    QCOMPARE(lines[1], lines[0] + " 0");
+    const QList<QByteArray> session = lines[1].split(' ');
+    QCOMPARE(session.size(), 2);
+    QVERIFY(session[0].toInt() != getsid(0));
+    QCOMPARE(session[1], QByteArray("0"));
     QCOMPARE(lines[2], QByteArray("0 1 2 "));
     if (localUser == otherUser) {
         QCOMPARE(lines[3], QByteArray::number(loginAccount::gid()));
@@ -919,6 +1018,162 @@ void TestRshDaemon::manyClientsAtOnce()
     RshPeer peer;
     QVERIFY(request(peer, {"", "alice", "root", "echo still here"}));
     QCOMPARE(peer.readToEnd(), granted + "still here\n");
+}
+
+void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
+{
+    // What each of the crowd's connections sends, from how many addresses,
+    // the trusted client's own among them or not.
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<bool>("withOwn");
+    QTest::addColumn<int>("perAddress");
+    // Connections that may wait for a thread at once, 0 for the default.
+    QTest::addColumn<int>("room");
+    QTest::newRow("silent") << QByteArray() << 10 << true << 30 << 0;
+    QTest::newRow("silent, filling the room") << QByteArray() << 10 << false << 30 << 64;
+    // Each of these takes a thread.
+    QTest::newRow("a byte, then silent") << QByteArray("5") << 5 << false << 40 << 0;
+    QTest::newRow("long commands") << QByteArray("\0alice\0root\0sleep 600\0", 22) << 3 << false << 20 << 0;
+}
+
+void TestRshDaemon::crowdKeepsNoTrustedClientOut()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(int, addresses);
+    QFETCH(bool, withOwn);
+    QFETCH(int, perAddress);
+    QFETCH(int, room);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [room](RshOptions& options) {
+        // Connections that may wait for their strings longer than the test.
+        options.stringWaitMs = 600000;
+        if (room > 0)
+            options.waitingClients = room;
+    });
+    // A crowd from reserved ports of a few addresses besides the trusted
+    // client's, more than the daemon has threads.
+    QByteArray trusted = trustedAlice;
+    std::vector<quint32> crowdAddresses;
+    for (int index = withOwn ? 0 : 1; int(crowdAddresses.size()) < addresses; ++index) {
+        crowdAddresses.push_back(INADDR_LOOPBACK + quint32(index));
+        trusted += "127.0.0." + QByteArray::number(index + 1) + " alice\n";
+    }
+    fixture().writeTrustFile(trusted);
+    QVERIFY(fixture().start());
+    const int port = fixture().port();
+    const auto join = [port, &said](std::deque<std::unique_ptr<RshPeer>>& crowd, quint32 address) {
+        auto peer = std::make_unique<RshPeer>();
+        peer->setSourceAddress(address);
+        const bool joined = peer->connect(port) && (said.isEmpty() || peer->send(said));
+        crowd.push_back(std::move(peer));
+        return joined;
+    };
+    std::deque<std::unique_ptr<RshPeer>> crowd;
+    const auto leave = qScopeGuard([&crowd] {
+        for (auto& peer : crowd)
+            peer->reset();
+    });
+    for (int index = 0; index < perAddress; ++index) {
+        for (const quint32 address : crowdAddresses)
+            QVERIFY(join(crowd, address));
+    }
+    // And one of them that leaves and comes back all the time.
+    std::atomic<bool> done = false;
+    std::thread returning([&] {
+        std::deque<std::unique_ptr<RshPeer>> own;
+        for (int round = 0; !done; ++round) {
+            join(own, crowdAddresses[std::size_t(round) % crowdAddresses.size()]);
+            if (own.size() > 20) {
+                own.front()->reset();
+                own.pop_front();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (auto& peer : own)
+            peer->reset();
+    });
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        returning.join();
+    });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 answerMs = trustedAnswerMs();
+        QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
+    }
+}
+
+void TestRshDaemon::errorOutputBounded()
+{
+    // The process's own error output, a file here.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.errors = {}; });
+    ErrorOutputCapture capture;
+    QVERIFY(fixture().start());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Each refused with a line on the error output.
+    constexpr int refusals = 3000;
+    for (int index = 0; index < refusals; ++index) {
+        RshPeer peer;
+        QVERIFY(peer.connect(fixture().port(), false));
+        peer.reset();
+    }
+    // Accepted after all of them.
+    RshPeer last;
+    QVERIFY(last.connect(fixture().port(), false));
+    QCOMPARE(last.readToEnd(), refused);
+    const qint64 seconds = elapsed.elapsed() / 1000 + 1;
+    const QByteArray written = capture.written();
+    // A burst, then a few lines a second, each well below 100 bytes.
+    const qint64 bound = 100 * (ErrorLog::burstLines + ErrorLog::linesPerSecond * seconds);
+    QVERIFY2(written.size() <= bound, qPrintable(QStringLiteral("%1 bytes in %2 s").arg(written.size()).arg(seconds)));
+    QVERIFY(written.contains("Client port outside the 512-1023 range!\n"));
+}
+
+void TestRshDaemon::stalledErrorOutput_data()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("pipe") << false;
+    QTest::newRow("socket") << true;
+}
+
+void TestRshDaemon::stalledErrorOutput()
+{
+    QFETCH(bool, socket);
+    // The process's error output, full, its reader reading no more.
+    int ends[2];
+    QCOMPARE(socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : pipe2(ends, O_CLOEXEC), 0);
+    int writing = socket ? ends[0] : ends[1];
+    const int reading = socket ? ends[1] : ends[0];
+    if (!socket) {
+        fcntl(writing, F_SETPIPE_SZ, 4096);
+        QCOMPARE(fcntl(writing, F_SETFL, O_NONBLOCK), 0);
+    }
+    const QByteArray filling(4096, 'x');
+    while (socket ? ::send(writing, filling.constData(), filling.size(), MSG_DONTWAIT) > 0
+                  : ::write(writing, filling.constData(), filling.size()) > 0) {
+    }
+    // As the process's own would wait.
+    QCOMPARE(fcntl(writing, F_SETFL, 0), 0);
+    const int saved = dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    QCOMPARE(dup2(writing, STDERR_FILENO), STDERR_FILENO);
+    // The reader goes at the end, which ends a write that waits for it.
+    const auto restore = qScopeGuard([&] {
+        dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        ::close(reading);
+        ::close(writing);
+    });
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.errors = {}; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    for (int index = 0; index < 5; ++index) {
+        RshPeer stranger;
+        QVERIFY(stranger.connect(fixture().port(), false));
+        QCOMPARE(stranger.readToEnd(), refused);
+    }
+    const qint64 answerMs = trustedAnswerMs();
+    QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
 }
 
 void TestRshDaemon::notRootCannotStart()

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void shutdownCommand();
     void notRoot();
     void questionOnGuiThread();
+    void yesGrantsOnlyTheAccountAsked();
     void stopWithQuestionOpen();
     void shutdownWithQuestionOpen();
     void unloadWithQuestionOpen();
@@ -58,7 +59,8 @@ private Q_SLOTS:
 
 private:
     QString call(const QString& name, const QList<CallParameter>& parameters = {}, int returnCount = 1);
-    bool ask(RshPeer& peer, const QByteArray& user, const QByteArray& command);
+    bool ask(RshPeer& peer, const QByteArray& user, const QByteArray& command,
+             const QByteArray& account = loginAccount::name);
 
     QTemporaryDir m_Home;
     ClientHarness* m_Client = nullptr;
@@ -106,9 +108,9 @@ QString TestRshlinkModule::call(const QString& name, const QList<CallParameter>&
     return m_Peer->call({module, name, parameters, returnCount, false});
 }
 
-bool TestRshlinkModule::ask(RshPeer& peer, const QByteArray& user, const QByteArray& command)
+bool TestRshlinkModule::ask(RshPeer& peer, const QByteArray& user, const QByteArray& command, const QByteArray& account)
 {
-    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, loginAccount::name, command});
+    return peer.connect(RshPeer::rshPort()) && peer.sendStrings({"", user, account, command});
 }
 
 void TestRshlinkModule::frontCalls()
@@ -195,18 +197,55 @@ void TestRshlinkModule::questionOnGuiThread()
     QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
     const QString text = box->text();
     QVERIFY2(text.startsWith(QStringLiteral("Unauthorized rsh access.\nDo you want to trust access from host '"))
-                 && text.endsWith(QStringLiteral("' and user 'carol'?")),
+                 && text.endsWith(QStringLiteral("' and user 'carol'?\nA Yes lets them run commands and copy "
+                                                 "files as the local user '%1' only.")
+                                      .arg(QString::fromLatin1(loginAccount::name))),
              qPrintable(text));
     const QString host = text.section(QLatin1Char('\''), 1, 1);
     box->button(QMessageBox::Yes)->click();
     QCOMPARE(accepted.readToEnd(), granted + "hi\n");
-    QCOMPARE(readAll(programTrustFile()), "127.0.0.1 alice\n\n" + host.toLatin1() + " carol");
+    QCOMPARE(readAll(programTrustFile()),
+             "127.0.0.1 alice\n\n#accepted " + host.toLatin1() + " carol " + QByteArray(loginAccount::name));
 
     RshPeer denied;
     QVERIFY(ask(denied, "dave", "echo hi"));
     QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
     promptBox()->button(QMessageBox::No)->click();
     QCOMPARE(denied.readToEnd(), refused);
+}
+
+void TestRshlinkModule::yesGrantsOnlyTheAccountAsked()
+{
+    QVERIFY(loginAccount::ensure(loginAccount::secondName));
+    const QByteArray first(loginAccount::name);
+    const QByteArray second(loginAccount::secondName);
+    writeAll(programTrustFile(), "127.0.0.1 root\n");
+    QCOMPARE(call(QStringLiteral("start")), returned(1));
+    RshPeer accepted;
+    QVERIFY(ask(accepted, "mallory", "id -un"));
+    QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
+    promptBox()->button(QMessageBox::Yes)->click();
+    QCOMPARE(accepted.readToEnd(), granted + first + "\n");
+    // The run that accepted the pair, and the next one that the front calls
+    // start, which reads the file.
+    for (int run = 0; run < 2; ++run) {
+        RshPeer same;
+        QVERIFY(ask(same, "mallory", "id -un"));
+        QCOMPARE(same.readToEnd(), granted + first + "\n");
+        RshPeer other;
+        QVERIFY(ask(other, "mallory", "id -un", second));
+        QTRY_VERIFY_WITH_TIMEOUT(promptBox(), RshPeer::timeoutMs);
+        QVERIFY2(promptBox()->text().endsWith("'" + QString::fromLatin1(second) + "' only."),
+                 qPrintable(promptBox()->text()));
+        promptBox()->button(QMessageBox::No)->click();
+        QCOMPARE(other.readToEnd(), refused);
+        RshPeer root;
+        QVERIFY(ask(root, "mallory", "id -un", "root"));
+        QCOMPARE(root.readToEnd(), refused);
+        QVERIFY(!promptBox());
+        QCOMPARE(call(QStringLiteral("stop")), returned(1));
+        QCOMPARE(call(QStringLiteral("start")), returned(1));
+    }
 }
 
 void TestRshlinkModule::stopWithQuestionOpen()

@@ -96,7 +96,7 @@ void TestRshPromptX11::keyAnswers()
         QCOMPARE(output, QByteArray("hi\n"));
         QVERIFY2(readAll(programTrustFile()).startsWith("127.0.0.1 alice\n\n"),
                  readAll(programTrustFile()).constData());
-        QVERIFY(readAll(programTrustFile()).endsWith(" root"));
+        QVERIFY(readAll(programTrustFile()).endsWith(" root " + QByteArray(loginAccount::name)));
     } else {
         QCOMPARE(output, QByteArray());
         QVERIFY2(errors.contains("Permission Denied"), errors.constData());

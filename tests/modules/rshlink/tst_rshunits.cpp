@@ -3,6 +3,7 @@
 // control lines and paths may say.
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -13,11 +14,13 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "modules/rshlink/daemon/LocalAccount.h"
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/daemon/TrustList.h"
@@ -25,6 +28,7 @@
 #include "modules/rshlink/rcp/RcpEntry.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
+#include "modules/rshlink/serve/ServeProtocol.h"
 #include "tests/modules/rshlink/ScriptedRshPrompt.h"
 #include "tests/support/FileContents.h"
 
@@ -38,6 +42,17 @@ Pairs pairsOf(const TrustList& list)
         pairs.append({QString::fromStdString(entry.host), QString::fromStdString(entry.user)});
     return pairs;
 }
+
+LocalAccount accountOf(const std::string& name, uid_t uid)
+{
+    LocalAccount account;
+    account.name = name;
+    account.uid = uid;
+    return account;
+}
+
+// The local account the gate's clients ask for.
+const LocalAccount someone = accountOf("someone", 1000);
 
 // Threads that ask the gate; a test that ends early stops and joins them.
 struct Askers
@@ -68,11 +83,12 @@ std::string addressOf(std::string host)
     return host;
 }
 
-std::optional<PromptGate::Answer> answerAtOnce(PromptGate& gate, const std::string& host, const std::string& user)
+std::optional<PromptGate::Answer> answerAtOnce(PromptGate& gate, const std::string& host, const std::string& user,
+                                               const LocalAccount& account = someone)
 {
     std::stop_source stop;
-    auto answer =
-        std::async(std::launch::async, [&] { return gate.ask(addressOf(host), host, user, stop.get_token()); });
+    auto answer = std::async(std::launch::async,
+                             [&] { return gate.ask(addressOf(host), host, user, account, stop.get_token()); });
     if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
         return answer.get();
     stop.request_stop();
@@ -96,12 +112,17 @@ private Q_SLOTS:
     void trustFile_data();
     void trustFile();
     void trustMatching();
+    void acceptedPairsForTheirAccount_data();
+    void acceptedPairsForTheirAccount();
     void addedPairsGoToTheFile();
     void gateAsksOneAtATime();
     void gateWaitersTakeTheAnswer_data();
     void gateWaitersTakeTheAnswer();
     void gateOneQuestionPerHost();
     void gateStopAnswersNo();
+    void gateAnswerBindsTheAccount();
+    void gateRefusalCoversTheNetwork_data();
+    void gateRefusalCoversTheNetwork();
     void unsafeTrustFiles_data();
     void unsafeTrustFiles();
     void acceptableNames_data();
@@ -112,6 +133,7 @@ private Q_SLOTS:
     void errorTexts();
     void errorLines();
     void errorOutputWithoutReader();
+    void errorLinesRationed();
     void rcpRequest_data();
     void rcpRequest();
     void rcpEntry_data();
@@ -123,10 +145,13 @@ private Q_SLOTS:
     void expandPath();
     void oneComponent_data();
     void oneComponent();
+    void servingReports_data();
+    void servingReports();
 
 private:
-    // How long a refused host stays refused in the gate tests.
-    static constexpr int quietMs = 100;
+    // How long a refused host stays refused in the gate tests: long enough for
+    // the checks right after a refusal on a busy machine.
+    static constexpr int quietMs = 2000;
 
     QTemporaryDir m_Directory;
     QStringList m_Logged;
@@ -143,6 +168,7 @@ void TestRshUnits::trustFile_data()
     QTest::newRow("skipped lines") << QByteArray("\n# comment\n indented user\n\tindented user\nh u\n")
                                    << Pairs{{"h", "u"}};
     QTest::newRow("host alone") << QByteArray("lonely\n") << Pairs{{"lonely", ""}};
+    QTest::newRow("accepted pair") << QByteArray("h u\n#accepted h2 u2 alice\n") << Pairs{{"h2", "u2"}, {"h", "u"}};
     QTest::newRow("more fields") << QByteArray("h u extra\n") << Pairs{{"h", "u"}};
     QTest::newRow("carriage returns") << QByteArray("h u\r\nh2\r\n") << Pairs{{"h2", ""}, {"h", "u"}};
     QTest::newRow("no line end") << QByteArray("h u") << Pairs{{"h", "u"}};
@@ -171,10 +197,48 @@ void TestRshUnits::trustMatching()
     writeAll(path, "Host.Example Alice\nlonely\n");
     TrustList list(path.toStdString(), m_Log);
     list.load();
-    QVERIFY(list.trusts("host.example", "ALICE"));
-    QVERIFY(!list.trusts("host.example", "bob"));
-    QVERIFY(!list.trusts("other", "alice"));
-    QVERIFY(!list.trusts("lonely", "alice"));
+    QVERIFY(list.trusts("host.example", "ALICE", someone));
+    QVERIFY(!list.trusts("host.example", "bob", someone));
+    QVERIFY(!list.trusts("other", "alice", someone));
+    QVERIFY(!list.trusts("lonely", "alice", someone));
+}
+
+void TestRshUnits::acceptedPairsForTheirAccount_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<uid_t>("uid");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("by hand, an account") << QByteArray("h u\n") << "alice" << uid_t(1000) << true;
+    QTest::newRow("by hand, root") << QByteArray("h u\n") << "root" << uid_t(0) << true;
+    QTest::newRow("accepted, its account") << QByteArray("#accepted H U alice\n") << "alice" << uid_t(1000) << true;
+    QTest::newRow("accepted, tabs") << QByteArray("#accepted\th\t u\talice") << "alice" << uid_t(1000) << true;
+    QTest::newRow("accepted, another account") << QByteArray("#accepted h u alice\n") << "bob" << uid_t(1001) << false;
+    QTest::newRow("accepted, the account's name in another case")
+        << QByteArray("#accepted h u alice\n") << "Alice" << uid_t(1000) << false;
+    QTest::newRow("accepted, root") << QByteArray("#accepted h u root\n") << "root" << uid_t(0) << false;
+    QTest::newRow("accepted, another name of the superuser")
+        << QByteArray("#accepted h u toor\n") << "toor" << uid_t(0) << false;
+    QTest::newRow("accepted, no account") << QByteArray("#accepted h u\n") << "alice" << uid_t(1000) << false;
+    QTest::newRow("accepted, a field more") << QByteArray("#accepted h u alice x\n") << "alice" << uid_t(1000) << false;
+    QTest::newRow("a comment like it") << QByteArray("#acceptedx h u alice\n") << "alice" << uid_t(1000) << false;
+    QTest::newRow("accepted plus") << QByteArray("#accepted + u alice\n") << "alice" << uid_t(1000) << false;
+    // Accepted lines after it do not take the last line's place.
+    QTest::newRow("plus by hand, then accepted")
+        << QByteArray("+\n#accepted x y alice\n") << "root" << uid_t(0) << true;
+}
+
+void TestRshUnits::acceptedPairsForTheirAccount()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, account);
+    QFETCH(uid_t, uid);
+    QFETCH(bool, trusted);
+    const QString path = m_Directory.filePath(QStringLiteral("accepted"));
+    writeAll(path, content);
+    TrustList list(path.toStdString(), m_Log);
+    list.load();
+    QCOMPARE(list.trusts("h", "u", accountOf(account.toStdString(), uid)), trusted);
 }
 
 void TestRshUnits::addedPairsGoToTheFile()
@@ -183,20 +247,26 @@ void TestRshUnits::addedPairsGoToTheFile()
     writeAll(path, "h u");
     TrustList list(path.toStdString(), m_Log);
     list.load();
-    QVERIFY(list.add("h2", "u2"));
-    QCOMPARE(readAll(path), QByteArray("h u\nh2 u2"));
+    QVERIFY(list.add("h2", "u2", "alice"));
+    // A comment to any reader of the plain format.
+    QCOMPARE(readAll(path), QByteArray("h u\n#accepted h2 u2 alice"));
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
-    // Accepted during the run, the pair is no pair of the file yet.
-    QVERIFY(list.trusts("h2", "u2"));
-    QVERIFY(!list.trusts("h2", "u2", TrustList::Pairs::FromFile));
-    QVERIFY(list.trusts("h", "u", TrustList::Pairs::FromFile));
-    list.load();
-    QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
-    QVERIFY(list.trusts("h2", "u2", TrustList::Pairs::FromFile));
+    const LocalAccount alice = accountOf("alice", 1000);
+    const LocalAccount root = accountOf("root", 0);
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(list.trusts("h2", "u2", alice));
+        QVERIFY(!list.trusts("h2", "u2", someone));
+        QVERIFY(!list.trusts("h2", "u2", root));
+        QVERIFY(list.trusts("h", "u", root));
+        // The same from the file, as the next run reads it.
+        list.load();
+        QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
+    }
     // A file that cannot be written: trusted for the run all the same.
     TrustList homeless(m_Directory.filePath(QStringLiteral("missing/dir/trust")).toStdString(), m_Log);
-    QVERIFY(!homeless.add("h", "u"));
-    QVERIFY(homeless.trusts("h", "u"));
+    QVERIFY(!homeless.add("h", "u", "alice"));
+    QVERIFY(homeless.trusts("h", "u", alice));
+    QVERIFY(!homeless.trusts("h", "u", someone));
 }
 
 void TestRshUnits::gateAsksOneAtATime()
@@ -208,7 +278,7 @@ void TestRshUnits::gateAsksOneAtATime()
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u",
+            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u", someone,
                          askers.stop.get_token())
                 == PromptGate::Answer::Accepted)
                 ++accepted;
@@ -243,7 +313,7 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     Askers askers;
     for (int index = 0; index < 3; ++index) {
         askers.threads.emplace_back([&] {
-            if (gate.ask(addressOf("h"), "h", "same", askers.stop.get_token()) != PromptGate::Answer::Refused)
+            if (gate.ask(addressOf("h"), "h", "same", someone, askers.stop.get_token()) != PromptGate::Answer::Refused)
                 ++trusted;
             ++answered;
         });
@@ -263,7 +333,7 @@ void TestRshUnits::gateWaitersTakeTheAnswer()
     QCOMPARE(answerAtOnce(gate, "h", "other"), PromptGate::Answer::Refused);
     QCOMPARE(prompt.asked().size(), 1);
     QTest::qWait(quietMs);
-    askers.threads.emplace_back([&] { gate.ask(addressOf("h"), "h", "other", askers.stop.get_token()); });
+    askers.threads.emplace_back([&] { gate.ask(addressOf("h"), "h", "other", someone, askers.stop.get_token()); });
     QTRY_COMPARE(prompt.asked().size(), 2);
     prompt.answer(false);
     askers.joinAll();
@@ -278,18 +348,20 @@ void TestRshUnits::gateOneQuestionPerHost()
     std::atomic<bool> sameTrusted = false;
     Askers askers;
     askers.threads.emplace_back([&] {
-        firstTrusted = gate.ask(addressOf("h"), "h", "u", askers.stop.get_token()) == PromptGate::Answer::Accepted;
+        firstTrusted =
+            gate.ask(addressOf("h"), "h", "u", someone, askers.stop.get_token()) == PromptGate::Answer::Accepted;
     });
     QTRY_COMPARE(prompt.open(), 1);
     askers.threads.emplace_back([&] {
-        sameTrusted = gate.ask(addressOf("H"), "H", "U", askers.stop.get_token()) == PromptGate::Answer::Trusted;
+        sameTrusted =
+            gate.ask(addressOf("H"), "H", "U", someone, askers.stop.get_token()) == PromptGate::Answer::Trusted;
     });
     QTRY_COMPARE(gate.waiting(), 1);
     // Made-up names of the same host are refused at once, without a box.
     for (int index = 0; index < 40; ++index)
         QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::Refused);
     // Another host still gets its turn.
-    askers.threads.emplace_back([&] { gate.ask(addressOf("other"), "other", "u", askers.stop.get_token()); });
+    askers.threads.emplace_back([&] { gate.ask(addressOf("other"), "other", "u", someone, askers.stop.get_token()); });
     QTRY_COMPARE(gate.waiting(), 2);
     prompt.answer(true);
     QTRY_COMPARE(prompt.asked().size(), 2);
@@ -310,7 +382,7 @@ void TestRshUnits::gateStopAnswersNo()
     Askers askers;
     for (int index = 0; index < 2; ++index) {
         askers.threads.emplace_back([&, index] {
-            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u",
+            if (gate.ask(addressOf("h" + std::to_string(index)), "h" + std::to_string(index), "u", someone,
                          askers.stop.get_token())
                 == PromptGate::Answer::Refused)
                 ++refused;
@@ -322,6 +394,89 @@ void TestRshUnits::gateStopAnswersNo()
     askers.joinAll();
     QCOMPARE(refused.load(), 2);
     QVERIFY(list.entries().empty());
+}
+
+void TestRshUnits::gateAnswerBindsTheAccount()
+{
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-account")).toStdString(), m_Log);
+    ScriptedRshPrompt prompt;
+    PromptGate gate(list, prompt.function(), quietMs);
+    const LocalAccount other = accountOf("other", 1001);
+    std::atomic<PromptGate::Answer> first = PromptGate::Answer::Refused;
+    Askers askers;
+    askers.threads.emplace_back([&] { first = gate.ask(addressOf("h"), "h", "u", someone, askers.stop.get_token()); });
+    QTRY_COMPARE(prompt.open(), 1);
+    // The same pair for another account takes no part in the open question.
+    QCOMPARE(answerAtOnce(gate, "h", "u", other), PromptGate::Answer::Refused);
+    prompt.answer(true);
+    askers.joinAll();
+    QCOMPARE(first.load(), PromptGate::Answer::Accepted);
+    QCOMPARE(prompt.accounts(), QStringList{QStringLiteral("someone")});
+    QCOMPARE(answerAtOnce(gate, "h", "u"), PromptGate::Answer::Trusted);
+    // Another account is a question of its own.
+    std::atomic<PromptGate::Answer> second = PromptGate::Answer::Trusted;
+    askers.threads.emplace_back([&] { second = gate.ask(addressOf("h"), "h", "u", other, askers.stop.get_token()); });
+    QTRY_COMPARE(prompt.asked().size(), 2);
+    QCOMPARE(prompt.accounts(), (QStringList{QStringLiteral("someone"), QStringLiteral("other")}));
+    prompt.answer(false);
+    askers.joinAll();
+    QCOMPARE(second.load(), PromptGate::Answer::Refused);
+}
+
+void TestRshUnits::gateRefusalCoversTheNetwork_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<bool>("asked");
+    for (const bool whileOpen : {false, true}) {
+        const char* when = whileOpen ? "waiting" : "after";
+        QTest::addRow("%s, same /24", when) << "10.1.2.3"
+                                            << "10.1.2.200" << whileOpen << false;
+        QTest::addRow("%s, another /24", when) << "10.1.2.3"
+                                               << "10.1.3.3" << whileOpen << true;
+        QTest::addRow("%s, loopback", when) << "127.0.0.2"
+                                            << "127.1.2.3" << whileOpen << false;
+        QTest::addRow("%s, names", when) << "hosta"
+                                         << "hostb" << whileOpen << true;
+    }
+}
+
+void TestRshUnits::gateRefusalCoversTheNetwork()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, later);
+    QFETCH(bool, whileOpen);
+    QFETCH(bool, asked);
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-network")).toStdString(), m_Log);
+    ScriptedRshPrompt prompt;
+    // Long enough to outlast the test.
+    PromptGate gate(list, prompt.function(), 60000);
+    std::atomic<int> answered = 0;
+    Askers askers;
+    const auto askAs = [&](const QString& address) {
+        askers.threads.emplace_back([&gate, &askers, &answered, host = address.toStdString()] {
+            gate.ask(host, host, "u", someone, askers.stop.get_token());
+            ++answered;
+        });
+    };
+    askAs(refused);
+    QTRY_COMPARE(prompt.open(), 1);
+    if (whileOpen) {
+        askAs(later);
+        QTRY_COMPARE(gate.waiting(), 1);
+    }
+    prompt.answer(false);
+    if (!whileOpen)
+        askAs(later);
+    if (asked) {
+        QTRY_COMPARE(prompt.asked().size(), 2);
+        prompt.answer(false);
+    }
+    // Both answered, or a question the test did not expect; the stop
+    // answers that one No.
+    QTRY_VERIFY(answered == 2 || prompt.asked().size() > (asked ? 2 : 1));
+    QCOMPARE(prompt.asked().size(), asked ? 2 : 1);
 }
 
 void TestRshUnits::unsafeTrustFiles_data()
@@ -364,9 +519,9 @@ void TestRshUnits::unsafeTrustFiles()
     TrustList list(path.toStdString(), m_Log);
     list.load();
     // Not believed, and not written: an accepted pair is trusted for the run only.
-    QVERIFY(!list.trusts("anyone", "anyone"));
-    QVERIFY(!list.add("h", "u"));
-    QVERIFY(list.trusts("h", "u"));
+    QVERIFY(!list.trusts("anyone", "anyone", someone));
+    QVERIFY(!list.add("h", "u", someone.name));
+    QVERIFY(list.trusts("h", "u", someone));
     list.load();
     QCOMPARE(m_Logged, QStringList{QStringLiteral("The trust file %1 is not used: %2\n").arg(path, reason)});
     if (kind == QStringLiteral("link"))
@@ -551,6 +706,22 @@ void TestRshUnits::errorOutputWithoutReader()
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
+void TestRshUnits::errorLinesRationed()
+{
+    QStringList written;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    constexpr int flood = ErrorLog::burstLines + 100;
+    for (int index = 0; index < flood; ++index)
+        log.write("[" + std::to_string(index) + "] Client port outside the 512-1023 range!\n");
+    // The burst; a line more or two should the machine pause the loop.
+    QVERIFY2(written.size() >= ErrorLog::burstLines && written.size() <= ErrorLog::burstLines + 2,
+             qPrintable(QString::number(written.size())));
+    const qsizetype leftOut = flood - written.size();
+    QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
+    log.write("after\n");
+    QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
+}
+
 void TestRshUnits::rcpRequest_data()
 {
     QTest::addColumn<QString>("command");
@@ -726,6 +897,54 @@ void TestRshUnits::oneComponent()
 {
     QFETCH(QByteArray, name);
     QTEST(rcpPaths::isOneComponent(name.toStdString()), "one");
+}
+
+void TestRshUnits::servingReports_data()
+{
+    using Reports = QList<QPair<QByteArray, int>>;
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<Reports>("reports");
+    QTest::newRow("two") << QByteArray("110 Cannot receive client data.\n0 Remote system Failed.\n")
+                         << Reports{{"Cannot receive client data.", 110}, {"Remote system Failed.", 0}};
+    QTest::newRow("unfinished line") << QByteArray("5 whole\n5 half") << Reports{{"whole", 5}};
+    QTest::newRow("no errno") << QByteArray("text only\nx\n") << Reports{{"text only", 0}, {"x", 0}};
+    QTest::newRow("huge errno") << QByteArray("99999999999 big\n") << Reports{{"99999999999 big", 0}};
+    // The account's process may write anything there: nothing of it starts
+    // a line of its own in the error output or moves its terminal.
+    QTest::newRow("control bytes") << QByteArray("1 a\rb\x1b[2Jc\n") << Reports{{"a?b?[2Jc", 1}};
+    QTest::newRow("too long") << "1 " + QByteArray(100000, 'x') + "\n2 next\n" << Reports{{"next", 2}};
+    Reports most;
+    for (int index = 0; index < serveProtocol::ReportReader::mostReports; ++index)
+        most.append({"flood", 1});
+    QTest::newRow("flood") << QByteArray("1 flood\n").repeated(1000) << most;
+}
+
+void TestRshUnits::servingReports()
+{
+    using Reports = QList<QPair<QByteArray, int>>;
+    QFETCH(QByteArray, written);
+    int ends[2];
+    QCOMPARE(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const auto closeEnds = qScopeGuard([&ends] {
+        ::close(ends[0]);
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+    });
+    serveProtocol::ReportReader reader;
+    Reports reports;
+    const auto take = [&reports](const std::string& text, int error) {
+        reports.append({QByteArray::fromStdString(text), error});
+    };
+    // Written in pieces the pipe can hold, read as they come.
+    for (qsizetype at = 0; at < written.size(); at += 4096) {
+        const QByteArray piece = written.mid(at, 4096);
+        QCOMPARE(::write(ends[1], piece.constData(), std::size_t(piece.size())), ssize_t(piece.size()));
+        QVERIFY(reader.read(ends[0], take));
+    }
+    ::close(ends[1]);
+    ends[1] = -1;
+    QVERIFY(!reader.read(ends[0], take));
+    QTEST(reports, "reports");
 }
 
 QTEST_GUILESS_MAIN(TestRshUnits)
