@@ -1,12 +1,9 @@
 #include "core/monitor/ModuleTable.h"
 
-#include <QLibrary>
-
+#include "core/monitor/Module.h"
 #include "core/monitor/MonitorViewBase.h"
 
 namespace {
-const char* const initializeEntry = "initialize";
-const char* const finalizeEntry = "finalize";
 QString g_Directory;
 } // namespace
 
@@ -39,54 +36,46 @@ void ModuleTable::setDirectory(const QString& path)
     g_Directory = path;
 }
 
-void ModuleTable::call(QLibrary* library, const char* entry)
+void ModuleTable::call(Module* module, const char* entry)
 {
     using Entry = void (*)();
-    if (auto function = reinterpret_cast<Entry>(library->resolve(entry)))
+    if (auto function = reinterpret_cast<Entry>(module->entry(entry)))
         function();
 }
 
-QLibrary* ModuleTable::loaded(const QString& fileName)
+Module* ModuleTable::load(const QString& name)
 {
-    auto* library = new QLibrary(fileName);
-    if (library->load())
-        return library;
-    delete library;
-    return nullptr;
-}
-
-QLibrary* ModuleTable::load(const QString& name)
-{
-    if (QLibrary* library = m_Libraries.value(name))
-        return library;
+    if (Module* module = m_Modules.value(name))
+        return module;
     if (!isPlainName(name))
         return nullptr;
     // The program's own directory first, then the system's library search
     // (the name holds no separator, so it stays a name there too). QLibrary
     // adds the "lib" prefix and the suffix itself.
-    QLibrary* library = loaded(directory() + QLatin1Char('/') + name);
-    if (!library)
-        library = loaded(name);
-    if (!library)
+    std::unique_ptr<Module> module = Module::load(directory() + QLatin1Char('/') + name);
+    if (!module)
+        module = Module::load(name);
+    if (!module)
         return nullptr;
-    m_Libraries.insert(name, library);
-    call(library, initializeEntry);
-    return library;
+    Module* loaded = module.release();
+    m_Modules.insert(name, loaded);
+    call(loaded, Module::initializeEntry);
+    return loaded;
 }
 
 bool ModuleTable::unload(const QString& name)
 {
-    QLibrary* library = m_Libraries.take(name);
-    if (!library)
+    Module* module = m_Modules.take(name);
+    if (!module)
         return false;
-    call(library, finalizeEntry);
-    const bool unloaded = library->unload();
-    delete library;
+    call(module, Module::finalizeEntry);
+    const bool unloaded = module->unload();
+    delete module;
     return unloaded;
 }
 
 void ModuleTable::unloadAll()
 {
-    for (const QString& name : m_Libraries.keys())
+    for (const QString& name : m_Modules.keys())
         unload(name);
 }

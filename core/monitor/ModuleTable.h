@@ -3,12 +3,13 @@
 // and gets its "initialize" call then; "finalize" comes before it is unloaded.
 // Names come from the ZRE: only plain names (letters, digits, underscore)
 // are accepted, so that no name reaches outside the places searched: the
-// program's module directory first, then the system's library search.
+// program's module directory first, then the system's library search. The
+// first file found there that is a module is taken (see Module).
 
 #include <QHash>
 #include <QString>
 
-class QLibrary;
+class Module;
 
 class ModuleTable
 {
@@ -18,12 +19,12 @@ public:
     ModuleTable(const ModuleTable&) = delete;
     ModuleTable& operator=(const ModuleTable&) = delete;
 
-    // The loaded library, or null when the name is not plain or no module
-    // of that name loads.
-    QLibrary* load(const QString& name);
+    // The loaded module, or null when the name is not plain or no module of
+    // that name loads.
+    Module* load(const QString& name);
     // False for a name that is not loaded; else the result of unloading.
     bool unload(const QString& name);
-    bool isLoaded(const QString& name) const { return m_Libraries.contains(name); }
+    bool isLoaded(const QString& name) const { return m_Modules.contains(name); }
     void unloadAll();
 
     static bool isPlainName(const QString& name);
@@ -33,9 +34,7 @@ public:
     static void setDirectory(const QString& path);
 
 private:
-    static void call(QLibrary* library, const char* entry);
-    // The library loaded from that file name, or null.
-    static QLibrary* loaded(const QString& fileName);
+    static void call(Module* module, const char* entry);
 
-    QHash<QString, QLibrary*> m_Libraries;
+    QHash<QString, Module*> m_Modules;
 };

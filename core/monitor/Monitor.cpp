@@ -1,7 +1,6 @@
 #include "core/monitor/Monitor.h"
 #include "core/Version.h"
 
-#include <QLibrary>
 #include <QTimer>
 #include <QUuid>
 

@@ -17,8 +17,8 @@
 
 class ApplicationRegistry;
 class Controller;
+class Module;
 class MonitorViewBase;
-class QLibrary;
 class QTcpServer;
 class Socket;
 
@@ -74,7 +74,7 @@ public:
     static QString trustedHostsFileName() { return QStringLiteral("hosts.xml"); }
 
     // Extension modules
-    QLibrary* loadModule(const QString& name) { return m_Modules.load(name); }
+    Module* loadModule(const QString& name) { return m_Modules.load(name); }
     bool unloadModule(const QString& name) { return m_Modules.unload(name); }
     bool isModuleLoaded(const QString& name) const { return m_Modules.isLoaded(name); }
     void unloadAllModules() { m_Modules.unloadAll(); }

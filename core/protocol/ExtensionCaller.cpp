@@ -1,9 +1,6 @@
 #include "core/protocol/ExtensionCaller.h"
 
-#include <QFileInfo>
-#include <QLibrary>
-#include <dlfcn.h>
-
+#include "core/monitor/Module.h"
 #include "core/monitor/Monitor.h"
 #include "core/net/Controller.h"
 #include "core/protocol/FrontCallRegistry.h"
@@ -14,13 +11,13 @@
 void ExtensionCaller::callExtensionFunction(const QString& moduleName, const QString& functionName, int returnCount)
 {
     Monitor* monitor = registry()->controller()->monitor();
-    QLibrary* library = monitor ? monitor->loadModule(moduleName) : nullptr;
-    if (!library) {
+    Module* module = monitor ? monitor->loadModule(moduleName) : nullptr;
+    if (!module) {
         sendResult(frontCallWords::statusNoModule);
         return;
     }
-    const auto function = reinterpret_cast<frontCallFunction>(library->resolve(functionName.toLatin1().constData()));
-    if (!function || !isDefinedBy(*library, reinterpret_cast<void*>(function))) {
+    const auto function = reinterpret_cast<frontCallFunction>(module->frontCall(functionName));
+    if (!function) {
         sendResult(frontCallWords::statusNoFunction);
         return;
     }
@@ -29,18 +26,6 @@ void ExtensionCaller::callExtensionFunction(const QString& moduleName, const QSt
     const int returned = function(FrontCallStack::callbacks());
     collectResults(returned < 0 ? frontCallWords::statusFailed : frontCallWords::statusRan, returnCount);
     FrontCallStack::clear();
-}
-
-// A lookup in a module also finds what the libraries it uses define (the C
-// library's abort and exit among them): only the module's own are its
-// functions.
-bool ExtensionCaller::isDefinedBy(const QLibrary& library, void* symbol)
-{
-    Dl_info info{};
-    if (::dladdr(symbol, &info) == 0 || !info.dli_fname)
-        return false;
-    const QString owner = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
-    return !owner.isEmpty() && owner == QFileInfo(library.fileName()).canonicalFilePath();
 }
 
 void ExtensionCaller::pushParameters()

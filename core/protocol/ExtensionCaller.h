@@ -4,8 +4,6 @@
 
 #include "core/protocol/FrontCallModule.h"
 
-class QLibrary;
-
 class ExtensionCaller : public FrontCallModule
 {
     Q_OBJECT
@@ -15,7 +13,6 @@ public:
     void callExtensionFunction(const QString& moduleName, const QString& functionName, int returnCount);
 
 private:
-    static bool isDefinedBy(const QLibrary& library, void* symbol);
     void pushParameters();
     void collectResults(const QString& status, int returnCount);
 };

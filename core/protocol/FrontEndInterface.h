@@ -7,9 +7,12 @@
  *
  * A module exports, with C linkage, any number of front-call functions
  *     int function(const frontEndInterface* frontEnd);
- * returning a negative number on failure, and optionally
+ * returning a negative number on failure (names beginning with an underscore
+ * are never called), and
  *     void initialize(void);   called once, after the module is loaded
+ * which marks the library as a module (it may do nothing), and optionally
  *     void finalize(void);     called before it is unloaded
+ * Export nothing else: no front call reaches the rest.
  *
  * Parameters wait on a value stack, the first parameter deepest: a function
  * pops them last first. It pushes its results first to last; the value pushed

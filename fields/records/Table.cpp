@@ -47,6 +47,40 @@ int leadingNumber(const QString& text, const QString& unit)
 {
     return text.left(text.indexOf(unit)).trimmed().toInt();
 }
+
+// The columns that stand in the table, in children order.
+QList<TableColumnNode*> placedColumns(const QList<TableColumnNode*>& columns)
+{
+    QList<TableColumnNode*> placed;
+    for (TableColumnNode* column : columns)
+        if (column->displayPosition() >= 0)
+            placed.append(column);
+    return placed;
+}
+
+// Each column wants its natural place: its place among the columns. A
+// column's index is its place among all children, which may hold others.
+void wantNaturalOrder(const QList<TableColumnNode*>& placed)
+{
+    for (int position = 0; position < placed.size(); ++position)
+        placed.at(position)->setWantedColumn(position + 1);
+}
+
+// The column order the wanted places make; empty unless they are the places
+// 1 to n, each taken once.
+QList<int> wantedOrder(const QList<TableColumnNode*>& placed)
+{
+    QList<int> order(placed.size(), -1);
+    QList<bool> taken(placed.size(), false);
+    for (const TableColumnNode* column : placed) {
+        const int position = column->wantedColumn() - 1;
+        if (position < 0 || position >= placed.size() || taken.at(position))
+            return {};
+        taken[position] = true;
+        order[position] = column->columnIndex();
+    }
+    return order;
+}
 } // namespace
 
 Table::Table(Node* parent, const AttributeMap& attributes, View* view)
@@ -1239,24 +1273,14 @@ void Table::reapplySizing()
 
 void Table::restoreColumnOrder()
 {
-    const QList<TableColumnNode*> list = columns();
-    // The wanted places must form one order of all columns; a stored order that does not is dropped.
-    QList<bool> taken(list.size() + 1, false);
-    bool valid = true;
-    for (const TableColumnNode* column : list) {
-        const int wanted = column->wantedColumn();
-        if (wanted < 1 || wanted > list.size() || taken.at(wanted)) {
-            valid = false;
-            break;
-        }
-        taken[wanted] = true;
+    const QList<TableColumnNode*> list = placedColumns(columns());
+    QList<int> order = wantedOrder(list);
+    if (order.isEmpty() && !list.isEmpty()) {
+        // Stored settings often come from an older form of the application: an order that is not one of
+        // these columns is dropped.
+        wantNaturalOrder(list);
+        order = wantedOrder(list);
     }
-    if (!valid)
-        for (TableColumnNode* column : list)
-            column->setWantedColumn(column->columnIndex() + 1);
-    QList<int> order(list.size(), -1);
-    for (const TableColumnNode* column : list)
-        order[column->wantedColumn() - 1] = column->columnIndex();
     if (order == m_ColumnOrder) {
         reapplySizing();
         return;
@@ -1286,8 +1310,7 @@ void Table::resetToDefaults()
         if (!column->isHidden())
             width += m_Table->columnWidth(column->tableColumn());
     }
-    for (TableColumnNode* column : list)
-        column->setWantedColumn(column->columnIndex() + 1);
+    wantNaturalOrder(placedColumns(list));
     restoreColumnOrder();
     m_SavedSortColumn = -1;
     m_SortToSend = true;

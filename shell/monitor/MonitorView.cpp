@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +21,7 @@
 
 #include "core/look/NodeLook.h"
 #include "core/monitor/Chooser.h"
+#include "core/monitor/Module.h"
 #include "core/monitor/PromptQueue.h"
 #include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
@@ -631,11 +631,11 @@ void MonitorView::about(bool usage)
 
 void MonitorView::startRSHd()
 {
-    QLibrary* library = m_Monitor.loadModule(QStringLiteral("rshlink"));
-    if (!library)
+    Module* module = m_Monitor.loadModule(QStringLiteral("rshlink"));
+    if (!module)
         return;
     using InternalStart = int (*)(const char*, short);
-    const auto internalStart = reinterpret_cast<InternalStart>(library->resolve("internalStart"));
+    const auto internalStart = reinterpret_cast<InternalStart>(module->entry(Module::internalStartEntry));
     const QByteArray directory = toLocalBytes(QCoreApplication::applicationDirPath(), true);
     if (internalStart && directory.size() <= SHRT_MAX)
         internalStart(directory.constData(), short(directory.size()));

@@ -1,7 +1,9 @@
 #include "tests/fuzz/FuzzClient.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "core/net/Controller.h"
@@ -9,6 +11,22 @@
 
 namespace {
 FuzzClient* g_Client = nullptr;
+
+// Settings, caches and data follow HOME once their XDG variables are unset;
+// the runtime directory has no such default and is named itself.
+void makeOwnHome()
+{
+    static QTemporaryDir home;
+    if (!home.isValid())
+        qFatal("no home of its own for the fuzz target: %s", qPrintable(home.errorString()));
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qFatal("no runtime directory in the fuzz target's home");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qunsetenv(variable);
+}
 } // namespace
 
 // fontconfig keeps what it sets up at its first use where LeakSanitizer
@@ -32,6 +50,7 @@ void FuzzMonitorView::writeLog(const Controller*, const QString& text, TvlMessag
 
 void startFuzzClient(char* program)
 {
+    makeOwnHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("KESTRELNOBEEP", "1");
     // Qt keeps its own copy of the arguments: libFuzzer's flags are not Qt's.

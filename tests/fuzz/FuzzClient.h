@@ -24,7 +24,10 @@ struct FuzzClient
 };
 
 // Makes the application (offscreen, without libFuzzer's flags) and the
-// client, and wires the layers; once, from LLVMFuzzerInitialize.
+// client, and wires the layers; once, from LLVMFuzzerInitialize. The process
+// gets a home of its own first (settings store, runtime directory, caches):
+// targets and libFuzzer's workers that run side by side never wait on one
+// settings file's lock, and no input reaches the user's own files.
 void startFuzzClient(char* program);
 FuzzClient& fuzzClient();
 

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -266,10 +265,9 @@ void TestMonitorFiles::modules()
     TemporaryEtc etc;
     {
         Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
-        QLibrary* library = monitor.loadModule(moduleName);
-        QVERIFY(library);
-        QVERIFY(library->isLoaded());
-        QCOMPARE(monitor.loadModule(moduleName), library);
+        Module* module = monitor.loadModule(moduleName);
+        QVERIFY(module);
+        QCOMPARE(monitor.loadModule(moduleName), module);
         QVERIFY(monitor.isModuleLoaded(moduleName));
         QCOMPARE(readAll(log), QByteArray("initialize\n"));
 
@@ -290,8 +288,10 @@ void TestMonitorFiles::moduleNames_data()
     QTest::addColumn<bool>("plain");
     QTest::addColumn<bool>("loads");
     QTest::newRow("plain") << moduleName << true << true;
-    // zlib is installed with the client: a plain name missing beside the program is looked up by the system.
-    QTest::newRow("in the system's library search") << "z" << true << true;
+    // zlib and the toolkit are installed with the client: the system's library search finds them, but they are no
+    // modules.
+    QTest::newRow("system library") << "z" << true << false;
+    QTest::newRow("the toolkit's library") << "Qt6Core" << true << false;
     QTest::newRow("nowhere") << "kestrel_no_such_module" << true << false;
     QTest::newRow("relative path") << "../core/" + moduleName << false << false;
     QTest::newRow("absolute path") << QStringLiteral(KESTREL_TEST_MODULE_DIR "/libkestrel_testmodule.so") << false

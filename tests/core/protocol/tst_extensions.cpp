@@ -1,19 +1,26 @@
 // Extension modules end to end: FunctionCall nodes from the fake runtime
 // system reach the functions of the test module (a shared library beside
 // the program) through the module table and the callback record, and their
-// results come back as FunctionCallEvents.
+// results come back as FunctionCallEvents. Only a module's own entries run,
+// wherever the library search found it.
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/monitor/ModuleTable.h"
 #include "tests/core/protocol/FrontCallPeer.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/ExportedSymbols.h"
 #include "tests/support/FileContents.h"
 
 namespace {
 const QString module = QStringLiteral("fctest");
+// Exports everything, as a library built without care does.
+const QString exportingModule = QStringLiteral("fcexports");
+// The test module again, only on the library path.
+const QString searchedModule = QStringLiteral("fcsearched");
 const QString tree =
     QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"ext\"} {runtimeStatus \"interactive\"}} {}}}\n");
 
@@ -44,6 +51,11 @@ private Q_SLOTS:
     void frontEndEnvironment();
     void longStrings();
     void initializedOnceFinalizedAtClose();
+    void onlyEntriesRun_data();
+    void onlyEntriesRun();
+    void moduleOnTheLibraryPath();
+    void systemLibraryIsNoModule_data();
+    void systemLibraryIsNoModule();
 
 private:
     FrontCallPeer::Call call(const QString& name, const QList<CallParameter>& parameters, int returnCount) const
@@ -195,6 +207,66 @@ void TestExtensions::initializedOnceFinalizedAtClose()
     // Loaded again on the next call.
     QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
     QCOMPARE(moduleLog().count(QStringLiteral("initialize")), 2);
+}
+
+void TestExtensions::onlyEntriesRun_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::newRow("variable") << QStringLiteral("counter");
+    QTest::newRow("constant data") << QStringLiteral("banner");
+    QTest::newRow("type name") << QStringLiteral("_ZTS5Shape");
+    QTest::newRow("weak copy of a template") << QStringLiteral("_ZNSt6vectorIiSaIiEE9push_backERKi");
+    QTest::newRow("unique static of inline code") << QStringLiteral("_ZZ5callsvE5count");
+    QTest::newRow("C++ function") << QStringLiteral("_Z8describeRNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE");
+    QTest::newRow("weak function") << QStringLiteral("weakentry");
+    for (const char* own : {"initialize", "finalize", "internalStart"})
+        QTest::addRow("%s, called by the client itself", own) << QString::fromLatin1(own);
+}
+
+void TestExtensions::onlyEntriesRun()
+{
+    QFETCH(QString, function);
+    // The module does export the name: it is the client that refuses it.
+    QString error;
+    const QStringList exported = exportedSymbols(
+        ModuleTable::directory() + QStringLiteral("/lib") + exportingModule + QStringLiteral(".so"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(exported.contains(function), qPrintable(exported.join(QLatin1Char(' '))));
+    QCOMPARE(m_Peer->call({exportingModule, function, {}, 1, false}), FrontCallPeer::plainResult(QStringLiteral("-1")));
+    // The client lives on, and the module's front call answers.
+    QCOMPARE(m_Peer->call({exportingModule, QStringLiteral("entry"), {}, 1, false}),
+             FrontCallPeer::stringResult(1, QStringLiteral("5Shape")));
+}
+
+void TestExtensions::moduleOnTheLibraryPath()
+{
+    // The loader reads LD_LIBRARY_PATH when the program starts.
+    const QString directory = QStringLiteral(KESTREL_SEARCHED_MODULE_DIR);
+    if (!qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':')).contains(directory))
+        QSKIP("LD_LIBRARY_PATH must name the searched module's directory at start (ctest sets it)");
+    QVERIFY(!QFile::exists(ModuleTable::directory() + QStringLiteral("/lib") + searchedModule + QStringLiteral(".so")));
+    QCOMPARE(m_Peer->call({searchedModule, QStringLiteral("pushtwo"), {}, 2, false}),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("first")),
+                                                              returnedString(2, QStringLiteral("second"))}));
+}
+
+void TestExtensions::systemLibraryIsNoModule_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("function");
+    // Plain names that the library search resolves to libraries of the system.
+    QTest::newRow("the toolkit's quit") << QStringLiteral("Qt6Core") << QStringLiteral("_ZN16QCoreApplication4quitEv");
+    QTest::newRow("a C function of the toolkit") << QStringLiteral("Qt6Core") << QStringLiteral("qVersion");
+    QTest::newRow("a C function of zlib") << QStringLiteral("z") << QStringLiteral("zlibVersion");
+}
+
+void TestExtensions::systemLibraryIsNoModule()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, function);
+    QCOMPARE(m_Peer->call({library, function, {}, 1, false}), FrontCallPeer::plainResult(QStringLiteral("-2")));
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("second"))}));
 }
 
 QTEST_MAIN(TestExtensions)

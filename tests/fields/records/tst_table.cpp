@@ -516,41 +516,68 @@ void TestTable::resetToDefaultsRemovesSettings()
 
 void TestTable::tamperedColumnOrderIsDropped_data()
 {
+    QTest::addColumn<bool>("leadingChild");
     QTest::addColumn<QStringList>("realColumns");
     QTest::addColumn<QString>("pixelWidth");
     QTest::addColumn<QString>("labels");
     const QStringList valid{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")};
-    QTest::newRow("valid order") << valid << QStringLiteral("999999") << QStringLiteral("C,A,B");
-    QTest::newRow("zero width") << valid << QStringLiteral("0") << QStringLiteral("C,A,B");
-    QTest::newRow("zero") << QStringList{QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("1")}
-                          << QStringLiteral("999999") << QStringLiteral("A,B,C");
-    QTest::newRow("beyond the columns") << QStringList{QStringLiteral("99"), QStringLiteral("3"), QStringLiteral("1")}
-                                        << QStringLiteral("999999") << QStringLiteral("A,B,C");
-    QTest::newRow("duplicates") << QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1")}
-                                << QStringLiteral("999999") << QStringLiteral("A,B,C");
+    const QString wide = QStringLiteral("999999");
+    const QStringList beyond{QStringLiteral("99"), QStringLiteral("3"), QStringLiteral("1")};
+    QTest::newRow("valid order") << false << valid << wide << QStringLiteral("C,A,B");
+    QTest::newRow("zero width") << false << valid << QStringLiteral("0") << QStringLiteral("C,A,B");
+    QTest::newRow("zero") << false << QStringList{QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("1")} << wide
+                          << QStringLiteral("A,B,C");
+    QTest::newRow("beyond the columns") << false << beyond << wide << QStringLiteral("A,B,C");
+    QTest::newRow("duplicates") << false << QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("1")}
+                                << wide << QStringLiteral("A,B,C");
+    // Another child stands before the columns, so that their indexes (their places among the children) run from
+    // 1 to 3, each one above its natural place: a dropped order puts the columns back by place, never by index.
+    QTest::newRow("valid order after another child") << true << valid << wide << QStringLiteral("C,A,B");
+    QTest::newRow("one place beyond, after another child")
+        << true << QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")} << wide
+        << QStringLiteral("A,B,C");
+    QTest::newRow("beyond the columns after another child") << true << beyond << wide << QStringLiteral("A,B,C");
 }
 
 void TestTable::tamperedColumnOrderIsDropped()
 {
+    QFETCH(bool, leadingChild);
     QFETCH(QStringList, realColumns);
     QFETCH(QString, pixelWidth);
     QFETCH(QString, labels);
-    QVERIFY(buildTable(displayTable(QString())));
+    QString tableText = displayTable(QString());
+    if (leadingChild)
+        tableText.replace(QStringLiteral("{TableColumn 10 "), QStringLiteral("{Comment 4 {} {}} {TableColumn 10 "));
+    const int firstIndex = leadingChild ? 1 : 0;
+    QVERIFY(buildTable(tableText));
     m_App.reset();
     m_Client.reset();
     AppSettings* store = AppSettings::instance();
-    for (int index = 0; index < realColumns.size(); ++index) {
-        store->writeEntry(settingsKey + QString::number(index) + QStringLiteral("/realColumn"), realColumns.at(index));
-        store->writeEntry(settingsKey + QString::number(index) + QStringLiteral("/pixelWidth"), pixelWidth);
+    for (int column = 0; column < realColumns.size(); ++column) {
+        const QString columnKey = settingsKey + QString::number(firstIndex + column);
+        store->writeEntry(columnKey + QStringLiteral("/realColumn"), realColumns.at(column));
+        store->writeEntry(columnKey + QStringLiteral("/pixelWidth"), pixelWidth);
     }
+    // Left by an older form of the application: nothing reads it, and it stays as it is.
+    const QString olderKey = settingsKey + QStringLiteral("7/colName");
+    store->writeEntry(olderKey, QStringLiteral("older"));
     m_Client = std::make_unique<ClientHarness>();
-    QVERIFY(buildTable(displayTable(QString())));
+    QVERIFY(buildTable(tableText));
     QCOMPARE(widget()->columnLabels(), labels);
+    // Every place shows one of the columns.
+    QSet<TableColumnNode*> shown;
+    for (int position = 0; position < 3; ++position)
+        shown.insert(table()->columnAt(position));
+    shown.remove(nullptr);
+    QCOMPARE(shown.size(), 3);
     // A width no user can drag to must neither stretch a column past reason nor make it vanish.
     for (int column = 1; column <= 3; ++column) {
         QVERIFY(widget()->columnWidth(column) <= 10000);
         QTRY_VERIFY(widget()->columnWidth(column) > 0);
     }
+    m_App.reset();
+    m_Client.reset();
+    QCOMPARE(AppSettings::instance()->readEntry(olderKey), QStringLiteral("older"));
 }
 
 void TestTable::keyPartsAreEscaped()

@@ -4,10 +4,11 @@
 // module goes. Built with nothing but the core, so that the sanitizer build
 // (scripts/fuzz) runs it and catches a write past a buffer or a leak.
 
-#include <QLibrary>
+#include <QLatin1String>
 #include <QTest>
 #include <memory>
 
+#include "core/monitor/Module.h"
 #include "core/monitor/ModuleTable.h"
 #include "core/protocol/FrontCallStack.h"
 #include "tests/support/DdeTestServer.h"
@@ -79,8 +80,9 @@ int TestDdeBuffers::call(const char* function, const QList<QByteArray>& paramete
     FrontCallStack::setCounts(int(parameters.size()), returnCount);
     for (const QByteArray& parameter : parameters)
         FrontCallStack::pushString(QString::fromUtf8(parameter), false);
-    QLibrary* library = m_Modules.load(module);
-    const auto entry = reinterpret_cast<frontCallFunction>(library ? library->resolve(function) : nullptr);
+    Module* loaded = m_Modules.load(module);
+    const auto entry =
+        reinterpret_cast<frontCallFunction>(loaded ? loaded->frontCall(QLatin1String(function)) : nullptr);
     return entry ? entry(FrontCallStack::callbacks()) : -100;
 }
 
@@ -217,7 +219,7 @@ void TestDdeBuffers::finalizeEndsConversations()
     QCOMPARE(takeFlag(), 1);
     QTRY_COMPARE(m_Server->openTopics(), QList<QByteArray>{topic});
     using Entry = void (*)();
-    const auto finalize = reinterpret_cast<Entry>(m_Modules.load(module)->resolve("finalize"));
+    const auto finalize = reinterpret_cast<Entry>(m_Modules.load(module)->entry(Module::finalizeEntry));
     QVERIFY(finalize);
     finalize();
     QTRY_VERIFY(m_Server->openTopics().isEmpty());

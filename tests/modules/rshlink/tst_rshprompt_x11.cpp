@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibrary>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
@@ -12,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/monitor/Module.h"
 #include "core/monitor/ModuleTable.h"
 #include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/ModuleWindows.h"
@@ -50,10 +50,10 @@ void TestRshPromptX11::init()
     writeAll(programTrustFile(), "127.0.0.1 alice\n");
     // As the monitor window starts it with -R.
     m_Modules = std::make_unique<ModuleTable>();
-    QLibrary* library = m_Modules->load(QStringLiteral("rshlink"));
-    QVERIFY(library);
+    Module* module = m_Modules->load(QStringLiteral("rshlink"));
+    QVERIFY(module);
     using InternalStart = int (*)(const char*, short);
-    const auto internalStart = reinterpret_cast<InternalStart>(library->resolve("internalStart"));
+    const auto internalStart = reinterpret_cast<InternalStart>(module->entry(Module::internalStartEntry));
     QVERIFY(internalStart);
     const QByteArray directory = QFile::encodeName(QCoreApplication::applicationDirPath()) + '\0';
     QCOMPARE(internalStart(directory.constData(), short(directory.size())), 0);

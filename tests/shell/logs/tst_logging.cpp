@@ -1,5 +1,7 @@
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +13,8 @@
 
 #include "core/net/Controller.h"
 #include "core/settings/AppSettings.h"
+#include "fields/records/FTable.h"
+#include "fields/records/Table.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "tests/support/ClientHarness.h"
@@ -143,6 +147,7 @@ private Q_SLOTS:
     void hostileLogs_data();
     void hostileLogs();
     void frontCallsReachNothingOutside();
+    void storedColumnOrderThatDoesNotFit();
 
 private:
     std::unique_ptr<MonitorView> makeView(qint32 logTimeout = -1, const QString& logDir = QString(),
@@ -646,6 +651,37 @@ void TestLogging::frontCallsReachNothingOutside()
     QVERIFY(waitForIdle(*view));
     QVERIFY(qgetenv("KESTREL_REPLAYED").isNull());
     QVERIFY(view->console().text().contains(QLatin1String("1 : front call not run in a replay: standard.setenv")));
+}
+
+// Found by fuzzing the log player: the store holds column settings of tables
+// of the same names that other forms of the application left, and the
+// replayed table has fewer columns than the store names, after a child that
+// is no column. The stored order is dropped, and every place of the table
+// shows one of its columns.
+void TestLogging::storedColumnOrderThatDoesNotFit()
+{
+    const QString finding = QStringLiteral(KESTREL_STORED_COLUMN_ORDER "/");
+    const QString store = AppSettings::instance()->fileName();
+    AppSettings::destroy();
+    QFile::remove(store);
+    QVERIFY(QDir().mkpath(QFileInfo(store).path()));
+    QVERIFY(QFile::copy(finding + QStringLiteral("KESTREL.conf"), store));
+    QVERIFY(AppSettings::instance()->childGroups().contains(QStringLiteral("Forms")));
+    const auto view = makeView(0);
+    play(*view, finding + QStringLiteral("replayed.log"));
+    QVERIFY(waitForIdle(*view));
+    QCoreApplication::processEvents();
+    Controller* replayed = view->registry()->findApplication(QStringLiteral("1"));
+    QVERIFY(replayed);
+    const auto* table = dynamic_cast<const Table*>(replayed->view().nodeById(40));
+    QVERIFY(table && table->table());
+    const int count = table->table()->columnCount() - 1;
+    QSet<const TableColumnNode*> shown;
+    for (int position = 0; position < count; ++position)
+        shown.insert(table->columnAt(position));
+    shown.remove(nullptr);
+    QCOMPARE(shown.size(), count);
+    QCOMPARE(count, table->columns().size());
 }
 
 QTEST_MAIN(TestLogging)
