@@ -137,7 +137,7 @@ void TestProxyScript::greedyScriptGetsNoMemory()
                                          "  if (host == \"greedy\") {\n"
                                          "    var kept = []; var s = \"xxxxxxxxxxxxxxxx\";\n"
                                          "    while (true) { s = s + s; kept.push(s);\n"
-                                         "      if (s.length > 1000000) s = \"yyyyyyyyyyyyyyyy\"; }\n"
+                                         "      if (s.length > 8000000) s = \"yyyyyyyyyyyyyyyy\"; }\n"
                                          "  }\n"
                                          "  return \"PROXY near:3128\";\n}\n"));
     Lookup greedy;
