@@ -53,6 +53,22 @@ int reportMissingDisplay()
     return EX_UNAVAILABLE;
 }
 
+// A client that could not listen ended at once: no runtime could have
+// reached it, which its exit code and one line say.
+int reportListenFailure(const Monitor::ListenFailure& failure, int port)
+{
+    const QString line =
+        failure.error == QAbstractSocket::AddressInUseError
+            ? QCoreApplication::translate("Startup", "kestrel: port %1 is taken: another client may be listening "
+                                                     "there; -p picks another port.")
+                  .arg(port)
+            : QCoreApplication::translate("Startup", "kestrel: cannot listen on port %1 (%2); -p picks another port.")
+                  .arg(port)
+                  .arg(failure.text);
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+    return EX_TEMPFAIL;
+}
+
 void printVersion()
 {
     const QStringList lines = AboutBox::versionText().split(QLatin1Char('\n'));
@@ -191,9 +207,11 @@ int runNormalStart(QApplication& application, platform::SingleInstance& instance
     else if (request.directConnection)
         view->startDirectConnection(request.user, request.host, request.password, request.command, request.type);
     application.exec();
+    const std::optional<Monitor::ListenFailure> failure = view->getMonitor().listenFailure();
+    const int port = view->getMonitor().port();
     delete view;
     AppSettings::destroy();
-    return 0;
+    return failure ? reportListenFailure(*failure, port) : 0;
 }
 } // namespace
 

@@ -200,8 +200,13 @@ void TestStartup::strictPortEnds()
     Kestrel kestrel(m_Program, {"-n", "-q", "-p", QString::number(port)});
     QVERIFY(kestrel.waitForEnd());
     QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(kestrel.process().exitCode(), 0);
+    // A client that no runtime can reach has failed, and says why and what to do.
+    QCOMPARE(kestrel.process().exitCode(), EX_TEMPFAIL);
     QVERIFY2(kestrel.errors().contains("Cannot listen on port " + QByteArray::number(port)), kestrel.errors());
+    QVERIFY2(kestrel.errors().contains("kestrel: port " + QByteArray::number(port)
+                                       + " is taken: another client may be listening there; -p picks another "
+                                         "port.\n"),
+             kestrel.errors());
     QVERIFY(!isListening(port + 1));
 }
 
