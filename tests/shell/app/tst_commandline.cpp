@@ -243,9 +243,17 @@ void TestCommandLine::usageText()
                                          "          Specifies the port.\n\n")));
     QVERIFY(text.contains(QStringLiteral("     -S, --Start {shortcut name} \n"
                                          "          Starts KESTREL and the specified shortcut.\n\n")));
+    // -s takes -U as -S does; -A names the file that modes 1 and 2 trust.
     QVERIFY(text.contains(QStringLiteral("     -U, --User {user name} \n"
-                                         "          Specify the user name used in a shortcut.\n"
-                                         "          Works with --Start option only.\n\n")));
+                                         "          Specify the user name used in a shortcut or a terminal login.\n"
+                                         "          Works with --Start and --startDirect only.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -A, --Authentication {0, 1, 2 or 3} \n"
+                                         "          Which runtime systems may connect: 0 all; 1 those from a host\n"
+                                         "          in hosts.xml, others after asking; 2 those with this client's\n"
+                                         "          key, others as with 1; 3 only those with this client's key.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -q, --strictPort \n"
+                                         "          Listens on that port only: ends (exit code 75) when it is "
+                                         "taken.\n\n")));
     QVERIFY(
         text.contains(QStringLiteral("     -n, --new \n"
                                      "          Starts a new instance of KESTREL.\n"

@@ -432,6 +432,12 @@ void TestStartup::withoutDisplay_data()
                               << QByteArray("kestrel: the display \":98\" could not be opened.\n");
     QTest::newRow("bad switch") << QStringList{"-A", "7"} << QString() << EX_USAGE << QByteArray()
                                 << QByteArray("-A 7: the authentication mode must be 0, 1, 2 or 3.\n\n" + usage);
+    // A script checks its switches so, without a box and without starting a client.
+    QTest::newRow("switches checked before -h")
+        << QStringList{"-p", "7000", "-A", "2", "-S", "Main", "-h"} << QString() << 0 << usage << QByteArray();
+    QTest::newRow("bad switch before -h")
+        << QStringList{"-p", "7000", "-A", "5", "-h"} << QString() << EX_USAGE << QByteArray()
+        << QByteArray("-A 5: the authentication mode must be 0, 1, 2 or 3.\n\n" + usage);
 }
 
 void TestStartup::withoutDisplay()
