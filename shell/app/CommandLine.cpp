@@ -194,6 +194,16 @@ QString refusal(int result, const char* argument)
     return tr("%1 is not a switch of KESTREL.").arg(optopt == 0 ? longName : shortName);
 }
 
+// The switches given whose letters are not among those handed over.
+QStringList droppedSwitches(const StartRequest& request, const char* handed)
+{
+    QStringList dropped;
+    for (const GivenSwitch& given : request.given)
+        if (!std::strchr(handed, given.letter) && !dropped.contains(given.name))
+            dropped.append(given.name);
+    return dropped;
+}
+
 StartRequest usageRequest(StartRequest::Usage usage, const QString& error = QString())
 {
     StartRequest request;
@@ -232,6 +242,7 @@ StartRequest parseCommandLine(const QStringList& arguments)
         const QString error = applySwitch(request, {result, name, optarg});
         if (!error.isEmpty())
             return usageRequest(StartRequest::Usage::Error, error);
+        request.given.append({result, name});
     }
 }
 
@@ -255,17 +266,18 @@ HandOver handOverFor(const StartRequest& request)
         return {QStringList{QStringLiteral("shortcut"), request.shortcutName, request.user, request.host,
                             request.password, request.command}
                     .join(QLatin1Char('\n')),
-                false};
+                false, droppedSwitches(request, "SUHPC")};
     if (request.directConnection)
         return {QStringList{QStringLiteral("direct"), request.user, request.host, request.password, request.command,
                             request.type}
                     .join(QLatin1Char('\n')),
-                false};
+                false, droppedSwitches(request, "sUHPCT")};
     if (request.args.version)
-        return {QStringLiteral("help"), false};
+        return {QStringLiteral("help"), false, droppedSwitches(request, "V")};
+    // What -M drops is said with it.
     if (request.minimized)
-        return {QString(), true};
-    return {QStringLiteral("show"), true};
+        return {QString(), true, droppedSwitches(request, "M")};
+    return {QStringLiteral("show"), true, droppedSwitches(request, "")};
 }
 
 QString usageText()

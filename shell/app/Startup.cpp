@@ -144,15 +144,26 @@ int runUsageMode(QApplication& application, const StartRequest& request)
     return exitCode;
 }
 
-// Said once this start ends for the running client: its switches went
-// there (a port, for one, opens nothing new), and how to have a client of its own.
-void reportHandOver(bool sent)
+// Said once this start ends for the running client: which switches it did
+// not take (a port, for one, opens nothing new), and how to have a client
+// of its own.
+void reportHandOver(const HandOver& handOver)
 {
-    const QString line =
-        sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running; start "
-                                                      "with -n (--new) for a separate client.")
-             : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
-                                                      "nothing; start with -n (--new) for a separate client.");
+    const bool sent = !handOver.message.isNull();
+    QString line;
+    if (handOver.dropped.isEmpty())
+        line = sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running; "
+                                                             "start with -n (--new) for a separate client.")
+                    : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
+                                                             "nothing; start with -n (--new) for a separate client.");
+    else
+        line = (sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running "
+                                                              "(%1 dropped: only what to start is handed over); "
+                                                              "start with -n (--new) for a separate client.")
+                     : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
+                                                              "nothing (%1 dropped); start with -n (--new) for a "
+                                                              "separate client."))
+                   .arg(handOver.dropped.join(QStringLiteral(", ")));
     std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
 }
 
@@ -162,14 +173,14 @@ bool handedOver(platform::SingleInstance& instance, const StartRequest& request)
     const HandOver handOver = handOverFor(request);
     if (handOver.message.isNull()) {
         qDebug("kestrel already running");
-        reportHandOver(false);
+        reportHandOver(handOver);
         return true;
     }
     if (!instance.sendMessage(handOver.message, handOverTimeout))
         return false;
     if (handOver.announce)
         qDebug("kestrel already running");
-    reportHandOver(true);
+    reportHandOver(handOver);
     return true;
 }
 

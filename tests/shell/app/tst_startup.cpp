@@ -214,20 +214,35 @@ void TestStartup::handOver_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("plain") << QStringList{} << "show";
-    // The running client keeps its port: the new one is not handed over.
-    QTest::newRow("port") << QStringList{"-p", "7123"} << "show";
-    QTest::newRow("version") << QStringList{"-V"} << "help";
-    QTest::newRow("minimised") << QStringList{"-M"} << QString();
+    QTest::addColumn<QByteArray>("notice");
+    const QByteArray handed = "kestrel: handed over to the client already running; start with -n (--new) for a "
+                              "separate client.\n";
+    QTest::newRow("plain") << QStringList{} << "show" << handed;
+    // The running client keeps its port and modes: the new ones are not
+    // handed over, and the line names them.
+    QTest::newRow("port and mode") << QStringList{"-p", "7123", "--Authentication", "3"} << "show"
+                                   << QByteArray("kestrel: handed over to the client already running (-p, "
+                                                 "--Authentication dropped: only what to start is handed over); "
+                                                 "start with -n (--new) for a separate client.\n");
+    QTest::newRow("version") << QStringList{"-V"} << "help" << handed;
+    QTest::newRow("minimised") << QStringList{"-M"} << QString()
+                               << QByteArray("kestrel: a client is already running and -M hands it nothing; start "
+                                             "with -n (--new) for a separate client.\n");
+    QTest::newRow("minimised with a mode")
+        << QStringList{"-M", "-A", "3"} << QString()
+        << QByteArray("kestrel: a client is already running and -M hands it nothing (-A dropped); start with -n "
+                      "(--new) for a separate client.\n");
     QTest::newRow("shortcut") << QStringList{"--Start", "Main", "-U", "anna", "--Host", "srv", "-P", "pw", "-C", "go"}
-                              << "shortcut\nMain\nanna\nsrv\npw\ngo";
-    QTest::newRow("direct") << QStringList{"-s", "-H", "srv", "--Type", "telnet"} << "direct\n\nsrv\n\n\nTELNET";
+                              << "shortcut\nMain\nanna\nsrv\npw\ngo" << handed;
+    QTest::newRow("direct") << QStringList{"-s", "-H", "srv", "--Type", "telnet"} << "direct\n\nsrv\n\n\nTELNET"
+                            << handed;
 }
 
 void TestStartup::handOver()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(QByteArray, notice);
     platform::SingleInstance running(singleInstanceId());
     QVERIFY(running.initialize());
     QStringList received;
@@ -239,11 +254,8 @@ void TestStartup::handOver()
     QCOMPARE(kestrel.process().exitCode(), 0);
     QCOMPARE(received, message.isNull() ? QStringList() : QStringList{message});
     QCOMPARE(kestrel.errors().contains("kestrel already running"), message.isNull() || message == "show");
-    // The person who started it learns where the start went, and how to have a client of its own.
-    const QByteArray notice = message.isNull() ? "kestrel: a client is already running and -M hands it nothing; "
-                                                 "start with -n (--new) for a separate client.\n"
-                                               : "kestrel: handed over to the client already running; start with "
-                                                 "-n (--new) for a separate client.\n";
+    // The person who started it learns where the start went, what it did
+    // not take, and how to have a client of its own.
     QVERIFY2(kestrel.errors().contains(notice), kestrel.errors());
 }
 
