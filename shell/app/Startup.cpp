@@ -184,6 +184,14 @@ bool handedOver(platform::SingleInstance& instance, const StartRequest& request)
     return true;
 }
 
+// Whether another client runs: found at the start, or met when this start
+// comes to take the single-instance socket, which one started side by side
+// may have taken meanwhile.
+bool otherClientRuns(platform::SingleInstance& instance, bool foundAtStart)
+{
+    return foundAtStart || (!instance.initialize() && instance.isRunning());
+}
+
 void activate(QWidget* window)
 {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -308,7 +316,7 @@ int runKestrel(QApplication& application, int argc, char** argv)
     if (request.args.version)
         printVersion();
     // Handing over needs no display of this process's own.
-    if (otherInstance && !request.newInstance && handedOver(instance, request))
+    if (!request.newInstance && otherClientRuns(instance, otherInstance) && handedOver(instance, request))
         return 0;
     if (isWithoutDisplay())
         return reportMissingDisplay();

@@ -12,7 +12,9 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sysexits.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "shell/app/Startup.h"
 #include "shell/monitor/MonitorView.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -37,9 +40,12 @@ class Kestrel
 {
 public:
     Kestrel(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+            const QString& outputFile = QString())
     {
         m_Process.setProcessEnvironment(environment);
+        if (!outputFile.isEmpty())
+            m_Process.setStandardOutputFile(outputFile);
         m_Process.start(program, arguments);
         m_Process.waitForStarted();
     }
@@ -107,6 +113,7 @@ private Q_SLOTS:
     void handOver_data();
     void handOver();
     void newInstanceStartsAnyway();
+    void clientStartedMeanwhileTakesTheStart();
     void unansweredHandOverStartsNormally();
     void staleSocketDoesNotBlock();
     void fatalSignalReport_data();
@@ -270,6 +277,39 @@ void TestStartup::newInstanceStartsAnyway()
     QVERIFY(waitForListening(port));
     QVERIFY(kestrel.isRunning());
     QCOMPARE(received, 0);
+}
+
+void TestStartup::clientStartedMeanwhileTakesTheStart()
+{
+    // A start that found no client is held up on its way (here: its version
+    // goes to a full pipe) while another start becomes the client: when it
+    // comes to take the single-instance socket it meets that one, and hands
+    // over to it instead of becoming a second client.
+    const QByteArray fifo = QFile::encodeName(QDir(m_Root.path()).filePath(QStringLiteral("full-pipe")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0 && writer >= 0);
+    const QByteArray block(4096, 'x');
+    while (::write(writer, block.constData(), size_t(block.size())) > 0) {
+    }
+    Kestrel kestrel(m_Program, {"-V"}, QProcessEnvironment::systemEnvironment(), QString::fromLocal8Bit(fifo));
+    const QString wchan = QStringLiteral("/proc/%1/wchan").arg(kestrel.process().processId());
+    QVERIFY(QTest::qWaitFor([&wchan] { return readAll(wchan).contains("pipe_write"); }, startTimeout));
+    platform::SingleInstance running(singleInstanceId());
+    QVERIFY(running.initialize());
+    QStringList received;
+    connect(&running, &platform::SingleInstance::messageReceived, this,
+            [&received](const QString& text) { received.append(text); });
+    char drain[4096];
+    while (::read(reader, drain, sizeof drain) > 0) {
+    }
+    const bool ended = kestrel.waitForEnd();
+    ::close(writer);
+    ::close(reader);
+    QVERIFY2(ended, kestrel.errors());
+    QCOMPARE(kestrel.process().exitCode(), 0);
+    QCOMPARE(received, QStringList{QStringLiteral("help")});
 }
 
 void TestStartup::unansweredHandOverStartsNormally()
