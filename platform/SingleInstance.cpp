@@ -3,17 +3,21 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/PrivateSocket.h"
 
 namespace platform {
 namespace {
 constexpr int headerSize = 4;
-// Connecting to a local socket either works at once or not at all.
-constexpr int probeTimeout = 1000;
 
 bool connectSocket(QLocalSocket& socket, const QString& path, int timeout)
 {
@@ -21,6 +25,28 @@ bool connectSocket(QLocalSocket& socket, const QString& path, int timeout)
         return false;
     socket.connectToServer(path);
     return socket.waitForConnected(timeout);
+}
+
+// Whether an instance listens on the socket. Connecting to a local socket
+// works at once or not at all: a full queue of connections not yet taken
+// (an instance busy starting while many start side by side) refuses for
+// now, and still is a live instance. Only a socket that nobody listens on
+// any more, or none at all, shows no instance.
+bool someoneListens(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return false;
+    const int result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(descriptor);
+    return result == 0 || error == EAGAIN;
 }
 } // namespace
 
@@ -42,8 +68,7 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::isRunning() const
 {
-    QLocalSocket socket;
-    return connectSocket(socket, m_SocketPath, probeTimeout);
+    return someoneListens(m_SocketPath);
 }
 
 bool SingleInstance::sendMessage(const QString& text, int timeout)
@@ -72,7 +97,7 @@ bool SingleInstance::initialize()
 {
     if (m_SocketPath.isEmpty())
         return false;
-    if (m_Server.listen(m_SocketPath))
+    if (m_Server.isListening() || m_Server.listen(m_SocketPath))
         return true;
     if (m_Server.serverError() != QAbstractSocket::AddressInUseError || isRunning())
         return false;

@@ -24,14 +24,15 @@ public:
     explicit SingleInstance(const QString& identifier, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Another process of this user runs with the same identifier.
+    // Another process of this user runs with the same identifier (also
+    // while it is too busy to take a connection).
     bool isRunning() const;
     // Hands a text to the running instance; true when it acknowledged the
     // text within the time-out (in milliseconds).
     bool sendMessage(const QString& text, int timeout);
-    // Makes this process the one that receives texts. A socket left behind
-    // by an instance that ended without cleaning up is replaced; a live one
-    // is left alone (false).
+    // Makes this process the one that receives texts (true also when it
+    // already is). A socket left behind by an instance that ended without
+    // cleaning up is replaced; a live one is left alone (false).
     bool initialize();
     // The socket's path; empty when no private directory could be had, in
     // which case every start is a first one.

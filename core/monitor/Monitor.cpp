@@ -60,8 +60,11 @@ void Monitor::listen()
         m_Server->setListenBacklogSize(listenBacklog);
         if (m_Server->listen(QHostAddress::Any, quint16(m_Port))) {
             m_Port = m_Server->serverPort();
+            // A port passed by on the way is no failure.
+            m_ListenFailure.reset();
             return;
         }
+        m_ListenFailure = ListenFailure{m_Server->serverError(), m_Server->errorString()};
         delete m_Server;
         m_Server = nullptr;
         // The search ends at the last port: past it the client cannot listen.

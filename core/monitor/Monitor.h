@@ -3,6 +3,7 @@
 // connection numbers, trusted hosts, the module table and the front-end
 // identifiers.
 
+#include <QAbstractSocket>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "core/monitor/ModuleTable.h"
 #include "core/monitor/PromptQueue.h"
@@ -92,6 +94,14 @@ public:
     // The port taken (after the search for a free one).
     int port() const { return m_Port; }
     bool isListening() const;
+    // Why the client listens nowhere: what refused the last port tried.
+    struct ListenFailure
+    {
+        QAbstractSocket::SocketError error;
+        QString text;
+    };
+    // None while the client listens, or when it was not to listen.
+    const std::optional<ListenFailure>& listenFailure() const { return m_ListenFailure; }
     int connectionCount() const { return m_ConnectionCounter; }
     QString frontEndID() const { return m_FrontEndID; }
     QString frontEndID2() const { return m_FrontEndID2; }
@@ -115,6 +125,7 @@ private:
     int m_Port;
     bool m_StrictPort;
     QTcpServer* m_Server = nullptr;
+    std::optional<ListenFailure> m_ListenFailure;
     ApplicationRegistry* m_Registry = nullptr;
     MonitorViewBase* m_View;
     int m_ConnectionCounter = 0;

@@ -169,7 +169,8 @@ void ControllerAS::resultsReady(const QHostInfo& info)
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
         PromptQueue::instance().inform(nullptr, Prompter::Warning, tr("Error while connecting"),
                                        tr("Error ") + QString::number(int(info.error())) + QLatin1String(": ")
-                                           + info.errorString());
+                                           + info.errorString() + QLatin1Char('\n')
+                                           + tr("Host: %1").arg(connectedUrl().host()));
         // Never registered: it goes without a trace.
         m_Silent = true;
         closeConnection();
@@ -265,6 +266,7 @@ void ControllerAS::post(const QByteArray& body)
     ++m_PostSequence;
     m_PostHeader.setRequest(httpWords::POST, path, m_ServerUrlText, 1, 1);
     m_PostRequestId = m_PostClient->request(m_PostHeader, body);
+    m_PostPaths.insert(m_PostRequestId, path);
 }
 
 void ControllerAS::writeData(const char* data, qint64 length)
@@ -378,7 +380,9 @@ void ControllerAS::readyReadPOST()
     // Answers kept while a box is open count together, as one answer.
     if (quint64(m_PostAnswer.size()) > m_PostClient->bodyLimit()) {
         m_PostAnswer.clear();
-        endWithBox(tr("Error Post : ") + FHttp::tr("Answer larger than %1 bytes").arg(m_PostClient->bodyLimit()));
+        endWithRequestError(tr("Error Post : "),
+                            FHttp::tr("Answer larger than %1 bytes").arg(m_PostClient->bodyLimit()),
+                            m_PostClient->currentRequest().path());
     }
 }
 
@@ -398,7 +402,7 @@ void ControllerAS::requestFinishedGET(int id, bool error)
     }
     // Without task identifiers there is nothing to poll.
     if (!m_Registered && m_TaskId1.isEmpty() && m_TaskId2.isEmpty()) {
-        endWithBox(tr("Error GET : ") + tr("The server's answer named no task"));
+        endWithRequestError(tr("Error GET : "), tr("The server's answer named no task"), m_GetHeader.path());
         return;
     }
     showErrorText(true);
@@ -436,7 +440,7 @@ void ControllerAS::askAgainAfterEmptyAnswer()
             QTimer::singleShot(pause, this, &ControllerAS::firstGet);
             return;
         }
-        endWithBox(tr("Error GET : ") + tr("The server's answer was empty"));
+        endWithRequestError(tr("Error GET : "), tr("The server's answer was empty"), m_GetHeader.path());
         return;
     }
     --m_GetSequence;
@@ -447,6 +451,19 @@ void ControllerAS::endWithBox(const QString& text)
 {
     PromptQueue::instance().inform(nullptr, Prompter::Warning, boxCaption(), text);
     closeConnection();
+}
+
+void ControllerAS::endWithRequestError(const QString& prefix, const QString& error, const QString& path)
+{
+    endWithBox(prefix + error + QLatin1Char('\n') + tr("URL: %1").arg(requestUrl(path)));
+}
+
+QString ControllerAS::requestUrl(const QString& path) const
+{
+    // Through a proxy a plain request names its whole URL already.
+    if (path.startsWith(QLatin1String("http://")))
+        return path;
+    return m_ServerUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() + path;
 }
 
 void ControllerAS::deliverData()
@@ -464,6 +481,9 @@ void ControllerAS::deliverData()
 
 void ControllerAS::requestFinishedPOST(int id, bool error)
 {
+    const QString path = m_PostPaths.take(id);
+    if (error)
+        m_FailedPostPath = path;
     if (id != m_PostRequestId || m_Destroying || error || isClosed())
         return;
     // Answers that come while a box is open stay, and are taken with the next one.
@@ -481,20 +501,21 @@ void ControllerAS::requestFinishedPOST(int id, bool error)
 
 void ControllerAS::doneGET(bool error)
 {
-    requestFailed(m_GetClient.get(), error, tr("Error GET : "));
+    // One poll at a time: the failed one is the last asked.
+    requestFailed(m_GetClient.get(), error, tr("Error GET : "), m_GetHeader.path());
 }
 
 void ControllerAS::donePOST(bool error)
 {
-    requestFailed(m_PostClient.get(), error, tr("Error Post : "));
+    requestFailed(m_PostClient.get(), error, tr("Error Post : "), m_FailedPostPath);
 }
 
-void ControllerAS::requestFailed(FHttp* client, bool error, const QString& prefix)
+void ControllerAS::requestFailed(FHttp* client, bool error, const QString& prefix, const QString& path)
 {
     if (!error || m_Destroying || isClosed())
         return;
     if (client->error() != FHttp::CertificateRefused) {
-        endWithBox(prefix + client->errorString());
+        endWithRequestError(prefix, client->errorString(), path);
         return;
     }
     m_Silent = true;

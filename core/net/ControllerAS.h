@@ -6,6 +6,7 @@
 // receive path.
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostInfo>
 #include <QString>
 #include <QUrl>
@@ -84,13 +85,17 @@ private:
     void askAgainAfterEmptyAnswer();
     // The application ends with a box saying why.
     void endWithBox(const QString& text);
+    // ... after a request: the error first, then the URL it went to.
+    void endWithRequestError(const QString& prefix, const QString& error, const QString& path);
+    // A request's whole URL as a box names it, without a password.
+    QString requestUrl(const QString& path) const;
     void post(const QByteArray& body);
     void takeLine(const QString& line, bool& dataLine);
     void openTask(const QString& task);
     void showErrorText(bool throughCodec);
     void messageClosed();
     void deliverData();
-    void requestFailed(FHttp* client, bool error, const QString& prefix);
+    void requestFailed(FHttp* client, bool error, const QString& prefix, const QString& path);
     void logServerLine(const QString& line) const;
 
     QString m_ErrorText;
@@ -118,6 +123,10 @@ private:
     int m_EmptyAnswers = 0;
     FHttpRequestHeader m_PostHeader;
     FHttpRequestHeader m_GetHeader;
+    // The paths of the events on their way, by request, so that the box of
+    // one that fails names it.
+    QHash<int, QString> m_PostPaths;
+    QString m_FailedPostPath;
     bool m_Destroying = false;
     bool m_ClosedByServer = false;
     // A refused certificate ends the application without a word.

@@ -194,6 +194,16 @@ QString refusal(int result, const char* argument)
     return tr("%1 is not a switch of KESTREL.").arg(optopt == 0 ? longName : shortName);
 }
 
+// The switches given whose letters are not among those handed over.
+QStringList droppedSwitches(const StartRequest& request, const char* handed)
+{
+    QStringList dropped;
+    for (const GivenSwitch& given : request.given)
+        if (!std::strchr(handed, given.letter) && !dropped.contains(given.name))
+            dropped.append(given.name);
+    return dropped;
+}
+
 StartRequest usageRequest(StartRequest::Usage usage, const QString& error = QString())
 {
     StartRequest request;
@@ -232,6 +242,7 @@ StartRequest parseCommandLine(const QStringList& arguments)
         const QString error = applySwitch(request, {result, name, optarg});
         if (!error.isEmpty())
             return usageRequest(StartRequest::Usage::Error, error);
+        request.given.append({result, name});
     }
 }
 
@@ -255,17 +266,18 @@ HandOver handOverFor(const StartRequest& request)
         return {QStringList{QStringLiteral("shortcut"), request.shortcutName, request.user, request.host,
                             request.password, request.command}
                     .join(QLatin1Char('\n')),
-                false};
+                false, droppedSwitches(request, "SUHPC")};
     if (request.directConnection)
         return {QStringList{QStringLiteral("direct"), request.user, request.host, request.password, request.command,
                             request.type}
                     .join(QLatin1Char('\n')),
-                false};
+                false, droppedSwitches(request, "sUHPCT")};
     if (request.args.version)
-        return {QStringLiteral("help"), false};
+        return {QStringLiteral("help"), false, droppedSwitches(request, "V")};
+    // What -M drops is said with it.
     if (request.minimized)
-        return {QString(), true};
-    return {QStringLiteral("show"), true};
+        return {QString(), true, droppedSwitches(request, "M")};
+    return {QStringLiteral("show"), true, droppedSwitches(request, "")};
 }
 
 QString usageText()
@@ -283,14 +295,14 @@ QString usageText()
         QT_TRANSLATE_NOOP("AboutBox", "          Specifies the port.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -q, --strictPort \n"),
-        QT_TRANSLATE_NOOP("AboutBox", "          Listens on that port only: ends when it is taken.\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Listens on that port only: ends (exit code 75) when it is taken.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -S, --Start {shortcut name} \n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Starts KESTREL and the specified shortcut.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -U, --User {user name} \n"),
-        QT_TRANSLATE_NOOP("AboutBox", "          Specify the user name used in a shortcut.\n"),
-        QT_TRANSLATE_NOOP("AboutBox", "          Works with --Start option only.\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Specify the user name used in a shortcut or a terminal login.\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Works with --Start and --startDirect only.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -s, --startDirect {any text} \n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Opens a terminal login with the values of -U, -H, -P, -C and -T.\n"),
@@ -326,8 +338,9 @@ QString usageText()
         QT_TRANSLATE_NOOP("AboutBox", "          Replays with this delay instead of the recorded ones.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -A, --Authentication {0, 1, 2 or 3} \n"),
-        QT_TRANSLATE_NOOP("AboutBox", "          Which runtime systems may connect: 0 all, 1 after asking,\n"),
-        QT_TRANSLATE_NOOP("AboutBox", "          2 after asking when their key differs, 3 only with this key.\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          Which runtime systems may connect: 0 all; 1 those from a host\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          in hosts.xml, others after asking; 2 those with this client's\n"),
+        QT_TRANSLATE_NOOP("AboutBox", "          key, others as with 1; 3 only those with this client's key.\n"),
         "\n",
         QT_TRANSLATE_NOOP("AboutBox", "     -R, --RSHLINK \n"),
         QT_TRANSLATE_NOOP("AboutBox", "          Starts the remote shell service.\n"),

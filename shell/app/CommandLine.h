@@ -7,6 +7,13 @@
 
 #include "shell/app/MonitorArgs.h"
 
+// A switch as it was given: its letter and the name it was written with.
+struct GivenSwitch
+{
+    int letter;
+    QString name;
+};
+
 struct StartRequest
 {
     // A usage condition: asked for with -h, or an error in the arguments.
@@ -27,6 +34,8 @@ struct StartRequest
     QString password;
     QString command;
     QString type = QStringLiteral("SSH");
+    // Every switch taken, in order.
+    QList<GivenSwitch> given;
 };
 
 // Parses the program's arguments (the first is the program itself). Parsing
@@ -45,6 +54,9 @@ struct HandOver
     QString message;
     // Whether the debug output reports the running instance once it accepted.
     bool announce = false;
+    // The switches given that the running instance is not told of, each
+    // once, as they were written.
+    QStringList dropped;
 };
 HandOver handOverFor(const StartRequest& request);
 

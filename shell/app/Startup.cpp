@@ -53,6 +53,22 @@ int reportMissingDisplay()
     return EX_UNAVAILABLE;
 }
 
+// A client that could not listen ended at once: no runtime could have
+// reached it, which its exit code and one line say.
+int reportListenFailure(const Monitor::ListenFailure& failure, int port)
+{
+    const QString line =
+        failure.error == QAbstractSocket::AddressInUseError
+            ? QCoreApplication::translate("Startup", "kestrel: port %1 is taken: another client may be listening "
+                                                     "there; -p picks another port.")
+                  .arg(port)
+            : QCoreApplication::translate("Startup", "kestrel: cannot listen on port %1 (%2); -p picks another port.")
+                  .arg(port)
+                  .arg(failure.text);
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+    return EX_TEMPFAIL;
+}
+
 void printVersion()
 {
     const QStringList lines = AboutBox::versionText().split(QLatin1Char('\n'));
@@ -128,15 +144,26 @@ int runUsageMode(QApplication& application, const StartRequest& request)
     return exitCode;
 }
 
-// Said once this start ends for the running client: its switches went
-// there (a port, for one, opens nothing new), and how to have a client of its own.
-void reportHandOver(bool sent)
+// Said once this start ends for the running client: which switches it did
+// not take (a port, for one, opens nothing new), and how to have a client
+// of its own.
+void reportHandOver(const HandOver& handOver)
 {
-    const QString line =
-        sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running; start "
-                                                      "with -n (--new) for a separate client.")
-             : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
-                                                      "nothing; start with -n (--new) for a separate client.");
+    const bool sent = !handOver.message.isNull();
+    QString line;
+    if (handOver.dropped.isEmpty())
+        line = sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running; "
+                                                             "start with -n (--new) for a separate client.")
+                    : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
+                                                             "nothing; start with -n (--new) for a separate client.");
+    else
+        line = (sent ? QCoreApplication::translate("Startup", "kestrel: handed over to the client already running "
+                                                              "(%1 dropped: only what to start is handed over); "
+                                                              "start with -n (--new) for a separate client.")
+                     : QCoreApplication::translate("Startup", "kestrel: a client is already running and -M hands it "
+                                                              "nothing (%1 dropped); start with -n (--new) for a "
+                                                              "separate client."))
+                   .arg(handOver.dropped.join(QStringLiteral(", ")));
     std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
 }
 
@@ -146,15 +173,23 @@ bool handedOver(platform::SingleInstance& instance, const StartRequest& request)
     const HandOver handOver = handOverFor(request);
     if (handOver.message.isNull()) {
         qDebug("kestrel already running");
-        reportHandOver(false);
+        reportHandOver(handOver);
         return true;
     }
     if (!instance.sendMessage(handOver.message, handOverTimeout))
         return false;
     if (handOver.announce)
         qDebug("kestrel already running");
-    reportHandOver(true);
+    reportHandOver(handOver);
     return true;
+}
+
+// Whether another client runs: found at the start, or met when this start
+// comes to take the single-instance socket, which one started side by side
+// may have taken meanwhile.
+bool otherClientRuns(platform::SingleInstance& instance, bool foundAtStart)
+{
+    return foundAtStart || (!instance.initialize() && instance.isRunning());
 }
 
 void activate(QWidget* window)
@@ -191,9 +226,11 @@ int runNormalStart(QApplication& application, platform::SingleInstance& instance
     else if (request.directConnection)
         view->startDirectConnection(request.user, request.host, request.password, request.command, request.type);
     application.exec();
+    const std::optional<Monitor::ListenFailure> failure = view->getMonitor().listenFailure();
+    const int port = view->getMonitor().port();
     delete view;
     AppSettings::destroy();
-    return 0;
+    return failure ? reportListenFailure(*failure, port) : 0;
 }
 } // namespace
 
@@ -279,7 +316,7 @@ int runKestrel(QApplication& application, int argc, char** argv)
     if (request.args.version)
         printVersion();
     // Handing over needs no display of this process's own.
-    if (otherInstance && !request.newInstance && handedOver(instance, request))
+    if (!request.newInstance && otherClientRuns(instance, otherInstance) && handedOver(instance, request))
         return 0;
     if (isWithoutDisplay())
         return reportMissingDisplay();

@@ -138,7 +138,8 @@ void AddShortCutDlg::openNew()
 {
     addDefaultConnectionStrings(m_Rules);
     cbTermType->setCurrentIndex(defaultTerminalType);
-    lblDone->setText(tr("<font size=\"+1\">Your shortcut has been created successfully !</font>"));
+    // Shown before Finish, so it says what Finish does.
+    lblDone->setText(tr("<font size=\"+1\">Press Finish to create your shortcut.</font>"));
     emptyFields();
     rbZRE->setChecked(true);
     rbAS->setChecked(true);
@@ -170,7 +171,7 @@ void AddShortCutDlg::openExisting(const Shortcut& shortcut)
     const bool readOnly = m_View->registry()->config().isReadOnly();
     cbLocal->setChecked(readOnly || shortcut.isPerUser());
     cbLocal->setEnabled(!readOnly);
-    lblDone->setText(tr("<font size=\"+1\">Your shortcut has been updated successfully !</font>"));
+    lblDone->setText(tr("<font size=\"+1\">Press Finish to save your changes to the shortcut.</font>"));
 
     txtName->setText(shortcut.name());
     txtIcon->setText(parameter("icon"));

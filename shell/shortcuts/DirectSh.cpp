@@ -144,7 +144,8 @@ void DirectSh::resultsReady(const QHostInfo& info)
     m_Lookup = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
         termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
-                            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString()));
+                            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString())
+                                + QLatin1Char('\n') + tr("Host: %1").arg(m_Host));
         return;
     }
     probe(info.addresses().constFirst().toString(), parameter(portParameter));
@@ -158,6 +159,7 @@ void DirectSh::probe(const QString& address, const QString& portText)
         port = defaultPort(m_Type);
         m_PortText = QString::number(port);
     }
+    m_ProbedPort = port;
     m_Probe.abort();
     if (port < 0 || port > highestPort) {
         error(SocketError);
@@ -176,7 +178,9 @@ void DirectSh::error(int code)
         text = QStringLiteral("Host Not Found");
     else if (code == SocketError)
         text = QStringLiteral("Socket Error");
-    termPrompts::inform(nullptr, Prompter::Warning, connectCaption, text);
+    // Said after the error: where the start tried to go, as given.
+    termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
+                        text + QLatin1Char('\n') + tr("Host: %1, port %2").arg(m_Host).arg(m_ProbedPort));
 }
 
 void DirectSh::connected()

@@ -49,6 +49,8 @@ private:
     QString m_Command;
     QString m_Type;
     QString m_PortText;
+    // The port the probe went to.
+    int m_ProbedPort = 0;
     int m_Lookup = -1;
     QString m_ClientAddress;
     QString m_HostAddress;

@@ -2,11 +2,13 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void otherIdentifier();
     void liveInstanceKept();
     void staleSocketReplaced();
+    void busyInstanceKept();
     void unacknowledged();
     void oversizedRefused();
     void stalledSenderDropped();
@@ -162,6 +165,46 @@ void TestSingleInstance::staleSocketReplaced()
     QVERIFY(!instance.isRunning());
     QVERIFY(instance.initialize());
     QVERIFY(SingleInstance(identifier).isRunning());
+}
+
+void TestSingleInstance::busyInstanceKept()
+{
+    // An instance still starting while many start side by side: its queue
+    // of connections not yet taken is full, so that a connection is refused
+    // for now. It runs all the same, and its socket is not taken from it.
+    const QString path = SingleInstance(identifier).socketPath();
+    const QByteArray native = QFile::encodeName(path);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, native.constData(), sizeof address.sun_path);
+    QList<int> waiting;
+    // Left as found even when a check fails, so that later tests find no socket.
+    const auto cleanUp = qScopeGuard([&waiting, listener, &path] {
+        for (const int client : std::as_const(waiting))
+            ::close(client);
+        ::close(listener);
+        QFile::remove(path);
+    });
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    for (;;) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        waiting.append(client);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            break;
+    }
+    QCOMPARE(errno, EAGAIN);
+    struct stat before
+    {};
+    QCOMPARE(::lstat(native.constData(), &before), 0);
+    SingleInstance second(identifier);
+    QVERIFY(second.isRunning());
+    QVERIFY(!second.initialize());
+    struct stat after
+    {};
+    QCOMPARE(::lstat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 void TestSingleInstance::unacknowledged()

@@ -155,6 +155,7 @@ void TestMonitor::connectionNumbers()
     const quint16 port = freePorts(1);
     Client client(port);
     QVERIFY(client.monitor().isListening());
+    QVERIFY(!client.monitor().listenFailure());
     QCOMPARE(client.monitor().port(), int(port));
     for (int number = 1; number <= 3; ++number) {
         FakeZre zre;
@@ -177,6 +178,8 @@ void TestMonitor::nextPortWhenTaken()
     Client client(port);
     QCOMPARE(client.monitor().port(), port + 1);
     QVERIFY(client.monitor().isListening());
+    // A port passed by on the way is no failure to report.
+    QVERIFY(!client.monitor().listenFailure());
     FakeZre zre;
     QVERIFY(zre.connectTo(port + 1));
     QVERIFY(zre.handshake({}).startsWith("client KESTREL "));
@@ -191,6 +194,8 @@ void TestMonitor::strictPortEnds()
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Cannot listen on port %1").arg(port)));
     Client client(port, PortSearch::StrictPort);
     QVERIFY(!client.monitor().isListening());
+    QVERIFY(client.monitor().listenFailure());
+    QCOMPARE(client.monitor().listenFailure()->error, QAbstractSocket::AddressInUseError);
     QCOMPARE(client.view.endCount(), 0); // not from inside the constructor
     QVERIFY(QTest::qWaitFor([&client] { return client.view.endCount() == 1; }));
     QTcpServer next;

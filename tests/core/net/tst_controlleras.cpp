@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void longTextCutBetweenCharacters();
     void emptyFirstAnswerAsksFirstAgain();
     void passwordStaysOutOfUrls();
+    void failedPostNamesItsUrl();
+    void unknownHostNamed();
     void fileGetWaitsForSlowServer();
     void noPollingWhileDialogOpen();
 
@@ -410,30 +413,41 @@ void TestControllerAS::failuresAreShown_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("text");
+    // Whether the box names the request's URL after the error.
+    QTest::addColumn<bool>("url");
     QTest::newRow("answer without version") << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 19\r\n\r\n"
                                                           "Service unavailable")
-                                            << QStringLiteral("Service unavailable");
+                                            << QStringLiteral("Service unavailable") << false;
     QTest::newRow("failed GET") << QByteArray("HTTP/1.1 503 Busy\r\ncontent-length: 0\r\n\r\n")
-                                << QStringLiteral("Error GET : error 503");
+                                << QStringLiteral("Error GET : error 503") << true;
+    QTest::newRow("no such application") << QByteArray("HTTP/1.1 404 Not Found\r\ncontent-length: 0\r\n\r\n")
+                                         << QStringLiteral("Error GET : File doesn't exist") << true;
     // Nothing to poll: the application is not left polling without a task.
     QTest::newRow("answer without task") << QByteArray(
         "HTTP/1.1 200 OK\r\ncontent-length: 26\r\n\r\n##VERSION=1.32\nclient\\012\n")
-                                         << QStringLiteral("Error GET : The server's answer named no task");
+                                         << QStringLiteral("Error GET : The server's answer named no task") << true;
     QTest::newRow("no answer") << QByteArray()
-                               << QStringLiteral("Error GET : No answer from the server for 0.3 seconds");
+                               << QStringLiteral("Error GET : No answer from the server for 0.3 seconds") << true;
 }
 
 void TestControllerAS::failuresAreShown()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, text);
+    QFETCH(bool, url);
     AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.3"));
     ScriptedHttpPeer peer;
     peer.answer(answer);
-    QPointer<ControllerAS> controller = applicationAt(peer.port());
+    const QString secret = QStringLiteral("Url-S3cret");
+    QPointer<ControllerAS> controller = new ControllerAS(
+        &m_Client->monitor(), QStringLiteral("http://bert:%1@127.0.0.1:%2/pyx").arg(secret).arg(peer.port()),
+        QStringLiteral("orders"), false, 0, QString());
     QTRY_VERIFY(!controller);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
     QCOMPARE(m_Client->prompter().asked().first().caption, QStringLiteral("Corvane Desktop Client"));
+    // The error first, then where the request went, without the password.
+    if (url)
+        text += QStringLiteral("\nURL: http://bert@127.0.0.1:%1/pyx/ja/r/orders").arg(peer.port());
     QCOMPARE(m_Client->prompter().asked().first().text, text);
     QTest::qWait(100);
     QCOMPARE(peer.requests().size(), 1);
@@ -457,6 +471,41 @@ void TestControllerAS::proxyAskingServerLoginFails()
     QTest::qWait(200);
     QCOMPARE(proxy.requests().size(), 1);
     QVERIFY(proxy.requests().first().startsWith("CONNECT pyx.test:443 "));
+}
+
+// A server whose name cannot be resolved: the box names it.
+void TestControllerAS::unknownHostNamed()
+{
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), QStringLiteral("http://no-such-host.invalid/pyx"),
+                         QStringLiteral("orders"), false, 0, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller, 60000);
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    const AskedBox box = m_Client->prompter().asked().first();
+    QCOMPARE(box.caption, QStringLiteral("Error while connecting"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Error ")), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("\nHost: no-such-host.invalid")), qPrintable(box.text));
+}
+
+// Events queue behind one the server does not answer: the box names the
+// event that failed, not the last one queued.
+void TestControllerAS::failedPostNamesItsUrl()
+{
+    AppSettings::instance()->writeValue(FHttp::timeoutKey(), QStringLiteral("0.5"));
+    PyxServer pyx;
+    pyx.holdPosts(task);
+    QPointer<ControllerAS> controller = start(pyx, serverUrl(pyx, QStringLiteral("/pyx")));
+    QVERIFY(waitForRegistration(controller));
+    QVERIFY(pyx.waitForPosts(task, 1));
+    for (int i = 0; i < 2; ++i)
+        controller->writeData("event", 5);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller, 10000);
+    AppSettings::instance()->removeEntry(FHttp::timeoutKey());
+    QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
+    QCOMPARE(m_Client->prompter().asked().first().text,
+             QStringLiteral("Error Post : No answer from the server for 0.5 seconds\nURL: "
+                            "http://127.0.0.1:%1/pyx/ja/sua/10/20/1")
+                 .arg(pyx.port()));
 }
 
 // Once the application is there, the server answers a poll when it has
@@ -680,7 +729,9 @@ void TestControllerAS::endlessAnswerFails()
     QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY_WITH_TIMEOUT(!controller, 10000);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
-    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : Answer larger than 4194304 bytes"));
+    QCOMPARE(m_Client->prompter().asked().first().text,
+             QStringLiteral("Error GET : Answer larger than 4194304 bytes\nURL: http://127.0.0.1:%1/ja/r/orders")
+                 .arg(peer.port()));
     QTRY_COMPARE(peer.closedByClient(), 1);
     AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
 }
@@ -716,7 +767,10 @@ void TestControllerAS::postAnswersKeptWhileBoxIsOpenAreCapped()
     AppSettings::instance()->removeEntry(FHttp::bodyLimitKey());
     QTRY_COMPARE(prompter.asked().size(), 2);
     QCOMPARE(prompter.asked().at(0).text, QStringLiteral("Please note"));
-    QCOMPARE(prompter.asked().at(1).text, QStringLiteral("Error Post : Answer larger than 1048576 bytes"));
+    const QRegularExpression tooLarge(
+        QStringLiteral("^Error Post : Answer larger than 1048576 bytes\nURL: http://127.0.0.1:%1/ja/sua/10/20/\\d+$")
+            .arg(pyx.port()));
+    QVERIFY2(tooLarge.match(prompter.asked().at(1).text).hasMatch(), qPrintable(prompter.asked().at(1).text));
 }
 
 // An answer without "##VERSION=" is shown, but only its head.
@@ -775,7 +829,9 @@ void TestControllerAS::emptyFirstAnswerAsksFirstAgain()
     QPointer<ControllerAS> controller = applicationAt(peer.port());
     QTRY_VERIFY_WITH_TIMEOUT(!controller, 5000);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
-    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : The server's answer was empty"));
+    QCOMPARE(m_Client->prompter().asked().first().text,
+             QStringLiteral("Error GET : The server's answer was empty\nURL: http://127.0.0.1:%1/ja/r/orders")
+                 .arg(peer.port()));
     QTest::qWait(200);
     QCOMPARE(peer.requests().size(), ControllerAS::firstGetTries);
     for (const QByteArray& request : peer.requests())

@@ -211,16 +211,33 @@ void TestCommandLine::handOver_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("announce");
-    QTest::newRow("plain start") << QStringList{} << "show" << true;
-    QTest::newRow("-V") << QStringList{"-V"} << "help" << false;
-    QTest::newRow("-M") << QStringList{"-M"} << QString() << true;
-    QTest::newRow("-M and -V") << QStringList{"-M", "-V"} << "help" << false;
+    QTest::addColumn<QStringList>("dropped");
+    QTest::newRow("plain start") << QStringList{} << "show" << true << QStringList();
+    QTest::newRow("-V") << QStringList{"-V"} << "help" << false << QStringList();
+    QTest::newRow("-M") << QStringList{"-M"} << QString() << true << QStringList();
+    QTest::newRow("-M and -V") << QStringList{"-M", "-V"} << "help" << false << QStringList{"-M"};
     QTest::newRow("shortcut") << QStringList{"-S", "Main", "-U", "u", "-H", "h", "-P", "p", "-C", "c"}
-                              << "shortcut\nMain\nu\nh\np\nc" << false;
-    QTest::newRow("shortcut with empty lines") << QStringList{"-S", "Main"} << "shortcut\nMain\n\n\n\n" << false;
+                              << "shortcut\nMain\nu\nh\np\nc" << false << QStringList();
+    QTest::newRow("shortcut with empty lines") << QStringList{"-S", "Main"} << "shortcut\nMain\n\n\n\n"
+                                               << false << QStringList();
     QTest::newRow("direct") << QStringList{"-s", "-U", "u", "-H", "h", "-P", "p", "-C", "c", "-T", "telnet"}
-                            << "direct\nu\nh\np\nc\nTELNET" << false;
-    QTest::newRow("direct default type") << QStringList{"-s", "-H", "h"} << "direct\n\nh\n\n\nSSH" << false;
+                            << "direct\nu\nh\np\nc\nTELNET" << false << QStringList();
+    QTest::newRow("direct default type") << QStringList{"-s", "-H", "h"} << "direct\n\nh\n\n\nSSH" << false
+                                         << QStringList();
+    // What the running client keeps of its own is named as it was written, once.
+    QTest::newRow("modes and port") << QStringList{"-A", "3", "--port", "7000", "-q", "-p", "7001", "-a", "-D"}
+                                    << "show" << true << QStringList{"-A", "--port", "-q", "-p", "-a", "-D"};
+    QTest::newRow("replays and the rest") << QStringList{"-l", "f", "-L", "d", "-t", "0", "-X", "-R", "-E"} << "show"
+                                          << true << QStringList{"-l", "-L", "-t", "-X", "-R", "-E"};
+    QTest::newRow("login values without a login")
+        << QStringList{"-U", "u", "-H", "h", "-P", "p", "-C", "c", "-T", "SSH"} << "show" << true
+        << QStringList{"-U", "-H", "-P", "-C", "-T"};
+    QTest::newRow("shortcut takes no type")
+        << QStringList{"-S", "Main", "-T", "TELNET", "-M", "-V"} << "shortcut\nMain\n\n\n\n"
+        << false << QStringList{"-T", "-M", "-V"};
+    QTest::newRow("direct with a mode") << QStringList{"--startDirect", "x", "-H", "h", "-A", "1"}
+                                        << "direct\n\nh\n\n\nSSH" << false << QStringList{"-A"};
+    QTest::newRow("-M with a port") << QStringList{"-M", "-p", "7000"} << QString() << true << QStringList{"-p"};
 }
 
 void TestCommandLine::handOver()
@@ -228,10 +245,12 @@ void TestCommandLine::handOver()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QFETCH(bool, announce);
+    QFETCH(QStringList, dropped);
     const HandOver handOver = handOverFor(parse(arguments));
     QCOMPARE(handOver.message, message);
     QCOMPARE(handOver.message.isNull(), message.isNull());
     QCOMPARE(handOver.announce, announce);
+    QCOMPARE(handOver.dropped, dropped);
 }
 
 void TestCommandLine::usageText()
@@ -243,9 +262,17 @@ void TestCommandLine::usageText()
                                          "          Specifies the port.\n\n")));
     QVERIFY(text.contains(QStringLiteral("     -S, --Start {shortcut name} \n"
                                          "          Starts KESTREL and the specified shortcut.\n\n")));
+    // -s takes -U as -S does; -A names the file that modes 1 and 2 trust.
     QVERIFY(text.contains(QStringLiteral("     -U, --User {user name} \n"
-                                         "          Specify the user name used in a shortcut.\n"
-                                         "          Works with --Start option only.\n\n")));
+                                         "          Specify the user name used in a shortcut or a terminal login.\n"
+                                         "          Works with --Start and --startDirect only.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -A, --Authentication {0, 1, 2 or 3} \n"
+                                         "          Which runtime systems may connect: 0 all; 1 those from a host\n"
+                                         "          in hosts.xml, others after asking; 2 those with this client's\n"
+                                         "          key, others as with 1; 3 only those with this client's key.\n\n")));
+    QVERIFY(text.contains(QStringLiteral("     -q, --strictPort \n"
+                                         "          Listens on that port only: ends (exit code 75) when it is "
+                                         "taken.\n\n")));
     QVERIFY(
         text.contains(QStringLiteral("     -n, --new \n"
                                      "          Starts a new instance of KESTREL.\n"

@@ -12,7 +12,9 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sysexits.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "shell/app/Startup.h"
 #include "shell/monitor/MonitorView.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -37,9 +40,12 @@ class Kestrel
 {
 public:
     Kestrel(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+            const QString& outputFile = QString())
     {
         m_Process.setProcessEnvironment(environment);
+        if (!outputFile.isEmpty())
+            m_Process.setStandardOutputFile(outputFile);
         m_Process.start(program, arguments);
         m_Process.waitForStarted();
     }
@@ -107,6 +113,7 @@ private Q_SLOTS:
     void handOver_data();
     void handOver();
     void newInstanceStartsAnyway();
+    void clientStartedMeanwhileTakesTheStart();
     void unansweredHandOverStartsNormally();
     void staleSocketDoesNotBlock();
     void fatalSignalReport_data();
@@ -200,8 +207,13 @@ void TestStartup::strictPortEnds()
     Kestrel kestrel(m_Program, {"-n", "-q", "-p", QString::number(port)});
     QVERIFY(kestrel.waitForEnd());
     QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(kestrel.process().exitCode(), 0);
+    // A client that no runtime can reach has failed, and says why and what to do.
+    QCOMPARE(kestrel.process().exitCode(), EX_TEMPFAIL);
     QVERIFY2(kestrel.errors().contains("Cannot listen on port " + QByteArray::number(port)), kestrel.errors());
+    QVERIFY2(kestrel.errors().contains("kestrel: port " + QByteArray::number(port)
+                                       + " is taken: another client may be listening there; -p picks another "
+                                         "port.\n"),
+             kestrel.errors());
     QVERIFY(!isListening(port + 1));
 }
 
@@ -209,20 +221,35 @@ void TestStartup::handOver_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("plain") << QStringList{} << "show";
-    // The running client keeps its port: the new one is not handed over.
-    QTest::newRow("port") << QStringList{"-p", "7123"} << "show";
-    QTest::newRow("version") << QStringList{"-V"} << "help";
-    QTest::newRow("minimised") << QStringList{"-M"} << QString();
+    QTest::addColumn<QByteArray>("notice");
+    const QByteArray handed = "kestrel: handed over to the client already running; start with -n (--new) for a "
+                              "separate client.\n";
+    QTest::newRow("plain") << QStringList{} << "show" << handed;
+    // The running client keeps its port and modes: the new ones are not
+    // handed over, and the line names them.
+    QTest::newRow("port and mode") << QStringList{"-p", "7123", "--Authentication", "3"} << "show"
+                                   << QByteArray("kestrel: handed over to the client already running (-p, "
+                                                 "--Authentication dropped: only what to start is handed over); "
+                                                 "start with -n (--new) for a separate client.\n");
+    QTest::newRow("version") << QStringList{"-V"} << "help" << handed;
+    QTest::newRow("minimised") << QStringList{"-M"} << QString()
+                               << QByteArray("kestrel: a client is already running and -M hands it nothing; start "
+                                             "with -n (--new) for a separate client.\n");
+    QTest::newRow("minimised with a mode")
+        << QStringList{"-M", "-A", "3"} << QString()
+        << QByteArray("kestrel: a client is already running and -M hands it nothing (-A dropped); start with -n "
+                      "(--new) for a separate client.\n");
     QTest::newRow("shortcut") << QStringList{"--Start", "Main", "-U", "anna", "--Host", "srv", "-P", "pw", "-C", "go"}
-                              << "shortcut\nMain\nanna\nsrv\npw\ngo";
-    QTest::newRow("direct") << QStringList{"-s", "-H", "srv", "--Type", "telnet"} << "direct\n\nsrv\n\n\nTELNET";
+                              << "shortcut\nMain\nanna\nsrv\npw\ngo" << handed;
+    QTest::newRow("direct") << QStringList{"-s", "-H", "srv", "--Type", "telnet"} << "direct\n\nsrv\n\n\nTELNET"
+                            << handed;
 }
 
 void TestStartup::handOver()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    QFETCH(QByteArray, notice);
     platform::SingleInstance running(singleInstanceId());
     QVERIFY(running.initialize());
     QStringList received;
@@ -234,11 +261,8 @@ void TestStartup::handOver()
     QCOMPARE(kestrel.process().exitCode(), 0);
     QCOMPARE(received, message.isNull() ? QStringList() : QStringList{message});
     QCOMPARE(kestrel.errors().contains("kestrel already running"), message.isNull() || message == "show");
-    // The person who started it learns where the start went, and how to have a client of its own.
-    const QByteArray notice = message.isNull() ? "kestrel: a client is already running and -M hands it nothing; "
-                                                 "start with -n (--new) for a separate client.\n"
-                                               : "kestrel: handed over to the client already running; start with "
-                                                 "-n (--new) for a separate client.\n";
+    // The person who started it learns where the start went, what it did
+    // not take, and how to have a client of its own.
     QVERIFY2(kestrel.errors().contains(notice), kestrel.errors());
 }
 
@@ -253,6 +277,39 @@ void TestStartup::newInstanceStartsAnyway()
     QVERIFY(waitForListening(port));
     QVERIFY(kestrel.isRunning());
     QCOMPARE(received, 0);
+}
+
+void TestStartup::clientStartedMeanwhileTakesTheStart()
+{
+    // A start that found no client is held up on its way (here: its version
+    // goes to a full pipe) while another start becomes the client: when it
+    // comes to take the single-instance socket it meets that one, and hands
+    // over to it instead of becoming a second client.
+    const QByteArray fifo = QFile::encodeName(QDir(m_Root.path()).filePath(QStringLiteral("full-pipe")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0 && writer >= 0);
+    const QByteArray block(4096, 'x');
+    while (::write(writer, block.constData(), size_t(block.size())) > 0) {
+    }
+    Kestrel kestrel(m_Program, {"-V"}, QProcessEnvironment::systemEnvironment(), QString::fromLocal8Bit(fifo));
+    const QString wchan = QStringLiteral("/proc/%1/wchan").arg(kestrel.process().processId());
+    QVERIFY(QTest::qWaitFor([&wchan] { return readAll(wchan).contains("pipe_write"); }, startTimeout));
+    platform::SingleInstance running(singleInstanceId());
+    QVERIFY(running.initialize());
+    QStringList received;
+    connect(&running, &platform::SingleInstance::messageReceived, this,
+            [&received](const QString& text) { received.append(text); });
+    char drain[4096];
+    while (::read(reader, drain, sizeof drain) > 0) {
+    }
+    const bool ended = kestrel.waitForEnd();
+    ::close(writer);
+    ::close(reader);
+    QVERIFY2(ended, kestrel.errors());
+    QCOMPARE(kestrel.process().exitCode(), 0);
+    QCOMPARE(received, QStringList{QStringLiteral("help")});
 }
 
 void TestStartup::unansweredHandOverStartsNormally()
@@ -427,6 +484,12 @@ void TestStartup::withoutDisplay_data()
                               << QByteArray("kestrel: the display \":98\" could not be opened.\n");
     QTest::newRow("bad switch") << QStringList{"-A", "7"} << QString() << EX_USAGE << QByteArray()
                                 << QByteArray("-A 7: the authentication mode must be 0, 1, 2 or 3.\n\n" + usage);
+    // A script checks its switches so, without a box and without starting a client.
+    QTest::newRow("switches checked before -h")
+        << QStringList{"-p", "7000", "-A", "2", "-S", "Main", "-h"} << QString() << 0 << usage << QByteArray();
+    QTest::newRow("bad switch before -h")
+        << QStringList{"-p", "7000", "-A", "5", "-h"} << QString() << EX_USAGE << QByteArray()
+        << QByteArray("-A 5: the authentication mode must be 0, 1, 2 or 3.\n\n" + usage);
 }
 
 void TestStartup::withoutDisplay()

@@ -191,6 +191,8 @@ void TestShortcutWizard::form_data()
         {"rbSSH2", "SSH2"},
         {"rbSSH", "SSH"},
         {"textLabel1", "Terminal type:"},
+        // The choice is kept, but the terminal does not pass it on.
+        {"lblTermTypeNote", "Kept with the shortcut only: the terminal always tells the server \"dumb\"."},
         {"gbDirectInfos", "Direct Connections"},
         {"lblDirectHost", "Host:"},
         {"lblDirectName", "User Name:"},
@@ -266,7 +268,7 @@ void TestShortcutWizard::newTerminalDefaults()
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(!finishEarly);
     QCOMPARE(termType, QStringLiteral("XTerm R6"));
-    QCOMPARE(done, QStringLiteral("<font size=\"+1\">Your shortcut has been created successfully !</font>"));
+    QCOMPARE(done, QStringLiteral("<font size=\"+1\">Press Finish to create your shortcut.</font>"));
     Shortcut* made = wizard()->shortcut();
     QVERIFY(dynamic_cast<DirectSh*>(made));
     const Shortcut::Parameters expected = {
@@ -484,7 +486,7 @@ void TestShortcutWizard::secureRoundTrips()
         return int(QDialog::Rejected);
     });
     QVERIFY(shown);
-    QCOMPARE(done, QStringLiteral("<font size=\"+1\">Your shortcut has been updated successfully !</font>"));
+    QCOMPARE(done, QStringLiteral("<font size=\"+1\">Press Finish to save your changes to the shortcut.</font>"));
 }
 
 void TestShortcutWizard::webServerParameters()

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void exitWhileBoxOpen();
     void passwordNeverShown();
     void missingProgram();
+    void refusedProbe_data();
     void refusedProbe();
     void unknownHost();
     void missingHost();
@@ -778,13 +779,26 @@ void TestTerminal::missingProgram()
     QCOMPARE(m_View->terminalCount(), 0);
 }
 
+void TestTerminal::refusedProbe_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("refused") << loopback << "Connection refused";
+    // A port written into the host is no port: the box shows what was tried.
+    QTest::newRow("host with a port") << loopback + QStringLiteral(":2222") << "Host Not Found";
+}
+
 void TestTerminal::refusedProbe()
 {
-    addShortcut(QStringLiteral("refused"), {{QStringLiteral("port"), QString::number(freePorts(1))}}, {});
+    QFETCH(QString, host);
+    QFETCH(QString, error);
+    const QString port = QString::number(freePorts(1));
+    addShortcut(QStringLiteral("refused"), {{QStringLiteral("host"), host}, {QStringLiteral("port"), port}}, {});
     startFromList(QStringLiteral("refused"));
     QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, patience);
     QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
-    QCOMPARE(m_Prompter->asked().constFirst().text, QStringLiteral("Connection refused"));
+    // The error first, then where the start tried to go.
+    QCOMPARE(m_Prompter->asked().constFirst().text, error + QStringLiteral("\nHost: %1, port %2").arg(host, port));
     QCOMPARE(m_StandIn->runs(), 0);
 }
 
@@ -795,6 +809,8 @@ void TestTerminal::unknownHost()
     QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, 60000);
     QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
     QVERIFY2(m_Prompter->asked().constFirst().text.startsWith(QStringLiteral("Error #")),
+             qPrintable(m_Prompter->asked().constFirst().text));
+    QVERIFY2(m_Prompter->asked().constFirst().text.endsWith(QStringLiteral("\nHost: no-such-host.invalid")),
              qPrintable(m_Prompter->asked().constFirst().text));
     QCOMPARE(m_StandIn->runs(), 0);
 }
