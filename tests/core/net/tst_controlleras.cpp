@@ -466,7 +466,8 @@ void TestControllerAS::proxyAskingServerLoginFails()
                          QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
     QTRY_VERIFY(!controller);
     QTRY_COMPARE(m_Client->prompter().asked().size(), 1);
-    QCOMPARE(m_Client->prompter().asked().first().text, QStringLiteral("Error GET : error 401"));
+    QCOMPARE(m_Client->prompter().asked().first().text,
+             QStringLiteral("Error GET : error 401\nURL: https://pyx.test/ja/r/orders"));
     QVERIFY(m_Client->prompter().dialogs().isEmpty());
     QTest::qWait(200);
     QCOMPARE(proxy.requests().size(), 1);
