@@ -132,20 +132,20 @@ void Controller::receivePacket(const PacketCodec::Packet& packet)
 
 void Controller::processLineBuffer()
 {
-    const QByteArray& bytes = m_LineBuffer.bytes();
-    const qsizetype size = bytes.size();
-    if (size > maxCommandSize) {
-        m_LineBuffer.reset();
+    QByteArray bytes;
+    switch (m_LineBuffer.take(bytes)) {
+    case CommandBuffer::Result::NeedMore:
+        return;
+    case CommandBuffer::Result::TooLong:
+        m_LineBuffer.clear();
         stopWithError(
             tr("The Runtime system sent a command of more than %1 bytes.\nThis application will be stopped now"),
             QString::number(maxCommandSize));
         return;
+    case CommandBuffer::Result::Complete:
+        break;
     }
-    if (size < 3 || bytes.at(size - 1) != '\n' || bytes.at(size - 2) == '\\')
-        return;
-    const QString command = m_Decoder->toUnicode(bytes);
-    m_LineBuffer.reset();
-    runCommandNow(command);
+    runCommandNow(m_Decoder->toUnicode(bytes));
     if (!m_Closed && m_View.isBusy())
         processPendingUiEvents();
 }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/monitor/PromptQueue.h"
+#include "core/net/CommandBuffer.h"
 #include "core/net/FileTransfer.h"
 #include "core/net/PacketCodec.h"
 #include "core/net/SystemProxy.h"
-#include "core/net/WriteBuffer.h"
 #include "core/protocol/CommandProcessor.h"
 #include "core/protocol/FrontCallRegistry.h"
 #include "core/tree/View.h"
@@ -29,7 +29,8 @@ public:
     static constexpr int waitCursorDelay = 1500;
     static constexpr int terminateDelay = 3000;
     // The longest command a peer may send, in bytes; a longer one stops the
-    // application instead of filling the memory.
+    // application instead of filling the memory. Each command of a batch
+    // counts on its own.
     static constexpr qsizetype maxCommandSize = 64 * 1024 * 1024;
 
     using PacketType = PacketCodec::PacketType;
@@ -179,7 +180,7 @@ private:
     FrontCallRegistry m_FrontCallRegistry;
     QTextCodec* m_Codec;
     std::unique_ptr<QTextDecoder> m_Decoder;
-    WriteBuffer m_LineBuffer;
+    CommandBuffer m_LineBuffer{maxCommandSize};
     QString m_Compression;
     bool m_ApplicationNamePending = true;
     bool m_ExecuteBusy = false;

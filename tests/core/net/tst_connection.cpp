@@ -2,6 +2,7 @@
 // Controller over a loopback socket.
 
 #include <QHostInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -19,6 +20,52 @@
 namespace {
 const QString tree =
     QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {{Form 1 {} {}}}}}\n");
+
+// Commands of about a kilobyte each that rename the form, the last to the given name; as many as fill
+// the size, in one text or one packet each.
+QList<QByteArray> renamings(qsizetype size, const QString& lastName)
+{
+    const QByteArray padding(1000, 'p');
+    QList<QByteArray> commands;
+    for (qsizetype made = 0; made < size;) {
+        commands.append("om 2 {{un 1 {{name \"" + padding + QByteArray::number(made) + "\"}}}}\n");
+        made += commands.constLast().size();
+    }
+    commands.append("om 3 {{un 1 {{name \"" + lastName.toLatin1() + "\"}}}}\n");
+    return commands;
+}
+
+// The two framings a batch may come in.
+void addFramingRows()
+{
+    QTest::addColumn<bool>("packets");
+    QTest::newRow("stream") << false;
+    QTest::newRow("packets") << true;
+}
+
+// Connects the peer in the framing and has it build its tree; the controller once the tree stands.
+ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, bool packets)
+{
+    FakeZre::Meta meta;
+    meta.encapsulation = packets;
+    ControllerVM* controller = client.connectWithHandshake(zre, meta);
+    if (!controller)
+        return nullptr;
+    zre.sendCommand(tree);
+    return QTest::qWaitFor([controller] { return controller->view().rootNode() != nullptr; }) ? controller : nullptr;
+}
+
+// Waits until the application's form has the name; false when it never does, or its connection ended.
+bool formNamed(const QPointer<ControllerVM>& controller, const QString& name, int timeout)
+{
+    return QTest::qWaitFor(
+               [&] {
+                   return !controller || controller->isClosed()
+                          || controller->view().nodeById(1)->attribute(QStringLiteral("name")) == name;
+               },
+               timeout)
+           && controller && !controller->isClosed();
+}
 
 FakeZre::Meta metaWith(bool encapsulation, const QString& compression)
 {
@@ -59,6 +106,8 @@ private Q_SLOTS:
     void inflatedLengthMustMatch();
     void endlessCommandIsRefused_data();
     void endlessCommandIsRefused();
+    void longBatchOfShortCommandsRuns_data();
+    void longBatchOfShortCommandsRuns();
     void peerThatNeverReadsIsNotRead();
     void peerCloseEndsConnection();
     void closeApplication_data();
@@ -467,6 +516,9 @@ void TestConnection::endlessCommandIsRefused_data()
     QTest::newRow("stream, no line end") << false << megabyte;
     QTest::newRow("stream, continued lines") << false << QByteArray(megabyte).append("\\\n");
     QTest::newRow("packets") << true << megabyte;
+    const QByteArray whole = QByteArray(Controller::maxCommandSize + 1, 'x').append('\n');
+    QTest::newRow("stream, one whole command over the bound") << false << whole;
+    QTest::newRow("one packet, one whole command over the bound") << true << whole;
 }
 
 // A command that never ends stops its application once it is longer than
@@ -483,13 +535,36 @@ void TestConnection::endlessCommandIsRefused()
         zre.sendRaw(packets ? zre.packetBytes(1, piece) : piece);
         QCoreApplication::processEvents();
     }
-    QVERIFY(zre.waitForDisconnected());
-    QCOMPARE(client.prompter().asked().size(), 1);
+    // A whole command is sent in one write: the client takes it on a busy machine in its own time.
+    QVERIFY(zre.waitForDisconnected(60000));
+    QTRY_COMPARE(client.prompter().asked().size(), 1);
     QCOMPARE(client.prompter().asked().first().text,
              QStringLiteral("The Runtime system sent a command of more than %1 bytes.\nThis application will be "
                             "stopped now")
                  .arg(Controller::maxCommandSize));
     QCOMPARE(client.view().registry()->count(), 0);
+}
+
+void TestConnection::longBatchOfShortCommandsRuns_data()
+{
+    addFramingRows();
+}
+
+// The bound is on each command: a batch of short commands longer than any
+// command may be runs whole, however the reads cut it.
+void TestConnection::longBatchOfShortCommandsRuns()
+{
+    QFETCH(bool, packets);
+    ClientHarness client;
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, packets);
+    QVERIFY(controller);
+    const QByteArray batch = renamings(70 * 1000 * 1000, QStringLiteral("last")).join();
+    QVERIFY(batch.size() > Controller::maxCommandSize);
+    zre.sendRaw(packets ? zre.packetBytes(Controller::Data, batch) : batch);
+    QVERIFY(formNamed(controller, QStringLiteral("last"), 120000));
+    QVERIFY(zre.isConnected());
+    QVERIFY(client.prompter().asked().isEmpty());
 }
 
 // Every message of this peer is answered, and it reads none of the answers:
