@@ -1,6 +1,5 @@
 #include "core/net/Controller.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHostInfo>
@@ -147,13 +146,17 @@ void Controller::processLineBuffer()
     }
     runCommandNow(m_Decoder->toUnicode(bytes));
     if (!m_Closed && m_View.isBusy())
-        processPendingUiEvents();
+        giveWay();
 }
 
-void Controller::processPendingUiEvents()
+// A busy application's next command waits for the event loop's next turn: its windows repaint, and
+// the user's input and the other connections go on meanwhile. The receive path never runs an event
+// loop of its own, so no box or menu the user opens meanwhile can hold it (or every other
+// connection with it).
+void Controller::giveWay()
 {
-    // Let windows repaint between commands, without reading the socket again.
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    holdInput();
+    QTimer::singleShot(0, this, &Controller::releaseInput);
 }
 
 void Controller::runCommand(const QString& command)

@@ -157,7 +157,7 @@ private:
     void receivePacket(const PacketCodec::Packet& packet);
     void processLineBuffer();
     void stopWithError(const QString& text, const QString& reason);
-    void processPendingUiEvents();
+    void giveWay();
     void runCommandNow(const QString& command);
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);
