@@ -10,9 +10,13 @@ namespace {
 // read: the peer then waits on this much instead of filling memory.
 constexpr qint64 readBufferLimit = 1024 * 1024;
 // Answers owed to a peer that does not read them: past this much, nothing
-// more of it is read until it took some, so that it cannot fill the
-// client's memory with answers it never collects.
+// more of it runs until it took some, so that it cannot fill the client's
+// memory with answers it never collects.
 constexpr qint64 writeBacklogLimit = 1024 * 1024;
+// Meanwhile what it sends is read ahead, up to as much as its longest
+// command: a runtime that writes a whole batch before it reads its answers
+// gets to its reading. Past this much it waits until it took some answers.
+constexpr qint64 readAheadLimit = Controller::maxCommandSize;
 } // namespace
 
 Socket::Socket(qintptr descriptor)
@@ -71,16 +75,37 @@ void Socket::closeConnection()
 void Socket::readyRead()
 {
     // Input held for a box stays unread: the controller reads again once it is answered.
-    if (!m_Controller || m_Controller->isInputHeld() || isBackedUp()
+    if (!m_Controller || m_Controller->isInputHeld()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
         return;
     PromptQueue::ReceiveScope receiving;
     // Bytes that arrive while the controller works raise no second signal.
-    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld() && !isBackedUp()
-           && m_Socket.bytesAvailable() > 0) {
-        const QByteArray bytes = m_Socket.readAll();
+    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld()) {
+        if (isBackedUp()) {
+            readAhead();
+            return;
+        }
+        const QByteArray bytes = nextInput();
+        if (bytes.isEmpty())
+            return;
         m_Controller->receiveData(bytes.constData(), bytes.size());
     }
+}
+
+void Socket::readAhead()
+{
+    while (m_ReadAheadSize < readAheadLimit && m_Socket.bytesAvailable() > 0) {
+        m_ReadAhead.append(m_Socket.readAll());
+        m_ReadAheadSize += m_ReadAhead.constLast().size();
+    }
+}
+
+QByteArray Socket::nextInput()
+{
+    if (m_ReadAhead.isEmpty())
+        return m_Socket.readAll();
+    m_ReadAheadSize -= m_ReadAhead.constFirst().size();
+    return m_ReadAhead.takeFirst();
 }
 
 bool Socket::isBackedUp()

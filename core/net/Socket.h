@@ -1,6 +1,7 @@
 #pragma once
 // The TCP socket of one ZRE connection.
 
+#include <QByteArrayList>
 #include <QObject>
 #include <QTcpSocket>
 
@@ -29,8 +30,14 @@ private:
     // Too many answers wait for the peer to take them: its input waits too.
     bool isBackedUp();
     void answersTaken();
+    // Takes what the peer sends while its answers wait, without running it.
+    void readAhead();
+    // What comes next for the controller: what was read ahead first.
+    QByteArray nextInput();
 
     QTcpSocket m_Socket;
     Controller* m_Controller = nullptr;
     bool m_BackedUp = false;
+    QByteArrayList m_ReadAhead;
+    qint64 m_ReadAheadSize = 0;
 };

@@ -1,6 +1,8 @@
 // The connection core end to end: a fake runtime system talks to a real
 // Controller over a loopback socket.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QPointer>
 #include <QSignalSpy>
@@ -67,6 +69,28 @@ bool formNamed(const QPointer<ControllerVM>& controller, const QString& name, in
            && controller && !controller->isClosed();
 }
 
+// Stops the peer reading, and has it ask for the clipboard's text of the size: true once the answer
+// waits for the peer.
+bool owesLargeAnswer(FakeZre& zre, const Controller* controller, qsizetype size)
+{
+    QGuiApplication::clipboard()->setText(QString(size, QLatin1Char('c')));
+    zre.setReading(false);
+    zre.sendCommand(QStringLiteral("om 1 {{an 0 FunctionCall 50 {{moduleName \"standard\"} {name \"cbget\"} "
+                                   "{paramCount \"0\"} {returnCount \"1\"}} {}}}\n"));
+    return QTest::qWaitFor([&] { return controller->bytesToWrite() > 1024 * 1024; }, 20000);
+}
+
+// Waits until the peer's unsent bytes stay as they are for a while; returns them.
+qint64 settledUnsent(FakeZre& zre)
+{
+    qint64 unsent = -1;
+    for (int round = 0; round < 100 && unsent != zre.socket().bytesToWrite(); ++round) {
+        unsent = zre.socket().bytesToWrite();
+        QTest::qWait(300);
+    }
+    return unsent;
+}
+
 FakeZre::Meta metaWith(bool encapsulation, const QString& compression)
 {
     FakeZre::Meta meta;
@@ -109,6 +133,9 @@ private Q_SLOTS:
     void longBatchOfShortCommandsRuns_data();
     void longBatchOfShortCommandsRuns();
     void peerThatNeverReadsIsNotRead();
+    void runtimeThatWritesBeforeItReads_data();
+    void runtimeThatWritesBeforeItReads();
+    void peerThatNeverReadsIsReadSoFar();
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
@@ -568,8 +595,8 @@ void TestConnection::longBatchOfShortCommandsRuns()
 }
 
 // Every message of this peer is answered, and it reads none of the answers:
-// once enough of them wait, the client reads no more of it, and goes on
-// when it takes them.
+// once enough of them wait, the client runs no more of it, and goes on when
+// it takes them.
 void TestConnection::peerThatNeverReadsIsNotRead()
 {
     ClientHarness client;
@@ -603,6 +630,61 @@ void TestConnection::peerThatNeverReadsIsNotRead()
         },
         20000));
     QVERIFY(zre.isConnected());
+}
+
+void TestConnection::runtimeThatWritesBeforeItReads_data()
+{
+    addFramingRows();
+}
+
+// Owed a large answer, a runtime writes a whole batch before it reads
+// anything. The client takes the batch without running it while the answer
+// waits, the runtime then reads its answer, and the batch runs.
+void TestConnection::runtimeThatWritesBeforeItReads()
+{
+    QFETCH(bool, packets);
+    ClientHarness client;
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, packets);
+    QVERIFY(controller);
+    constexpr qsizetype answerSize = 10 * 1000 * 1000;
+    QVERIFY2(owesLargeAnswer(zre, controller, answerSize), "the answer never waited for the runtime");
+    QByteArray batch;
+    for (const QByteArray& command : renamings(30 * 1000 * 1000, QStringLiteral("last")))
+        batch += packets ? zre.packetBytes(Controller::Data, command) : command;
+    zre.sendRaw(batch);
+    QVERIFY2(QTest::qWaitFor([&] { return zre.socket().bytesToWrite() == 0; }, 60000),
+             qPrintable(QStringLiteral("%1 bytes of the batch never went").arg(zre.socket().bytesToWrite())));
+    zre.setReading(true);
+    const QString answer = zre.readEvent(20000);
+    QVERIFY(answer.contains(QLatin1String("FunctionCallEvent")));
+    QVERIFY(answer.size() > answerSize);
+    QVERIFY(formNamed(controller, QStringLiteral("last"), 60000));
+    QVERIFY(zre.isConnected());
+}
+
+// A peer that reads none of its answers and writes on: what the client
+// reads ahead of it is bounded, the rest waits with the peer.
+void TestConnection::peerThatNeverReadsIsReadSoFar()
+{
+    ClientHarness client;
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, true);
+    QVERIFY(controller);
+    QVERIFY(owesLargeAnswer(zre, controller, 10 * 1000 * 1000));
+    // Pings with a payload: nothing to run, nothing to answer.
+    const QByteArray ping = zre.packetBytes(Controller::Ping, QByteArray(1024 * 1024, 'p'));
+    constexpr int pings = 160;
+    for (int i = 0; i < pings; ++i)
+        zre.sendRaw(ping);
+    // The sockets between them hold some tens of megabytes at most.
+    const qint64 unsent = settledUnsent(zre);
+    QVERIFY2(unsent > pings * ping.size() - Controller::maxCommandSize - 48 * 1024 * 1024,
+             qPrintable(QString::number(unsent)));
+    zre.setReading(true);
+    QVERIFY(zre.readEvent(20000).contains(QLatin1String("FunctionCallEvent")));
+    zre.sendCommand(QStringLiteral("om 2 {{un 1 {{name \"after\"}}}}\n"));
+    QVERIFY(formNamed(controller, QStringLiteral("after"), 60000));
 }
 
 void TestConnection::peerCloseEndsConnection()
