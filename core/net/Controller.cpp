@@ -401,7 +401,7 @@ void Controller::runHeldInput()
 {
     if (m_Holds > 0 || m_Closed || !PromptQueue::instance().mayReceive(this, [this] { runHeldInput(); }))
         return;
-    PromptQueue::ReceiveScope receiving;
+    PromptQueue::ReceiveScope receiving(this);
     DeleteGuard guard(this);
     // The calls that came in the same command as the one that held the input.
     m_CommandProcessor.runFrontCall();

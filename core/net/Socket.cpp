@@ -78,7 +78,7 @@ void Socket::readyRead()
     if (!m_Controller || m_Controller->isInputHeld()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
         return;
-    PromptQueue::ReceiveScope receiving;
+    PromptQueue::ReceiveScope receiving(m_Controller);
     // Bytes that arrive while the controller works raise no second signal.
     while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld()) {
         if (isBackedUp()) {

@@ -906,7 +906,7 @@ void TestConnection::boxesBeyondTheQueueAreRefused()
             return;
         for (int i = 0; i < PromptQueue::capacity + 4; ++i) {
             if (i >= PromptQueue::capacity)
-                QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+                QTest::ignoreMessage(QtWarningMsg, "16 boxes of one owner are waiting already: one more is refused");
             if (!queue.inform(nullptr, Prompter::Warning, QStringLiteral("Error"), QString::number(i)))
                 ++refused;
         }
