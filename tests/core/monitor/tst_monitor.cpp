@@ -9,7 +9,11 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QUuid>
+#include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 #include "core/look/PrototypeWidgets.h"
 #include "core/monitor/Monitor.h"
@@ -63,6 +67,25 @@ void trustLoopback(const TemporaryEtc& etc)
     file.write("<tvl><hosts><host IP=\"127.0.0.1\"/></hosts></tvl>");
 }
 
+// Lowers the process's descriptor limit for a while, as a desktop session's usual limit is.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_Saved);
+        rlimit lowered = m_Saved;
+        lowered.rlim_cur = qMin(soft, m_Saved.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_Saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit m_Saved{};
+};
+
 class KeyRecorder : public QWidget
 {
 public:
@@ -95,6 +118,7 @@ private Q_SLOTS:
     void newConnectionPromptsWaitTheirTurn();
     void unacceptedPeerIsNotRead();
     void replayNeedsNoAuthorisation();
+    void acceptingResumesWhenDescriptorsAreBack();
     void removeUnregistered();
     void keyFilter_data();
     void keyFilter();
@@ -456,6 +480,33 @@ void TestMonitor::unacceptedPeerIsNotRead()
     QVERIFY(zre.waitForDisconnected(30000));
     QCOMPARE(prompter.asked().size(), 1);
     QVERIFY2(leftWithPeer > pushed / 2, qPrintable(QString::number(leftWithPeer)));
+}
+
+// Connections that come while the process has no descriptor free wait;
+// they are taken once some are free again.
+void TestMonitor::acceptingResumesWhenDescriptorsAreBack()
+{
+    const quint16 port = freePorts(1);
+    Client client(port);
+    FakeZre zre;
+    std::vector<int> filler;
+    {
+        const DescriptorLimit few(256);
+        // All descriptors taken but one, which the runtime's own socket takes.
+        for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY))
+            filler.push_back(fd);
+        QVERIFY(!filler.empty());
+        close(filler.back());
+        filler.pop_back();
+        QVERIFY(zre.connectTo(port));
+        zre.sendCommand(FakeZre::metaCommand({}));
+        QTest::qWait(300);
+        QCOMPARE(client.monitor().connectionCount(), 0);
+        for (const int fd : filler)
+            close(fd);
+    }
+    QVERIFY(zre.readLine(5000).startsWith("client KESTREL "));
+    QCOMPARE(client.monitor().connectionCount(), 1);
 }
 
 void TestMonitor::replayNeedsNoAuthorisation()
