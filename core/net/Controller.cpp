@@ -39,6 +39,8 @@ Controller::Controller(Monitor* monitor, int proxyType, const QString& proxyUrl)
     connect(&m_WaitCursorTimer, &QTimer::timeout, this, &Controller::setCursor);
     m_PingTimer.setSingleShot(true);
     connect(&m_PingTimer, &QTimer::timeout, this, &Controller::ping);
+    m_HandshakeTimer.setSingleShot(true);
+    connect(&m_HandshakeTimer, &QTimer::timeout, this, &Controller::handshakeOverdue);
 }
 
 Controller::~Controller() = default;
@@ -174,7 +176,10 @@ void Controller::runCommandNow(const QString& command)
     m_WaitCursorTimer.stop();
     if (m_Monitor && m_Monitor->monitorView())
         m_Monitor->monitorView()->writeLog(this, command, TvlMessageType::FromZRE);
-    if (m_CommandProcessor.process(command) && m_View.rootNode()) {
+    const bool ran = m_CommandProcessor.process(command);
+    if (ran && !m_Admitted && isAuthorised())
+        admit();
+    if (ran && m_View.rootNode()) {
         m_Token = false;
         if (m_ApplicationNamePending) {
             if (m_Monitor)
@@ -326,17 +331,44 @@ void Controller::sendHandshake()
 void Controller::answerHandshake(const QString& frontEndID, const QString& version)
 {
     holdInput();
+    m_Authorising = true;
     authorize(frontEndID, [this, version](bool authorised) {
+        m_Authorising = false;
         if (!authorised) {
             logComment(QStringLiteral("command failed: meta: front end not authorised"));
             closeConnection();
-        } else if (version.isNull() || version == metaNames::protocolVersion) {
-            sendHandshake();
         } else {
-            askAboutVersion(version);
+            admit();
+            if (version.isNull() || version == metaNames::protocolVersion)
+                sendHandshake();
+            else
+                askAboutVersion(version);
         }
         releaseInput();
     });
+}
+
+void Controller::setHandshakeDeadline(int milliseconds)
+{
+    if (!m_Admitted)
+        m_HandshakeTimer.start(milliseconds);
+}
+
+void Controller::admit()
+{
+    m_Admitted = true;
+    m_HandshakeTimer.stop();
+    if (m_Monitor)
+        m_Monitor->connectionAdmitted(this);
+}
+
+void Controller::handshakeOverdue()
+{
+    // The user decides on a peer a box asks about, however long that takes.
+    if (m_Admitted || m_Authorising || m_Closed)
+        return;
+    logComment(QStringLiteral("no handshake within %1 ms: the connection is closed").arg(m_HandshakeTimer.interval()));
+    closeConnection();
 }
 
 void Controller::askAboutVersion(const QString& version)

@@ -83,6 +83,10 @@ public:
     // its turn and its answer, nothing more of this peer is run: what it
     // sends waits, in order.
     void answerHandshake(const QString& frontEndID, const QString& version);
+    // Closes the connection unless its peer is admitted within the time: it presented an authorised
+    // handshake or, where no key is checked, ran a command. A box that asks the user about the peer
+    // stops the clock.
+    void setHandshakeDeadline(int milliseconds);
     bool isInputHeld() const { return m_Holds > 0 || !m_HeldRest.isNull() || !m_HeldInput.empty(); }
     // True while a box or dialog holds the input: nothing more of this peer runs until it is answered.
     bool holdsInput() const { return m_Holds > 0; }
@@ -159,6 +163,8 @@ private:
     void stopWithError(const QString& text, const QString& reason);
     void giveWay();
     void runCommandNow(const QString& command);
+    void admit();
+    void handshakeOverdue();
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);
     // Holds the input until the box is answered; answered then runs.
@@ -190,6 +196,9 @@ private:
     QTimer m_PingTimer;
     int m_ProxyType;
     QString m_ProxyUrl;
+    QTimer m_HandshakeTimer;
+    bool m_Admitted = false;
+    bool m_Authorising = false;
     int m_GuardDepth = 0;
     bool m_RemovalPending = false;
     // Input held while a box of the handshake waits: the rest of the text
