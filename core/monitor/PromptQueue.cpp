@@ -67,7 +67,7 @@ bool PromptQueue::enqueue(const QString& key, std::function<int()> show, QObject
         qWarning("%d boxes of one owner are waiting already: one more is refused", capacity);
         return false;
     }
-    m_Boxes.append({key, std::move(show), {asker}, owner});
+    m_Boxes.append({key, std::move(show), {asker}, owner, owner == nullptr});
     scheduleNext();
     return true;
 }
@@ -83,7 +83,8 @@ PromptQueue::Queued* PromptQueue::findQueued(const QString& key)
 
 qsizetype PromptQueue::waitingOf(const QObject* owner) const
 {
-    return std::count_if(m_Boxes.cbegin(), m_Boxes.cend(), [owner](const Queued& each) { return each.owner == owner; });
+    return std::count_if(m_Boxes.cbegin(), m_Boxes.cend(),
+                         [owner](const Queued& each) { return owner ? each.owner == owner : each.ownedByClient; });
 }
 
 void PromptQueue::boxesClosed()

@@ -107,8 +107,10 @@ private:
         QString key;
         std::function<int()> show;
         QList<Asker> askers;
-        // Whose budget the box counts against; only compared, never used.
-        const QObject* owner;
+        // Whose budget the box counts against; only compared, never used. Once that owner is gone
+        // the box counts against no one: a later connection may be given the same address.
+        QPointer<const QObject> owner;
+        bool ownedByClient = false;
     };
 
     bool enqueue(const QString& key, std::function<int()> show, QObject* context, Answered answered);

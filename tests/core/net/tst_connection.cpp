@@ -17,7 +17,9 @@
 #include "tests/support/PacketWriter.h"
 #include "tests/support/TestNodes.h"
 
+#include <cstddef>
 #include <functional>
+#include <new>
 
 namespace {
 const QString tree =
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void otherPacketsBetweenCommandParts();
     void errorBoxesNeverNest();
     void boxesBeyondTheQueueAreRefused();
+    void boxesOfAGoneOwnerCountAgainstNoOne();
     void versionPromptsNeverNest();
     void heldHandshakeKeepsWhatFollows();
     void commandBeforeAuthorisedHandshake_data();
@@ -927,6 +930,40 @@ void TestConnection::boxesBeyondTheQueueAreRefused()
     QCOMPARE(refused, 4);
     QCOMPARE(answered, PromptQueue::maxAskers - 1);
     QCOMPARE(prompter.deepest, 1);
+}
+
+// The boxes of an owner that is gone count against no one: a later owner, though it is given the
+// same address, has a budget of its own.
+void TestConnection::boxesOfAGoneOwnerCountAgainstNoOne()
+{
+    ClientHarness client;
+    LoopingPrompter prompter;
+    PromptQueue& queue = PromptQueue::instance();
+    bool first = true;
+    bool laterRaised = false;
+    prompter.whileOpen = [&] {
+        if (!std::exchange(first, false))
+            return;
+        alignas(QObject) std::byte storage[sizeof(QObject)];
+        auto* gone = new (storage) QObject;
+        {
+            const PromptQueue::ReceiveScope raising(gone);
+            for (int i = 0; i < PromptQueue::capacity; ++i)
+                QVERIFY(queue.inform(nullptr, Prompter::Warning, QStringLiteral("Gone"), QString::number(i)));
+        }
+        gone->~QObject();
+        auto* later = new (storage) QObject;
+        {
+            const PromptQueue::ReceiveScope raising(later);
+            laterRaised = queue.inform(nullptr, Prompter::Warning, QStringLiteral("Later"), QStringLiteral("box"));
+        }
+        later->~QObject();
+    };
+    QVERIFY(queue.inform(nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box")));
+    QTRY_VERIFY(!first);
+    QTRY_COMPARE(queue.pending(), 0);
+    QVERIFY(laterRaised);
+    QTRY_COMPARE(prompter.asked().size(), 2 + PromptQueue::capacity);
 }
 
 void TestConnection::versionPromptsNeverNest()
