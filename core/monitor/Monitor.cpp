@@ -32,6 +32,7 @@ Monitor::Monitor(int port, MonitorViewBase* view, PortSearch portSearch, Monitor
     , m_FrontEndID(createUuidString())
     , m_FrontEndID2(createUuidString())
     , m_Pending(PendingConnections::shareOfDescriptors(pendingDescriptorShare))
+    , m_StallTimeout(Socket::defaultStallTimeout)
 {
     PrototypeWidgets::instance();
     MonitorKeyFilter::instance().setMonitor(this);
@@ -137,6 +138,7 @@ Controller* Monitor::startPeer(Socket* socket, KeyCheck keyCheck)
         });
         controller->setHandshakeDeadline(m_HandshakeTimeout);
     }
+    socket->setStallTimeout(m_StallTimeout);
     socket->setController(controller);
     if (gone)
         controller->closeConnection();

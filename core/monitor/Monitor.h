@@ -66,6 +66,9 @@ public:
     // counts no more against the connections that wait to be admitted.
     void connectionAdmitted(Controller* controller);
     void setHandshakeTimeout(int milliseconds) { m_HandshakeTimeout = milliseconds; }
+    // How long a peer's connection waits for it to take its answers, once what it sent ahead fills
+    // what is read ahead of it.
+    void setStallTimeout(int milliseconds) { m_StallTimeout = milliseconds; }
     // Whether a peer may stay: a trusted peer at once, any other once the
     // user answered the "New connection" box (unless the context is gone
     // by then). A box the queue refuses refuses the peer.
@@ -140,4 +143,5 @@ private:
     QList<QPointer<Controller>> m_Connections;
     PendingConnections m_Pending;
     int m_HandshakeTimeout = defaultHandshakeTimeout;
+    int m_StallTimeout;
 };

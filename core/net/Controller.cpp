@@ -278,6 +278,13 @@ void Controller::stopWithError(const QString& text, const QString& reason)
     PromptQueue::instance().inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"), text.arg(reason));
 }
 
+void Controller::stopStalled(int seconds)
+{
+    stopWithError(tr("The Runtime system took none of its answers for %1 seconds.\nThis application will be stopped "
+                     "now"),
+                  QString::number(seconds));
+}
+
 // Handshake
 
 void Controller::setEncoding(const QString& codecName)

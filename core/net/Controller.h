@@ -95,6 +95,8 @@ public:
 
     // Ending
     void closeApplication();
+    // The peer took none of its answers for so long while what it sent waited unread.
+    void stopStalled(int seconds);
     bool isClosed() const { return m_Closed; }
     bool isPingScheduled() const { return m_PingTimer.isActive(); }
 

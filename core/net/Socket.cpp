@@ -22,6 +22,9 @@ constexpr qint64 readAheadLimit = Controller::maxCommandSize;
 Socket::Socket(qintptr descriptor)
 {
     m_Socket.setReadBufferSize(readBufferLimit);
+    m_StallTimer.setSingleShot(true);
+    m_StallTimer.setInterval(defaultStallTimeout);
+    connect(&m_StallTimer, &QTimer::timeout, this, &Socket::stalled);
     if (descriptor != -1)
         m_Socket.setSocketDescriptor(descriptor);
 }
@@ -98,6 +101,9 @@ void Socket::readAhead()
         m_ReadAhead.append(m_Socket.readAll());
         m_ReadAheadSize += m_ReadAhead.constLast().size();
     }
+    // Full: the peer and the client now both wait, until the peer takes some answers.
+    if (m_ReadAheadSize >= readAheadLimit && !m_StallTimer.isActive())
+        m_StallTimer.start();
 }
 
 QByteArray Socket::nextInput()
@@ -116,8 +122,19 @@ bool Socket::isBackedUp()
 
 void Socket::answersTaken()
 {
-    if (m_BackedUp && !isBackedUp())
+    // It took some: a peer that is slow, not one that is gone.
+    if (m_StallTimer.isActive())
+        m_StallTimer.start();
+    if (m_BackedUp && !isBackedUp()) {
+        m_StallTimer.stop();
         readyRead();
+    }
+}
+
+void Socket::stalled()
+{
+    if (m_Controller && !m_Controller->isClosed() && isBackedUp())
+        m_Controller->stopStalled(m_StallTimer.interval() / 1000);
 }
 
 void Socket::endOfConnection()

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void runtimeThatWritesBeforeItReads_data();
     void runtimeThatWritesBeforeItReads();
     void peerThatNeverReadsIsReadSoFar();
+    void peerThatNeverReadsIsStoppedInTime();
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
@@ -688,6 +689,26 @@ void TestConnection::peerThatNeverReadsIsReadSoFar()
     QVERIFY(zre.readEvent(20000).contains(QLatin1String("FunctionCallEvent")));
     zre.sendCommand(QStringLiteral("om 2 {{un 1 {{name \"after\"}}}}\n"));
     QVERIFY(formNamed(controller, QStringLiteral("after"), 60000));
+}
+
+// A peer that goes on writing while it takes none of its answers is stopped with an error once
+// what is read ahead of it is full and it took nothing for the whole stall time.
+void TestConnection::peerThatNeverReadsIsStoppedInTime()
+{
+    ClientHarness client;
+    client.monitor().setStallTimeout(3000);
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, true);
+    QVERIFY(controller);
+    QVERIFY(owesLargeAnswer(zre, controller, 10 * 1000 * 1000));
+    const QByteArray ping = zre.packetBytes(Controller::Ping, QByteArray(1024 * 1024, 'p'));
+    for (int i = 0; i < 160; ++i)
+        zre.sendRaw(ping);
+    QVERIFY(QTest::qWaitFor([&] { return !controller || controller->isClosed(); }, 60000));
+    QTRY_VERIFY(!client.prompter().asked().isEmpty());
+    QCOMPARE(client.prompter().asked().constLast().text,
+             QStringLiteral("The Runtime system took none of its answers for 3 seconds.\nThis application will be "
+                            "stopped now"));
 }
 
 void TestConnection::peerCloseEndsConnection()
