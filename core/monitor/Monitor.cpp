@@ -30,6 +30,8 @@ Monitor::Monitor(int port, MonitorViewBase* view, PortSearch portSearch, Monitor
     , m_View(view)
     , m_FrontEndID(createUuidString())
     , m_FrontEndID2(createUuidString())
+    , m_Pending(PendingConnections::shareOfDescriptors(pendingDescriptorShare))
+    , m_StallTimeout(Socket::defaultStallTimeout)
 {
     PrototypeWidgets::instance();
     MonitorKeyFilter::instance().setMonitor(this);
@@ -88,45 +90,59 @@ bool Monitor::isListening() const
 
 Controller* Monitor::newConnection(qintptr descriptor, ConnectionSource source)
 {
-    Controller* controller = nullptr;
-    if (source == ConnectionSource::Replay)
-        controller = new ControllerVM(descriptor, this, source, KeyCheck::Skip);
-    else if (m_AuthenticationMode == AuthenticationMode::Ask)
-        controller = acceptAuthorized(descriptor);
-    else
-        controller = new ControllerVM(descriptor, this, source,
-                                      m_AuthenticationMode == AuthenticationMode::AcceptAll ? KeyCheck::Skip
-                                                                                            : KeyCheck::Required);
+    Controller* controller = source == ConnectionSource::Replay
+                                 ? new ControllerVM(descriptor, this, source, KeyCheck::Skip)
+                                 : acceptPeer(new Socket(descriptor));
     if (controller)
         registerConnection(controller);
     return controller;
 }
 
-Controller* Monitor::acceptAuthorized(qintptr descriptor)
+Controller* Monitor::acceptPeer(Socket* socket)
+{
+    if (m_AuthenticationMode == AuthenticationMode::Ask)
+        return acceptAuthorized(socket);
+    return startPeer(socket,
+                     m_AuthenticationMode == AuthenticationMode::AcceptAll ? KeyCheck::Skip : KeyCheck::Required);
+}
+
+Controller* Monitor::acceptAuthorized(Socket* socket)
 {
     // The socket is not read until the connection is accepted.
-    auto* socket = new Socket(descriptor);
     const QString peer = socket->peerAddressText();
     if (m_TrustedHosts.contains(peer))
-        return acceptSocket(socket);
+        return startPeer(socket, KeyCheck::Skip);
     // Held by the Monitor while the prompt waits; asked from the event loop.
     socket->setParent(this);
+    m_Pending.add(socket, peer, [socket] { refuse(socket); });
     authorizeConnection(peer, false, socket, [this, socket](bool authorised) {
+        m_Pending.remove(socket);
         if (authorised)
-            registerConnection(acceptSocket(socket));
+            registerConnection(startPeer(socket, KeyCheck::Skip));
         else
             refuse(socket);
     });
     return nullptr;
 }
 
-Controller* Monitor::acceptSocket(Socket* socket)
+Controller* Monitor::startPeer(Socket* socket, KeyCheck keyCheck)
 {
     socket->setParent(nullptr);
-    auto* controller = new ControllerVM(socket, this, ConnectionSource::Peer, KeyCheck::Skip);
-    socket->setController(controller);
+    auto* controller = new ControllerVM(socket, this, ConnectionSource::Peer, keyCheck);
     // The peer may have gone while the prompt was open.
-    if (socket->socket().state() == QAbstractSocket::UnconnectedState)
+    const bool gone = socket->socket().state() == QAbstractSocket::UnconnectedState;
+    if (!gone) {
+        // Until it is admitted it counts against its address, and has only so long to present its
+        // handshake. Counted before anything is read: what waits already may admit it at once.
+        m_Pending.add(controller, socket->peerAddressText(), [controller] {
+            if (!controller->isClosed())
+                controller->closeConnection();
+        });
+        controller->setHandshakeDeadline(m_HandshakeTimeout);
+    }
+    socket->setStallTimeout(m_StallTimeout);
+    socket->setController(controller);
+    if (gone)
         controller->closeConnection();
     return controller;
 }
@@ -146,8 +162,14 @@ void Monitor::registerConnection(Controller* controller)
         m_Registry->addApplication(controller);
 }
 
+void Monitor::connectionAdmitted(Controller* controller)
+{
+    m_Pending.remove(controller);
+}
+
 void Monitor::removeConnection(Controller* controller)
 {
+    m_Pending.remove(controller);
     Q_EMIT connectionRemoved(controller->id());
     m_Connections.removeAll(controller);
     if (!m_Registry || !m_Registry->remApplication(controller))

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/monitor/ModuleTable.h"
+#include "core/monitor/PendingConnections.h"
 #include "core/monitor/PromptQueue.h"
 #include "core/net/ConnectionFlags.h"
 
@@ -47,6 +48,10 @@ class Monitor : public QObject
 public:
     static constexpr int defaultPort = 6400;
     static constexpr int listenBacklog = 100;
+    // The time a peer has to present its handshake (a box that asks the user about it does not count).
+    static constexpr int defaultHandshakeTimeout = 30000;
+    // Connections not admitted yet may hold this share of the process's descriptors: one in so many.
+    static constexpr int pendingDescriptorShare = 4;
 
     // A port of -1 listens nowhere (connections are then handed in by the
     // caller); usage only (the command line asked for help) listens nowhere.
@@ -59,6 +64,13 @@ public:
     Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
+    // The connection's peer finished its handshake (or, where no key is checked, ran a command): it
+    // counts no more against the connections that wait to be admitted.
+    void connectionAdmitted(Controller* controller);
+    void setHandshakeTimeout(int milliseconds) { m_HandshakeTimeout = milliseconds; }
+    // How long a peer's connection waits for it to take its answers, once what it sent ahead fills
+    // what is read ahead of it.
+    void setStallTimeout(int milliseconds) { m_StallTimeout = milliseconds; }
     // Whether a peer may stay: a trusted peer at once, any other once the
     // user answered the "New connection" box (unless the context is gone
     // by then). A box the queue refuses refuses the peer.
@@ -116,8 +128,10 @@ Q_SIGNALS:
 private:
     void listen();
     enum NewConnectionButton { NewConnectionYes, NewConnectionAlways, NewConnectionNo };
-    Controller* acceptAuthorized(qintptr descriptor);
-    Controller* acceptSocket(Socket* socket);
+    Controller* acceptPeer(Socket* socket);
+    // Authentication mode Ask: a peer that is not trusted waits for the user's answer.
+    Controller* acceptAuthorized(Socket* socket);
+    Controller* startPeer(Socket* socket, KeyCheck keyCheck);
     static void refuse(Socket* socket);
     PromptQueue::Box newConnectionBox(const QString& peer, bool wrongKey) const;
     bool acceptsAnswer(const QString& peer, int button);
@@ -138,4 +152,7 @@ private:
     QString m_FrontEndID;
     QString m_FrontEndID2;
     QList<QPointer<Controller>> m_Connections;
+    PendingConnections m_Pending;
+    int m_HandshakeTimeout = defaultHandshakeTimeout;
+    int m_StallTimeout;
 };

@@ -8,9 +8,11 @@ class Monitor;
 class MonitorServerSocket : public QTcpServer
 {
 public:
-    explicit MonitorServerSocket(Monitor* monitor)
-        : m_Monitor(monitor)
-    {}
+    // Qt stops accepting when an accept fails for want of descriptors; the
+    // listening goes on after this pause, once some may be free again.
+    static constexpr int exhaustedPause = 100;
+
+    explicit MonitorServerSocket(Monitor* monitor);
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Splits the parts of a key so that no two boxes share one by accident.
@@ -61,11 +62,12 @@ bool PromptQueue::enqueue(const QString& key, std::function<int()> show, QObject
         same->askers.append(asker);
         return true;
     }
-    if (m_Boxes.size() >= capacity) {
-        qWarning("%d boxes are waiting already: one more is refused", int(m_Boxes.size()));
+    const QObject* owner = m_Receiving > 0 ? m_Receiver : context;
+    if (waitingOf(owner) >= capacity) {
+        qWarning("%d boxes of one owner are waiting already: one more is refused", capacity);
         return false;
     }
-    m_Boxes.append({key, std::move(show), {asker}});
+    m_Boxes.append({key, std::move(show), {asker}, owner, owner == nullptr});
     scheduleNext();
     return true;
 }
@@ -77,6 +79,12 @@ PromptQueue::Queued* PromptQueue::findQueued(const QString& key)
     const auto found =
         std::find_if(m_Boxes.begin(), m_Boxes.end(), [&key](const Queued& each) { return each.key == key; });
     return found == m_Boxes.end() ? nullptr : &*found;
+}
+
+qsizetype PromptQueue::waitingOf(const QObject* owner) const
+{
+    return std::count_if(m_Boxes.cbegin(), m_Boxes.cend(),
+                         [owner](const Queued& each) { return owner ? each.owner == owner : each.ownedByClient; });
 }
 
 void PromptQueue::boxesClosed()
@@ -111,13 +119,15 @@ void PromptQueue::showNext()
     scheduleNext();
 }
 
-PromptQueue::ReceiveScope::ReceiveScope()
+PromptQueue::ReceiveScope::ReceiveScope(const QObject* receiver)
+    : m_Outer(std::exchange(instance().m_Receiver, receiver))
 {
     ++instance().m_Receiving;
 }
 
 PromptQueue::ReceiveScope::~ReceiveScope()
 {
+    instance().m_Receiver = m_Outer;
     if (--instance().m_Receiving == 0)
         instance().receiveEnded();
 }

@@ -5,7 +5,10 @@
 // another box's modal loop: each waits while any box of the client is open.
 // A repeat of a box that is open or waiting is not shown again: it takes
 // that box's answer, so a peer that connects a thousand times raises one
-// box. The boxes waiting are bounded; a box beyond them is refused.
+// box. The boxes waiting are bounded for each owner: the connection whose
+// commands run when the box is raised, else the one who waits for its
+// answer, else the client itself. A box beyond its owner's budget is
+// refused; other owners' boxes are not.
 //
 // The queue also keeps receive paths apart: while one connection's receive
 // path runs, no other connection's receive path starts and no queued box
@@ -27,7 +30,7 @@ class PromptQueue : public QObject
 {
     Q_OBJECT
 public:
-    // Different boxes waiting at most.
+    // Different boxes of one owner waiting at most.
     static constexpr int capacity = 16;
     // Askers waiting for the answer of one box at most (each may hold a
     // connection that waits to be accepted).
@@ -67,14 +70,17 @@ public:
     // Called by the prompter when its last open box closed.
     void boxesClosed();
 
-    // Held while a connection's receive path runs.
+    // Held while a connection's receive path runs: the boxes raised meanwhile are the receiver's.
     class ReceiveScope
     {
     public:
-        ReceiveScope();
+        explicit ReceiveScope(const QObject* receiver);
         ~ReceiveScope();
         ReceiveScope(const ReceiveScope&) = delete;
         ReceiveScope& operator=(const ReceiveScope&) = delete;
+
+    private:
+        const QObject* m_Outer;
     };
     // False while a receive path runs: resume is then called from the event
     // loop once none runs any more (unless the receiver is gone).
@@ -101,10 +107,15 @@ private:
         QString key;
         std::function<int()> show;
         QList<Asker> askers;
+        // Whose budget the box counts against; only compared, never used. Once that owner is gone
+        // the box counts against no one: a later connection may be given the same address.
+        QPointer<const QObject> owner;
+        bool ownedByClient = false;
     };
 
     bool enqueue(const QString& key, std::function<int()> show, QObject* context, Answered answered);
     Queued* findQueued(const QString& key);
+    qsizetype waitingOf(const QObject* owner) const;
     void scheduleNext();
     void showNext();
     void receiveEnded();
@@ -117,4 +128,5 @@ private:
     QList<Waiting> m_Resumes;
     bool m_Scheduled = false;
     int m_Receiving = 0;
+    const QObject* m_Receiver = nullptr;
 };

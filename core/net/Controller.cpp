@@ -1,6 +1,5 @@
 #include "core/net/Controller.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHostInfo>
@@ -40,6 +39,8 @@ Controller::Controller(Monitor* monitor, int proxyType, const QString& proxyUrl)
     connect(&m_WaitCursorTimer, &QTimer::timeout, this, &Controller::setCursor);
     m_PingTimer.setSingleShot(true);
     connect(&m_PingTimer, &QTimer::timeout, this, &Controller::ping);
+    m_HandshakeTimer.setSingleShot(true);
+    connect(&m_HandshakeTimer, &QTimer::timeout, this, &Controller::handshakeOverdue);
 }
 
 Controller::~Controller() = default;
@@ -132,28 +133,32 @@ void Controller::receivePacket(const PacketCodec::Packet& packet)
 
 void Controller::processLineBuffer()
 {
-    const QByteArray& bytes = m_LineBuffer.bytes();
-    const qsizetype size = bytes.size();
-    if (size > maxCommandSize) {
-        m_LineBuffer.reset();
+    QByteArray bytes;
+    switch (m_LineBuffer.take(bytes)) {
+    case CommandBuffer::Result::NeedMore:
+        return;
+    case CommandBuffer::Result::TooLong:
+        m_LineBuffer.clear();
         stopWithError(
             tr("The Runtime system sent a command of more than %1 bytes.\nThis application will be stopped now"),
             QString::number(maxCommandSize));
         return;
+    case CommandBuffer::Result::Complete:
+        break;
     }
-    if (size < 3 || bytes.at(size - 1) != '\n' || bytes.at(size - 2) == '\\')
-        return;
-    const QString command = m_Decoder->toUnicode(bytes);
-    m_LineBuffer.reset();
-    runCommandNow(command);
+    runCommandNow(m_Decoder->toUnicode(bytes));
     if (!m_Closed && m_View.isBusy())
-        processPendingUiEvents();
+        giveWay();
 }
 
-void Controller::processPendingUiEvents()
+// A busy application's next command waits for the event loop's next turn: its windows repaint, and
+// the user's input and the other connections go on meanwhile. The receive path never runs an event
+// loop of its own, so no box or menu the user opens meanwhile can hold it (or every other
+// connection with it).
+void Controller::giveWay()
 {
-    // Let windows repaint between commands, without reading the socket again.
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    holdInput();
+    QTimer::singleShot(0, this, &Controller::releaseInput);
 }
 
 void Controller::runCommand(const QString& command)
@@ -171,7 +176,10 @@ void Controller::runCommandNow(const QString& command)
     m_WaitCursorTimer.stop();
     if (m_Monitor && m_Monitor->monitorView())
         m_Monitor->monitorView()->writeLog(this, command, TvlMessageType::FromZRE);
-    if (m_CommandProcessor.process(command) && m_View.rootNode()) {
+    const bool ran = m_CommandProcessor.process(command);
+    if (ran && !m_Admitted && isAuthorised())
+        admit();
+    if (ran && m_View.rootNode()) {
         m_Token = false;
         if (m_ApplicationNamePending) {
             if (m_Monitor)
@@ -270,6 +278,13 @@ void Controller::stopWithError(const QString& text, const QString& reason)
     PromptQueue::instance().inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"), text.arg(reason));
 }
 
+void Controller::stopStalled(int seconds)
+{
+    stopWithError(tr("The Runtime system took none of its answers for %1 seconds.\nThis application will be stopped "
+                     "now"),
+                  QString::number(seconds));
+}
+
 // Handshake
 
 void Controller::setEncoding(const QString& codecName)
@@ -323,17 +338,44 @@ void Controller::sendHandshake()
 void Controller::answerHandshake(const QString& frontEndID, const QString& version)
 {
     holdInput();
+    m_Authorising = true;
     authorize(frontEndID, [this, version](bool authorised) {
+        m_Authorising = false;
         if (!authorised) {
             logComment(QStringLiteral("command failed: meta: front end not authorised"));
             closeConnection();
-        } else if (version.isNull() || version == metaNames::protocolVersion) {
-            sendHandshake();
         } else {
-            askAboutVersion(version);
+            admit();
+            if (version.isNull() || version == metaNames::protocolVersion)
+                sendHandshake();
+            else
+                askAboutVersion(version);
         }
         releaseInput();
     });
+}
+
+void Controller::setHandshakeDeadline(int milliseconds)
+{
+    if (!m_Admitted)
+        m_HandshakeTimer.start(milliseconds);
+}
+
+void Controller::admit()
+{
+    m_Admitted = true;
+    m_HandshakeTimer.stop();
+    if (m_Monitor)
+        m_Monitor->connectionAdmitted(this);
+}
+
+void Controller::handshakeOverdue()
+{
+    // The user decides on a peer a box asks about, however long that takes.
+    if (m_Admitted || m_Authorising || m_Closed)
+        return;
+    logComment(QStringLiteral("no handshake within %1 ms: the connection is closed").arg(m_HandshakeTimer.interval()));
+    closeConnection();
 }
 
 void Controller::askAboutVersion(const QString& version)
@@ -398,7 +440,7 @@ void Controller::runHeldInput()
 {
     if (m_Holds > 0 || m_Closed || !PromptQueue::instance().mayReceive(this, [this] { runHeldInput(); }))
         return;
-    PromptQueue::ReceiveScope receiving;
+    PromptQueue::ReceiveScope receiving(this);
     DeleteGuard guard(this);
     // The calls that came in the same command as the one that held the input.
     m_CommandProcessor.runFrontCall();

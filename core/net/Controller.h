@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/monitor/PromptQueue.h"
+#include "core/net/CommandBuffer.h"
 #include "core/net/FileTransfer.h"
 #include "core/net/PacketCodec.h"
 #include "core/net/SystemProxy.h"
-#include "core/net/WriteBuffer.h"
 #include "core/protocol/CommandProcessor.h"
 #include "core/protocol/FrontCallRegistry.h"
 #include "core/tree/View.h"
@@ -29,7 +29,8 @@ public:
     static constexpr int waitCursorDelay = 1500;
     static constexpr int terminateDelay = 3000;
     // The longest command a peer may send, in bytes; a longer one stops the
-    // application instead of filling the memory.
+    // application instead of filling the memory. Each command of a batch
+    // counts on its own.
     static constexpr qsizetype maxCommandSize = 64 * 1024 * 1024;
 
     using PacketType = PacketCodec::PacketType;
@@ -82,6 +83,10 @@ public:
     // its turn and its answer, nothing more of this peer is run: what it
     // sends waits, in order.
     void answerHandshake(const QString& frontEndID, const QString& version);
+    // Closes the connection unless its peer is admitted within the time: it presented an authorised
+    // handshake or, where no key is checked, ran a command. A box that asks the user about the peer
+    // stops the clock.
+    void setHandshakeDeadline(int milliseconds);
     bool isInputHeld() const { return m_Holds > 0 || !m_HeldRest.isNull() || !m_HeldInput.empty(); }
     // True while a box or dialog holds the input: nothing more of this peer runs until it is answered.
     bool holdsInput() const { return m_Holds > 0; }
@@ -90,6 +95,8 @@ public:
 
     // Ending
     void closeApplication();
+    // The peer took none of its answers for so long while what it sent waited unread.
+    void stopStalled(int seconds);
     bool isClosed() const { return m_Closed; }
     bool isPingScheduled() const { return m_PingTimer.isActive(); }
 
@@ -156,8 +163,10 @@ private:
     void receivePacket(const PacketCodec::Packet& packet);
     void processLineBuffer();
     void stopWithError(const QString& text, const QString& reason);
-    void processPendingUiEvents();
+    void giveWay();
     void runCommandNow(const QString& command);
+    void admit();
+    void handshakeOverdue();
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);
     // Holds the input until the box is answered; answered then runs.
@@ -179,7 +188,7 @@ private:
     FrontCallRegistry m_FrontCallRegistry;
     QTextCodec* m_Codec;
     std::unique_ptr<QTextDecoder> m_Decoder;
-    WriteBuffer m_LineBuffer;
+    CommandBuffer m_LineBuffer{maxCommandSize};
     QString m_Compression;
     bool m_ApplicationNamePending = true;
     bool m_ExecuteBusy = false;
@@ -189,6 +198,9 @@ private:
     QTimer m_PingTimer;
     int m_ProxyType;
     QString m_ProxyUrl;
+    QTimer m_HandshakeTimer;
+    bool m_Admitted = false;
+    bool m_Authorising = false;
     int m_GuardDepth = 0;
     bool m_RemovalPending = false;
     // Input held while a box of the handshake waits: the rest of the text

@@ -474,7 +474,7 @@ void ControllerAS::deliverData()
     // open): this one's waits until it ended.
     if (!PromptQueue::instance().mayReceive(this, [this] { deliverData(); }))
         return;
-    const PromptQueue::ReceiveScope receiving;
+    const PromptQueue::ReceiveScope receiving(this);
     const QByteArray data = std::exchange(m_Undelivered, QByteArray());
     receiveData(data.constData(), data.size());
 }

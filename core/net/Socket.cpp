@@ -10,14 +10,21 @@ namespace {
 // read: the peer then waits on this much instead of filling memory.
 constexpr qint64 readBufferLimit = 1024 * 1024;
 // Answers owed to a peer that does not read them: past this much, nothing
-// more of it is read until it took some, so that it cannot fill the
-// client's memory with answers it never collects.
+// more of it runs until it took some, so that it cannot fill the client's
+// memory with answers it never collects.
 constexpr qint64 writeBacklogLimit = 1024 * 1024;
+// Meanwhile what it sends is read ahead, up to as much as its longest
+// command: a runtime that writes a whole batch before it reads its answers
+// gets to its reading. Past this much it waits until it took some answers.
+constexpr qint64 readAheadLimit = Controller::maxCommandSize;
 } // namespace
 
 Socket::Socket(qintptr descriptor)
 {
     m_Socket.setReadBufferSize(readBufferLimit);
+    m_StallTimer.setSingleShot(true);
+    m_StallTimer.setInterval(defaultStallTimeout);
+    connect(&m_StallTimer, &QTimer::timeout, this, &Socket::stalled);
     if (descriptor != -1)
         m_Socket.setSocketDescriptor(descriptor);
 }
@@ -71,16 +78,40 @@ void Socket::closeConnection()
 void Socket::readyRead()
 {
     // Input held for a box stays unread: the controller reads again once it is answered.
-    if (!m_Controller || m_Controller->isInputHeld() || isBackedUp()
+    if (!m_Controller || m_Controller->isInputHeld()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
         return;
-    PromptQueue::ReceiveScope receiving;
+    PromptQueue::ReceiveScope receiving(m_Controller);
     // Bytes that arrive while the controller works raise no second signal.
-    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld() && !isBackedUp()
-           && m_Socket.bytesAvailable() > 0) {
-        const QByteArray bytes = m_Socket.readAll();
+    while (m_Controller && !m_Controller->isClosed() && !m_Controller->isInputHeld()) {
+        if (isBackedUp()) {
+            readAhead();
+            return;
+        }
+        const QByteArray bytes = nextInput();
+        if (bytes.isEmpty())
+            return;
         m_Controller->receiveData(bytes.constData(), bytes.size());
     }
+}
+
+void Socket::readAhead()
+{
+    while (m_ReadAheadSize < readAheadLimit && m_Socket.bytesAvailable() > 0) {
+        m_ReadAhead.append(m_Socket.readAll());
+        m_ReadAheadSize += m_ReadAhead.constLast().size();
+    }
+    // Full: the peer and the client now both wait, until the peer takes some answers.
+    if (m_ReadAheadSize >= readAheadLimit && !m_StallTimer.isActive())
+        m_StallTimer.start();
+}
+
+QByteArray Socket::nextInput()
+{
+    if (m_ReadAhead.isEmpty())
+        return m_Socket.readAll();
+    m_ReadAheadSize -= m_ReadAhead.constFirst().size();
+    return m_ReadAhead.takeFirst();
 }
 
 bool Socket::isBackedUp()
@@ -91,8 +122,19 @@ bool Socket::isBackedUp()
 
 void Socket::answersTaken()
 {
-    if (m_BackedUp && !isBackedUp())
+    // It took some: a peer that is slow, not one that is gone.
+    if (m_StallTimer.isActive())
+        m_StallTimer.start();
+    if (m_BackedUp && !isBackedUp()) {
+        m_StallTimer.stop();
         readyRead();
+    }
+}
+
+void Socket::stalled()
+{
+    if (m_Controller && !m_Controller->isClosed() && isBackedUp())
+        m_Controller->stopStalled(m_StallTimer.interval() / 1000);
 }
 
 void Socket::endOfConnection()

@@ -588,7 +588,9 @@ void MonitorView::invokeShortcutDirect(const PendingStart& start)
         shortcut->start(this, start.user, start.host, start.password, start.command, QString());
         return;
     }
-    // Handed over by another start: the box waits its turn, and a repeat joins it.
+    // Handed over by another start: the box waits its turn, and a repeat joins it. Like the about box
+    // a start asks for, it counts against the window that takes the hand-overs: all of them share one
+    // budget of waiting boxes.
     PromptQueue::instance().ask({this,
                                  Prompter::Warning,
                                  tr("No Shortcut"),
@@ -596,7 +598,7 @@ void MonitorView::invokeShortcutDirect(const PendingStart& start)
                                  {tr("OK")},
                                  0,
                                  0},
-                                nullptr, nullptr);
+                                this, nullptr);
 }
 
 void MonitorView::startDirectConnection(const QString& user, const QString& host, const QString& password,

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -9,7 +10,17 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QUuid>
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "core/look/PrototypeWidgets.h"
 #include "core/monitor/Monitor.h"
@@ -63,6 +74,100 @@ void trustLoopback(const TemporaryEtc& etc)
     file.write("<tvl><hosts><host IP=\"127.0.0.1\"/></hosts></tvl>");
 }
 
+// Lowers the process's descriptor limit for a while, as a desktop session's usual limit is.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_Saved);
+        rlimit lowered = m_Saved;
+        lowered.rlim_cur = qMin(soft, m_Saved.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_Saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit m_Saved{};
+};
+
+// The descriptors this process has open.
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Another process that opens connections from a source address to the port and holds them, idle,
+// until it is destroyed (or the test is gone).
+class IdleConnections
+{
+public:
+    IdleConnections(const char* source, quint16 port, int count)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+            holdConnections(source, port, count, ready[1]);
+        close(ready[1]);
+        m_Ready = ready[0];
+    }
+    ~IdleConnections()
+    {
+        close(m_Ready);
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    IdleConnections(const IdleConnections&) = delete;
+    IdleConnections& operator=(const IdleConnections&) = delete;
+
+    // The connections made, once all are made (or no more could be), while the client works; -1 when
+    // that took longer than the time-out.
+    int waitUntilMade(int timeout)
+    {
+        int made = -1;
+        fcntl(m_Ready, F_SETFL, O_NONBLOCK);
+        (void)QTest::qWaitFor([&] { return read(m_Ready, &made, sizeof made) == sizeof made; }, timeout);
+        return made;
+    }
+
+private:
+    [[noreturn]] static void holdConnections(const char* source, quint16 port, int count, int ready)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(120);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        int made = 0;
+        for (; made < count; ++made) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = inet_addr(source);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+                || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+                break;
+        }
+        (void)write(ready, &made, sizeof made);
+        for (;;)
+            pause();
+    }
+
+    pid_t m_Pid = -1;
+    int m_Ready = -1;
+};
+
 class KeyRecorder : public QWidget
 {
 public:
@@ -95,6 +200,11 @@ private Q_SLOTS:
     void newConnectionPromptsWaitTheirTurn();
     void unacceptedPeerIsNotRead();
     void replayNeedsNoAuthorisation();
+    void idleConnectionsKeepNoRuntimeOut_data();
+    void idleConnectionsKeepNoRuntimeOut();
+    void handshakeInTime_data();
+    void handshakeInTime();
+    void acceptingResumesWhenDescriptorsAreBack();
     void removeUnregistered();
     void keyFilter_data();
     void keyFilter();
@@ -461,6 +571,120 @@ void TestMonitor::unacceptedPeerIsNotRead()
     QVERIFY(zre.waitForDisconnected(30000));
     QCOMPARE(prompter.asked().size(), 1);
     QVERIFY2(leftWithPeer > pushed / 2, qPrintable(QString::number(leftWithPeer)));
+}
+
+void TestMonitor::idleConnectionsKeepNoRuntimeOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("idleSource");
+    for (const int mode : {0, 3}) {
+        QTest::addRow("-A %d, idle from another address", mode) << mode << QStringLiteral("127.0.0.2");
+        QTest::addRow("-A %d, idle from the same address", mode) << mode << peer;
+    }
+}
+
+// Another peer holds about a thousand idle connections, more than the
+// usual descriptor limit leaves the client: it keeps only a few of them, and
+// an authorised runtime is answered at once.
+void TestMonitor::idleConnectionsKeepNoRuntimeOut()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, idleSource);
+    constexpr int usualLimit = 1024;
+    const DescriptorLimit usual(usualLimit);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    // More than the descriptors the client has left: about a thousand.
+    const int idle = usualLimit - openDescriptors() + PendingConnections::perAddress;
+    IdleConnections others(qPrintable(idleSource), port, idle);
+    QCOMPARE(others.waitUntilMade(60000), idle);
+    QTest::qWait(200);
+    QVERIFY2(client.applications() <= PendingConnections::perAddress,
+             qPrintable(QString::number(client.applications())));
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    FakeZre::Meta meta;
+    meta.frontEndID = client.monitor().frontEndID();
+    QVERIFY(zre.handshake(meta, 3000).startsWith("client KESTREL "));
+}
+
+void TestMonitor::handshakeInTime_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<bool>("stays");
+    const QString tree = QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"}} {}}}\n");
+    QTest::newRow("nothing sent") << 0 << QString() << false;
+    QTest::newRow("part of a handshake") << 0 << QStringLiteral("meta Connection {{encoding") << false;
+    QTest::newRow("a command without handshake, no key checked") << 0 << tree << true;
+    QTest::newRow("a command without handshake, key checked") << 3 << tree << false;
+    QTest::newRow("a wrong key the user is asked about") << 2 << QStringLiteral("wrong") << true;
+}
+
+// A peer has a few moments to present its handshake; a box that asks the
+// user about it stops the clock.
+void TestMonitor::handshakeInTime()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, first);
+    QFETCH(bool, stays);
+    constexpr int deadline = 300;
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    client.monitor().setHandshakeTimeout(deadline);
+    // The user takes longer than the deadline to answer.
+    class SlowPrompter : public ScriptedPrompter
+    {
+    public:
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
+        {
+            QTest::qWait(3 * deadline);
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    } prompter;
+    prompter.answer(QStringLiteral("&Yes"));
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    if (first == QLatin1String("wrong")) {
+        FakeZre::Meta meta;
+        meta.frontEndID = first;
+        QVERIFY(zre.handshake(meta, 10 * deadline).startsWith("client KESTREL "));
+    } else if (!first.isEmpty()) {
+        zre.sendRaw(first.toLatin1());
+    }
+    QTest::qWait(5 * deadline);
+    QCOMPARE(zre.isConnected(), stays);
+    QCOMPARE(client.applications(), stays ? 1 : 0);
+}
+
+// Connections that come while the process has no descriptor free wait;
+// they are taken once some are free again.
+void TestMonitor::acceptingResumesWhenDescriptorsAreBack()
+{
+    const quint16 port = freePorts(1);
+    Client client(port);
+    FakeZre zre;
+    std::vector<int> filler;
+    {
+        const DescriptorLimit few(256);
+        // All descriptors taken but one, which the runtime's own socket takes.
+        for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY))
+            filler.push_back(fd);
+        QVERIFY(!filler.empty());
+        close(filler.back());
+        filler.pop_back();
+        QVERIFY(zre.connectTo(port));
+        zre.sendCommand(FakeZre::metaCommand({}));
+        QTest::qWait(300);
+        QCOMPARE(client.monitor().connectionCount(), 0);
+        for (const int fd : filler)
+            close(fd);
+    }
+    QVERIFY(zre.readLine(5000).startsWith("client KESTREL "));
+    QCOMPARE(client.monitor().connectionCount(), 1);
 }
 
 void TestMonitor::replayNeedsNoAuthorisation()

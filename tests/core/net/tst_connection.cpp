@@ -1,7 +1,10 @@
 // The connection core end to end: a fake runtime system talks to a real
 // Controller over a loopback socket.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHostInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -14,11 +17,81 @@
 #include "tests/support/PacketWriter.h"
 #include "tests/support/TestNodes.h"
 
+#include <cstddef>
 #include <functional>
+#include <new>
 
 namespace {
 const QString tree =
     QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {{Form 1 {} {}}}}}\n");
+
+// Commands of about a kilobyte each that rename the form, the last to the given name; as many as fill
+// the size, in one text or one packet each.
+QList<QByteArray> renamings(qsizetype size, const QString& lastName)
+{
+    const QByteArray padding(1000, 'p');
+    QList<QByteArray> commands;
+    for (qsizetype made = 0; made < size;) {
+        commands.append("om 2 {{un 1 {{name \"" + padding + QByteArray::number(made) + "\"}}}}\n");
+        made += commands.constLast().size();
+    }
+    commands.append("om 3 {{un 1 {{name \"" + lastName.toLatin1() + "\"}}}}\n");
+    return commands;
+}
+
+// The two framings a batch may come in.
+void addFramingRows()
+{
+    QTest::addColumn<bool>("packets");
+    QTest::newRow("stream") << false;
+    QTest::newRow("packets") << true;
+}
+
+// Connects the peer in the framing and has it build its tree; the controller once the tree stands.
+ControllerVM* startApplication(ClientHarness& client, FakeZre& zre, bool packets)
+{
+    FakeZre::Meta meta;
+    meta.encapsulation = packets;
+    ControllerVM* controller = client.connectWithHandshake(zre, meta);
+    if (!controller)
+        return nullptr;
+    zre.sendCommand(tree);
+    return QTest::qWaitFor([controller] { return controller->view().rootNode() != nullptr; }) ? controller : nullptr;
+}
+
+// Waits until the application's form has the name; false when it never does, or its connection ended.
+bool formNamed(const QPointer<ControllerVM>& controller, const QString& name, int timeout)
+{
+    return QTest::qWaitFor(
+               [&] {
+                   return !controller || controller->isClosed()
+                          || controller->view().nodeById(1)->attribute(QStringLiteral("name")) == name;
+               },
+               timeout)
+           && controller && !controller->isClosed();
+}
+
+// Stops the peer reading, and has it ask for the clipboard's text of the size: true once the answer
+// waits for the peer.
+bool owesLargeAnswer(FakeZre& zre, const Controller* controller, qsizetype size)
+{
+    QGuiApplication::clipboard()->setText(QString(size, QLatin1Char('c')));
+    zre.setReading(false);
+    zre.sendCommand(QStringLiteral("om 1 {{an 0 FunctionCall 50 {{moduleName \"standard\"} {name \"cbget\"} "
+                                   "{paramCount \"0\"} {returnCount \"1\"}} {}}}\n"));
+    return QTest::qWaitFor([&] { return controller->bytesToWrite() > 1024 * 1024; }, 20000);
+}
+
+// Waits until the peer's unsent bytes stay as they are for a while; returns them.
+qint64 settledUnsent(FakeZre& zre)
+{
+    qint64 unsent = -1;
+    for (int round = 0; round < 100 && unsent != zre.socket().bytesToWrite(); ++round) {
+        unsent = zre.socket().bytesToWrite();
+        QTest::qWait(300);
+    }
+    return unsent;
+}
 
 FakeZre::Meta metaWith(bool encapsulation, const QString& compression)
 {
@@ -59,7 +132,13 @@ private Q_SLOTS:
     void inflatedLengthMustMatch();
     void endlessCommandIsRefused_data();
     void endlessCommandIsRefused();
+    void longBatchOfShortCommandsRuns_data();
+    void longBatchOfShortCommandsRuns();
     void peerThatNeverReadsIsNotRead();
+    void runtimeThatWritesBeforeItReads_data();
+    void runtimeThatWritesBeforeItReads();
+    void peerThatNeverReadsIsReadSoFar();
+    void peerThatNeverReadsIsStoppedInTime();
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
@@ -74,6 +153,7 @@ private Q_SLOTS:
     void otherPacketsBetweenCommandParts();
     void errorBoxesNeverNest();
     void boxesBeyondTheQueueAreRefused();
+    void boxesOfAGoneOwnerCountAgainstNoOne();
     void versionPromptsNeverNest();
     void heldHandshakeKeepsWhatFollows();
     void commandBeforeAuthorisedHandshake_data();
@@ -467,6 +547,9 @@ void TestConnection::endlessCommandIsRefused_data()
     QTest::newRow("stream, no line end") << false << megabyte;
     QTest::newRow("stream, continued lines") << false << QByteArray(megabyte).append("\\\n");
     QTest::newRow("packets") << true << megabyte;
+    const QByteArray whole = QByteArray(Controller::maxCommandSize + 1, 'x').append('\n');
+    QTest::newRow("stream, one whole command over the bound") << false << whole;
+    QTest::newRow("one packet, one whole command over the bound") << true << whole;
 }
 
 // A command that never ends stops its application once it is longer than
@@ -483,8 +566,9 @@ void TestConnection::endlessCommandIsRefused()
         zre.sendRaw(packets ? zre.packetBytes(1, piece) : piece);
         QCoreApplication::processEvents();
     }
-    QVERIFY(zre.waitForDisconnected());
-    QCOMPARE(client.prompter().asked().size(), 1);
+    // A whole command is sent in one write: the client takes it on a busy machine in its own time.
+    QVERIFY(zre.waitForDisconnected(60000));
+    QTRY_COMPARE(client.prompter().asked().size(), 1);
     QCOMPARE(client.prompter().asked().first().text,
              QStringLiteral("The Runtime system sent a command of more than %1 bytes.\nThis application will be "
                             "stopped now")
@@ -492,9 +576,31 @@ void TestConnection::endlessCommandIsRefused()
     QCOMPARE(client.view().registry()->count(), 0);
 }
 
+void TestConnection::longBatchOfShortCommandsRuns_data()
+{
+    addFramingRows();
+}
+
+// The bound is on each command: a batch of short commands longer than any
+// command may be runs whole, however the reads cut it.
+void TestConnection::longBatchOfShortCommandsRuns()
+{
+    QFETCH(bool, packets);
+    ClientHarness client;
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, packets);
+    QVERIFY(controller);
+    const QByteArray batch = renamings(70 * 1000 * 1000, QStringLiteral("last")).join();
+    QVERIFY(batch.size() > Controller::maxCommandSize);
+    zre.sendRaw(packets ? zre.packetBytes(Controller::Data, batch) : batch);
+    QVERIFY(formNamed(controller, QStringLiteral("last"), 120000));
+    QVERIFY(zre.isConnected());
+    QVERIFY(client.prompter().asked().isEmpty());
+}
+
 // Every message of this peer is answered, and it reads none of the answers:
-// once enough of them wait, the client reads no more of it, and goes on
-// when it takes them.
+// once enough of them wait, the client runs no more of it, and goes on when
+// it takes them.
 void TestConnection::peerThatNeverReadsIsNotRead()
 {
     ClientHarness client;
@@ -528,6 +634,81 @@ void TestConnection::peerThatNeverReadsIsNotRead()
         },
         20000));
     QVERIFY(zre.isConnected());
+}
+
+void TestConnection::runtimeThatWritesBeforeItReads_data()
+{
+    addFramingRows();
+}
+
+// Owed a large answer, a runtime writes a whole batch before it reads
+// anything. The client takes the batch without running it while the answer
+// waits, the runtime then reads its answer, and the batch runs.
+void TestConnection::runtimeThatWritesBeforeItReads()
+{
+    QFETCH(bool, packets);
+    ClientHarness client;
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, packets);
+    QVERIFY(controller);
+    constexpr qsizetype answerSize = 10 * 1000 * 1000;
+    QVERIFY2(owesLargeAnswer(zre, controller, answerSize), "the answer never waited for the runtime");
+    QByteArray batch;
+    for (const QByteArray& command : renamings(30 * 1000 * 1000, QStringLiteral("last")))
+        batch += packets ? zre.packetBytes(Controller::Data, command) : command;
+    zre.sendRaw(batch);
+    QVERIFY2(QTest::qWaitFor([&] { return zre.socket().bytesToWrite() == 0; }, 60000),
+             qPrintable(QStringLiteral("%1 bytes of the batch never went").arg(zre.socket().bytesToWrite())));
+    zre.setReading(true);
+    const QString answer = zre.readEvent(20000);
+    QVERIFY(answer.contains(QLatin1String("FunctionCallEvent")));
+    QVERIFY(answer.size() > answerSize);
+    QVERIFY(formNamed(controller, QStringLiteral("last"), 60000));
+    QVERIFY(zre.isConnected());
+}
+
+// A peer that reads none of its answers and writes on: what the client
+// reads ahead of it is bounded, the rest waits with the peer.
+void TestConnection::peerThatNeverReadsIsReadSoFar()
+{
+    ClientHarness client;
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, true);
+    QVERIFY(controller);
+    QVERIFY(owesLargeAnswer(zre, controller, 10 * 1000 * 1000));
+    // Pings with a payload: nothing to run, nothing to answer.
+    const QByteArray ping = zre.packetBytes(Controller::Ping, QByteArray(1024 * 1024, 'p'));
+    constexpr int pings = 160;
+    for (int i = 0; i < pings; ++i)
+        zre.sendRaw(ping);
+    // The sockets between them hold some tens of megabytes at most.
+    const qint64 unsent = settledUnsent(zre);
+    QVERIFY2(unsent > pings * ping.size() - Controller::maxCommandSize - 48 * 1024 * 1024,
+             qPrintable(QString::number(unsent)));
+    zre.setReading(true);
+    QVERIFY(zre.readEvent(20000).contains(QLatin1String("FunctionCallEvent")));
+    zre.sendCommand(QStringLiteral("om 2 {{un 1 {{name \"after\"}}}}\n"));
+    QVERIFY(formNamed(controller, QStringLiteral("after"), 60000));
+}
+
+// A peer that goes on writing while it takes none of its answers is stopped with an error once
+// what is read ahead of it is full and it took nothing for the whole stall time.
+void TestConnection::peerThatNeverReadsIsStoppedInTime()
+{
+    ClientHarness client;
+    client.monitor().setStallTimeout(3000);
+    FakeZre zre;
+    const QPointer<ControllerVM> controller = startApplication(client, zre, true);
+    QVERIFY(controller);
+    QVERIFY(owesLargeAnswer(zre, controller, 10 * 1000 * 1000));
+    const QByteArray ping = zre.packetBytes(Controller::Ping, QByteArray(1024 * 1024, 'p'));
+    for (int i = 0; i < 160; ++i)
+        zre.sendRaw(ping);
+    QVERIFY(QTest::qWaitFor([&] { return !controller || controller->isClosed(); }, 60000));
+    QTRY_VERIFY(!client.prompter().asked().isEmpty());
+    QCOMPARE(client.prompter().asked().constLast().text,
+             QStringLiteral("The Runtime system took none of its answers for 3 seconds.\nThis application will be "
+                            "stopped now"));
 }
 
 void TestConnection::peerCloseEndsConnection()
@@ -749,7 +930,7 @@ void TestConnection::boxesBeyondTheQueueAreRefused()
             return;
         for (int i = 0; i < PromptQueue::capacity + 4; ++i) {
             if (i >= PromptQueue::capacity)
-                QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+                QTest::ignoreMessage(QtWarningMsg, "16 boxes of one owner are waiting already: one more is refused");
             if (!queue.inform(nullptr, Prompter::Warning, QStringLiteral("Error"), QString::number(i)))
                 ++refused;
         }
@@ -770,6 +951,40 @@ void TestConnection::boxesBeyondTheQueueAreRefused()
     QCOMPARE(refused, 4);
     QCOMPARE(answered, PromptQueue::maxAskers - 1);
     QCOMPARE(prompter.deepest, 1);
+}
+
+// The boxes of an owner that is gone count against no one: a later owner, though it is given the
+// same address, has a budget of its own.
+void TestConnection::boxesOfAGoneOwnerCountAgainstNoOne()
+{
+    ClientHarness client;
+    LoopingPrompter prompter;
+    PromptQueue& queue = PromptQueue::instance();
+    bool first = true;
+    bool laterRaised = false;
+    prompter.whileOpen = [&] {
+        if (!std::exchange(first, false))
+            return;
+        alignas(QObject) std::byte storage[sizeof(QObject)];
+        auto* gone = new (storage) QObject;
+        {
+            const PromptQueue::ReceiveScope raising(gone);
+            for (int i = 0; i < PromptQueue::capacity; ++i)
+                QVERIFY(queue.inform(nullptr, Prompter::Warning, QStringLiteral("Gone"), QString::number(i)));
+        }
+        gone->~QObject();
+        auto* later = new (storage) QObject;
+        {
+            const PromptQueue::ReceiveScope raising(later);
+            laterRaised = queue.inform(nullptr, Prompter::Warning, QStringLiteral("Later"), QStringLiteral("box"));
+        }
+        later->~QObject();
+    };
+    QVERIFY(queue.inform(nullptr, Prompter::Information, QStringLiteral("first"), QStringLiteral("box")));
+    QTRY_VERIFY(!first);
+    QTRY_COMPARE(queue.pending(), 0);
+    QVERIFY(laterRaised);
+    QTRY_COMPARE(prompter.asked().size(), 2 + PromptQueue::capacity);
 }
 
 void TestConnection::versionPromptsNeverNest()

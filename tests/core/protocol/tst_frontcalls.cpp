@@ -9,10 +9,14 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QtEndian>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/monitor/PromptQueue.h"
 #include "core/net/ControllerVM.h"
@@ -27,6 +31,7 @@
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScriptedChooser.h"
+#include "tests/support/ScriptedPrompter.h"
 
 namespace {
 const QString standard = QStringLiteral("standard");
@@ -140,7 +145,8 @@ private Q_SLOTS:
     void othersGoOnWhileDialogOpen();
     void secondDialogWaitsItsTurn_data();
     void secondDialogWaitsItsTurn();
-    void dialogBeyondWaitingBoxesFails();
+    void boxesWaitOnTheirOwnersBudget_data();
+    void boxesWaitOnTheirOwnersBudget();
     void packetsBehindDialogCallWait_data();
     void packetsBehindDialogCallWait();
 
@@ -663,23 +669,82 @@ void TestFrontCalls::secondDialogWaitsItsTurn()
     QCOMPARE(mostOpen, 1);
 }
 
-// Boxes that wait are bounded: a dialog beyond them is not run, and its call fails at once.
-void TestFrontCalls::dialogBeyondWaitingBoxesFails()
+void TestFrontCalls::boxesWaitOnTheirOwnersBudget_data()
 {
+    QTest::addColumn<bool>("ownBoxes");
+    QTest::newRow("boxes of other applications") << false;
+    QTest::newRow("boxes of the application itself") << true;
+}
+
+// The boxes that wait are bounded for each application. Seventeen applications that each raise an
+// error box (one open, sixteen waiting) leave another application's dialog its turn; an application
+// past its own budget has its dialog's call fail at once.
+void TestFrontCalls::boxesWaitOnTheirOwnersBudget()
+{
+    QFETCH(bool, ownBoxes);
     FakeZre otherZre;
-    QVERIFY(startApplication(*m_Client, otherZre, tree));
-    FrontCallPeer other(otherZre);
-    QString otherAnswer;
-    m_Chooser->setWhileOpen([&] {
-        for (int i = 0; i < PromptQueue::capacity; ++i)
-            PromptQueue::instance().inform(nullptr, Prompter::Warning, QStringLiteral("Waiting"), QString::number(i));
-        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
-        otherAnswer = other.call(standard, QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()});
+    ControllerVM* other = startApplication(*m_Client, otherZre, tree);
+    QVERIFY(other);
+    FrontCallPeer otherPeer(otherZre);
+    LoopingPrompter prompter;
+    // Whatever way the test ends, its boxes are all answered while its prompter is there.
+    const auto drained = qScopeGuard([] {
+        (void)QTest::qWaitFor([] { return PromptQueue::instance().pending() == 0 && !Prompter::isBoxOpen(); }, 20000);
     });
-    QCOMPARE(call(QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()}), cancelled());
-    QCOMPARE(otherAnswer, FrontCallPeer::plainResult(QStringLiteral("-3")));
-    QCOMPARE(m_Chooser->asked().size(), 1);
-    QTRY_COMPARE(m_Client->prompter().asked().size(), PromptQueue::capacity);
+    constexpr int raisers = PromptQueue::capacity + 1;
+    std::vector<std::unique_ptr<FakeZre>> raiserZres;
+    // Each a child of a container that does not exist: each raises an error box of its own.
+    const auto raise = [&raiserZres](int raiser) {
+        raiserZres.at(raiser)->sendCommand(
+            QStringLiteral("om 0 {{an 0 UserInterface 0 {{type \"child\"} {container \"nowhere%1\"} {name \"kid\"}} "
+                           "{}}}\n")
+                .arg(raiser));
+    };
+    bool firstBox = true;
+    bool othersWaiting = false;
+    bool callWaits = false;
+    QString refusal;
+    prompter.whileOpen = [&] {
+        if (!std::exchange(firstBox, false))
+            return;
+        for (int raiser = 1; raiser < raisers; ++raiser)
+            raise(raiser);
+        othersWaiting = QTest::qWaitFor([&] { return PromptQueue::instance().pending() == raisers - 1; });
+        if (ownBoxes) {
+            // Raised while the application's commands run, as its own.
+            {
+                const PromptQueue::ReceiveScope raising(other);
+                for (int i = 0; i < PromptQueue::capacity; ++i)
+                    PromptQueue::instance().inform(nullptr, Prompter::Warning, QStringLiteral("Own"),
+                                                   QString::number(i));
+            }
+            QTest::ignoreMessage(QtWarningMsg, "16 boxes of one owner are waiting already: one more is refused");
+            refusal = otherPeer.call(standard, QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()});
+            return;
+        }
+        otherPeer.send({standard, QStringLiteral("opendir"), {text(QStringLiteral("/start")), nullText()}});
+        callWaits = QTest::qWaitFor([other] { return other->isAwaitingDialog(); }, FakeZre::defaultTimeout)
+                    && otherZre.readAvailable(100).isEmpty();
+    };
+    m_Chooser->answerPath(QStringLiteral("/chosen"));
+    for (int i = 0; i < raisers; ++i) {
+        raiserZres.push_back(std::make_unique<FakeZre>());
+        QVERIFY(m_Client->connectWithHandshake(*raiserZres.back(), FakeZre::Meta()));
+    }
+    // The first box opens; the others come while it is open.
+    raise(0);
+    QTRY_COMPARE(prompter.asked().size(), raisers + (ownBoxes ? PromptQueue::capacity : 0));
+    QVERIFY(othersWaiting);
+    QCOMPARE(prompter.asked().first().caption, QStringLiteral("Error"));
+    if (ownBoxes) {
+        QCOMPARE(refusal, FrontCallPeer::plainResult(QStringLiteral("-3")));
+        QVERIFY(m_Chooser->asked().isEmpty());
+    } else {
+        QVERIFY(callWaits);
+        QCOMPARE(otherPeer.readAnswer(), FrontCallPeer::stringResult(1, QStringLiteral("/chosen")));
+        QCOMPARE(m_Chooser->asked().size(), 1);
+    }
+    QCOMPARE(prompter.deepest, 1);
 }
 
 void TestFrontCalls::packetsBehindDialogCallWait_data()

@@ -370,9 +370,9 @@ void TestMonitorWindow::handOverBoxesOneAtATime()
             view->instanceMessage(QStringLiteral("help"));
         for (int i = 0; i < PromptQueue::capacity + 2; ++i)
             view->instanceMessage(QStringLiteral("shortcut\nother%1\n\n\n\n").arg(i));
-        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
-        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
-        QTest::ignoreMessage(QtWarningMsg, "16 boxes are waiting already: one more is refused");
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes of one owner are waiting already: one more is refused");
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes of one owner are waiting already: one more is refused");
+        QTest::ignoreMessage(QtWarningMsg, "16 boxes of one owner are waiting already: one more is refused");
         QTest::qWait(100);
     };
     view->instanceMessage(missing);

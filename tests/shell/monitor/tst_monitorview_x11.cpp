@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -11,11 +13,16 @@
 #include <QTreeWidget>
 #include <xcb/xcb.h>
 
+#include "core/net/Controller.h"
+#include "core/tree/Node.h"
+#include "core/tree/NodeFactory.h"
+#include "core/tree/View.h"
 #include "shell/monitor/MonitorView.h"
 #include "shell/monitor/TrayIcon.h"
 #include "shell/shortcuts/LocalSh.h"
 #include "shell/shortcuts/Shortcut.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
+#include "tests/support/FakeZre.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/XInput.h"
@@ -81,6 +88,49 @@ QList<xcb_window_t> stacking()
     return windows;
 }
 
+// An application busy with its work that builds a form: the user acts at its start, then it makes many
+// labels. They lie on one another, so that its window stays small, in the screen's corner.
+QString busyForm(int labels)
+{
+    QString children;
+    for (int id = 10; id < labels + 10; ++id)
+        children += QStringLiteral("{Label %1 {{text \"L%1\"} {posX \"1\"} {posY \"1\"}} {}} ").arg(id);
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"busy\"} {runtimeStatus \"processing\"}} {{Window 1 "
+                          "{{name \"w\"} {posX \"0\"} {posY \"0\"}} {{Form 2 {{name \"f\"}} {{UserActs 3 {} {}} "
+                          "%1}}}}}}}\n")
+        .arg(children);
+}
+
+// A node that a busy application's command makes before its many labels: the user acts as it is made,
+// while the command runs. The input waits at the X server until the client takes it.
+class UserActsNode : public Node
+{
+public:
+    UserActsNode(Node* parent, const AttributeMap& attributes, View* view)
+        : Node(parent, attributes, view)
+    {
+        // Not XInput: that would let the client take the input at once.
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), input());
+        acted() = xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    }
+
+    static QStringList& input()
+    {
+        static QStringList arguments;
+        return arguments;
+    }
+    static bool& acted()
+    {
+        static bool done = false;
+        return done;
+    }
+};
+
+const QString feinfoCall = QStringLiteral(
+    "om 1 {{an 0 FunctionCall 50 {{moduleName \"standard\"} {name \"feinfo\"} {paramCount \"1\"} "
+    "{returnCount \"1\"}} {{FunctionCallParameter 51 {{dataType \"STRING\"} {value \"fename\"}} {}}}}}\n");
+
 bool isAbove(const QWidget* upper, const QWidget* lower)
 {
     const QList<xcb_window_t> windows = stacking();
@@ -98,6 +148,8 @@ private Q_SLOTS:
     void addAndStartWithPointer();
     void minimisedIntoTray();
     void handedOverShortcutRaisesWindow();
+    void boxOpenedWhileBusyHoldsNoOne_data();
+    void boxOpenedWhileBusyHoldsNoOne();
 
 private:
     // Fills the wizard once it is open (its modal loop runs inside the click
@@ -223,6 +275,81 @@ void TestMonitorViewX11::handedOverShortcutRaisesWindow()
     QTRY_VERIFY(local->view() == &view);
     QTRY_VERIFY(isAbove(&view, &other));
     QTRY_COMPARE(QApplication::activeWindow(), &view);
+}
+
+void TestMonitorViewX11::boxOpenedWhileBusyHoldsNoOne_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::newRow("about box") << QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    QTest::newRow("font choice") << QStringList{QStringLiteral("key"), QStringLiteral("ctrl+alt+f")};
+}
+
+// While a busy application's long command runs, the user opens a box of
+// the monitor window: it opens once the command is done, and while it is
+// open the other applications are answered and a new runtime is let in.
+void TestMonitorViewX11::boxOpenedWhileBusyHoldsNoOne()
+{
+    QFETCH(QStringList, input);
+    const TemporaryEtc etc;
+    MonitorArgs args;
+    args.port = freePorts(1);
+    args.admin = true;
+    MonitorView view(nullptr, QString(), args);
+    // Away from where the applications' windows appear.
+    view.move(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(XInput::activate(&view));
+    const auto* aboutButton = view.findChild<QPushButton*>(QStringLiteral("btnAbout"));
+    const QPoint about = aboutButton->mapToGlobal(aboutButton->rect().center());
+    QVERIFY(XInput::run({QStringLiteral("mousemove"), QString::number(about.x()), QString::number(about.y())}));
+    const quint16 port = quint16(view.getMonitor().port());
+
+    FakeZre other;
+    QVERIFY(other.connectTo(port));
+    QVERIFY(!other.handshake({}).isEmpty());
+    other.sendCommand(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"other\"} {runtimeStatus \"interactive\"}} "
+                                     "{}}}\n"));
+    QTRY_VERIFY(view.getMonitor().connections().size() == 1
+                && view.getMonitor().connections().constFirst()->view().rootNode());
+    FakeZre busy;
+    QVERIFY(busy.connectTo(port));
+    QVERIFY(!busy.handshake({}).isEmpty());
+
+    // Whatever box opens is looked at from inside it, and closed.
+    bool boxOpened = false;
+    QString otherAnswer;
+    QByteArray lateAnswer;
+    qint64 heldFor = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        boxOpened = true;
+        QElapsedTimer clock;
+        clock.start();
+        other.sendCommand(feinfoCall);
+        otherAnswer = other.readEvent(5000);
+        FakeZre late;
+        if (late.connectTo(port, 5000))
+            lateAnswer = late.handshake({}, 5000);
+        heldFor = clock.elapsed();
+        box->close();
+    });
+    poll.start(20);
+
+    UserActsNode::input() = input;
+    UserActsNode::acted() = false;
+    NodeFactory::registerClass(QStringLiteral("UserActs"), &NodeFactory::construct<UserActsNode>);
+    busy.sendCommand(busyForm(16000));
+    QVERIFY(QTest::qWaitFor([&] { return boxOpened && !QApplication::activeModalWidget(); }, 60000));
+    poll.stop();
+    QVERIFY(UserActsNode::acted());
+    QVERIFY2(otherAnswer.contains(QLatin1String("KESTREL")), qPrintable(otherAnswer));
+    QVERIFY2(lateAnswer.startsWith("client KESTREL "), lateAnswer.constData());
+    QVERIFY2(heldFor < 4000, qPrintable(QString::number(heldFor)));
 }
 
 QTEST_MAIN(TestMonitorViewX11)
