@@ -374,6 +374,10 @@ void Term::reallyWriteToREZIVI()
     if (m_Sending || m_Pending.isEmpty() || m_Disposed)
         return;
     m_Sending = true;
+    // The link sends the text again itself, under its number, until the
+    // terminal takes it, which it does once. Not delivered, it never
+    // reached the program now known (none yet, or one that was replaced):
+    // it goes again to the next one.
     m_Link.send(platform::TerminalLink::Text, m_Pending.constFirst(), this, [this](bool delivered) {
         m_Sending = false;
         if (delivered)

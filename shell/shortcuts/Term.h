@@ -1,9 +1,9 @@
 #pragma once
 // One running terminal program of a terminal shortcut: its command line,
 // the handle it reports, the texts the client types into it (one at a
-// time, in order, retried until the terminal takes them) and the rules
-// applied to its output, including the discovery of a forwarded port.
-// Listed in the monitor window while it runs.
+// time, in order, each typed once: retried until the terminal takes it)
+// and the rules applied to its output, including the discovery of a
+// forwarded port. Listed in the monitor window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -26,7 +26,7 @@ class Term : public QObject
     Q_OBJECT
 public:
     // Between two texts sent, and between tries of one the terminal did not take.
-    static constexpr int retryInterval = 500;
+    static constexpr int retryInterval = platform::TerminalLink::retryInterval;
 
     Term(DirectSh* shortcut, const QString& hostAddress, const QString& clientAddress, MonitorView* view,
          const QString& name, const QString& icon, const QString& program, bool visible, const QString& terminalType);

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void terminateRestarts();
     void textsBeforeLinkInOrder();
     void firstLineNoHandle();
+    void resentTextTypedOnce();
     void longTextSentWhole();
     void overlongTextNotSent_data();
     void overlongTextNotSent();
@@ -588,6 +589,23 @@ void TestTerminal::firstLineNoHandle()
     // The text waits: there is no terminal to send it to.
     QTRY_COMPARE_WITH_TIMEOUT(term->pendingTexts(), 1, patience);
     QCOMPARE(term->windowHandle(), 0u);
+}
+
+void TestTerminal::resentTextTypedOnce()
+{
+    // The terminal program takes a text and answers only after the client
+    // has given up waiting: the client sends it again, and it is typed once.
+    addShortcut(
+        QStringLiteral("once"), {},
+        {rule(QStringLiteral("go:"), ConnectionString::ReturnString, {QStringLiteral("secret-once")}), sentinel});
+    m_StandIn->setScript(
+        {QStringLiteral("stall-after-text %1").arg(platform::TerminalLink::answerPatience + 4 * Term::retryInterval),
+         QStringLiteral("handle"), m_StandIn->print(QStringLiteral("go: done"))});
+    startFromList(QStringLiteral("once"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"secret-once\r", "ok\r"}), 3 * patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminals().constFirst()->pendingTexts(), 0, patience);
+    QTest::qWait(2 * Term::retryInterval);
+    QCOMPARE(m_StandIn->texts(1), QStringList({"secret-once\r", "ok\r"}));
 }
 
 void TestTerminal::longTextSentWhole()
