@@ -154,6 +154,12 @@ bool PtySession::echoIsOff() const
     return m_Master >= 0 && ::tcgetattr(m_Master, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
 }
 
+void PtySession::setReading(bool reading)
+{
+    if (m_ReadNotifier && !m_Closed)
+        m_ReadNotifier->setEnabled(reading);
+}
+
 void PtySession::readOutput()
 {
     readSlice();
@@ -179,8 +185,9 @@ void PtySession::checkChild()
         return;
     m_Child = -1;
     m_ChildTimer.stop();
-    // What the program wrote last is still in the terminal; a process it
-    // left behind may go on printing, so it is read only up to a bound.
+    // What the program wrote last is still in the terminal, read whether
+    // or not the output is held; a process it left behind may go on
+    // printing, so only up to a bound.
     qsizetype drained = 0;
     while (!m_Closed && drained < lastOutputLimit) {
         const qsizetype count = readSlice();

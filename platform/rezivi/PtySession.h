@@ -41,6 +41,9 @@ public:
     bool hasRoom() const { return m_Pending.size() < pendingLimit; }
     // The program has switched its terminal's echo off (it reads a password).
     bool echoIsOff() const;
+    // While not reading, the output stays in the terminal, and the program
+    // waits once the terminal is full: output nobody takes does not pile up.
+    void setReading(bool reading);
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);

@@ -15,6 +15,7 @@
 
 #include "platform/TerminalLink.h"
 #include "shell/shortcuts/ConnectionString.h"
+#include "shell/shortcuts/TermOutput.h"
 #include "shell/shortcuts/TermWatchList.h"
 
 class DirectSh;
@@ -75,16 +76,22 @@ private:
     };
     // False when the output must wait for the terminal gate (it is handled once the gate is free).
     bool mayHandle();
-    // False while the handle's line is still coming.
-    bool readWindowHandle();
+    // Reads a slice of the output and handles it; false when there was none to read now.
+    bool handleSlice();
+    void handleOutput(QByteArray bytes);
+    // Takes the handle's line from the front of the bytes; false while it is still coming.
+    bool takeWindowHandle(QByteArray& bytes);
     void watch(const QString& text);
     void fire(qsizetype index, const QString& rest);
     // Does the rule's action; false when it stopped the usual end (removing a once-only rule).
     bool act(const TermWatchList::Entry& entry, const QString& rest);
     void startPortCapture(const QString& rest);
+    void capturePort(QByteArray bytes);
     void restartWithPort(const QString& port);
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
+    // Leaves the monitor window's list and ends.
+    void end();
     // Asks the program to end.
     void endProcess();
     // Ends the program (killed when it does not end in time) and deletes it.
@@ -98,6 +105,8 @@ private:
     QString m_ClientAddress;
     QString m_Program;
     std::unique_ptr<QProcess> m_Process;
+    // The process's standard output.
+    std::unique_ptr<TermOutput> m_Output;
     QPointer<MonitorView> m_View;
     QString m_Name;
     QString m_Icon;
@@ -117,6 +126,9 @@ private:
 
     platform::TerminalLink m_Link;
     QStringDecoder m_Decoder{QStringDecoder::System};
+    // The first line of the program's output is its handle: read once per program.
+    bool m_AwaitingHandle = false;
+    QByteArray m_HandleLine;
     bool m_Sending = false;
     bool m_PortCapture = false;
     bool m_Listed = false;

@@ -16,6 +16,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/TerminalLink.h"
 #include "platform/rezivi/CommandLine.h"
@@ -23,11 +26,14 @@
 #include "platform/rezivi/TerminalText.h"
 #include "platform/rezivi/TerminalWindow.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ProcessProbe.h"
 
 namespace {
 constexpr int patience = 15000;
 // Longer than the client waits for an answer, twice.
 constexpr int floodSeconds = 12;
+// What a server held back may still write (the terminal's room, a wait's worth of bytes).
+constexpr qint64 heldBound = 64 * 1024;
 
 // A stand-in client: shows its arguments, terminal and process, then echoes what is typed.
 const QByteArray echoClient = "#!/bin/sh\n"
@@ -78,6 +84,7 @@ private Q_SLOTS:
     void textTypedOnceAfterStall();
     void textTypedOnceUnderFlood_data();
     void textTypedOnceUnderFlood();
+    void heldOutputHoldsTheServer();
     void unknownClient();
 
 private:
@@ -497,6 +504,66 @@ void TestRezivi::textTypedOnceUnderFlood()
     QCOMPARE(readAll(bin.filePath(QStringLiteral("received"))), QByteArray("secret-once\n"));
     rezivi.terminate();
     QVERIFY(rezivi.waitForFinished(patience));
+}
+
+void TestRezivi::heldOutputHoldsTheServer()
+{
+    // The client takes none of the terminal's output for a while (a box of
+    // its own is open): the terminal program stops reading the terminal, so
+    // the server printing without pause waits, and the program still takes
+    // texts. Once the client reads again, so does it.
+    QTemporaryDir bin;
+    const QString fifo = bin.filePath(QStringLiteral("out"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto readSome = [reader] {
+        char buffer[65536];
+        const ssize_t count = ::read(reader, buffer, sizeof buffer);
+        return count > 0 ? QByteArray(buffer, count) : QByteArray();
+    };
+    QProcess rezivi;
+    rezivi.setProcessEnvironment(withClient(bin, "stty -echo\nexec 3<&0\ncat <&3 >received &\n"
+                                                 "echo $$ >pid.part && mv pid.part pid\nexec yes flood\n"));
+    rezivi.setStandardOutputFile(fifo);
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), {"-P", "SSH", "-H", "srv", "-m"});
+    QByteArray firstLine;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            firstLine += readSome();
+            return firstLine.contains('\n');
+        },
+        patience));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath(QStringLiteral("pid"))), patience);
+    const qint64 server = readAll(bin.filePath(QStringLiteral("pid"))).trimmed().toLongLong();
+    // Time for the pipes on the way to fill.
+    QTest::qWait(1500);
+    const qint64 before = bytesWrittenBy(server);
+    QTest::qWait(2000);
+    const qint64 held = bytesWrittenBy(server) - before;
+    QVERIFY2(held < heldBound, QByteArray::number(held).constData());
+    platform::TerminalLink link;
+    link.setHandle(firstLine.left(firstLine.indexOf('\n')).toUInt());
+    QList<bool> answers;
+    // Answers come to it, and no longer once the test's locals are gone.
+    QObject receiver;
+    link.send(platform::TerminalLink::Text, "typed\r", &receiver,
+              [&answers](bool delivered) { answers.append(delivered); });
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(bin.filePath(QStringLiteral("received"))), QByteArray("typed\n"), patience);
+    // Read again: the server goes on.
+    const qint64 resumed = bytesWrittenBy(server);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (!readSome().isEmpty()) {
+            }
+            return bytesWrittenBy(server) - resumed > 16 * held + heldBound;
+        },
+        patience));
+    rezivi.terminate();
+    // Its last output waits for a reader only so long.
+    QVERIFY(rezivi.waitForFinished(patience));
+    ::close(reader);
 }
 
 void TestRezivi::unknownClient()

@@ -23,7 +23,9 @@
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TerminalStandIn.h"
@@ -60,6 +62,7 @@ bool processRuns(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
+
 } // namespace
 
 class TestTerminal : public QObject
@@ -97,6 +100,7 @@ private Q_SLOTS:
     void exitRemovesRow();
     void showHide();
     void heldOutputHandledLater();
+    void boxHoldsTheServerBack();
     void exitWhileBoxOpen();
     void passwordNeverShown();
     void missingProgram();
@@ -716,6 +720,43 @@ void TestTerminal::heldOutputHandledLater()
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList{"answer\r"}, patience);
     QVERIFY(secondWaited);
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(2), QStringList{"y\r"}, patience);
+}
+
+void TestTerminal::boxHoldsTheServerBack()
+{
+    // A rule's box stays open while the server prints without pause,
+    // through the shipped terminal program: the server is held back, so
+    // that neither the client nor the terminal program keeps its output.
+    QTemporaryDir bin;
+    QFile client(bin.filePath(QStringLiteral("ssh")));
+    QVERIFY(client.open(QIODevice::WriteOnly));
+    client.write("#!/bin/sh\ncd '" + QFile::encodeName(bin.path())
+                 + "' || exit 1\necho ask:\necho $$ >pid.part && mv pid.part pid\nexec yes flood\n");
+    client.close();
+    client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    DirectSh::setProgramDirectory(QStringLiteral(KESTREL_BIN_DIR));
+    addShortcut(QStringLiteral("flood"), {},
+                {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""}, true)});
+    const QString pidFile = bin.filePath(QStringLiteral("pid"));
+    qint64 held = -1;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        if (QTest::qWaitFor([&] { return QFile::exists(pidFile); }, patience)) {
+            const qint64 server = readAll(pidFile).trimmed().toLongLong();
+            // Time for the pipes on the way to fill.
+            QTest::qWait(1500);
+            const qint64 before = bytesWrittenBy(server);
+            QTest::qWait(3000);
+            held = bytesWrittenBy(server) - before;
+        }
+        return typeInto(QStringLiteral("answer"))(dialog);
+    });
+    startFromList(QStringLiteral("flood"));
+    QTRY_VERIFY_WITH_TIMEOUT(held >= 0, 2 * patience);
+    qputenv("PATH", path);
+    // The terminal's room, and what a wait's worth of output may bring.
+    QVERIFY2(held < 64 * 1024, QByteArray::number(held).constData());
 }
 
 void TestTerminal::exitWhileBoxOpen()
