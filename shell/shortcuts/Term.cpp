@@ -66,6 +66,7 @@ Term::Term(DirectSh* shortcut, const QString& hostAddress, const QString& client
 {
     m_WriteTimer.setSingleShot(true);
     connect(&m_WriteTimer, &QTimer::timeout, this, &Term::reallyWriteToREZIVI);
+    connect(&m_Unanswered, &UnansweredPrompt::waiting, this, &Term::showUnanswered);
     // A terminal whose window is gone ends with it.
     if (view)
         connect(view, &QObject::destroyed, this, &Term::dispose);
@@ -234,6 +235,8 @@ void Term::handleOutput(QByteArray bytes)
     if (bytes.isEmpty())
         return;
     watch(m_Decoder.decode(bytes));
+    if (!m_Disposed)
+        m_Unanswered.settle();
 }
 
 bool Term::takeWindowHandle(QByteArray& bytes)
@@ -259,6 +262,7 @@ bool Term::takeWindowHandle(QByteArray& bytes)
 void Term::watch(const QString& text)
 {
     for (qsizetype position = 0; position < text.size(); ++position) {
+        m_Unanswered.feed(text.at(position));
         const qsizetype index = m_Watch.feed(text.at(position));
         if (index < 0)
             continue;
@@ -352,6 +356,16 @@ QString Term::askMonitor(const ConnectionString& rule, bool masked)
         .value_or(QString());
 }
 
+void Term::showUnanswered()
+{
+    if (m_Visible || m_Disposed)
+        return;
+    if (m_View)
+        m_View->writeLog(
+            nullptr, tr("The terminal of %1 waits for an answer that no rule gives: it is shown").arg(m_Name), Comment);
+    show();
+}
+
 QWidget* Term::monitorWidget() const
 {
     return m_View ? static_cast<QWidget*>(m_View.data()) : nullptr;
@@ -431,6 +445,7 @@ void Term::send(const QString& text)
         return;
     }
     m_Pending.append(bytes);
+    m_Unanswered.answered();
     if (!m_Sending)
         m_WriteTimer.start(0);
 }

@@ -3,7 +3,8 @@
 // the handle it reports, the texts the client types into it (one at a
 // time, in order, each typed once: retried until the terminal takes it)
 // and the rules applied to its output, including the discovery of a
-// forwarded port. Listed in the monitor window while it runs.
+// forwarded port. A terminal that waits for an answer no rule gives is
+// shown. Listed in the monitor window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include "shell/shortcuts/ConnectionString.h"
 #include "shell/shortcuts/TermOutput.h"
 #include "shell/shortcuts/TermWatchList.h"
+#include "shell/shortcuts/UnansweredPrompt.h"
 
 class DirectSh;
 class MonitorView;
@@ -90,6 +92,7 @@ private:
     void restartWithPort(const QString& port);
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
+    void showUnanswered();
     // Leaves the monitor window's list and ends.
     void end();
     // Asks the program to end.
@@ -125,6 +128,7 @@ private:
     int m_RetainedId = -1;
 
     platform::TerminalLink m_Link;
+    UnansweredPrompt m_Unanswered;
     QStringDecoder m_Decoder{QStringDecoder::System};
     // The first line of the program's output is its handle: read once per program.
     bool m_AwaitingHandle = false;

@@ -23,6 +23,7 @@
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "shell/shortcuts/UnansweredPrompt.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ProcessProbe.h"
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void showHide();
     void heldOutputHandledLater();
     void boxHoldsTheServerBack();
+    void unansweredQuestionShown_data();
+    void unansweredQuestionShown();
     void exitWhileBoxOpen();
     void passwordNeverShown();
     void missingProgram();
@@ -757,6 +760,48 @@ void TestTerminal::boxHoldsTheServerBack()
     qputenv("PATH", path);
     // The terminal's room, and what a wait's worth of output may bring.
     QVERIFY2(held < 64 * 1024, QByteArray::number(held).constData());
+}
+
+void TestTerminal::unansweredQuestionShown_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("shown");
+    const QString question = QStringLiteral("Are you sure you want to continue connecting (yes/no/[fingerprint])? ");
+    QTest::newRow("question nobody answers") << question << false << true;
+    QTest::newRow("question a rule answers") << question << true << false;
+    // The default rule of a password prompt sends nothing when the shortcut needs no password.
+    QTest::newRow("password no rule gives") << "alice@127.0.0.1's password: " << false << true;
+    QTest::newRow("line finished") << "Welcome\r\n\x1b[0m" << false << false;
+}
+
+void TestTerminal::unansweredQuestionShown()
+{
+    // A hidden terminal whose output ends in a question that no rule
+    // answers is shown within seconds: the user sees what it waits for.
+    QFETCH(QString, output);
+    QFETCH(bool, answered);
+    QFETCH(bool, shown);
+    ConnectionStrings rules;
+    addDefaultConnectionStrings(rules);
+    if (answered)
+        rules.prepend(rule(QStringLiteral("(yes/no"), ConnectionString::ReturnString, {QStringLiteral("yes")}, true));
+    addShortcut(QStringLiteral("question"), {}, rules);
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(output)});
+    m_View->console().show();
+    startFromList(QStringLiteral("question"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(term->windowHandle() != 0, patience);
+    if (shown) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->messages(1), QStringList{"show"}, UnansweredPrompt::patience + patience);
+        QVERIFY(term->isVisible());
+        QVERIFY(m_View->console().text().contains(QStringLiteral("waits for an answer")));
+    } else {
+        QTest::qWait(UnansweredPrompt::patience + 4 * Term::retryInterval);
+        QCOMPARE(m_StandIn->messages(1), answered ? QStringList{"text yes\r"} : QStringList{});
+        QVERIFY(!term->isVisible());
+    }
 }
 
 void TestTerminal::exitWhileBoxOpen()
