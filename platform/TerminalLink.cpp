@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
+#include <poll.h>
 
 #include "platform/PrivateSocket.h"
 #include "platform/TerminalLinkReader.h"
@@ -16,6 +17,16 @@ namespace {
 constexpr int handleAttempts = 16;
 // Read from a client at a time: the reader then holds at most one message more.
 constexpr qint64 readChunk = 64 * 1024;
+
+// The client closed its end: it has given up on what it sent, though the
+// bytes may still wait unread.
+bool clientClosed(const QLocalSocket* socket)
+{
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return true;
+    pollfd state{int(socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 } // namespace
 
 TerminalLink::TerminalLink(QObject* parent)
@@ -23,16 +34,19 @@ TerminalLink::TerminalLink(QObject* parent)
 {
     connect(&m_Socket, &QLocalSocket::connected, this, [this] {
         if (!peerIsThisUser(&m_Socket))
-            fail();
+            giveUp();
         else if (m_Sending)
             m_Socket.write(m_Queue.constFirst().bytes);
     });
     connect(&m_Socket, &QLocalSocket::readyRead, this, &TerminalLink::readAnswer);
-    connect(&m_Socket, &QLocalSocket::errorOccurred, this, &TerminalLink::fail);
-    connect(&m_Socket, &QLocalSocket::disconnected, this, &TerminalLink::fail);
+    connect(&m_Socket, &QLocalSocket::errorOccurred, this, &TerminalLink::retry);
+    connect(&m_Socket, &QLocalSocket::disconnected, this, &TerminalLink::retry);
     m_AnswerTimer.setSingleShot(true);
     m_AnswerTimer.setInterval(answerPatience);
-    connect(&m_AnswerTimer, &QTimer::timeout, this, &TerminalLink::fail);
+    connect(&m_AnswerTimer, &QTimer::timeout, this, &TerminalLink::retry);
+    m_RetryTimer.setSingleShot(true);
+    m_RetryTimer.setInterval(retryInterval);
+    connect(&m_RetryTimer, &QTimer::timeout, this, &TerminalLink::sendNext);
 }
 
 TerminalLink::~TerminalLink()
@@ -49,11 +63,12 @@ QString TerminalLink::socketPath(quint32 handle)
     return directory + QStringLiteral("/rezivi-") + QString::number(handle);
 }
 
-QByteArray TerminalLink::frame(Kind kind, const QByteArray& payload)
+QByteArray TerminalLink::frame(Kind kind, quint64 number, const QByteArray& payload)
 {
     QByteArray bytes(headerSize, Qt::Uninitialized);
     bytes[0] = char(kind);
-    qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 1);
+    qToBigEndian<quint64>(number, bytes.data() + numberOffset);
+    qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + lengthOffset);
     return bytes + payload;
 }
 
@@ -62,26 +77,28 @@ void TerminalLink::setHandle(quint32 handle)
     if (handle == m_Handle)
         return;
     m_Handle = handle;
-    // The message on its way went to the old program, which may never answer.
-    fail();
-    {
-        const QSignalBlocker blocker(&m_Socket);
-        m_Socket.abort();
+    // The message tried last went to the former program, which may have
+    // taken it or may never answer: it is not sent to another.
+    if (m_Sending || m_Tried) {
+        giveUp();
+        return;
     }
+    dropConnection();
     sendNext();
 }
 
 void TerminalLink::send(Kind kind, const QByteArray& payload, QObject* context, Answered answered)
 {
-    m_Queue.append({frame(kind, payload), context, std::move(answered)});
+    m_Queue.append({frame(kind, ++m_LastNumber, payload), context, std::move(answered)});
     sendNext();
 }
 
 void TerminalLink::sendNext()
 {
-    if (m_Sending || m_Queue.isEmpty())
+    if (m_Sending || m_Queue.isEmpty() || m_RetryTimer.isActive())
         return;
     m_Sending = true;
+    m_Tried = true;
     m_AnswerTimer.start();
     if (m_Socket.state() == QLocalSocket::ConnectedState) {
         m_Socket.write(m_Queue.constFirst().bytes);
@@ -89,8 +106,11 @@ void TerminalLink::sendNext()
     }
     const QString path = m_Handle != 0 ? socketPath(m_Handle) : QString();
     if (path.isEmpty()) {
-        // From the event loop, as every answer.
-        QTimer::singleShot(0, this, &TerminalLink::fail);
+        // No program to send it to: from the event loop, as every answer.
+        QTimer::singleShot(0, this, [this] {
+            if (m_Sending && (m_Handle == 0 || socketPath(m_Handle).isEmpty()))
+                giveUp();
+        });
         return;
     }
     if (m_Socket.state() == QLocalSocket::UnconnectedState)
@@ -103,33 +123,48 @@ void TerminalLink::readAnswer()
         char answer = 0;
         m_Socket.getChar(&answer);
         if (answer != acknowledgement) {
-            fail();
+            giveUp();
             return;
         }
         finish(true);
     }
     // Bytes nobody asked for: the other end does not speak the link.
-    if (m_Socket.bytesAvailable() > 0) {
-        const QSignalBlocker blocker(&m_Socket);
-        m_Socket.abort();
-    }
+    if (m_Socket.bytesAvailable() > 0)
+        dropConnection();
 }
 
-void TerminalLink::fail()
+void TerminalLink::retry()
 {
     if (!m_Sending)
         return;
-    {
-        const QSignalBlocker blocker(&m_Socket);
-        m_Socket.abort();
-    }
+    // The program may have taken the message: the same number goes again,
+    // and it acts on it once.
+    dropConnection();
+    m_Sending = false;
+    m_AnswerTimer.stop();
+    m_RetryTimer.start();
+}
+
+void TerminalLink::giveUp()
+{
+    if (!m_Sending && !m_Tried)
+        return;
+    dropConnection();
     finish(false);
+}
+
+void TerminalLink::dropConnection()
+{
+    const QSignalBlocker blocker(&m_Socket);
+    m_Socket.abort();
 }
 
 void TerminalLink::finish(bool delivered)
 {
     m_Sending = false;
+    m_Tried = false;
     m_AnswerTimer.stop();
+    m_RetryTimer.stop();
     const Message message = m_Queue.takeFirst();
     if (message.answered && message.context)
         QMetaObject::invokeMethod(
@@ -206,6 +241,7 @@ void TerminalLinkServer::setHeld(bool held)
 
 void TerminalLinkServer::acceptConnections()
 {
+    dropClosedConnections();
     while (QLocalSocket* socket = m_Server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(socket)) {
@@ -226,6 +262,13 @@ void TerminalLinkServer::acceptConnections()
     }
 }
 
+void TerminalLinkServer::dropClosedConnections()
+{
+    for (const std::shared_ptr<Connection>& connection : QList(m_Connections))
+        if (clientClosed(connection->socket))
+            connection->socket->abort();
+}
+
 void TerminalLinkServer::readMessages(Connection& connection)
 {
     QLocalSocket* socket = connection.socket;
@@ -235,7 +278,7 @@ void TerminalLinkServer::readMessages(Connection& connection)
             connection.answerOwed = false;
         }
         // Held, the next message stays unread: a client that gives up on it
-        // sends it again without it having been taken twice.
+        // sends it again, and it is taken once.
         if (m_Held)
             return;
         // The client waits for each answer before it sends again: one not
@@ -244,8 +287,17 @@ void TerminalLinkServer::readMessages(Connection& connection)
         if (socket->bytesToWrite() > 0)
             return;
         if (const std::optional<TerminalLinkReader::Message> message = connection.reader.next()) {
+            // Its client gave up on it before it was taken: whether it sends
+            // it again or not, this copy is not acted on.
+            if (clientClosed(socket)) {
+                socket->abort();
+                return;
+            }
             connection.answerOwed = true;
-            Q_EMIT received(message->kind, message->payload);
+            if (message->number > m_Taken) {
+                m_Taken = message->number;
+                Q_EMIT received(message->kind, message->payload);
+            }
             continue;
         }
         if (connection.reader.isBroken()) {

@@ -26,7 +26,7 @@ std::optional<TerminalLinkReader::Message> TerminalLinkReader::next()
     if (m_Broken || available < TerminalLink::headerSize)
         return std::nullopt;
     const char* header = m_Buffer.constData() + m_Start;
-    const quint32 length = qFromBigEndian<quint32>(header + 1);
+    const quint32 length = qFromBigEndian<quint32>(header + TerminalLink::lengthOffset);
     if (!isKind(header[0]) || length > TerminalLink::maxPayload) {
         m_Broken = true;
         m_Buffer.clear();
@@ -35,7 +35,8 @@ std::optional<TerminalLinkReader::Message> TerminalLinkReader::next()
     }
     if (available - TerminalLink::headerSize < qsizetype(length))
         return std::nullopt;
-    Message message{TerminalLink::Kind(header[0]), m_Buffer.mid(m_Start + TerminalLink::headerSize, length)};
+    Message message{TerminalLink::Kind(header[0]), qFromBigEndian<quint64>(header + TerminalLink::numberOffset),
+                    m_Buffer.mid(m_Start + TerminalLink::headerSize, length)};
     m_Start += TerminalLink::headerSize + length;
     return message;
 }

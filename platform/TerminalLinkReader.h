@@ -19,6 +19,7 @@ public:
     struct Message
     {
         TerminalLink::Kind kind;
+        quint64 number;
         QByteArray payload;
     };
 

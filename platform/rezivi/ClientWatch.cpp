@@ -1,9 +1,9 @@
 #include "platform/rezivi/ClientWatch.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/NonBlockingIo.h"
 
 namespace rezivi {
 namespace {
@@ -12,11 +12,8 @@ constexpr int readChunk = 512;
 
 ClientWatch::ClientWatch()
 {
-    struct stat info
-    {};
-    if (::fstat(STDIN_FILENO, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+    if (!platform::unblockPipe(STDIN_FILENO))
         return;
-    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     m_Notifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     connect(m_Notifier.get(), &QSocketNotifier::activated, this, &ClientWatch::readInput);
 }

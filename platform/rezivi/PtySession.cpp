@@ -15,12 +15,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/NonBlockingIo.h"
+
 namespace rezivi {
 namespace {
 // How often the program's end is looked for: its terminal may stay open
 // after it ended (a process it left behind holds it).
 constexpr int childPollInterval = 100;
-constexpr int readChunk = 4096;
+// What is read of a program's last output once it has ended.
+constexpr qsizetype lastOutputLimit = 1024 * 1024;
 // A program hung up gets this long to end.
 constexpr int hangUpPatience = 1000;
 constexpr int hangUpStep = 10;
@@ -151,22 +154,28 @@ bool PtySession::echoIsOff() const
     return m_Master >= 0 && ::tcgetattr(m_Master, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
 }
 
+void PtySession::setReading(bool reading)
+{
+    if (m_ReadNotifier && !m_Closed)
+        m_ReadNotifier->setEnabled(reading);
+}
+
 void PtySession::readOutput()
 {
-    char buffer[readChunk];
-    for (;;) {
-        const ssize_t count = ::read(m_Master, buffer, sizeof buffer);
-        if (count > 0) {
-            Q_EMIT output(QByteArray(buffer, count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        // EAGAIN: all read; EIO or 0: the terminal's last user closed it.
-        if (count == 0 || errno != EAGAIN)
-            m_ReadNotifier->setEnabled(false);
-        return;
+    readSlice();
+}
+
+qsizetype PtySession::readSlice()
+{
+    bool closed = false;
+    const QByteArray bytes = platform::readAvailable(m_Master, sliceSize, &closed);
+    if (closed) {
+        m_Closed = true;
+        m_ReadNotifier->setEnabled(false);
     }
+    if (!bytes.isEmpty())
+        Q_EMIT output(bytes);
+    return bytes.size();
 }
 
 void PtySession::checkChild()
@@ -176,9 +185,16 @@ void PtySession::checkChild()
         return;
     m_Child = -1;
     m_ChildTimer.stop();
-    // What the program wrote last is still in the terminal.
-    if (m_ReadNotifier && m_ReadNotifier->isEnabled())
-        readOutput();
+    // What the program wrote last is still in the terminal, read whether
+    // or not the output is held; a process it left behind may go on
+    // printing, so only up to a bound.
+    qsizetype drained = 0;
+    while (!m_Closed && drained < lastOutputLimit) {
+        const qsizetype count = readSlice();
+        if (count == 0)
+            break;
+        drained += count;
+    }
     Q_EMIT finished(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 

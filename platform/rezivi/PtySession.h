@@ -31,12 +31,19 @@ public:
     // writer is to wait (see roomMade): a program that does not read its
     // terminal must not make its input pile up here.
     static constexpr qsizetype pendingLimit = 64 * 1024;
+    // Output read at a time before the event loop runs again: a program
+    // that prints without pause must not keep the link and the window from
+    // being served.
+    static constexpr qsizetype sliceSize = 64 * 1024;
 
     // Queues the bytes for the terminal, as if typed.
     void write(const QByteArray& bytes);
     bool hasRoom() const { return m_Pending.size() < pendingLimit; }
     // The program has switched its terminal's echo off (it reads a password).
     bool echoIsOff() const;
+    // While not reading, the output stays in the terminal, and the program
+    // waits once the terminal is full: output nobody takes does not pile up.
+    void setReading(bool reading);
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);
@@ -47,6 +54,8 @@ Q_SIGNALS:
 
 private:
     void readOutput();
+    // Reads up to a slice and hands it on; the number of bytes read.
+    qsizetype readSlice();
     void writePending();
     void checkChild();
 
@@ -58,6 +67,8 @@ private:
     QTimer m_ChildTimer;
     int m_Rows = 24;
     int m_Columns = 80;
+    // The terminal's last user closed it: nothing more comes.
+    bool m_Closed = false;
 };
 
 } // namespace rezivi

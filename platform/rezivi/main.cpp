@@ -7,12 +7,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/TerminalLink.h"
+#include "platform/rezivi/ClientOutput.h"
 #include "platform/rezivi/ClientWatch.h"
 #include "platform/rezivi/CommandLine.h"
 #include "platform/rezivi/EndSignals.h"
@@ -23,23 +22,6 @@
 namespace {
 constexpr int usageExit = 2;
 constexpr int failureExit = 1;
-
-// False when nobody reads any more: the client is gone.
-bool writeOut(const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno == EPIPE)
-            return false;
-        if (written <= 0)
-            return true;
-        done += written;
-    }
-    return true;
-}
 
 void complain(const QString& text)
 {
@@ -85,6 +67,8 @@ int main(int argc, char** argv)
     const rezivi::EndSignals endSignals;
     const rezivi::ClientWatch client;
     QObject::connect(&client, &rezivi::ClientWatch::clientGone, &application, [] { QCoreApplication::exit(0); });
+    rezivi::ClientOutput clientOutput;
+    QObject::connect(&clientOutput, &rezivi::ClientOutput::clientGone, &application, [] { QCoreApplication::exit(0); });
     platform::TerminalLinkServer link;
     if (!link.listen()) {
         complain(QStringLiteral("no private directory for the link"));
@@ -98,15 +82,16 @@ int main(int argc, char** argv)
         complain(error);
         return failureExit;
     }
-    if (!writeOut(QByteArray::number(link.handle()) + '\n'))
+    if (!clientOutput.write(QByteArray::number(link.handle()) + '\n'))
         return 0;
 
     HidingFilter hiding;
     window.installEventFilter(&hiding);
     rezivi::TerminalText text;
     QObject::connect(&session, &rezivi::PtySession::output, &window, [&](const QByteArray& bytes) {
-        if (!writeOut(bytes))
-            QCoreApplication::exit(0);
+        // The client holds its output: the terminal waits until it takes some.
+        if (clientOutput.write(bytes) && !clientOutput.hasRoom())
+            session.setReading(false);
         window.appendText(text.filter(bytes));
         window.setMasked(session.echoIsOff());
     });
@@ -125,7 +110,12 @@ int main(int argc, char** argv)
                          }
                      });
     QObject::connect(&session, &rezivi::PtySession::roomMade, &link, [&link] { link.setHeld(false); });
-    QObject::connect(&session, &rezivi::PtySession::finished, &application, &QCoreApplication::exit);
+    QObject::connect(&clientOutput, &rezivi::ClientOutput::roomMade, &session,
+                     [&session] { session.setReading(true); });
+    QObject::connect(&session, &rezivi::PtySession::finished, &application, [&clientOutput](int exitCode) {
+        clientOutput.flush();
+        QCoreApplication::exit(exitCode);
+    });
     if (!options->hidden)
         window.show();
     return application.exec();

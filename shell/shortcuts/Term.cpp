@@ -17,15 +17,21 @@ constexpr int lowestPort = 1;
 constexpr int highestPort = 65535;
 // A terminal program asked to end gets this long before it is killed.
 constexpr int endGrace = 1000;
+// Digits of the largest handle, 4294967295.
+constexpr qsizetype handleDigits = 10;
+// Digits of a forwarded port kept while its line is still coming: more make no port anyway.
+constexpr qsizetype portDigits = 32;
 
 QString field(const ConnectionString& rule, int index)
 {
     return rule.fields.value(index);
 }
 
-// Only digits so far: the handle line is still arriving.
+// Only digits so far, no more than a handle has: the handle line is still arriving.
 bool isPartialHandle(const QByteArray& bytes)
 {
+    if (bytes.size() > handleDigits)
+        return false;
     for (const char byte : bytes)
         if (byte < '0' || byte > '9')
             return false;
@@ -60,6 +66,7 @@ Term::Term(DirectSh* shortcut, const QString& hostAddress, const QString& client
 {
     m_WriteTimer.setSingleShot(true);
     connect(&m_WriteTimer, &QTimer::timeout, this, &Term::reallyWriteToREZIVI);
+    connect(&m_Unanswered, &UnansweredPrompt::waiting, this, &Term::showUnanswered);
     // A terminal whose window is gone ends with it.
     if (view)
         connect(view, &QObject::destroyed, this, &Term::dispose);
@@ -109,17 +116,33 @@ void Term::start(const QString& type, const QString& portText, const QString& us
     m_Process = std::make_unique<QProcess>();
     m_Process->setProgram(m_Program);
     m_Process->setArguments(arguments);
-    m_Process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_Process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_Output = std::make_unique<TermOutput>();
     m_Decoder.resetState();
-    connect(m_Process.get(), &QProcess::finished, this, &Term::processExited);
+    m_AwaitingHandle = true;
+    m_HandleLine.clear();
+    // From the event loop, once the process has signalled it: the handler
+    // may replace the process (a port found in its last output).
+    connect(
+        m_Process.get(), &QProcess::finished, this,
+        [this, ended = QPointer<QProcess>(m_Process.get())] {
+            if (ended && ended == m_Process.get())
+                processExited();
+        },
+        Qt::QueuedConnection);
     // A program that cannot start ends the terminal as one that ended.
     connect(m_Process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             processExited();
     });
-    connect(m_Process.get(), &QProcess::readyReadStandardOutput, this, &Term::handleStdout);
+    connect(m_Output.get(), &TermOutput::readyRead, this, &Term::handleStdout);
     m_PortCapture = false;
-    m_Process->start();
+    if (m_Output->attachTo(m_Process.get())) {
+        m_Process->start();
+        m_Output->processStarted();
+    } else {
+        QTimer::singleShot(0, this, &Term::processExited);
+    }
     if (portForwardingCommand.isEmpty() && m_View && !m_Listed) {
         m_Listed = true;
         m_View->addTerminal(this);
@@ -152,16 +175,26 @@ void Term::toggleVisible()
 
 bool Term::mayHandle()
 {
-    if (!m_Process || m_Disposed)
+    if (!m_Output)
         return false;
+    if (!m_Process || m_Disposed) {
+        // Nothing more is handled: the output is not signalled again either.
+        m_Output->setPaused(true);
+        return false;
+    }
     if (!TermGate::isHeld())
         return true;
-    // Another terminal's output or box is being handled: this output is
-    // read once it is done, since the process does not signal it again.
+    // Another terminal's output or box is being handled, or this one's box
+    // is open: the output waits in its pipe, holding the program back,
+    // until it is done.
+    m_Output->setPaused(true);
     if (!m_WaitingForGate) {
         m_WaitingForGate = true;
         TermGate::whenFree(this, [this] {
             m_WaitingForGate = false;
+            if (!m_Output)
+                return;
+            m_Output->setPaused(false);
             handleStdout();
         });
     }
@@ -170,32 +203,56 @@ bool Term::mayHandle()
 
 void Term::handleStdout()
 {
-    // Once a forwarded port is awaited, the output is read for it alone.
-    if (m_PortCapture) {
+    // Once a forwarded port is awaited, what came before may already hold it.
+    if (m_PortCapture)
         handleStdoutForPortFwding();
-        return;
-    }
-    if (!mayHandle())
-        return;
-    const Busy busy(this);
-    const TermGate::Hold hold;
-    // Read until nothing is left: bytes that come while a box is open are
-    // signalled no second time.
-    while (m_Process && !m_Disposed && !m_PortCapture) {
-        if (m_Link.handle() == 0 && !readWindowHandle())
-            break;
-        const QByteArray bytes = m_Process->readAllStandardOutput();
-        if (bytes.isEmpty())
-            break;
-        watch(m_Decoder.decode(bytes));
-    }
+    else
+        handleSlice();
 }
 
-bool Term::readWindowHandle()
+bool Term::handleSlice()
 {
-    if (!m_Process->canReadLine() && isPartialHandle(m_Process->peek(m_Process->bytesAvailable())))
+    if (!mayHandle())
         return false;
-    m_Link.setHandle(QString::fromLatin1(m_Process->readLine()).trimmed().toUInt());
+    const Busy busy(this);
+    const TermGate::Hold hold;
+    // A slice at a time: a program that prints without pause does not keep
+    // the event loop, and with it the link and the window, from running.
+    QByteArray bytes = m_Output->read();
+    if (bytes.isEmpty())
+        return false;
+    if (m_PortCapture)
+        capturePort(std::move(bytes));
+    else
+        handleOutput(std::move(bytes));
+    return true;
+}
+
+void Term::handleOutput(QByteArray bytes)
+{
+    if (m_AwaitingHandle && !takeWindowHandle(bytes))
+        return;
+    if (bytes.isEmpty())
+        return;
+    watch(m_Decoder.decode(bytes));
+    if (!m_Disposed)
+        m_Unanswered.settle();
+}
+
+bool Term::takeWindowHandle(QByteArray& bytes)
+{
+    m_HandleLine += bytes;
+    bytes.clear();
+    const qsizetype newline = m_HandleLine.indexOf('\n');
+    if (newline < 0 && isPartialHandle(m_HandleLine))
+        return false;
+    // A first line that is no number is taken whole, as far as it came.
+    const qsizetype end = newline < 0 ? m_HandleLine.size() : newline + 1;
+    bytes = m_HandleLine.sliced(end);
+    const QByteArray line = m_HandleLine.first(end);
+    m_HandleLine.clear();
+    m_AwaitingHandle = false;
+    m_Link.setHandle(QString::fromLatin1(line).trimmed().toUInt());
     // Texts typed before the terminal was known go now, not at the next retry.
     if (m_Link.handle() != 0 && !m_Pending.isEmpty() && !m_Sending)
         m_WriteTimer.start(0);
@@ -205,6 +262,7 @@ bool Term::readWindowHandle()
 void Term::watch(const QString& text)
 {
     for (qsizetype position = 0; position < text.size(); ++position) {
+        m_Unanswered.feed(text.at(position));
         const qsizetype index = m_Watch.feed(text.at(position));
         if (index < 0)
             continue;
@@ -298,6 +356,16 @@ QString Term::askMonitor(const ConnectionString& rule, bool masked)
         .value_or(QString());
 }
 
+void Term::showUnanswered()
+{
+    if (m_Visible || m_Disposed)
+        return;
+    if (m_View)
+        m_View->writeLog(
+            nullptr, tr("The terminal of %1 waits for an answer that no rule gives: it is shown").arg(m_Name), Comment);
+    show();
+}
+
 QWidget* Term::monitorWidget() const
 {
     return m_View ? static_cast<QWidget*>(m_View.data()) : nullptr;
@@ -309,6 +377,7 @@ void Term::startPortCapture(const QString& rest)
 {
     // The next program prints a handle of its own.
     m_Link.setHandle(0);
+    m_AwaitingHandle = true;
     if (m_PortCaptureStarted)
         return;
     m_PortCaptureStarted = true;
@@ -322,19 +391,30 @@ void Term::handleStdoutForPortFwding()
     if (!m_PortCapture || !mayHandle())
         return;
     const Busy busy(this);
-    QByteArray bytes = m_Process->readAllStandardOutput();
+    const TermGate::Hold hold;
+    capturePort(m_Output->read());
+}
+
+void Term::capturePort(QByteArray bytes)
+{
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
         bytes.truncate(nul);
     m_ForwardedPortText += QString::fromLocal8Bit(bytes);
-    if (!m_ForwardedPortText.contains(u'\n'))
-        return;
+    // Only the leading digits make the port.
     qsizetype first = 0;
     while (first < m_ForwardedPortText.size() && !m_ForwardedPortText.at(first).isDigit())
         ++first;
     qsizetype end = first;
     while (end < m_ForwardedPortText.size() && m_ForwardedPortText.at(end).isDigit())
         ++end;
-    restartWithPort(m_ForwardedPortText.mid(first, end - first));
+    if (m_ForwardedPortText.contains(u'\n')) {
+        restartWithPort(m_ForwardedPortText.mid(first, end - first));
+        return;
+    }
+    // While the line goes on, only what can still make the port is kept:
+    // its digits so far (up to a bound) and a character after them when one came.
+    const qsizetype kept = qMin(end - first, portDigits) + (end < m_ForwardedPortText.size() ? 1 : 0);
+    m_ForwardedPortText = m_ForwardedPortText.mid(first, kept);
 }
 
 void Term::restartWithPort(const QString& port)
@@ -365,6 +445,7 @@ void Term::send(const QString& text)
         return;
     }
     m_Pending.append(bytes);
+    m_Unanswered.answered();
     if (!m_Sending)
         m_WriteTimer.start(0);
 }
@@ -374,6 +455,10 @@ void Term::reallyWriteToREZIVI()
     if (m_Sending || m_Pending.isEmpty() || m_Disposed)
         return;
     m_Sending = true;
+    // The link sends the text again itself, under its number, until the
+    // terminal takes it, which it does once. Not delivered, it never
+    // reached the program now known (none yet, or one that was replaced):
+    // it goes again to the next one.
     m_Link.send(platform::TerminalLink::Text, m_Pending.constFirst(), this, [this](bool delivered) {
         m_Sending = false;
         if (delivered)
@@ -390,10 +475,14 @@ void Term::processExited()
     if (m_Disposed)
         return;
     const Busy busy(this);
-    if (m_Listed && m_View)
-        m_View->removeTerminal(this);
-    // Not listed (a port discovery), or no longer: it ends by itself.
-    dispose();
+    const QProcess* const ended = m_Process.get();
+    // What the program printed last is still in the pipe: its rules come
+    // first (unless a box is open; then it is not waited for).
+    while (m_Process.get() == ended && !m_Disposed && handleSlice()) {
+    }
+    // A port found there started the next program, or a rule ended this one.
+    if (m_Process.get() == ended && !m_Disposed)
+        end();
 }
 
 void Term::close()
@@ -401,7 +490,16 @@ void Term::close()
     if (!m_Process || m_Disposed)
         return;
     m_Process->disconnect(this);
-    processExited();
+    end();
+}
+
+void Term::end()
+{
+    const Busy busy(this);
+    if (m_Listed && m_View)
+        m_View->removeTerminal(this);
+    // Not listed (a port discovery), or no longer: it ends by itself.
+    dispose();
 }
 
 void Term::dispose()
@@ -425,6 +523,11 @@ void Term::endProcess()
 
 void Term::stopProcess()
 {
+    if (m_Output) {
+        // Its signal may be what runs this.
+        m_Output->disconnect(this);
+        m_Output.release()->deleteLater();
+    }
     if (!m_Process)
         return;
     endProcess();

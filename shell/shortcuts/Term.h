@@ -1,9 +1,10 @@
 #pragma once
 // One running terminal program of a terminal shortcut: its command line,
 // the handle it reports, the texts the client types into it (one at a
-// time, in order, retried until the terminal takes them) and the rules
-// applied to its output, including the discovery of a forwarded port.
-// Listed in the monitor window while it runs.
+// time, in order, each typed once: retried until the terminal takes it)
+// and the rules applied to its output, including the discovery of a
+// forwarded port. A terminal that waits for an answer no rule gives is
+// shown. Listed in the monitor window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -15,7 +16,9 @@
 
 #include "platform/TerminalLink.h"
 #include "shell/shortcuts/ConnectionString.h"
+#include "shell/shortcuts/TermOutput.h"
 #include "shell/shortcuts/TermWatchList.h"
+#include "shell/shortcuts/UnansweredPrompt.h"
 
 class DirectSh;
 class MonitorView;
@@ -26,7 +29,7 @@ class Term : public QObject
     Q_OBJECT
 public:
     // Between two texts sent, and between tries of one the terminal did not take.
-    static constexpr int retryInterval = 500;
+    static constexpr int retryInterval = platform::TerminalLink::retryInterval;
 
     Term(DirectSh* shortcut, const QString& hostAddress, const QString& clientAddress, MonitorView* view,
          const QString& name, const QString& icon, const QString& program, bool visible, const QString& terminalType);
@@ -75,16 +78,23 @@ private:
     };
     // False when the output must wait for the terminal gate (it is handled once the gate is free).
     bool mayHandle();
-    // False while the handle's line is still coming.
-    bool readWindowHandle();
+    // Reads a slice of the output and handles it; false when there was none to read now.
+    bool handleSlice();
+    void handleOutput(QByteArray bytes);
+    // Takes the handle's line from the front of the bytes; false while it is still coming.
+    bool takeWindowHandle(QByteArray& bytes);
     void watch(const QString& text);
     void fire(qsizetype index, const QString& rest);
     // Does the rule's action; false when it stopped the usual end (removing a once-only rule).
     bool act(const TermWatchList::Entry& entry, const QString& rest);
     void startPortCapture(const QString& rest);
+    void capturePort(QByteArray bytes);
     void restartWithPort(const QString& port);
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
+    void showUnanswered();
+    // Leaves the monitor window's list and ends.
+    void end();
     // Asks the program to end.
     void endProcess();
     // Ends the program (killed when it does not end in time) and deletes it.
@@ -98,6 +108,8 @@ private:
     QString m_ClientAddress;
     QString m_Program;
     std::unique_ptr<QProcess> m_Process;
+    // The process's standard output.
+    std::unique_ptr<TermOutput> m_Output;
     QPointer<MonitorView> m_View;
     QString m_Name;
     QString m_Icon;
@@ -116,7 +128,11 @@ private:
     int m_RetainedId = -1;
 
     platform::TerminalLink m_Link;
+    UnansweredPrompt m_Unanswered;
     QStringDecoder m_Decoder{QStringDecoder::System};
+    // The first line of the program's output is its handle: read once per program.
+    bool m_AwaitingHandle = false;
+    QByteArray m_HandleLine;
     bool m_Sending = false;
     bool m_PortCapture = false;
     bool m_Listed = false;

@@ -30,7 +30,7 @@ bool isKind(char byte)
 
 quint32 lengthOf(QByteArrayView header)
 {
-    return qFromBigEndian<quint32>(header.data() + 1);
+    return qFromBigEndian<quint32>(header.data() + TerminalLink::lengthOffset);
 }
 
 // Takes every whole message there is, checking each, and frames it again.
@@ -39,7 +39,7 @@ void takeMessages(TerminalLinkReader& reader, QByteArray& framed)
     while (const std::optional<TerminalLinkReader::Message> message = reader.next()) {
         if (!isKind(char(message->kind)) || quint32(message->payload.size()) > TerminalLink::maxPayload)
             std::abort();
-        framed += TerminalLink::frame(message->kind, message->payload);
+        framed += TerminalLink::frame(message->kind, message->number, message->payload);
     }
 }
 } // namespace
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     // Once broken, nothing more is taken.
     if (reader.isBroken()) {
-        reader.append(TerminalLink::frame(TerminalLink::Show, {}));
+        reader.append(TerminalLink::frame(TerminalLink::Show, 1, {}));
         if (reader.next())
             std::abort();
     }

@@ -3,7 +3,9 @@
 // the program itself with stand-in clients on the search path.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -14,15 +16,24 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/TerminalLink.h"
 #include "platform/rezivi/CommandLine.h"
 #include "platform/rezivi/PtySession.h"
 #include "platform/rezivi/TerminalText.h"
 #include "platform/rezivi/TerminalWindow.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ProcessProbe.h"
 
 namespace {
 constexpr int patience = 15000;
+// Longer than the client waits for an answer, twice.
+constexpr int floodSeconds = 12;
+// What a server held back may still write (the terminal's room, a wait's worth of bytes).
+constexpr qint64 heldBound = 64 * 1024;
 
 // A stand-in client: shows its arguments, terminal and process, then echoes what is typed.
 const QByteArray echoClient = "#!/bin/sh\n"
@@ -70,11 +81,17 @@ private Q_SLOTS:
     void program();
     void endedBySignal();
     void endsWithItsClient();
-    void textAnsweredOnceTaken();
+    void textTypedOnceAfterStall();
+    void textTypedOnceUnderFlood_data();
+    void textTypedOnceUnderFlood();
+    void heldOutputHoldsTheServer();
     void unknownClient();
 
 private:
     QProcess* startRezivi(const QStringList& arguments);
+    // The environment in which the terminal program runs the script as its
+    // client program (in the directory, which holds it).
+    static QProcessEnvironment withClient(const QTemporaryDir& bin, const QByteArray& script);
     QTemporaryDir m_Runtime;
     QTemporaryDir m_Bin;
 };
@@ -380,45 +397,173 @@ void TestRezivi::endsWithItsClient()
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(client), patience);
 }
 
-void TestRezivi::textAnsweredOnceTaken()
+QProcessEnvironment TestRezivi::withClient(const QTemporaryDir& bin, const QByteArray& script)
 {
-    // A session whose program does not read its terminal for a while: after
-    // a long text, the next is not taken (the client waits, and may send it
-    // again when it gives up, without it being typed twice) until the
-    // terminal has taken nearly all of the first, instead of the terminal
-    // program keeping every text it is sent.
-    QTemporaryDir bin;
-    const QString go = bin.filePath(QStringLiteral("go"));
     QFile client(bin.filePath(QStringLiteral("ssh")));
-    QVERIFY(client.open(QIODevice::WriteOnly));
-    client.write("#!/bin/sh\nstty -echo -icanon\necho ready\nwhile [ ! -e '" + QFile::encodeName(go)
-                 + "' ]; do sleep 0.1; done\nexec cat >/dev/null\n");
-    client.close();
-    client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcess rezivi;
+    if (client.open(QIODevice::WriteOnly)) {
+        client.write("#!/bin/sh\ncd '" + QFile::encodeName(bin.path()) + "' || exit 1\n" + script);
+        client.close();
+        client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + environment.value("PATH"));
-    rezivi.setProcessEnvironment(environment);
+    return environment;
+}
+
+void TestRezivi::textTypedOnceAfterStall()
+{
+    // The server reads nothing for a while: a long text is taken, and the
+    // next is held (the terminal is full) longer than the client waits for
+    // an answer, so the client sends it again, more than once. Once the
+    // server reads, each text has reached it once, and the client was told.
+    QTemporaryDir bin;
+    QProcess rezivi;
+    rezivi.setProcessEnvironment(withClient(bin, "stty -echo -icanon\necho ready\n"
+                                                 "while [ ! -e go ]; do sleep 0.1; done\nexec cat >received\n"));
     rezivi.start(QStringLiteral(KESTREL_REZIVI), {"-P", "SSH", "-H", "srv", "-m"});
     QByteArray output;
     connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("ready"), patience);
-    const quint32 handle = output.left(output.indexOf('\n')).toUInt();
-    QLocalSocket link;
-    link.connectToServer(platform::TerminalLink::socketPath(handle));
-    QVERIFY(link.waitForConnected(patience));
-    link.write(platform::TerminalLink::frame(platform::TerminalLink::Text, QByteArray(1024 * 1024, 'x')));
-    QTRY_COMPARE_WITH_TIMEOUT(link.bytesAvailable(), 1, patience);
-    QCOMPARE(link.read(1), QByteArray(1, platform::TerminalLink::acknowledgement));
-    link.write(platform::TerminalLink::frame(platform::TerminalLink::Text, "next"));
-    QTest::qWait(1500);
-    QCOMPARE(link.bytesAvailable(), 0);
-    QFile reads(go);
-    QVERIFY(reads.open(QIODevice::WriteOnly));
-    QTRY_COMPARE_WITH_TIMEOUT(link.bytesAvailable(), 1, patience);
-    QCOMPARE(link.read(1), QByteArray(1, platform::TerminalLink::acknowledgement));
+    platform::TerminalLink link;
+    link.setHandle(output.left(output.indexOf('\n')).toUInt());
+    QList<bool> answers;
+    // Answers come to it, and no longer once the test's locals are gone.
+    QObject receiver;
+    const auto answered = [&answers](bool delivered) { answers.append(delivered); };
+    const QByteArray first(100 * 1024, 'a');
+    const QByteArray second = QByteArray(70000, 'b') + '\r';
+    link.send(platform::TerminalLink::Text, first, &receiver, answered);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
+    link.send(platform::TerminalLink::Text, second, &receiver, answered);
+    QTest::qWait(2 * platform::TerminalLink::answerPatience + 2 * platform::TerminalLink::retryInterval);
+    QCOMPARE(answers, QList<bool>{true});
+    QFile(bin.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({true, true}), patience);
+    const qsizetype whole = first.size() + second.size();
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(bin.filePath(QStringLiteral("received"))).size(), whole, patience);
+    // Nothing more comes after a while.
+    QTest::qWait(2 * platform::TerminalLink::retryInterval);
+    const QByteArray received = readAll(bin.filePath(QStringLiteral("received")));
+    QCOMPARE(received.size(), whole);
+    QCOMPARE(received.count('a'), first.size());
+    QCOMPARE(received.count('b'), second.size() - 1);
     rezivi.terminate();
     QVERIFY(rezivi.waitForFinished(patience));
+}
+
+void TestRezivi::textTypedOnceUnderFlood_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("shown") << true;
+}
+
+void TestRezivi::textTypedOnceUnderFlood()
+{
+    // The server prints without pause for longer than the client waits for
+    // an answer: the terminal program still takes a text at once, and the
+    // server gets it once.
+    QFETCH(bool, shown);
+    QTemporaryDir bin;
+    QProcess rezivi;
+    // The server, on the terminal program's processor and ahead of it,
+    // refills the terminal faster than the program reads it.
+    const QByteArray flood = "yes '" + QByteArray(200, 'f') + "'";
+    rezivi.setProcessEnvironment(withClient(bin, "stty -echo\nexec 3<&0\ncat <&3 >received &\necho ready\n"
+                                                 "renice -n 0 $$ >/dev/null 2>&1\ntimeout "
+                                                     + QByteArray::number(floodSeconds) + " sh -c \"" + flood + " & "
+                                                     + flood + "; wait\"\necho flood-over\nwait\n"));
+    QStringList arguments{"-P", "SSH", "-H", "srv"};
+    if (!shown)
+        arguments << QStringLiteral("-m");
+    rezivi.start(QStringLiteral("taskset"), QStringList{"-c", "0", "nice", "-n", "19", KESTREL_REZIVI} + arguments);
+    // Only the first line and the last bytes of the flood are kept.
+    QByteArray firstLine;
+    QByteArray tail;
+    connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] {
+        if (firstLine.isEmpty() && rezivi.canReadLine())
+            firstLine = rezivi.readLine();
+        tail = (tail + rezivi.readAllStandardOutput()).right(4096);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(tail.contains("ready") || tail.contains("ffff"), patience);
+    QElapsedTimer flooding;
+    flooding.start();
+    QTest::qWait(1000);
+    platform::TerminalLink link;
+    link.setHandle(firstLine.trimmed().toUInt());
+    QList<bool> answers;
+    // Answers come to it, and no longer once the test's locals are gone.
+    QObject receiver;
+    link.send(platform::TerminalLink::Text, "secret-once\r", &receiver,
+              [&answers](bool delivered) { answers.append(delivered); });
+    // Taken while the flood goes on, before the client would give up.
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, platform::TerminalLink::answerPatience - 1000);
+    QVERIFY2(flooding.elapsed() < floodSeconds * 1000, "the flood ended before the text was taken");
+    QTRY_VERIFY_WITH_TIMEOUT(tail.contains("flood-over"), floodSeconds * 1000 + patience);
+    QTest::qWait(2 * platform::TerminalLink::retryInterval);
+    QCOMPARE(readAll(bin.filePath(QStringLiteral("received"))), QByteArray("secret-once\n"));
+    rezivi.terminate();
+    QVERIFY(rezivi.waitForFinished(patience));
+}
+
+void TestRezivi::heldOutputHoldsTheServer()
+{
+    // The client takes none of the terminal's output for a while (a box of
+    // its own is open): the terminal program stops reading the terminal, so
+    // the server printing without pause waits, and the program still takes
+    // texts. Once the client reads again, so does it.
+    QTemporaryDir bin;
+    const QString fifo = bin.filePath(QStringLiteral("out"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto readSome = [reader] {
+        char buffer[65536];
+        const ssize_t count = ::read(reader, buffer, sizeof buffer);
+        return count > 0 ? QByteArray(buffer, count) : QByteArray();
+    };
+    QProcess rezivi;
+    rezivi.setProcessEnvironment(withClient(bin, "stty -echo\nexec 3<&0\ncat <&3 >received &\n"
+                                                 "echo $$ >pid.part && mv pid.part pid\nexec yes flood\n"));
+    rezivi.setStandardOutputFile(fifo);
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), {"-P", "SSH", "-H", "srv", "-m"});
+    QByteArray firstLine;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            firstLine += readSome();
+            return firstLine.contains('\n');
+        },
+        patience));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin.filePath(QStringLiteral("pid"))), patience);
+    const qint64 server = readAll(bin.filePath(QStringLiteral("pid"))).trimmed().toLongLong();
+    // Time for the pipes on the way to fill.
+    QTest::qWait(1500);
+    const qint64 before = bytesWrittenBy(server);
+    QTest::qWait(2000);
+    const qint64 held = bytesWrittenBy(server) - before;
+    QVERIFY2(held < heldBound, QByteArray::number(held).constData());
+    platform::TerminalLink link;
+    link.setHandle(firstLine.left(firstLine.indexOf('\n')).toUInt());
+    QList<bool> answers;
+    // Answers come to it, and no longer once the test's locals are gone.
+    QObject receiver;
+    link.send(platform::TerminalLink::Text, "typed\r", &receiver,
+              [&answers](bool delivered) { answers.append(delivered); });
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(bin.filePath(QStringLiteral("received"))), QByteArray("typed\n"), patience);
+    // Read again: the server goes on.
+    const qint64 resumed = bytesWrittenBy(server);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (!readSome().isEmpty()) {
+            }
+            return bytesWrittenBy(server) - resumed > 16 * held + heldBound;
+        },
+        patience));
+    rezivi.terminate();
+    // Its last output waits for a reader only so long.
+    QVERIFY(rezivi.waitForFinished(patience));
+    ::close(reader);
 }
 
 void TestRezivi::unknownClient()

@@ -1,6 +1,7 @@
 // The link between the client and a terminal program: framing, one
-// acknowledged message at a time, in order, what an unanswered or
-// malformed message does, and that each end talks only to its own user.
+// acknowledged message at a time, in order, each taken once however often
+// it is sent, what an unanswered or malformed message does, and that each
+// end talks only to its own user.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,7 +133,9 @@ private Q_SLOTS:
     void inOrder();
     void nobodyListens();
     void unknownHandle();
-    void silentPeerGivenUp();
+    void silentPeerTriedAgain();
+    void resentTakenOnce();
+    void closedBeforeTakenDropped();
     void longText();
     void piecesJoined();
     void unreadAnswersHoldReading();
@@ -153,11 +156,12 @@ void TestTerminalLink::initTestCase()
 
 void TestTerminalLink::frame()
 {
-    QCOMPARE(TerminalLink::frame(TerminalLink::Text, "ab"), QByteArray("T\0\0\0\x02"
-                                                                       "ab",
-                                                                       7));
-    QCOMPARE(TerminalLink::frame(TerminalLink::Show, {}), QByteArray("S\0\0\0\0", 5));
-    QCOMPARE(TerminalLink::frame(TerminalLink::Hide, {}), QByteArray("H\0\0\0\0", 5));
+    QCOMPARE(TerminalLink::frame(TerminalLink::Text, 0x0102030405060708, "ab"),
+             QByteArray("T\x01\x02\x03\x04\x05\x06\x07\x08\0\0\0\x02"
+                        "ab",
+                        15));
+    QCOMPARE(TerminalLink::frame(TerminalLink::Show, 1, {}), QByteArray("S\0\0\0\0\0\0\0\x01\0\0\0\0", 13));
+    QCOMPARE(TerminalLink::frame(TerminalLink::Hide, 2, {}), QByteArray("H\0\0\0\0\0\0\0\x02\0\0\0\0", 13));
     QVERIFY(TerminalLink::socketPath(42).endsWith(QStringLiteral("/kestrel/rezivi-42")));
 }
 
@@ -193,20 +197,22 @@ void TestTerminalLink::inOrder()
 
 void TestTerminalLink::nobodyListens()
 {
-    // Not delivered while the program does not listen; delivered once it does.
+    // Tried again and again while the program does not listen; delivered,
+    // once, when it does.
     TerminalLink link;
     const quint32 handle = 123456789;
     link.setHandle(handle);
     QList<bool> answers;
-    const auto answered = [&answers](bool delivered) { answers.append(delivered); };
-    link.send(TerminalLink::Text, "first", this, answered);
-    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{false}, patience);
+    // Answers come to it, and no longer once the test's locals are gone.
+    QObject receiver;
+    link.send(TerminalLink::Text, "first", &receiver, [&answers](bool delivered) { answers.append(delivered); });
+    QTest::qWait(3 * TerminalLink::retryInterval);
+    QVERIFY(answers.isEmpty());
     TerminalLinkServer server;
     QVERIFY(server.listen(handle));
     Received received;
     record(server, received);
-    link.send(TerminalLink::Text, "first", this, answered);
-    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({false, true}), patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
     QCOMPARE(received.payloads, QList<QByteArray>{"first"});
 }
 
@@ -225,34 +231,95 @@ void TestTerminalLink::unknownHandle()
     QVERIFY(!delivered);
 }
 
-void TestTerminalLink::silentPeerGivenUp()
+void TestTerminalLink::silentPeerTriedAgain()
 {
     // A program of this user that takes the connection and never answers
-    // (stopped, hung): the message is not delivered after a while, that
-    // connection is dropped, and the next message goes on a new one.
+    // (stopped, hung, busy): after a while that connection is dropped and
+    // the message goes again, under its number, on a new one; it is not
+    // claimed delivered or lost until an answer comes.
     const quint32 handle = 24681357;
     QLocalServer silent;
     QVERIFY(silent.listen(TerminalLink::socketPath(handle)));
     QList<QLocalSocket*> accepted;
+    // What each connection brought.
+    QList<QByteArray> brought;
     connect(&silent, &QLocalServer::newConnection, this, [&] {
-        while (QLocalSocket* socket = silent.nextPendingConnection())
+        while (QLocalSocket* socket = silent.nextPendingConnection()) {
+            const qsizetype index = accepted.size();
             accepted.append(socket);
+            brought.append(QByteArray());
+            connect(socket, &QLocalSocket::readyRead, this,
+                    [&, socket, index] { brought[index] += socket->readAll(); });
+        }
     });
     TerminalLink link;
     link.setHandle(handle);
     QList<bool> answers;
+    // Answers come to it, and no longer once the test's locals are gone.
+    QObject receiver;
     const auto answered = [&answers](bool delivered) { answers.append(delivered); };
     QElapsedTimer waited;
     waited.start();
-    link.send(TerminalLink::Text, "s3cr3t\r", this, answered);
-    link.send(TerminalLink::Show, {}, this, answered);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 2 * TerminalLink::answerPatience);
-    // Waited for, not refused at once (the timer is a coarse one).
+    link.send(TerminalLink::Text, "s3cr3t\r", &receiver, answered);
+    link.send(TerminalLink::Show, {}, &receiver, answered);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, 3 * TerminalLink::answerPatience);
+    // Waited for, not dropped at once (the timer is a coarse one).
     QVERIFY(waited.elapsed() >= TerminalLink::answerPatience / 2);
-    QCOMPARE(answers, QList<bool>{false});
-    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, patience);
     QTRY_COMPARE_WITH_TIMEOUT(accepted.constFirst()->state(), QLocalSocket::UnconnectedState, patience);
-    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({false, false}), 2 * TerminalLink::answerPatience);
+    const QByteArray first = TerminalLink::frame(TerminalLink::Text, 1, "s3cr3t\r");
+    QTRY_COMPARE_WITH_TIMEOUT(brought, QList<QByteArray>({first, first}), patience);
+    QVERIFY(answers.isEmpty());
+    // Answered at last: the next message follows on the same connection.
+    accepted.at(1)->putChar(TerminalLink::acknowledgement);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(brought.at(1), first + TerminalLink::frame(TerminalLink::Show, 2, {}), patience);
+}
+
+void TestTerminalLink::resentTakenOnce()
+{
+    // A message sent again (its answer did not come in time) is answered
+    // and not taken a second time; a number not above the last taken one
+    // is not taken either; a higher one is.
+    BareClient client;
+    QVERIFY(client.connected);
+    QLocalSocket again;
+    again.connectToServer(TerminalLink::socketPath(client.server.handle()));
+    QVERIFY(again.waitForConnected(patience));
+    QByteArray answers;
+    client.socket.write(TerminalLink::frame(TerminalLink::Text, 5, "once\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers += client.socket.readAll(), QByteArray(1, TerminalLink::acknowledgement),
+                              patience);
+    again.write(TerminalLink::frame(TerminalLink::Text, 5, "once\r") + TerminalLink::frame(TerminalLink::Show, 4, {})
+                + TerminalLink::frame(TerminalLink::Text, 6, "next\r"));
+    answers.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(answers += again.readAll(), QByteArray(3, TerminalLink::acknowledgement), patience);
+    QCOMPARE(client.received.payloads, QList<QByteArray>({"once\r", "next\r"}));
+}
+
+void TestTerminalLink::closedBeforeTakenDropped()
+{
+    // The client gave up on a long text the held program had not read yet,
+    // and closed its connection: when the program reads again, that copy
+    // is not taken (nor counted as taken: a new copy is).
+    BareClient client;
+    QVERIFY(client.connected);
+    client.server.setHeld(true);
+    const QByteArray text(100000, 'b');
+    client.socket.write(TerminalLink::frame(TerminalLink::Text, 1, text));
+    QVERIFY(client.socket.waitForBytesWritten(patience));
+    // Time for the program to read what it can before it is closed.
+    QTest::qWait(TerminalLink::retryInterval);
+    client.socket.abort();
+    QTest::qWait(TerminalLink::retryInterval);
+    client.server.setHeld(false);
+    QTest::qWait(2 * TerminalLink::retryInterval);
+    QVERIFY(client.received.payloads.isEmpty());
+    QLocalSocket again;
+    again.connectToServer(TerminalLink::socketPath(client.server.handle()));
+    QVERIFY(again.waitForConnected(patience));
+    again.write(TerminalLink::frame(TerminalLink::Text, 1, text));
+    QTRY_COMPARE_WITH_TIMEOUT(client.received.payloads, QList<QByteArray>{text}, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(again.bytesAvailable(), 1, patience);
 }
 
 void TestTerminalLink::longText()
@@ -275,7 +342,7 @@ void TestTerminalLink::piecesJoined()
     QLocalSocket& socket = client.socket;
     const Received& received = client.received;
     const QByteArray bytes =
-        TerminalLink::frame(TerminalLink::Text, "ls -l\r") + TerminalLink::frame(TerminalLink::Hide, {});
+        TerminalLink::frame(TerminalLink::Text, 1, "ls -l\r") + TerminalLink::frame(TerminalLink::Hide, 2, {});
     for (const char byte : bytes) {
         socket.write(&byte, 1);
         QVERIFY(socket.waitForBytesWritten(patience));
@@ -303,7 +370,9 @@ void TestTerminalLink::unreadAnswersHoldReading()
     const sockaddr_un address = socketAddress(QFile::encodeName(TerminalLink::socketPath(server.handle())));
     QCOMPARE(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const int count = 50000;
-    const QByteArray messages = TerminalLink::frame(TerminalLink::Text, {}).repeated(count);
+    QByteArray messages;
+    for (int number = 1; number <= count; ++number)
+        messages += TerminalLink::frame(TerminalLink::Text, number, {});
     qsizetype written = 0;
     const auto writeSome = [&] {
         const ssize_t done = ::write(descriptor, messages.constData() + written, size_t(messages.size() - written));
@@ -338,8 +407,8 @@ void TestTerminalLink::unreadAnswersHoldReading()
 void TestTerminalLink::malformedRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("unknown kind") << QByteArray("Z\0\0\0\0", 5);
-    QTest::newRow("too long") << QByteArray("T\x7f\xff\xff\xff", 5);
+    QTest::newRow("unknown kind") << QByteArray("Z\0\0\0\0\0\0\0\x01\0\0\0\0", 13);
+    QTest::newRow("too long") << QByteArray("T\0\0\0\0\0\0\0\x01\x7f\xff\xff\xff", 13);
 }
 
 void TestTerminalLink::malformedRefused()
@@ -388,7 +457,7 @@ void TestTerminalLink::otherUserShutOut()
         const sockaddr_un address = socketAddress(path);
         if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             return int(NotConnected);
-        const QByteArray frame = TerminalLink::frame(TerminalLink::Text, "rm -rf ~\r");
+        const QByteArray frame = TerminalLink::frame(TerminalLink::Text, 1, "rm -rf ~\r");
         char answer = 0;
         if (::write(descriptor, frame.constData(), size_t(frame.size())) != frame.size()
             || !readByte(descriptor, &answer))

@@ -23,7 +23,10 @@
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "shell/shortcuts/UnansweredPrompt.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TerminalStandIn.h"
@@ -60,6 +63,7 @@ bool processRuns(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
+
 } // namespace
 
 class TestTerminal : public QObject
@@ -90,12 +94,16 @@ private Q_SLOTS:
     void terminateRestarts();
     void textsBeforeLinkInOrder();
     void firstLineNoHandle();
+    void resentTextTypedOnce();
     void longTextSentWhole();
     void overlongTextNotSent_data();
     void overlongTextNotSent();
     void exitRemovesRow();
     void showHide();
     void heldOutputHandledLater();
+    void boxHoldsTheServerBack();
+    void unansweredQuestionShown_data();
+    void unansweredQuestionShown();
     void exitWhileBoxOpen();
     void passwordNeverShown();
     void missingProgram();
@@ -591,6 +599,23 @@ void TestTerminal::firstLineNoHandle()
     QCOMPARE(term->windowHandle(), 0u);
 }
 
+void TestTerminal::resentTextTypedOnce()
+{
+    // The terminal program takes a text and answers only after the client
+    // has given up waiting: the client sends it again, and it is typed once.
+    addShortcut(
+        QStringLiteral("once"), {},
+        {rule(QStringLiteral("go:"), ConnectionString::ReturnString, {QStringLiteral("secret-once")}), sentinel});
+    m_StandIn->setScript(
+        {QStringLiteral("stall-after-text %1").arg(platform::TerminalLink::answerPatience + 4 * Term::retryInterval),
+         QStringLiteral("handle"), m_StandIn->print(QStringLiteral("go: done"))});
+    startFromList(QStringLiteral("once"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"secret-once\r", "ok\r"}), 3 * patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminals().constFirst()->pendingTexts(), 0, patience);
+    QTest::qWait(2 * Term::retryInterval);
+    QCOMPARE(m_StandIn->texts(1), QStringList({"secret-once\r", "ok\r"}));
+}
+
 void TestTerminal::longTextSentWhole()
 {
     const QString text(3000, QLatin1Char('x'));
@@ -699,6 +724,85 @@ void TestTerminal::heldOutputHandledLater()
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList{"answer\r"}, patience);
     QVERIFY(secondWaited);
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(2), QStringList{"y\r"}, patience);
+}
+
+void TestTerminal::boxHoldsTheServerBack()
+{
+    // A rule's box stays open while the server prints without pause,
+    // through the shipped terminal program: the server is held back, so
+    // that neither the client nor the terminal program keeps its output.
+    QTemporaryDir bin;
+    QFile client(bin.filePath(QStringLiteral("ssh")));
+    QVERIFY(client.open(QIODevice::WriteOnly));
+    client.write("#!/bin/sh\ncd '" + QFile::encodeName(bin.path())
+                 + "' || exit 1\necho ask:\necho $$ >pid.part && mv pid.part pid\nexec yes flood\n");
+    client.close();
+    client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    DirectSh::setProgramDirectory(QStringLiteral(KESTREL_BIN_DIR));
+    addShortcut(QStringLiteral("flood"), {},
+                {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""}, true)});
+    const QString pidFile = bin.filePath(QStringLiteral("pid"));
+    qint64 held = -1;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        if (QTest::qWaitFor([&] { return QFile::exists(pidFile); }, patience)) {
+            const qint64 server = readAll(pidFile).trimmed().toLongLong();
+            // Time for the pipes on the way to fill.
+            QTest::qWait(1500);
+            const qint64 before = bytesWrittenBy(server);
+            QTest::qWait(3000);
+            held = bytesWrittenBy(server) - before;
+        }
+        return typeInto(QStringLiteral("answer"))(dialog);
+    });
+    startFromList(QStringLiteral("flood"));
+    QTRY_VERIFY_WITH_TIMEOUT(held >= 0, 2 * patience);
+    qputenv("PATH", path);
+    // The terminal's room, and what a wait's worth of output may bring.
+    QVERIFY2(held < 64 * 1024, QByteArray::number(held).constData());
+}
+
+void TestTerminal::unansweredQuestionShown_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("shown");
+    const QString question = QStringLiteral("Are you sure you want to continue connecting (yes/no/[fingerprint])? ");
+    QTest::newRow("question nobody answers") << question << false << true;
+    QTest::newRow("question a rule answers") << question << true << false;
+    // The default rule of a password prompt sends nothing when the shortcut needs no password.
+    QTest::newRow("password no rule gives") << "alice@127.0.0.1's password: " << false << true;
+    QTest::newRow("line finished") << "Welcome\r\n\x1b[0m" << false << false;
+}
+
+void TestTerminal::unansweredQuestionShown()
+{
+    // A hidden terminal whose output ends in a question that no rule
+    // answers is shown within seconds: the user sees what it waits for.
+    QFETCH(QString, output);
+    QFETCH(bool, answered);
+    QFETCH(bool, shown);
+    ConnectionStrings rules;
+    addDefaultConnectionStrings(rules);
+    if (answered)
+        rules.prepend(rule(QStringLiteral("(yes/no"), ConnectionString::ReturnString, {QStringLiteral("yes")}, true));
+    addShortcut(QStringLiteral("question"), {}, rules);
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(output)});
+    m_View->console().show();
+    startFromList(QStringLiteral("question"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(term->windowHandle() != 0, patience);
+    if (shown) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->messages(1), QStringList{"show"}, UnansweredPrompt::patience + patience);
+        QVERIFY(term->isVisible());
+        QVERIFY(m_View->console().text().contains(QStringLiteral("waits for an answer")));
+    } else {
+        QTest::qWait(UnansweredPrompt::patience + 4 * Term::retryInterval);
+        QCOMPARE(m_StandIn->messages(1), answered ? QStringList{"text yes\r"} : QStringList{});
+        QVERIFY(!term->isVisible());
+    }
 }
 
 void TestTerminal::exitWhileBoxOpen()

@@ -3,12 +3,16 @@
 // and Debian's ssh, whose connection strings answer the host-key question
 // and run the fake runtime, which connects back. The terminal's window is
 // shown and hidden from the monitor window, on a real X server; its size
-// reaches the server; and a hidden login ends when its client is killed.
+// reaches the server; a hidden login ends when its client is killed; and
+// a host-key question that no rule answers shows the terminal, where the
+// user answers it.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +32,7 @@
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "shell/shortcuts/UnansweredPrompt.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -140,12 +145,18 @@ struct Geometry
     bool found = false;
 };
 
+// The X window id of the process's visible window; empty when it has none.
+QString visibleWindowId(qint64 pid)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--pid"), QString::number(pid)})
+        .section(u'\n', 0, 0);
+}
+
 // The visible window of the process, as the X server has it.
 Geometry visibleWindow(qint64 pid)
 {
-    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                       QStringLiteral("--pid"), QString::number(pid)})
-                           .section(u'\n', 0, 0);
+    const QString id = visibleWindowId(pid);
     if (id.isEmpty())
         return {};
     int x = 0, y = 0, width = 0, height = 0;
@@ -195,6 +206,7 @@ private Q_SLOTS:
     void sshLogin();
     void windowSizeReachesServer();
     void hiddenSessionEndsWithClient();
+    void hostKeyQuestionShown();
 
 private:
     QString m_Skip;
@@ -367,10 +379,7 @@ void TestTerminalX11::windowSizeReachesServer()
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("TERM=dumb."), patience);
     Geometry shown;
     QTRY_VERIFY_WITH_TIMEOUT((shown = visibleWindow(rezivi.processId())).found, patience);
-    const QString window =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--pid"), QString::number(rezivi.processId())})
-            .section(u'\n', 0, 0);
+    const QString window = visibleWindowId(rezivi.processId());
     for (const QSize size : {QSize(900, 700), QSize(420, 260)}) {
         QVERIFY(XInput::run(
             {QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())}));
@@ -420,6 +429,42 @@ void TestTerminalX11::hiddenSessionEndsWithClient()
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(terminal), patience);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(ssh), patience);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(shell), patience);
+}
+
+void TestTerminalX11::hostKeyQuestionShown()
+{
+    // A first login to a host whose key is not known yet, with only the
+    // default rules: none answers ssh's question. The hidden terminal is
+    // shown within seconds with the question, the user answers it there,
+    // and the login goes on; the key is then known.
+    const QString knownHosts = m_Directory.filePath(QStringLiteral("known_hosts"));
+    QFile::remove(knownHosts);
+    DirectSh* shortcut =
+        addSshShortcut(*m_View, m_SshPort, QStringLiteral("@ZEL; exec %1 first-login").arg(KESTREL_FAKEZRE));
+    ConnectionStrings rules;
+    addDefaultConnectionStrings(rules);
+    shortcut->setConnectionStrings(rules);
+    shortcut->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    QElapsedTimer started;
+    started.start();
+    // Seconds: ssh's start on loopback, then the wait for an answer.
+    const int shownWithin = UnansweredPrompt::patience + 15000;
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindowId(term->processId())).isEmpty(), shownWithin);
+    QVERIFY2(started.elapsed() < shownWithin, QByteArray::number(started.elapsed()).constData());
+    QVERIFY(term->isVisible());
+    QVERIFY(!QFile::exists(knownHosts) || !readAll(knownHosts).contains("ssh-ed25519"));
+    // The user answers in the terminal's window.
+    QVERIFY(XInput::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+    QVERIFY(XInput::type(QStringLiteral("yes")));
+    QVERIFY(XInput::keys({QStringLiteral("Return")}));
+    auto* connections = m_View->findChild<QTreeWidget*>(QStringLiteral("lvConnections"));
+    QTRY_COMPARE_WITH_TIMEOUT(connections->topLevelItemCount(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(connections->topLevelItem(0)->text(0), QStringLiteral("first-login"), patience);
+    QVERIFY(readAll(knownHosts).contains("ssh-ed25519"));
+    QVERIFY(m_Prompter->asked().isEmpty());
 }
 
 int main(int argc, char** argv)

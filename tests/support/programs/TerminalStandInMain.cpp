@@ -14,6 +14,9 @@
 //   print <text>        print the percent-encoded text
 //   await <text>        wait until a text holding it has been received
 //   wait-file <file>    wait until the file exists
+//   stall-after-text <ms>
+//                       once the next text is recorded, answer it only after
+//                       so many milliseconds, the event loop stopped meanwhile
 //   exit <code>         end with the code
 // After the last line the stand-in runs until it is ended.
 
@@ -22,10 +25,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/TerminalLink.h"
 
@@ -62,6 +67,8 @@ public:
                     if (kind == platform::TerminalLink::Text) {
                         record("text " + payload.toPercentEncoding());
                         m_Texts.append(payload);
+                        // A program taken up by other work before it answers.
+                        QThread::msleep(std::exchange(m_StallAfterText, 0));
                     } else {
                         record(kind == platform::TerminalLink::Show ? "show" : "hide");
                     }
@@ -134,6 +141,8 @@ private:
             } else if (word == QLatin1String("wait-file")) {
                 if (!QFileInfo::exists(QString::fromUtf8(value)))
                     return;
+            } else if (word == QLatin1String("stall-after-text")) {
+                m_StallAfterText = value.toULong();
             } else if (word == QLatin1String("exit")) {
                 QCoreApplication::exit(value.toInt());
                 m_Timer.stop();
@@ -154,6 +163,7 @@ private:
     qsizetype m_Seen = 0;
     quint32 m_LateHandle = 0;
     QString m_LateFile;
+    unsigned long m_StallAfterText = 0;
     platform::TerminalLinkServer m_Link;
     QTimer m_Timer;
 };
