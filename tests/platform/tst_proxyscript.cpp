@@ -197,6 +197,7 @@ void TestProxyScript::runnerThatCannotRun()
 // this test holds, stays open).
 void TestProxyScript::runnerEndsWithItsStarter()
 {
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     QTemporaryDir directory;
     const QByteArray pipe = QFile::encodeName(directory.filePath(QStringLiteral("input")));
     QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
