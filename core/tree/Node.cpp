@@ -10,6 +10,7 @@
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/ControllerUI.h"
+#include "core/tree/DebugClickPress.h"
 #include "core/tree/NodeKind.h"
 #include "core/tree/TreeRevision.h"
 #include "core/tree/UiHooks.h"
@@ -619,14 +620,16 @@ bool Node::debugMode()
 void Node::setDebugMode(bool on)
 {
     g_DebugMode = on;
+    if (on)
+        DebugClickPress::install();
 }
 
 bool Node::handleDebugClick(QWidget* widget, QMouseEvent* event)
 {
-    if (!g_DebugMode || event->type() != QEvent::MouseButtonPress || event->button() != Qt::RightButton)
+    if (event->type() != QEvent::MouseButtonPress
+        || !DebugClickPress::isDebugClick(event->button(), event->modifiers()))
         return false;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (modifiers == Qt::ControlModifier) {
+    if (event->modifiers() == Qt::ControlModifier) {
         QString id = m_View->nodeIdOfWidget(widget);
         if (id.isEmpty() && hasAttribute(attrs::idRef) && hasWidget())
             id = m_View->nodeIdOfWidget(m_Widget);
@@ -636,11 +639,9 @@ bool Node::handleDebugClick(QWidget* widget, QMouseEvent* event)
             viewer->showNode(id);
         return true;
     }
-    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        m_View->showWidgetTree(widget);
-        return true;
-    }
-    return false;
+    // Ctrl and Shift.
+    m_View->showWidgetTree(widget);
+    return true;
 }
 
 QString copyString(const QString& text)

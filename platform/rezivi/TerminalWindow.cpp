@@ -32,6 +32,13 @@ TerminalWindow::TerminalWindow(const QString& title)
            metrics.lineSpacing() * (initialRows + 2));
 }
 
+TerminalWindow::~TerminalWindow()
+{
+    // The text area is taken apart after this window's own part is gone, and its viewport's last
+    // events would reach this filter while the text area is half destroyed.
+    m_Text.viewport()->removeEventFilter(this);
+}
+
 bool TerminalWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_Text.viewport() && event->type() == QEvent::Resize)

@@ -26,6 +26,7 @@ public:
     static constexpr int initialColumns = 80;
 
     explicit TerminalWindow(const QString& title);
+    ~TerminalWindow() override;
 
     void appendText(const QString& text);
     void setMasked(bool masked);

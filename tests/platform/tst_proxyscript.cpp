@@ -13,6 +13,7 @@
 
 #include "platform/ProxyScript.h"
 #include "tests/support/ProcessProbe.h"
+#include "tests/support/Sanitizers.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -80,6 +81,7 @@ void TestProxyScript::tooLargeIsNotRun()
 
 void TestProxyScript::scriptNeverAnswering()
 {
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     if (loadedAlready())
         QSKIP("the proxy script of this process is loaded already: run this case alone");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
@@ -131,6 +133,7 @@ void TestProxyScript::scriptNeverAnswering()
 // soon, and the script goes on answering the others.
 void TestProxyScript::greedyScriptGetsNoMemory()
 {
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     if (loadedAlready())
         QSKIP("the proxy script of this process is loaded already: run this case alone");
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
@@ -154,6 +157,7 @@ void TestProxyScript::greedyScriptGetsNoMemory()
 // is stopped.
 void TestProxyScript::endlessAnswerStopsTheScript()
 {
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     if (loadedAlready())
         QSKIP("the proxy script of this process is loaded already: run this case alone");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave too long an answer")));
@@ -193,6 +197,7 @@ void TestProxyScript::runnerThatCannotRun()
 // this test holds, stays open).
 void TestProxyScript::runnerEndsWithItsStarter()
 {
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     QTemporaryDir directory;
     const QByteArray pipe = QFile::encodeName(directory.filePath(QStringLiteral("input")));
     QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);

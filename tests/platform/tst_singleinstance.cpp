@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/SingleInstance.h"
+#include "tests/support/OrdinaryUser.h"
 
 using platform::SingleInstance;
 
@@ -290,8 +291,7 @@ void TestSingleInstance::otherUserShutOut()
 {
     QFETCH(bool, openDirectory);
     QFETCH(int, outcome);
-    if (::geteuid() != 0)
-        QSKIP("needs root to act as another user");
+    KESTREL_NEEDS_ROOT("to act as another user");
     Receiver receiver(identifier);
     QVERIFY(receiver.initialized);
     const QByteArray runtime = QFile::encodeName(m_Runtime.path());

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "platform/TerminalLink.h"
+#include "tests/support/OrdinaryUser.h"
 
 #include <csignal>
 #include <grp.h>
@@ -441,8 +442,7 @@ void TestTerminalLink::otherUserShutOut()
     // The directories and the socket are open to all, as if the private
     // directory had failed: the terminal program's end still refuses a
     // client of another user, unread and unanswered.
-    if (::geteuid() != 0)
-        QSKIP("needs root to act as another user");
+    KESTREL_NEEDS_ROOT("to act as another user");
     TerminalLinkServer server;
     QVERIFY(server.listen());
     Received received;
@@ -475,8 +475,7 @@ void TestTerminalLink::plantedSocketRefused()
 {
     // Another user has put a socket where a terminal program's would be:
     // the client's end sends it nothing, and the text is not delivered.
-    if (::geteuid() != 0)
-        QSKIP("needs root to act as another user");
+    KESTREL_NEEDS_ROOT("to act as another user");
     const quint32 handle = 987654321;
     const QByteArray path = QFile::encodeName(TerminalLink::socketPath(handle));
     const QByteArray runtime = QFile::encodeName(m_Runtime.path());

@@ -2,10 +2,65 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
 constexpr int runTimeout = 120000;
+// A whole program run again as root takes as long as ctest gives it, less the start.
+constexpr int rootRunTimeout = 280000;
+constexpr int probeTimeout = 10000;
+// What names the user's own files: a run as root gets none of it, so that it
+// leaves nothing of root's in the user's home.
+const QStringList usersOwn = {
+    QStringLiteral("HOME"),           QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("XDG_CONFIG_HOME"),
+    QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),   QStringLiteral("XDG_STATE_HOME")};
+
+// sudo's arguments that run the command as root with this process's
+// environment: sudo itself passes no variables on, env sets them again.
+QStringList asRoot(const QStringList& command)
+{
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("/usr/bin/env"), QStringLiteral("-i")};
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (!usersOwn.contains(name))
+            arguments.append(name + QLatin1Char('=') + environment.value(name));
+    }
+    const passwd* root = ::getpwuid(0);
+    arguments.append(QStringLiteral("HOME=") + QString::fromLocal8Bit(root ? root->pw_dir : "/"));
+    return arguments + command;
+}
+
+// Why sudo cannot run a command as root here without asking; empty when it can.
+QString whySudoCannot()
+{
+    const QString sudo = QStandardPaths::findExecutable(QStringLiteral("sudo"));
+    if (sudo.isEmpty())
+        return QStringLiteral("it runs as an ordinary user, and sudo is not installed");
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(sudo, asRoot({QStringLiteral("true")}));
+    if (probe.waitForFinished(probeTimeout) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return QString();
+    probe.kill();
+    probe.waitForFinished();
+    return QStringLiteral("it runs as an ordinary user, and sudo asks for a password here (sudo -n: %1)")
+        .arg(QString::fromLocal8Bit(probe.readAll()).trimmed());
+}
+
+// What runs again: the current test function with its row, or in initTestCase the whole program.
+QStringList testsToRun()
+{
+    const QByteArray function = QTest::currentTestFunction();
+    if (function == "initTestCase")
+        return QCoreApplication::arguments().mid(1);
+    const char* tag = QTest::currentDataTag();
+    QByteArray selected = function;
+    if (tag)
+        selected += ':' + QByteArray(tag);
+    return {QString::fromLatin1(selected)};
+}
 } // namespace
 
 namespace OrdinaryUser {
@@ -31,6 +86,33 @@ bool runTestFunction(const QString& function, QString& output)
     const bool finished = child.waitForFinished(runTimeout);
     output = QString::fromLocal8Bit(child.readAll());
     return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+RootRun runAgainAsRoot()
+{
+    static const QString whyNot = whySudoCannot();
+    RootRun run;
+    if (!whyNot.isEmpty()) {
+        run.output = whyNot;
+        return run;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStandardPaths::findExecutable(QStringLiteral("sudo")),
+                asRoot(QStringList{QCoreApplication::applicationFilePath()} + testsToRun()));
+    const bool finished = child.waitForFinished(rootRunTimeout);
+    if (!finished) {
+        // sudo passes a termination on to the program; a kill would end sudo alone.
+        child.terminate();
+        child.waitForFinished(probeTimeout);
+    }
+    run.ran = true;
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    run.output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        run.output += QStringLiteral("\n(did not end within %1 s)").arg(rootRunTimeout / 1000);
+    qInfo("As root through sudo:\n%s", qPrintable(run.output));
+    return run;
 }
 
 } // namespace OrdinaryUser

@@ -1,9 +1,14 @@
 #pragma once
-// Tests run as the superuser, whom the system lets write any file: a test of
-// what an ordinary user meets (a file that user cannot write) runs again in a
-// process of its own as the user "nobody", where it is real.
+// Tests and users. Tests run as the superuser, whom the system lets write
+// any file: a test of what an ordinary user meets (a file that user cannot
+// write) runs again in a process of its own as the user "nobody", where it
+// is real. Tests that need the superuser (to act as another user, to bind a
+// reserved port, to start sshd) run again as root through sudo where the
+// test runs as an ordinary user and sudo runs it without asking for a
+// password; elsewhere they skip, saying why.
 
 #include <QString>
+#include <QTest>
 
 namespace OrdinaryUser {
 // The user and group id of "nobody".
@@ -13,4 +18,47 @@ bool isSuperuser();
 // Runs this test program's test function as "nobody" and waits for it; true
 // when it passed. `output` gets what it wrote.
 bool runTestFunction(const QString& function, QString& output);
+
+// How running this test program again as root went.
+struct RootRun
+{
+    bool ran = false;
+    bool passed = false;
+    // What the run wrote, or why there was none.
+    QString output;
+};
+// Runs this test program again as root through sudo: the current test
+// function with its current row, or in initTestCase the whole program.
+RootRun runAgainAsRoot();
 } // namespace OrdinaryUser
+
+// The first statement of initTestCase of a program whose every test needs
+// root. Where it runs as an ordinary user and sudo can run it as root, the
+// whole program runs again so, its report is printed, and this run passes
+// or fails with it; elsewhere the tests go on and skip, saying why.
+#define KESTREL_RUN_ALL_AS_ROOT()                                                                                      \
+    do {                                                                                                               \
+        if (!OrdinaryUser::isSuperuser()) {                                                                            \
+            const OrdinaryUser::RootRun rootRun = OrdinaryUser::runAgainAsRoot();                                      \
+            if (rootRun.ran) {                                                                                         \
+                QVERIFY2(rootRun.passed, qPrintable(rootRun.output));                                                  \
+                QSKIP("every test ran as root through sudo: their report is above");                                   \
+            }                                                                                                          \
+        }                                                                                                              \
+    } while (false)
+
+// The first statement of a test function that needs root for `why` (a
+// text such as "to act as another user"). As root it goes on. Otherwise the
+// function with its current row runs again as root through sudo, its report
+// is printed, and the function passes or fails with it; without such a sudo
+// it skips, saying why.
+#define KESTREL_NEEDS_ROOT(why)                                                                                        \
+    do {                                                                                                               \
+        if (!OrdinaryUser::isSuperuser()) {                                                                            \
+            const OrdinaryUser::RootRun rootRun = OrdinaryUser::runAgainAsRoot();                                      \
+            if (!rootRun.ran)                                                                                          \
+                QSKIP(qPrintable(QStringLiteral("needs root %1; %2").arg(QStringLiteral(why), rootRun.output)));       \
+            QVERIFY2(rootRun.passed, qPrintable(rootRun.output));                                                      \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (false)

@@ -127,8 +127,10 @@ void StartMenu::activate()
 
 bool StartMenu::eventFilter(QObject* watched, QEvent* event)
 {
-    // Closing the pop tree only hides it, back to the current window.
-    if (watched == m_PopWindow && event->type() == QEvent::Close) {
+    // Closing the pop tree only hides it, back to the current window. The type is looked at first:
+    // a window being destroyed still sends events, and the pointer's cast to the window's class
+    // would then be made on what is no longer one. Destroying sends no close event.
+    if (event->type() == QEvent::Close && watched == m_PopWindow) {
         event->ignore();
         m_PopWindow->hide();
         view()->activateCurrentWindow();

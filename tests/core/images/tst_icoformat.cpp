@@ -86,7 +86,9 @@ protected:
     qint64 readData(char* data, qint64 length) override
     {
         const qint64 count = qMin(length, m_Bytes.size() - m_Read);
-        std::memcpy(data, m_Bytes.constData() + m_Read, size_t(count));
+        // Asked for nothing, the buffer may be null.
+        if (count > 0)
+            std::memcpy(data, m_Bytes.constData() + m_Read, size_t(count));
         m_Read += count;
         return count;
     }

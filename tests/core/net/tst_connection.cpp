@@ -795,7 +795,8 @@ void TestConnection::terminatePrompt()
     QFETCH(bool, closed);
     ClientHarness client;
     FakeZre zre;
-    ControllerVM* controller = client.connectWithHandshake(zre, FakeZre::Meta());
+    // A connection that is closed goes soon after: it is watched, not held.
+    QPointer<ControllerVM> controller = client.connectWithHandshake(zre, FakeZre::Meta());
     QVERIFY(controller);
     client.prompter().answer(button);
     controller->terminate();
@@ -804,7 +805,7 @@ void TestConnection::terminatePrompt()
     QCOMPARE(client.prompter().asked().first().text,
              QStringLiteral("The Runtime system is not responding...\nForce terminating the application ?\nWarning: "
                             "data may be lost !"));
-    QCOMPARE(controller->isClosed(), closed);
+    QCOMPARE(controller.isNull() || controller->isClosed(), closed);
     QCOMPARE(zre.waitForDisconnected(closed ? FakeZre::defaultTimeout : 100), closed);
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/FreePorts.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/PyxServer.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TemporarySettings.h"
 
 namespace {
@@ -152,6 +153,7 @@ void TestSystemProxy::scriptAnswers()
 
 void TestSystemProxy::desktopScriptSendsApplicationThroughProxy()
 {
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     if (!m_Skip.isEmpty())
         QSKIP(qPrintable(m_Skip));
     QCOMPARE(platform::systemProxySettings().scriptUrl,

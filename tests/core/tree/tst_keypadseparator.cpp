@@ -17,8 +17,10 @@ namespace {
 class KeyHandling : public QObject
 {
 public:
-    explicit KeyHandling(ControllerUI& queue)
-        : m_Queue(queue)
+    // Goes with the widget it filters.
+    KeyHandling(ControllerUI& queue, QObject* widget)
+        : QObject(widget)
+        , m_Queue(queue)
     {}
 
 protected:
@@ -39,7 +41,7 @@ public:
     void createWidget() override
     {
         auto* edit = new QLineEdit;
-        edit->installEventFilter(new KeyHandling(view()->eventQueue()));
+        edit->installEventFilter(new KeyHandling(view()->eventQueue(), edit));
         edit->resize(200, 30);
         setWidget(edit);
     }

@@ -2,6 +2,7 @@
 // removing, and memory that follows the nodes held, not the ids.
 
 #include <QTest>
+#include <limits>
 
 #include "core/tree/NodeTable.h"
 
@@ -39,7 +40,9 @@ void TestNodeTable::insertFindRemove()
     table.insert(id, fake(1));
     QCOMPARE(table.value(id), fake(1));
     QCOMPARE(table.size(), 1);
-    QCOMPARE(table.value(id + 1), nullptr);
+    // A neighbour of the id, below it at the end of int.
+    const int other = id == std::numeric_limits<int>::max() ? id - 1 : id + 1;
+    QCOMPARE(table.value(other), nullptr);
     table.remove(id);
     QCOMPARE(table.value(id), nullptr);
     QCOMPARE(table.size(), 0);

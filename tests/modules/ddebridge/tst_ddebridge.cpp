@@ -218,8 +218,7 @@ void TestDdeBridge::otherUsersServersRefused_data()
 // Another user who plants a server, or the directory where servers meet, hears nothing of ours.
 void TestDdeBridge::otherUsersServersRefused()
 {
-    if (!OrdinaryUser::isSuperuser())
-        QSKIP("only the superuser can act as another user here");
+    KESTREL_NEEDS_ROOT("to act as another user");
     QFETCH(bool, theirDirectory);
     QFETCH(QString, error);
     const QByteArray directory = QFile::encodeName(DdeTestServer::directory());

@@ -17,6 +17,7 @@
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 const QByteArray ack(1, '\0');
@@ -32,6 +33,7 @@ class TestRcpProtocol : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void sinkFiles_data();
@@ -84,6 +86,11 @@ private:
 
     std::unique_ptr<DaemonFixture> m_Fixture;
 };
+
+void TestRcpProtocol::initTestCase()
+{
+    KESTREL_RUN_ALL_AS_ROOT();
+}
 
 void TestRcpProtocol::init()
 {

@@ -18,6 +18,7 @@
 #include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 const QString host = QStringLiteral("127.0.0.1");
@@ -74,6 +75,7 @@ private:
 
 void TestRshClients::initTestCase()
 {
+    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());

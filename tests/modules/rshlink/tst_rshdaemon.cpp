@@ -28,6 +28,7 @@
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/modules/rshlink/UnprivilegedScope.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 const QByteArray granted(1, '\0');
@@ -55,6 +56,7 @@ class TestRshDaemon : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void trustedCommandRuns();
@@ -118,6 +120,11 @@ private:
 
     std::unique_ptr<DaemonFixture> m_Fixture;
 };
+
+void TestRshDaemon::initTestCase()
+{
+    KESTREL_RUN_ALL_AS_ROOT();
+}
 
 void TestRshDaemon::init()
 {

@@ -24,6 +24,7 @@
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 const QString module = QStringLiteral("rshlink");
@@ -70,6 +71,7 @@ private:
 
 void TestRshlinkModule::initTestCase()
 {
+    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = RshPeer::rshPortUnavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());

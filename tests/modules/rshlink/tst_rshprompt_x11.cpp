@@ -18,6 +18,7 @@
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/XInput.h"
 
 class TestRshPromptX11 : public QObject
@@ -38,6 +39,7 @@ private:
 
 void TestRshPromptX11::initTestCase()
 {
+    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());

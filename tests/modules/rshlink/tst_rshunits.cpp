@@ -31,6 +31,7 @@
 #include "modules/rshlink/serve/ServeProtocol.h"
 #include "tests/modules/rshlink/ScriptedRshPrompt.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 using Pairs = QList<QPair<QString, QString>>;
@@ -499,6 +500,8 @@ void TestRshUnits::unsafeTrustFiles()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    if (kind == QStringLiteral("nobody"))
+        KESTREL_NEEDS_ROOT("to give a file to another user");
     const QString path = m_Directory.filePath(QStringLiteral("unsafe-") + kind);
     const QString pointee = m_Directory.filePath(QStringLiteral("pointee-") + kind);
     const QByteArray encoded = QFile::encodeName(path);

@@ -30,6 +30,7 @@
 #include "tests/support/FakeZre.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/ScriptedPrompter.h"
 
 namespace {
@@ -351,6 +352,9 @@ void TestStartup::fatalSignalReport()
     QFETCH(bool, report);
     QFETCH(int, signal);
     QFETCH(QByteArray, line);
+    if (!report)
+        KESTREL_SKIP_UNDER_SANITIZERS("the address sanitizer's own handler reports the fault, and the program ends "
+                                      "normally");
     const quint16 port = freePorts(1);
     QStringList arguments{"-n", "-p", QString::number(port)};
     if (report)

@@ -32,6 +32,7 @@
 #include "tests/core/net/LoginTestSupport.h"
 #include "tests/support/DebugOutput.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/PyxServer.h"
@@ -607,10 +608,8 @@ void TestLaunchers::waysIn()
         m_View->instanceMessage(QStringLiteral("shortcut\n%1\n\n\n\n").arg(name));
     }
     if (type == LocalSh::typeName()) {
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), patience);
-        QFile file(marker);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("started\n"));
+        // The program makes the file before it writes into it.
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(marker), QByteArray("started\n"), patience);
     } else if (type == DirectSh::typeName()) {
         // The shortcut's own host, port and user: a start that names none keeps them.
         QTRY_VERIFY_WITH_TIMEOUT(!standIn.arguments(1).isEmpty(), patience);

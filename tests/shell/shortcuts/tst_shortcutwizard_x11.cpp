@@ -27,6 +27,7 @@
 #include "shell/shortcuts/Term.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TerminalStandIn.h"
 #include "tests/support/WindowChild.h"
@@ -173,6 +174,7 @@ std::unique_ptr<MonitorView> TestShortcutWizardX11::showMonitor()
 
 void TestShortcutWizardX11::terminalShortcutWithRule()
 {
+    KESTREL_NEEDS_ROOT("to take port 22, which the terminal probes for SSH");
     const TemporaryEtc etc;
     const std::unique_ptr<MonitorView> monitor = showMonitor();
     QVERIFY(monitor);

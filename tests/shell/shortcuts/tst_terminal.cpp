@@ -26,6 +26,7 @@
 #include "shell/shortcuts/UnansweredPrompt.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
@@ -407,6 +408,7 @@ void TestTerminal::forwardedPortArguments()
 
 void TestTerminal::plainArguments()
 {
+    KESTREL_NEEDS_ROOT("to take port 23, which the terminal probes for TELNET");
     // Shown, no port, a terminal type, a command with spaces and quotes as one argument.
     addShortcut(QStringLiteral("plain"),
                 {{QStringLiteral("port"), QString()},
@@ -982,6 +984,7 @@ void TestTerminal::passwordCancelled()
 
 void TestTerminal::directConnection()
 {
+    KESTREL_NEEDS_ROOT("to take port 23, which the terminal probes for TELNET");
     // kestrel -s -T telnet -H 127.0.0.2 -U bob -C "run" -P pw, as the command line hands it on.
     QTcpServer telnet;
     if (!telnet.listen(QHostAddress(QStringLiteral("127.0.0.2")), 23))

@@ -35,6 +35,7 @@
 #include "shell/shortcuts/UnansweredPrompt.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/XInput.h"
@@ -221,13 +222,15 @@ private:
 
 void TestTerminalX11::initTestCase()
 {
+    // sshd runs only as root: it switches to the user who logs in.
+    KESTREL_RUN_ALL_AS_ROOT();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Directory.filePath(QStringLiteral("config"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime.path()));
     const QString sshd = QStringLiteral("/usr/sbin/sshd");
     const QString keygen = QStandardPaths::findExecutable(QStringLiteral("ssh-keygen"));
     const QString ssh = QStandardPaths::findExecutable(QStringLiteral("ssh"));
-    if (::geteuid() != 0)
-        QSKIP("sshd runs here only as root (it switches to the logged-in user); this test runs as another user");
+    if (!OrdinaryUser::isSuperuser())
+        QSKIP("sshd runs only as root (it switches to the user who logs in), and sudo cannot make this test root");
     if (!QFile::exists(sshd) || keygen.isEmpty() || ssh.isEmpty())
         QSKIP("sshd, ssh or ssh-keygen is missing (openssh-server and openssh-client, scripts/packages)");
     // sshd refuses to start without its privilege-separation directory.

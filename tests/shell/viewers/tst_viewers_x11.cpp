@@ -1,5 +1,6 @@
 // The debug viewers on a real X server, driven as a developer drives them: the debug gesture on a
-// field opens the node viewer on it and its blink leaves the field's pixels as they were; "Toggle
+// field opens the node viewer on it and its blink leaves the field's pixels as they were, and so does a
+// second gesture that follows the first at once (the window system's double click); "Toggle
 // Visibility" from the context menu hides the field and tells the runtime system nothing; the widget
 // viewer's context menu puts the exact qa_ line on the clipboard, as another program reads it; and the
 // viewer comes back where it was left after the client started anew.
@@ -20,14 +21,14 @@
 namespace {
 constexpr int blinkTimeout = 10000;
 
-// A right click with the modifier keys held down, through the window system.
-bool gesture(QWidget* widget, const QStringList& modifiers, QPoint position = QPoint(4, 4))
+// Right clicks with the modifier keys held down, through the window system.
+bool gesture(QWidget* widget, const QStringList& modifiers, QPoint position = QPoint(4, 4), int clicks = 1)
 {
     for (const QString& key : modifiers) {
         if (!XInput::run({QStringLiteral("keydown"), key}))
             return false;
     }
-    const bool clicked = XInput::click(widget, position, 3);
+    const bool clicked = XInput::click(widget, position, 3, clicks);
     for (const QString& key : modifiers)
         XInput::run({QStringLiteral("keyup"), key});
     return clicked;
@@ -119,6 +120,7 @@ class TestViewersX11 : public QObject
 private Q_SLOTS:
     void initTestCase();
     void gestureOpensTheNodeViewerAndTheBlinkLeavesNoTrace();
+    void quickSecondGestureOpensNoMenu();
     void toggleVisibilityHidesAndSendsNothing();
     void widgetViewerCopiesTheExactLine();
     void positionSurvivesARestart();
@@ -160,6 +162,20 @@ void TestViewersX11::gestureOpensTheNodeViewerAndTheBlinkLeavesNoTrace()
     QVERIFY(red);
     QTRY_VERIFY_WITH_TIMEOUT(!viewer->isBlinking(), blinkTimeout);
     QCOMPARE(XInput::grab(field), before);
+}
+
+void TestViewersX11::quickSecondGestureOpensNoMenu()
+{
+    // Two debug clicks in quick succession: the window system reports the second as a double click.
+    // It still shows the node, and the field's own menu does not open.
+    ViewerSession session;
+    TestApplication& app = session.app;
+    QVERIFY(showApplication(app));
+    QVERIFY(gesture(fieldWidget(app, 3), {QStringLiteral("ctrl")}, QPoint(4, 4), 2));
+    QVERIFY(!QApplication::activePopupWidget());
+    auto* viewer = shownViewer<ModelTreeViewer>();
+    QVERIFY(viewer);
+    QCOMPARE(viewerList(viewer, 0)->currentItem()->text(1), QStringLiteral("3"));
 }
 
 void TestViewersX11::toggleVisibilityHidesAndSendsNothing()
