@@ -124,6 +124,10 @@ public:
         QWidget* parentWidget = nullptr;
         for (Node* node = parent(); node && !parentWidget; node = node->parent())
             parentWidget = node->widget();
+        // A main window's own layout keeps no widget added to it: the field
+        // goes into the window's central widget.
+        if (auto* window = qobject_cast<QMainWindow*>(parentWidget))
+            parentWidget = window->centralWidget();
         auto* edit = new QLineEdit(parentWidget);
         if (parentWidget && parentWidget->layout())
             parentWidget->layout()->addWidget(edit);
