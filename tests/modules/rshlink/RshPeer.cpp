@@ -104,24 +104,36 @@ int RshPeer::bindReserved(int socket, quint32 address)
     return 0;
 }
 
+int RshPeer::openConnection(int port, bool reservedSource, quint32 sourceAddress, bool blocking)
+{
+    const int type = SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK);
+    // A port in use by an earlier connection's end moves on to the next.
+    for (int attempt = 0; attempt < 512; ++attempt) {
+        const int connection = socket(AF_INET, type, 0);
+        if (connection < 0)
+            return -1;
+        if (reservedSource && bindReserved(connection, sourceAddress) == 0) {
+            ::close(connection);
+            return -1;
+        }
+        const sockaddr_in address = loopback(port);
+        if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            || (!blocking && errno == EINPROGRESS))
+            return connection;
+        const int error = errno;
+        ::close(connection);
+        if (error != EADDRNOTAVAIL || !reservedSource)
+            return -1;
+    }
+    return -1;
+}
+
 bool RshPeer::connect(int port, bool reservedSource)
 {
     close();
-    m_Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_Socket < 0 || (reservedSource && bindReserved(m_Socket, m_SourceAddress) == 0))
+    m_Socket = openConnection(port, reservedSource, m_SourceAddress);
+    if (m_Socket < 0)
         return false;
-    // A port in use by an earlier connection's end moves on to the next.
-    for (;;) {
-        const sockaddr_in address = loopback(port);
-        if (::connect(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-            break;
-        if (errno != EADDRNOTAVAIL || !reservedSource)
-            return false;
-        ::close(m_Socket);
-        m_Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bindReserved(m_Socket, m_SourceAddress) == 0)
-            return false;
-    }
     m_SourcePort = localPort(m_Socket);
     return true;
 }
@@ -181,6 +193,12 @@ bool RshPeer::waitClosed()
 {
     char byte;
     return waitFor(m_Socket, POLLIN) && recv(m_Socket, &byte, 1, 0) <= 0;
+}
+
+bool RshPeer::quietFor(int milliseconds)
+{
+    pollfd wait{m_Socket, POLLIN, 0};
+    return poll(&wait, 1, milliseconds) == 0;
 }
 
 void RshPeer::close()

@@ -35,6 +35,8 @@ public:
     QByteArray readToEnd();
     // True when the daemon closes the connection without sending more.
     bool waitClosed();
+    // True when the daemon neither sends a byte nor closes for that long.
+    bool quietFor(int milliseconds);
     void close();
     // Leaves at once with a reset, as a client that crashed or was killed.
     void reset();
@@ -42,6 +44,10 @@ public:
     // Binds the socket to a free port of 512 to 1023 (of the address, in
     // host order); the port or 0.
     static int bindReserved(int socket, quint32 address = 0);
+    // A new socket connected, or connecting when it does not block, to the
+    // port on 127.0.0.1, from a reserved port of the address or from one the
+    // system picks; -1 when it could not be made.
+    static int openConnection(int port, bool reservedSource, quint32 sourceAddress = 0, bool blocking = true);
     // True when the process may bind reserved ports.
     static bool mayBindReserved();
     // The port of the rsh service ("cmd" over "tcp").

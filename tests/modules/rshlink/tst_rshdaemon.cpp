@@ -11,7 +11,6 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
-#include <deque>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -25,6 +24,8 @@
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/ErrorOutputCapture.h"
 #include "tests/modules/rshlink/LoginAccount.h"
+#include "tests/modules/rshlink/RshBurst.h"
+#include "tests/modules/rshlink/RshCrowd.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/modules/rshlink/UnprivilegedScope.h"
 #include "tests/support/FileContents.h"
@@ -974,51 +975,12 @@ void TestRshDaemon::manyClientsAtOnce()
     QVERIFY(fixture().start());
     const int before = threadCount();
     // 200 clients at once from ports that are not reserved: each is refused.
-    constexpr int clients = 200;
-    std::vector<pollfd> sockets(clients);
-    std::vector<QByteArray> answers(clients);
-    std::vector<bool> sent(clients, false);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(fixture().port()));
-    for (pollfd& socket : sockets) {
-        socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        QVERIFY(socket.fd >= 0);
-        const int result = ::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        QVERIFY(result == 0 || errno == EINPROGRESS);
-        socket.events = POLLOUT;
-    }
-    const QByteArray strings("\0alice\0root\0echo hi\0", 20);
-    int open = clients;
+    const QList<QByteArray> requests(200, QByteArray("\0alice\0root\0echo hi\0", 20));
     int mostThreads = 0;
-    QDeadlineTimer deadline(std::chrono::minutes(3));
-    while (open > 0 && !deadline.hasExpired()) {
-        QVERIFY(poll(sockets.data(), sockets.size(), 1000) >= 0);
-        mostThreads = std::max(mostThreads, threadCount());
-        for (int index = 0; index < clients; ++index) {
-            pollfd& socket = sockets[index];
-            if (socket.fd < 0 || !socket.revents)
-                continue;
-            if (!sent[index]) {
-                QCOMPARE(::send(socket.fd, strings.constData(), strings.size(), MSG_NOSIGNAL), strings.size());
-                sent[index] = true;
-                socket.events = POLLIN;
-                continue;
-            }
-            char piece[256];
-            const ssize_t count = recv(socket.fd, piece, sizeof piece, 0);
-            if (count > 0) {
-                answers[index].append(piece, count);
-                continue;
-            }
-            ::close(socket.fd);
-            socket.fd = -1;
-            --open;
-        }
-    }
-    QCOMPARE(open, 0);
-    for (const QByteArray& answer : answers)
+    const std::optional<QList<QByteArray>> answers = rshBurst::answers(
+        fixture().port(), requests, false, [&mostThreads] { mostThreads = std::max(mostThreads, threadCount()); });
+    QVERIFY(answers);
+    for (const QByteArray& answer : *answers)
         QCOMPARE(answer, refused);
     // Clients are served by a bounded number of threads.
     QVERIFY2(mostThreads <= before + 32, qPrintable(QString::number(mostThreads - before)));
@@ -1039,8 +1001,8 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
     QTest::addColumn<int>("room");
     QTest::newRow("silent") << QByteArray() << 10 << true << 30 << 0;
     QTest::newRow("silent, filling the room") << QByteArray() << 10 << false << 30 << 64;
-    // Each of these takes a thread.
     QTest::newRow("a byte, then silent") << QByteArray("5") << 5 << false << 40 << 0;
+    // Each of these takes a thread.
     QTest::newRow("long commands") << QByteArray("\0alice\0root\0sleep 600\0", 22) << 3 << false << 20 << 0;
 }
 
@@ -1059,50 +1021,15 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut()
     });
     // A crowd from reserved ports of a few addresses besides the trusted
     // client's, more than the daemon has threads.
+    const std::vector<quint32> crowdAddresses = RshCrowd::addresses(addresses, withOwn ? 0 : 1);
     QByteArray trusted = trustedAlice;
-    std::vector<quint32> crowdAddresses;
-    for (int index = withOwn ? 0 : 1; int(crowdAddresses.size()) < addresses; ++index) {
-        crowdAddresses.push_back(INADDR_LOOPBACK + quint32(index));
-        trusted += "127.0.0." + QByteArray::number(index + 1) + " alice\n";
-    }
+    for (const quint32 address : crowdAddresses)
+        trusted += "127.0.0." + QByteArray::number(address - INADDR_LOOPBACK + 1) + " alice\n";
     fixture().writeTrustFile(trusted);
     QVERIFY(fixture().start());
-    const int port = fixture().port();
-    const auto join = [port, &said](std::deque<std::unique_ptr<RshPeer>>& crowd, quint32 address) {
-        auto peer = std::make_unique<RshPeer>();
-        peer->setSourceAddress(address);
-        const bool joined = peer->connect(port) && (said.isEmpty() || peer->send(said));
-        crowd.push_back(std::move(peer));
-        return joined;
-    };
-    std::deque<std::unique_ptr<RshPeer>> crowd;
-    const auto leave = qScopeGuard([&crowd] {
-        for (auto& peer : crowd)
-            peer->reset();
-    });
-    for (int index = 0; index < perAddress; ++index) {
-        for (const quint32 address : crowdAddresses)
-            QVERIFY(join(crowd, address));
-    }
-    // And one of them that leaves and comes back all the time.
-    std::atomic<bool> done = false;
-    std::thread returning([&] {
-        std::deque<std::unique_ptr<RshPeer>> own;
-        for (int round = 0; !done; ++round) {
-            join(own, crowdAddresses[std::size_t(round) % crowdAddresses.size()]);
-            if (own.size() > 20) {
-                own.front()->reset();
-                own.pop_front();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (auto& peer : own)
-            peer->reset();
-    });
-    const auto stop = qScopeGuard([&] {
-        done = true;
-        returning.join();
-    });
+    RshCrowd crowd(fixture().port(), said);
+    QVERIFY(crowd.gather(crowdAddresses, perAddress));
+    crowd.startReturning(crowdAddresses);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const qint64 answerMs = trustedAnswerMs();
         QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));

@@ -1,0 +1,43 @@
+#pragma once
+// A crowd at the daemon: connections from reserved ports of loopback
+// addresses that each send the same bytes and then nothing, as a peer with
+// many addresses keeps them, and one more that leaves and comes back all the
+// time, from each of the addresses in turn. Every connection leaves with a
+// reset when the crowd ends.
+
+#include <QByteArray>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class RshPeer;
+
+class RshCrowd
+{
+public:
+    RshCrowd(int port, const QByteArray& said);
+    ~RshCrowd();
+    RshCrowd(const RshCrowd&) = delete;
+    RshCrowd& operator=(const RshCrowd&) = delete;
+
+    // The count of loopback addresses (in host order) from 127.0.0.1 on,
+    // the first few left out.
+    static std::vector<quint32> addresses(int count, int leftOut);
+
+    // That many connections from each address, one address after the other
+    // in each round; false when one could not connect or send.
+    bool gather(const std::vector<quint32>& addresses, int perAddress);
+    // Starts the one that leaves and comes back.
+    void startReturning(const std::vector<quint32>& addresses);
+
+private:
+    bool join(std::deque<std::unique_ptr<RshPeer>>& peers, quint32 address) const;
+
+    int m_Port;
+    QByteArray m_Said;
+    std::deque<std::unique_ptr<RshPeer>> m_Peers;
+    std::atomic<bool> m_Done = false;
+    std::thread m_Returning;
+};
