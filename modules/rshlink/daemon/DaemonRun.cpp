@@ -1,6 +1,7 @@
 #include "modules/rshlink/daemon/DaemonRun.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <netdb.h>
@@ -23,6 +24,18 @@ constexpr int listenBacklog = SOMAXCONN;
 constexpr int defaultProtocol = 6;
 // After running out of descriptors or memory, how long before trying again.
 constexpr int exhaustedPauseMs = 100;
+const std::string permissionDenied = "\1Permission Denied\n";
+// A client refused for load is told so, and that it may try again.
+const std::string hostTooBusy = "\1too many connections from your host; try again\n";
+const std::string tooBusy = "\1too many connections; try again\n";
+
+std::string dottedAddress(in_addr_t address)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    return peerNames::dottedAddress(peer);
+}
 
 // The sooner of two time-outs as poll takes them, -1 being none.
 int soonerMs(int first, int second)
@@ -47,7 +60,7 @@ DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
     , m_ClientChanged(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , m_Refused(options.refusalPauseMs)
-    , m_Room({options.waitingPerAddress, options.waitingClients, options.stringWaitMs})
+    , m_Room({options.waitingClients, options.stringWaitMs})
 {}
 
 DaemonRun::~DaemonRun()
@@ -86,7 +99,7 @@ bool DaemonRun::listen()
         return false;
     }
     m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, tcpProtocol());
-    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientChanged < 0) {
+    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientChanged < 0 || !m_Room.isValid()) {
         fatal("Cannot allocate socket for the rshd daemon.", errno);
         return false;
     }
@@ -140,14 +153,18 @@ void DaemonRun::daemonThread()
         // Accepting goes on while the threads are taken, so that the
         // waiting room, not the order of the listening queue, decides who
         // gets the next one.
-        std::vector<pollfd> waits = {
-            {m_Context.stop.descriptor(), POLLIN, 0}, {m_ClientChanged, POLLIN, 0}, {m_Listener, POLLIN, 0}};
-        m_Room.addWaits(waits);
+        std::array<pollfd, 4> waits = {{{m_Context.stop.descriptor(), POLLIN, 0},
+                                        {m_ClientChanged, POLLIN, 0},
+                                        {m_Listener, POLLIN, 0},
+                                        {m_Room.descriptor(), POLLIN, 0}}};
         const int ready = poll(waits.data(), waits.size(), soonerMs(m_Refused.nextTimeoutMs(), m_Room.nextTimeoutMs()));
-        m_Room.noteSpoken(waits);
+        const auto notReceived = [this](int number, int socketError) {
+            m_Context.log.error(number, "Cannot receive client data.", socketError);
+        };
+        if (waits[3].revents)
+            m_Room.look(notReceived);
         m_Refused.closeExpired();
-        for (const int number : m_Room.closeSilent())
-            m_Context.log.error(number, "Cannot receive client data.", ETIMEDOUT);
+        m_Room.closeExpired(notReceived);
         if (ready <= 0) {
             if (ready < 0 && errno != EINTR)
                 m_Context.stop.waitFor(exhaustedPauseMs);
@@ -185,15 +202,31 @@ bool DaemonRun::acceptClient()
     const int number = ++m_Context.connections;
     if (peer.sin_family != AF_INET || !ReservedPorts::isReserved(ntohs(peer.sin_port))) {
         m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n");
-        m_Refused.refuse(descriptor);
+        m_Refused.refuse(descriptor, permissionDenied);
         return true;
     }
-    if (!m_Room.admit(descriptor, peer.sin_addr.s_addr, number)) {
-        m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host "
-                            + peerNames::dottedAddress(peer) + " are waiting: refused...\n");
-        m_Refused.refuse(descriptor);
+    const WaitingRoom::Admission admission = m_Room.admit(descriptor, peer.sin_addr.s_addr, number);
+    if (admission.evicted)
+        refuseForLoad(admission.evicted->descriptor, admission.evicted->number, admission.evicted->address);
+    switch (admission.refusal) {
+    case WaitingRoom::Refusal::None:
+        break;
+    case WaitingRoom::Refusal::HostHoldsShare:
+        refuseForLoad(descriptor, number, peer.sin_addr.s_addr);
+        break;
+    case WaitingRoom::Refusal::RoomFull:
+        m_Context.log.write("[" + std::to_string(number) + "] Too many connections are waiting: refused...\n");
+        m_Refused.refuse(descriptor, tooBusy);
+        break;
     }
     return true;
+}
+
+void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address)
+{
+    m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host " + dottedAddress(address)
+                        + " are waiting: refused...\n");
+    m_Refused.refuse(descriptor, hostTooBusy);
 }
 
 int DaemonRun::rankOf(in_addr_t address) const

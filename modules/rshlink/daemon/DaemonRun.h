@@ -3,7 +3,8 @@
 // listening socket, the daemon's thread that accepts, and the clients'
 // threads, which the daemon's thread joins as they end and all at its end.
 // A client's source port is checked as it is accepted: only clients from
-// reserved ports wait for a thread, in the waiting room. The threads are
+// reserved ports wait for a thread, in the waiting room, and a client refused
+// there for the load of its host is told so. The threads are
 // shared out by client address: an address gets no more than its share of
 // them, nor of those still reading their four strings, so that one address,
 // or a few, can never take them all.
@@ -48,6 +49,8 @@ private:
     void daemonThread();
     // False after a fatal error.
     bool acceptClient();
+    // Tells the client that its host has too many connections waiting.
+    void refuseForLoad(int descriptor, int number, in_addr_t address);
     // Gives waiting clients their threads as far as the shares allow; false
     // after a fatal error.
     bool startWaiting();

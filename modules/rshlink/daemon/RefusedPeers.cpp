@@ -3,10 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-const char refusal[] = "\1Permission Denied\n";
-}
-
 RefusedPeers::RefusedPeers(int pauseMs)
     : m_PauseMs(pauseMs)
 {}
@@ -17,12 +13,12 @@ RefusedPeers::~RefusedPeers()
         closePeer(peer.descriptor);
 }
 
-void RefusedPeers::refuse(int descriptor)
+void RefusedPeers::refuse(int descriptor, const std::string& refusal)
 {
     // A new connection's send buffer takes the few bytes at once; a peer
     // that cannot take them gets nothing more. The connection stays open
     // for the pause, as a refused client's thread would keep it.
-    [[maybe_unused]] const ssize_t sent = send(descriptor, refusal, sizeof refusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    [[maybe_unused]] const ssize_t sent = send(descriptor, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (m_Peers.size() >= mostLingering) {
         closePeer(m_Peers.front().descriptor);
         m_Peers.pop_front();

@@ -1,11 +1,13 @@
 #pragma once
-// Clients refused as they are accepted, for a source port outside the
-// reserved range: the daemon's own thread answers them, so that they never
-// take a client's thread, and closes each after the refusal's pause. A
-// bounded number lingers; beyond it the oldest is closed at once.
+// Clients refused before they get a thread, for a source port outside the
+// reserved range or for the load of their host: the daemon's own thread
+// answers them, so that they never take a client's thread, and closes each
+// after the refusal's pause. A bounded number lingers; beyond it the oldest
+// is closed at once.
 
 #include <cstddef>
 #include <deque>
+#include <string>
 
 #include "modules/rshlink/net/Deadline.h"
 
@@ -19,9 +21,9 @@ public:
     RefusedPeers(const RefusedPeers&) = delete;
     RefusedPeers& operator=(const RefusedPeers&) = delete;
 
-    // Sends the refusal without waiting and takes the descriptor, which is
-    // closed after the pause.
-    void refuse(int descriptor);
+    // Sends the refusal (the byte 1 and a line) without waiting and takes the
+    // descriptor, which is closed after the pause.
+    void refuse(int descriptor, const std::string& refusal);
     // Closes those whose pause has passed.
     void closeExpired();
     // Milliseconds until the next one is due, or -1 when none lingers.

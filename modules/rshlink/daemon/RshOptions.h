@@ -27,15 +27,16 @@ struct RshOptions
     int clientsPerAddress = 8;
     int unnamedPerAddress = 4;
     // Connections from reserved ports that may wait for their thread, from
-    // one address and from all.
-    int waitingPerAddress = 16;
+    // all addresses together: one busy host may fill the room while nothing
+    // else waits (see WaitingRoom).
     int waitingClients = 256;
     // The pause after a refusal before the connection ends.
     int refusalPauseMs = 1000;
     // How long a client may take to send its four strings (and to take its
     // error channel's connection) once it has its thread, and how long one
-    // may wait for its thread without a byte: a silent one holds a thread,
-    // or a place in the waiting room, no longer.
+    // may wait in the waiting room without sending what a client sends
+    // before the daemon answers: it holds a thread, or a place in the
+    // waiting room, no longer.
     int stringWaitMs = 10000;
     // How long a client that has been let in may leave the daemon waiting
     // without a byte, for a line or content of a copy, or to take its

@@ -1,25 +1,76 @@
 #include "modules/rshlink/daemon/WaitingRoom.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <map>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "modules/rshlink/daemon/RshSession.h"
+
 namespace {
+constexpr int fieldCount = 4;
+// All four strings at their longest: past that, one of them is too long.
+constexpr std::size_t mostLooked = fieldCount * (RshSession::longestString + 1);
+// Arrivals looked at in one go; the rest wait for the next look.
+constexpr int arrivalsAtOnce = 64;
+
 void closeConnection(int descriptor)
 {
     shutdown(descriptor, SHUT_RDWR);
     close(descriptor);
 }
+
+bool isUnfinished(const WaitingRoom::Connection& connection)
+{
+    return !connection.isFinished();
+}
+
+bool isSilent(const WaitingRoom::Connection& connection)
+{
+    return connection.progress == WaitingRoom::Progress::Silent;
+}
+
+// The room waits for more of its strings.
+bool isSending(const WaitingRoom::Connection& connection)
+{
+    return !connection.awaitsDaemon();
+}
 } // namespace
+
+WaitingRoom::Progress WaitingRoom::progressOf(std::string_view sent)
+{
+    if (sent.empty())
+        return Progress::Silent;
+    std::size_t begin = 0;
+    bool namesChannel = false;
+    for (int field = 0; field < fieldCount; ++field) {
+        const std::size_t nul = sent.find('\0', begin);
+        const std::size_t length = (nul == std::string_view::npos ? sent.size() : nul) - begin;
+        if (length > RshSession::longestString)
+            return Progress::AwaitsDaemon;
+        if (nul == std::string_view::npos)
+            return namesChannel ? Progress::AwaitsDaemon : Progress::Speaking;
+        if (field == 0)
+            namesChannel = length > 0;
+        begin = nul + 1;
+    }
+    return Progress::Complete;
+}
 
 WaitingRoom::WaitingRoom(Limits limits)
     : m_Limits(limits)
+    , m_Arrivals(epoll_create1(EPOLL_CLOEXEC))
+    , m_Looked(mostLooked)
 {}
 
 WaitingRoom::~WaitingRoom()
 {
     closeAll();
+    if (m_Arrivals >= 0)
+        close(m_Arrivals);
 }
 
 void WaitingRoom::closeAll()
@@ -29,92 +80,123 @@ void WaitingRoom::closeAll()
     m_Connections.clear();
 }
 
-int WaitingRoom::countOf(in_addr_t address) const
+void WaitingRoom::watch(const Connection& connection, bool on)
 {
-    return int(std::count_if(m_Connections.begin(), m_Connections.end(),
-                             [address](const Connection& connection) { return connection.address == address; }));
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    event.data.fd = connection.descriptor;
+    epoll_ctl(m_Arrivals, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, connection.descriptor, &event);
 }
 
-std::optional<in_addr_t> WaitingRoom::fullestSilent() const
+WaitingRoom::Connection WaitingRoom::takeOut(Connections::iterator connection)
+{
+    const Connection taken = *connection;
+    if (isSending(taken))
+        watch(taken, false);
+    m_Connections.erase(connection);
+    return taken;
+}
+
+WaitingRoom::Connections::iterator WaitingRoom::oldestOf(in_addr_t address, bool (*accepts)(const Connection&))
+{
+    return std::find_if(m_Connections.begin(), m_Connections.end(), [address, accepts](const Connection& connection) {
+        return connection.address == address && accepts(connection);
+    });
+}
+
+WaitingRoom::Connections::iterator WaitingRoom::giverFor(in_addr_t address)
 {
     std::map<in_addr_t, int> counts;
+    std::map<in_addr_t, bool> unfinished;
+    for (const Connection& connection : m_Connections) {
+        ++counts[connection.address];
+        unfinished[connection.address] = unfinished[connection.address] || isUnfinished(connection);
+    }
+    const int own = counts[address];
+    std::optional<in_addr_t> holdsMost;
+    for (const auto& [other, count] : counts) {
+        if (count > own && unfinished[other] && (!holdsMost || count > counts[*holdsMost]))
+            holdsMost = other;
+    }
+    if (holdsMost)
+        return oldestOf(*holdsMost, isUnfinished);
+    return oldestOf(address, isSilent);
+}
+
+bool WaitingRoom::holdsShare(in_addr_t address) const
+{
+    std::map<in_addr_t, int> counts{{address, 0}};
     for (const Connection& connection : m_Connections)
         ++counts[connection.address];
-    std::optional<in_addr_t> fullest;
-    for (const Connection& connection : m_Connections) {
-        if (!connection.spoke && (!fullest || counts[connection.address] > counts[*fullest]))
-            fullest = connection.address;
-    }
-    return fullest;
+    return std::size_t(counts[address]) * counts.size() >= std::size_t(m_Limits.most);
 }
 
-bool WaitingRoom::closeOldestSilent(in_addr_t address)
+WaitingRoom::Admission WaitingRoom::admit(int descriptor, in_addr_t address, int number)
 {
-    const auto oldest = std::find_if(m_Connections.begin(), m_Connections.end(),
-                                     [address](const Connection& c) { return c.address == address && !c.spoke; });
-    if (oldest == m_Connections.end())
-        return false;
-    closeConnection(oldest->descriptor);
-    m_Connections.erase(oldest);
-    return true;
-}
-
-bool WaitingRoom::admit(int descriptor, in_addr_t address, int number)
-{
-    const int own = countOf(address);
-    if (own >= m_Limits.perAddress && !closeOldestSilent(address))
-        return false;
+    Admission admission;
     if (int(m_Connections.size()) >= m_Limits.most) {
-        // Only an address that keeps more than the newcomer's gives way.
-        const std::optional<in_addr_t> fullest = fullestSilent();
-        if (!fullest || countOf(*fullest) <= own || !closeOldestSilent(*fullest))
-            return false;
+        const auto giver = giverFor(address);
+        if (giver == m_Connections.end()) {
+            admission.refusal = holdsShare(address) ? Refusal::HostHoldsShare : Refusal::RoomFull;
+            return admission;
+        }
+        admission.evicted = takeOut(giver);
     }
-    m_Connections.push_back({descriptor, address, number, deadlineIn(m_Limits.silenceMs), false});
-    return true;
+    const Connection& admitted =
+        m_Connections.emplace_back(Connection{descriptor, address, number, deadlineIn(m_Limits.stringWaitMs)});
+    // What arrived before this is reported at once.
+    watch(admitted, true);
+    return admission;
 }
 
-void WaitingRoom::addWaits(std::vector<pollfd>& waits)
+void WaitingRoom::look(const Report& left)
 {
-    m_FirstWait = waits.size();
-    m_Watched.clear();
-    for (std::size_t index = 0; index < m_Connections.size(); ++index) {
-        if (m_Connections[index].spoke)
+    std::array<epoll_event, arrivalsAtOnce> arrivals;
+    const int count = epoll_wait(m_Arrivals, arrivals.data(), arrivalsAtOnce, 0);
+    for (int index = 0; index < count; ++index) {
+        const auto connection =
+            std::find_if(m_Connections.begin(), m_Connections.end(), [&arrivals, index](const Connection& c) {
+                return c.descriptor == arrivals[std::size_t(index)].data.fd;
+            });
+        if (connection == m_Connections.end() || !isSending(*connection))
             continue;
-        waits.push_back({m_Connections[index].descriptor, POLLIN, 0});
-        m_Watched.push_back(index);
+        const ssize_t length = recv(connection->descriptor, m_Looked.data(), m_Looked.size(), MSG_PEEK | MSG_DONTWAIT);
+        const int error = length < 0 ? errno : 0;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+            continue;
+        connection->progress = progressOf(std::string_view(m_Looked.data(), length > 0 ? std::size_t(length) : 0));
+        const bool gone = length <= 0 || (arrivals[std::size_t(index)].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR));
+        if (connection->awaitsDaemon()) {
+            // Nothing it sends from now on changes its turn.
+            watch(*connection, false);
+        } else if (gone) {
+            // It can never finish its strings.
+            left(connection->number, error);
+            closeConnection(connection->descriptor);
+            m_Connections.erase(connection);
+        }
     }
 }
 
-void WaitingRoom::noteSpoken(const std::vector<pollfd>& waits)
+void WaitingRoom::closeExpired(const Report& expired)
 {
-    for (std::size_t index = 0; index < m_Watched.size() && m_FirstWait + index < waits.size(); ++index) {
-        if (waits[m_FirstWait + index].revents)
-            m_Connections[m_Watched[index]].spoke = true;
-    }
-    m_Watched.clear();
-}
-
-std::vector<int> WaitingRoom::closeSilent()
-{
-    std::vector<int> numbers;
-    std::erase_if(m_Connections, [&numbers](const Connection& connection) {
-        if (connection.spoke || remainingMs(connection.silentUntil) > 0)
+    std::erase_if(m_Connections, [&expired](const Connection& connection) {
+        if (!isSending(connection) || remainingMs(connection.until) > 0)
             return false;
+        expired(connection.number, ETIMEDOUT);
+        // Closing it ends its watch too.
         closeConnection(connection.descriptor);
-        numbers.push_back(connection.number);
         return true;
     });
-    return numbers;
 }
 
 int WaitingRoom::nextTimeoutMs() const
 {
     int next = -1;
     for (const Connection& connection : m_Connections) {
-        if (connection.spoke)
+        if (!isSending(connection))
             continue;
-        const int left = remainingMs(connection.silentUntil);
+        const int left = remainingMs(connection.until);
         next = next < 0 ? left : std::min(next, left);
     }
     return next;
@@ -126,7 +208,7 @@ std::optional<WaitingRoom::Connection> WaitingRoom::takeNext(const std::function
     auto best = m_Connections.end();
     int bestRank = -1;
     for (auto connection = m_Connections.begin(); connection != m_Connections.end(); ++connection) {
-        if (!connection->spoke)
+        if (!connection->awaitsDaemon())
             continue;
         const auto known = ranks.find(connection->address);
         const int own = known != ranks.end() ? known->second : (ranks[connection->address] = rank(connection->address));
@@ -137,7 +219,5 @@ std::optional<WaitingRoom::Connection> WaitingRoom::takeNext(const std::function
     }
     if (best == m_Connections.end())
         return std::nullopt;
-    const Connection taken = *best;
-    m_Connections.erase(best);
-    return taken;
+    return takeOut(best);
 }

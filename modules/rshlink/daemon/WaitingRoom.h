@@ -1,22 +1,28 @@
 #pragma once
-// Connections from reserved ports that wait for a client thread. Until a
-// connection has sent a byte it costs a descriptor and no thread, so that
-// silent peers hold none of the threads trusted clients need; once it has,
-// it gets its thread as soon as its address is within its budget, the
-// address holding the fewest threads first, so that no address that
-// reconnects again and again keeps the others out.
+// Connections from reserved ports that wait for a client thread. The room
+// takes nothing from a connection: it looks at what has arrived (the client's
+// thread reads it later) to learn how far the four strings have come, and
+// gives a connection to a thread only once it waits for the daemon: its four
+// strings are in, or its first string names an error channel, which a client
+// waits to see connected before it sends the rest. Until then a connection
+// holds a descriptor and no thread, so that connections that say little or
+// nothing never hold the threads trusted clients need.
 //
-// Every address may keep only so many connections waiting: a new one makes
-// room by closing the address's oldest silent one. When the room is full, a
-// new connection closes the oldest silent one of the address that keeps the
-// most waiting, so that a peer with many addresses cannot fill it either.
-// A connection that stays silent too long is closed.
+// A connection that has not sent what a client sends before the daemon
+// answers waits at most the string wait, whatever it sent; one that awaits
+// the daemon is served in its turn. One address may fill the room while it
+// has space, which a burst of one busy host needs; once it is full, a
+// newcomer takes the place of the oldest unfinished connection (its four
+// strings not all in) of the address that holds the most, when that address
+// holds more than the newcomer's own, else of its own address's oldest silent
+// one; with neither, it is refused. So a peer with many addresses keeps no
+// address out, and a connection whose four strings are in is never put out.
 
 #include <deque>
 #include <functional>
 #include <netinet/in.h>
 #include <optional>
-#include <poll.h>
+#include <string_view>
 #include <vector>
 
 #include "modules/rshlink/net/Deadline.h"
@@ -26,11 +32,19 @@ class WaitingRoom
 public:
     struct Limits
     {
-        // Connections one address may keep waiting, and all together.
-        int perAddress = 0;
+        // Connections that may wait at once, from all addresses together.
         int most = 0;
-        // How long a connection may wait without a byte.
-        int silenceMs = 0;
+        // How long a connection may wait for the strings it owes.
+        int stringWaitMs = 0;
+    };
+    // How far a connection's four strings have come.
+    enum class Progress {
+        Silent,
+        Speaking,
+        // Its first string names an error channel, or a string is too long
+        // (its thread refuses it whole): it sends nothing more until served.
+        AwaitsDaemon,
+        Complete
     };
     struct Connection
     {
@@ -38,45 +52,75 @@ public:
         in_addr_t address = 0;
         // Its number in the connection count.
         int number = 0;
-        Deadline silentUntil{};
-        bool spoke = false;
+        // The end of its wait for the strings it owes.
+        Deadline until{};
+        Progress progress = Progress::Silent;
+
+        bool isFinished() const { return progress == Progress::Complete; }
+        bool awaitsDaemon() const { return progress == Progress::AwaitsDaemon || isFinished(); }
     };
+    enum class Refusal {
+        None,
+        // The room is full and the newcomer's address holds its share of it.
+        HostHoldsShare,
+        // The room is full of connections that may not be put out.
+        RoomFull
+    };
+    struct Admission
+    {
+        Refusal refusal = Refusal::None;
+        // The connection that gave way to the newcomer, taken out of the room.
+        std::optional<Connection> evicted;
+    };
+    // Told of a connection that the room ends, before it is closed: its
+    // number and the socket error (0 for none).
+    using Report = std::function<void(int number, int socketError)>;
+
+    // How far the strings have come in what a connection has sent so far.
+    static Progress progressOf(std::string_view sent);
 
     explicit WaitingRoom(Limits limits);
     ~WaitingRoom();
     WaitingRoom(const WaitingRoom&) = delete;
     WaitingRoom& operator=(const WaitingRoom&) = delete;
 
-    // Takes the connection, closing one to make room where the rules above
-    // say so; false when there is no room for it (it is not taken).
-    bool admit(int descriptor, in_addr_t address, int number);
-    // Adds a wait for a byte from every silent connection.
-    void addWaits(std::vector<pollfd>& waits);
-    // Notes which of them have sent something, or left, by the waits that
-    // addWaits added and poll filled.
-    void noteSpoken(const std::vector<pollfd>& waits);
-    // Closes the connections that stayed silent too long; their numbers.
-    std::vector<int> closeSilent();
+    // False when the room could not be made: the run cannot start.
+    bool isValid() const { return m_Arrivals >= 0; }
+    // Readable when something arrived on a connection that owes strings.
+    int descriptor() const { return m_Arrivals; }
+
+    // Takes the connection unless refused, the room full, by the rules above.
+    Admission admit(int descriptor, in_addr_t address, int number);
+    // Looks at what arrived; those whose peer left are closed.
+    void look(const Report& left);
+    // Closes the connections that still owe strings at the end of their wait.
+    void closeExpired(const Report& expired);
     // Closes every connection still waiting.
     void closeAll();
-    // Milliseconds until the next of them is due, or -1 when none waits.
+    // Milliseconds until the next such wait ends, or -1 when none runs.
     int nextTimeoutMs() const;
-    // The longest waiting connection that has spoken among those of the
-    // addresses that rank lowest, taken out of the room. The rank of an
+    // The longest waiting connection that awaits the daemon among those of
+    // the addresses that rank lowest, taken out of the room. The rank of an
     // address is not below 0, or below 0 when it may not have one now.
     std::optional<Connection> takeNext(const std::function<int(in_addr_t address)>& rank);
 
 private:
-    int countOf(in_addr_t address) const;
-    // The address that keeps the most waiting connections that are silent.
-    std::optional<in_addr_t> fullestSilent() const;
-    // Closes the address's oldest silent connection; false when it has none.
-    bool closeOldestSilent(in_addr_t address);
+    using Connections = std::deque<Connection>;
+
+    // The connection that gives way to a newcomer of the address, or end.
+    Connections::iterator giverFor(in_addr_t address);
+    // The address's oldest connection that the test accepts, or end.
+    Connections::iterator oldestOf(in_addr_t address, bool (*accepts)(const Connection&));
+    bool holdsShare(in_addr_t address) const;
+    Connection takeOut(Connections::iterator connection);
+    void watch(const Connection& connection, bool on);
 
     Limits m_Limits;
-    // The oldest first.
-    std::deque<Connection> m_Connections;
-    // Where addWaits put its waits, and the connections they watch.
-    std::size_t m_FirstWait = 0;
-    std::vector<std::size_t> m_Watched;
+    // Oldest first.
+    Connections m_Connections;
+    // Reports arrivals on the unfinished connections (edge-triggered: the
+    // room takes nothing, so a connection stays readable after a look).
+    int m_Arrivals = -1;
+    // What a look copies of what a connection sent.
+    std::vector<char> m_Looked;
 };

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <pwd.h>
@@ -16,7 +18,10 @@
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/LoginAccount.h"
+#include "tests/modules/rshlink/RshBurst.h"
 #include "tests/modules/rshlink/RshClients.h"
+#include "tests/modules/rshlink/RshCrowd.h"
+#include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
 
@@ -44,6 +49,9 @@ private Q_SLOTS:
     void rshCommand();
     void rshErrorOutput();
     void rshInputEndsFirst();
+    void rshServedInCrowd_data();
+    void rshServedInCrowd();
+    void rshBurstFromOneHost();
     void unknownClientAsked_data();
     void unknownClientAsked();
     void plusTrustsEveryone();
@@ -124,6 +132,68 @@ void TestRshClients::rshInputEndsFirst()
     QCOMPARE(run.output, QByteArray("done\n"));
     QCOMPARE(run.errors, QByteArray());
     QCOMPARE(run.exitCode, 0);
+}
+
+void TestRshClients::rshServedInCrowd_data()
+{
+    // Connections from reserved ports of many loopback addresses, each
+    // with one byte and then nothing, more than the daemon lets wait.
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("20 addresses") << 20 << 13;
+    QTest::newRow("64 addresses") << 64 << 5;
+}
+
+void TestRshClients::rshServedInCrowd()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    QVERIFY(m_Fixture->start());
+    const std::vector<quint32> crowdAddresses = RshCrowd::addresses(addresses, 1);
+    RshCrowd crowd(m_Fixture->port(), "5");
+    QVERIFY(crowd.gather(crowdAddresses, perAddress));
+    crowd.startReturning(crowdAddresses);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.output, QByteArray("hi\n"));
+        // Served within a few seconds, also on a busy machine.
+        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+}
+
+void TestRshClients::rshBurstFromOneHost()
+{
+    QVERIFY(m_Fixture->start());
+    // Requests at once from one host, more than it may have served at once:
+    // a sample of them by rsh, each with its error channel, the rest by a
+    // client of its own (tst_rshdaemon sends 200 that way).
+    constexpr int byRsh = 20;
+    constexpr int clients = 100;
+    std::vector<std::unique_ptr<QProcess>> rshRuns;
+    for (int index = 0; index < byRsh; ++index) {
+        auto& process = rshRuns.emplace_back(std::make_unique<QProcess>());
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->start(rshClients::program(QStringLiteral("rsh")),
+                       rshArguments(QStringLiteral("echo rsh%1; echo err%1 >&2").arg(index)));
+    }
+    QList<QByteArray> commands;
+    for (int index = byRsh; index < clients; ++index)
+        commands.append("echo " + QByteArray::number(index));
+    const std::optional<QList<QByteArray>> answers =
+        rshBurst::answers(m_Fixture->port(), rshBurst::requestsOf("root", commands));
+    QVERIFY(answers);
+    for (qsizetype index = 0; index < answers->size(); ++index)
+        QCOMPARE(answers->at(index), '\0' + QByteArray::number(byRsh + index) + '\n');
+    for (int index = 0; index < byRsh; ++index) {
+        QProcess& process = *rshRuns[std::size_t(index)];
+        QVERIFY(process.waitForFinished(RshPeer::timeoutMs));
+        QCOMPARE(process.readAllStandardError(), "err" + QByteArray::number(index) + '\n');
+        QCOMPARE(process.readAllStandardOutput(), "rsh" + QByteArray::number(index) + '\n');
+        QCOMPARE(process.exitCode(), 0);
+    }
 }
 
 void TestRshClients::unknownClientAsked_data()

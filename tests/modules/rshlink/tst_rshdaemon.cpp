@@ -34,6 +34,8 @@
 namespace {
 const QByteArray granted(1, '\0');
 const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
+// A request refused for the load of its host.
+const QByteArray tooBusy = QByteArrayLiteral("\1too many connections from your host; try again\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
 // A user other than root with a login shell.
 const QByteArray otherUser(loginAccount::name);
@@ -103,6 +105,10 @@ private Q_SLOTS:
     void leavingClientEndsCommand_data();
     void leavingClientEndsCommand();
     void manyClientsAtOnce();
+    void burstFromOneHost_data();
+    void burstFromOneHost();
+    void unfinishedConnectionsTimeOut_data();
+    void unfinishedConnectionsTimeOut();
     void crowdKeepsNoTrustedClientOut_data();
     void crowdKeepsNoTrustedClientOut();
     void errorOutputBounded();
@@ -989,6 +995,94 @@ void TestRshDaemon::manyClientsAtOnce()
     QCOMPARE(peer.readToEnd(), granted + "still here\n");
 }
 
+void TestRshDaemon::burstFromOneHost_data()
+{
+    // How many requests come at once from one host, the room for waiting
+    // connections (0 for the default) and what each runs.
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("200 at once") << 200 << 0 << QByteArray("echo ");
+    // The host's threads are taken long enough for the room to fill.
+    QTest::newRow("more than the room holds") << 100 << 16 << QByteArray("sleep 0.5; echo ");
+}
+
+void TestRshDaemon::burstFromOneHost()
+{
+    QFETCH(int, clients);
+    QFETCH(int, room);
+    QFETCH(QByteArray, command);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [room](RshOptions& options) {
+        if (room > 0)
+            options.waitingClients = room;
+    });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    QList<QByteArray> commands;
+    for (int index = 0; index < clients; ++index)
+        commands.append(command + QByteArray::number(index));
+    const std::optional<QList<QByteArray>> answers =
+        rshBurst::answers(fixture().port(), rshBurst::requestsOf("alice", commands));
+    QVERIFY(answers);
+    int served = 0;
+    for (int index = 0; index < clients; ++index) {
+        const QByteArray& answer = answers->at(index);
+        // A request the host's share cannot hold is told why, never refused.
+        if (answer == tooBusy && room > 0)
+            continue;
+        QCOMPARE(answer, granted + QByteArray::number(index) + '\n');
+        ++served;
+    }
+    if (room == 0)
+        return;
+    QVERIFY2(served >= room && served < clients, qPrintable(QString::number(served)));
+    QVERIFY2(fixture().errors().contains(QStringLiteral("Too many connections of host 127.0.0.1 are waiting")),
+             qPrintable(fixture().errors()));
+}
+
+void TestRshDaemon::unfinishedConnectionsTimeOut_data()
+{
+    // What a connection sends while it waits for a thread, and whether it
+    // is closed once its string wait has passed, or waits for its turn.
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("a byte") << QByteArray("5") << true;
+    QTest::newRow("two strings") << QByteArray("\0alice\0", 7) << true;
+    // rsh sends the rest once its channel is connected: it waits for the daemon.
+    QTest::newRow("its error channel") << QByteArray("600\0", 4) << false;
+    QTest::newRow("its whole request") << QByteArray("\0alice\0root\0echo hi\0", 20) << false;
+}
+
+void TestRshDaemon::unfinishedConnectionsTimeOut()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(bool, closed);
+    constexpr int waitMs = 300;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.stringWaitMs = waitMs; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Every thread the host may hold is taken by a command.
+    std::array<RshPeer, 8> busy;
+    for (RshPeer& peer : busy) {
+        QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
+        QCOMPARE(peer.read(1), granted);
+    }
+    RshPeer waiting;
+    QVERIFY(waiting.connect(fixture().port()));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(said.isEmpty() || waiting.send(said));
+    if (!closed) {
+        QVERIFY(waiting.quietFor(waitMs + 1000));
+        return;
+    }
+    QCOMPARE(waiting.readToEnd(), QByteArray());
+    QVERIFY2(elapsed.elapsed() < waitMs + 3000, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: Cannot receive client data.\n")),
+             qPrintable(fixture().errors()));
+}
+
 void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
 {
     // What each of the crowd's connections sends, from how many addresses,
@@ -1002,6 +1096,9 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
     QTest::newRow("silent") << QByteArray() << 10 << true << 30 << 0;
     QTest::newRow("silent, filling the room") << QByteArray() << 10 << false << 30 << 64;
     QTest::newRow("a byte, then silent") << QByteArray("5") << 5 << false << 40 << 0;
+    // More than the room holds.
+    QTest::newRow("a byte, from 20 addresses") << QByteArray("5") << 20 << false << 13 << 0;
+    QTest::newRow("a byte, from 64 addresses") << QByteArray("5") << 64 << false << 5 << 0;
     // Each of these takes a thread.
     QTest::newRow("long commands") << QByteArray("\0alice\0root\0sleep 600\0", 22) << 3 << false << 20 << 0;
 }

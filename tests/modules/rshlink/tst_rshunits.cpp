@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/daemon/TrustList.h"
+#include "modules/rshlink/daemon/WaitingRoom.h"
 #include "modules/rshlink/net/ErrorLog.h"
 #include "modules/rshlink/rcp/RcpEntry.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
@@ -32,6 +34,9 @@
 #include "tests/modules/rshlink/ScriptedRshPrompt.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
+
+Q_DECLARE_METATYPE(WaitingRoom::Progress)
+Q_DECLARE_METATYPE(WaitingRoom::Refusal)
 
 namespace {
 using Pairs = QList<QPair<QString, QString>>;
@@ -130,6 +135,10 @@ private Q_SLOTS:
     void acceptableNames();
     void hostNames_data();
     void hostNames();
+    void stringProgress_data();
+    void stringProgress();
+    void roomGivesWay_data();
+    void roomGivesWay();
     void errorTexts_data();
     void errorTexts();
     void errorLines();
@@ -638,6 +647,100 @@ void TestRshUnits::hostNames()
                                            return found;
                                        }};
     QTEST(QString::fromStdString(peerNames::confirmedName(peer, resolver)), "confirmed");
+}
+
+void TestRshUnits::stringProgress_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<WaitingRoom::Progress>("progress");
+    using Progress = WaitingRoom::Progress;
+    QTest::newRow("nothing") << QByteArray() << Progress::Silent;
+    QTest::newRow("part of the port") << QByteArray("60") << Progress::Speaking;
+    QTest::newRow("no channel, two strings") << QByteArray("\0alice\0", 7) << Progress::Speaking;
+    QTest::newRow("no channel, three strings and a half") << QByteArray("\0alice\0root\0ech", 15) << Progress::Speaking;
+    QTest::newRow("its channel") << QByteArray("600\0", 4) << Progress::AwaitsDaemon;
+    QTest::newRow("its channel and more") << QByteArray("600\0ali", 7) << Progress::AwaitsDaemon;
+    QTest::newRow("four strings") << QByteArray("\0alice\0root\0echo hi\0", 20) << Progress::Complete;
+    QTest::newRow("four strings with a channel") << QByteArray("600\0a\0b\0c\0", 10) << Progress::Complete;
+    QTest::newRow("four strings and input") << QByteArray("\0a\0b\0c\0input", 12) << Progress::Complete;
+    QTest::newRow("4095 bytes of a string") << QByteArray("\0") + QByteArray(4095, 'x') << Progress::Speaking;
+    // Its thread refuses it whole.
+    QTest::newRow("4096 bytes of a string") << QByteArray("\0") + QByteArray(4096, 'x') << Progress::AwaitsDaemon;
+}
+
+void TestRshUnits::stringProgress()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(WaitingRoom::Progress, progress);
+    QCOMPARE(WaitingRoom::progressOf(std::string_view(sent.constData(), std::size_t(sent.size()))), progress);
+}
+
+void TestRshUnits::roomGivesWay_data()
+{
+    // A full room of four: the address and what each sent, oldest first; a
+    // newcomer's address; the number (index) of the one that gives way, or
+    // -1, and the refusal.
+    QTest::addColumn<QList<int>>("addresses");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<int>("newcomer");
+    QTest::addColumn<int>("givesWay");
+    QTest::addColumn<WaitingRoom::Refusal>("refusal");
+    using Refusal = WaitingRoom::Refusal;
+    const QByteArray whole("\0a\0b\0c\0", 8);
+    QTest::newRow("the oldest unfinished of the biggest holder")
+        << QList<int>{1, 2, 2, 2} << QList<QByteArray>{"", "5", "", QByteArray("600\0", 4)} << 3 << 1 << Refusal::None;
+    QTest::newRow("a complete request keeps its place")
+        << QList<int>{1, 2, 2, 2} << QList<QByteArray>{"", whole, "5", ""} << 3 << 2 << Refusal::None;
+    QTest::newRow("the newcomer's own silent one")
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"5", "5", "5", ""} << 2 << 3 << Refusal::None;
+    QTest::newRow("no bigger holder, nothing silent of its own")
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"", "", "5", "5"} << 2 << -1 << Refusal::HostHoldsShare;
+    QTest::newRow("a busy host's burst") << QList<int>{1, 1, 1, 1} << QList<QByteArray>(4, whole) << 1 << -1
+                                         << Refusal::HostHoldsShare;
+    QTest::newRow("complete requests of others")
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 3 << -1 << Refusal::RoomFull;
+}
+
+void TestRshUnits::roomGivesWay()
+{
+    QFETCH(QList<int>, addresses);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(int, newcomer);
+    QFETCH(int, givesWay);
+    QFETCH(WaitingRoom::Refusal, refusal);
+    WaitingRoom room({int(addresses.size()), 60000});
+    QVERIFY(room.isValid());
+    // The room's end of each connection is the room's to close; the peers' ends are the test's.
+    std::vector<int> peers;
+    const auto closePeers = qScopeGuard([&peers] {
+        for (const int peer : peers)
+            ::close(peer);
+    });
+    const auto connection = [&peers] {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return -1;
+        peers.push_back(ends[1]);
+        return ends[0];
+    };
+    for (int index = 0; index < addresses.size(); ++index) {
+        const int descriptor = connection();
+        QVERIFY(descriptor >= 0);
+        QCOMPARE(::send(peers.back(), sent[index].constData(), std::size_t(sent[index].size()), 0), sent[index].size());
+        QCOMPARE(room.admit(descriptor, in_addr_t(addresses[index]), index).refusal, WaitingRoom::Refusal::None);
+    }
+    QList<int> left;
+    room.look([&left](int number, int) { left.append(number); });
+    QCOMPARE(left, QList<int>());
+    const int descriptor = connection();
+    QVERIFY(descriptor >= 0);
+    const WaitingRoom::Admission admission = room.admit(descriptor, in_addr_t(newcomer), 99);
+    QCOMPARE(admission.refusal, refusal);
+    QCOMPARE(admission.evicted ? admission.evicted->number : -1, givesWay);
+    if (admission.evicted)
+        ::close(admission.evicted->descriptor);
+    if (admission.refusal != WaitingRoom::Refusal::None)
+        ::close(descriptor);
 }
 
 void TestRshUnits::errorTexts_data()
