@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -47,6 +48,60 @@ bool processRuns(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
+
+// Stands between the client's end of the link and a terminal program, under
+// a handle of its own, and loses one of the program's answers: the program
+// took the message, and the client, whose connection ends unanswered,
+// sends it again under the same number on a new one.
+class AnswerLosingRelay : public QObject
+{
+public:
+    // Loses the program's answer with that place, from 1 on.
+    AnswerLosingRelay(quint32 program, int lostAnswer)
+        : m_Program(program)
+        , m_LostAnswer(lostAnswer)
+    {
+        connect(&m_Server, &QLocalServer::newConnection, this, &AnswerLosingRelay::accept);
+        m_Listening = m_Server.listen(platform::TerminalLink::socketPath(handle));
+    }
+
+    static constexpr quint32 handle = 4242424242U;
+    bool listening() const { return m_Listening; }
+    bool lost() const { return m_Answers >= m_LostAnswer; }
+
+private:
+    void accept()
+    {
+        while (QLocalSocket* client = m_Server.nextPendingConnection()) {
+            auto* program = new QLocalSocket(client);
+            connect(client, &QLocalSocket::readyRead, program, [client, program] {
+                if (program->state() == QLocalSocket::ConnectedState)
+                    program->write(client->readAll());
+            });
+            connect(program, &QLocalSocket::connected, client,
+                    [client, program] { program->write(client->readAll()); });
+            connect(program, &QLocalSocket::readyRead, client, [this, client, program] {
+                for (const char answer : program->readAll()) {
+                    if (++m_Answers == m_LostAnswer) {
+                        program->abort();
+                        client->abort();
+                        return;
+                    }
+                    client->putChar(answer);
+                }
+            });
+            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            connect(program, &QLocalSocket::disconnected, client, &QLocalSocket::disconnectFromServer);
+            program->connectToServer(platform::TerminalLink::socketPath(m_Program));
+        }
+    }
+
+    QLocalServer m_Server;
+    quint32 m_Program;
+    int m_LostAnswer;
+    int m_Answers = 0;
+    bool m_Listening = false;
+};
 
 // The number after the tag in the output ("pid:" gives the client's process).
 qint64 numberAfter(const QByteArray& output, const QByteArray& tag)
@@ -415,7 +470,9 @@ void TestRezivi::textTypedOnceAfterStall()
     // The server reads nothing for a while: a long text is taken, and the
     // next is held (the terminal is full) longer than the client waits for
     // an answer, so the client sends it again, more than once. Once the
-    // server reads, each text has reached it once, and the client was told.
+    // server reads, the next is taken too, and its answer is lost: the
+    // client sends it once more. Each text has reached the server once, and
+    // the client was told.
     QTemporaryDir bin;
     QProcess rezivi;
     rezivi.setProcessEnvironment(withClient(bin, "stty -echo -icanon\necho ready\n"
@@ -424,8 +481,10 @@ void TestRezivi::textTypedOnceAfterStall()
     QByteArray output;
     connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("ready"), patience);
+    AnswerLosingRelay relay(output.left(output.indexOf('\n')).toUInt(), 2);
+    QVERIFY(relay.listening());
     platform::TerminalLink link;
-    link.setHandle(output.left(output.indexOf('\n')).toUInt());
+    link.setHandle(AnswerLosingRelay::handle);
     QList<bool> answers;
     // Answers come to it, and no longer once the test's locals are gone.
     QObject receiver;
@@ -439,6 +498,7 @@ void TestRezivi::textTypedOnceAfterStall()
     QCOMPARE(answers, QList<bool>{true});
     QFile(bin.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
     QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({true, true}), patience);
+    QVERIFY(relay.lost());
     const qsizetype whole = first.size() + second.size();
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(bin.filePath(QStringLiteral("received"))).size(), whole, patience);
     // Nothing more comes after a while.
@@ -462,7 +522,8 @@ void TestRezivi::textTypedOnceUnderFlood()
 {
     // The server prints without pause for longer than the client waits for
     // an answer: the terminal program still takes a text at once, and the
-    // server gets it once.
+    // server gets it once, though the answer is lost and the client sends
+    // the text again.
     QFETCH(bool, shown);
     QTemporaryDir bin;
     QProcess rezivi;
@@ -489,8 +550,10 @@ void TestRezivi::textTypedOnceUnderFlood()
     QElapsedTimer flooding;
     flooding.start();
     QTest::qWait(1000);
+    AnswerLosingRelay relay(firstLine.trimmed().toUInt(), 1);
+    QVERIFY(relay.listening());
     platform::TerminalLink link;
-    link.setHandle(firstLine.trimmed().toUInt());
+    link.setHandle(AnswerLosingRelay::handle);
     QList<bool> answers;
     // Answers come to it, and no longer once the test's locals are gone.
     QObject receiver;
@@ -498,6 +561,7 @@ void TestRezivi::textTypedOnceUnderFlood()
               [&answers](bool delivered) { answers.append(delivered); });
     // Taken while the flood goes on, before the client would give up.
     QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, platform::TerminalLink::answerPatience - 1000);
+    QVERIFY(relay.lost());
     QVERIFY2(flooding.elapsed() < floodSeconds * 1000, "the flood ended before the text was taken");
     QTRY_VERIFY_WITH_TIMEOUT(tail.contains("flood-over"), floodSeconds * 1000 + patience);
     QTest::qWait(2 * platform::TerminalLink::retryInterval);
