@@ -131,11 +131,16 @@ private Q_SLOTS:
     void windowGrid_data();
     void windowGrid();
     void echoOff();
+    void longLineInPieces_data();
     void longLineInPieces();
+    void scrollBackShownAfterHidden_data();
+    void scrollBackShownAfterHidden();
     void program_data();
     void program();
     void endedBySignal();
     void endsWithItsClient();
+    void everyByteToTheClient_data();
+    void everyByteToTheClient();
     void textTypedOnceAfterStall();
     void textTypedOnceUnderFlood_data();
     void textTypedOnceUnderFlood();
@@ -350,25 +355,102 @@ void TestRezivi::echoOff()
     QVERIFY(session.echoIsOff());
 }
 
+void TestRezivi::longLineInPieces_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden, then shown") << false;
+}
+
 void TestRezivi::longLineInPieces()
 {
     // Output without a line break, appended as it comes: it goes on in new
-    // blocks past a length, each block laid out once, and nothing is lost.
+    // blocks past a length, each block laid out once, and nothing is lost,
+    // whether the window lays it out as it comes or once it is shown.
+    QFETCH(bool, shownFirst);
     rezivi::TerminalWindow window(QStringLiteral("long"));
+    if (shownFirst) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
     const QString piece = QStringLiteral("0123456789").repeated(410);
     window.appendText(QStringLiteral("first\n"));
     for (int count = 0; count < 100; ++count)
         window.appendText(piece);
     window.appendText(QStringLiteral("\nlast"));
+    window.show();
     QTextDocument* document = text->document();
+    const auto joined = [document] {
+        QString blocks;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            blocks += block.text();
+        return blocks;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(joined(), QStringLiteral("first") + piece.repeated(100) + QStringLiteral("last"),
+                              patience);
     QVERIFY(document->blockCount() > 3);
-    QString joined;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         QVERIFY(block.length() - 1 <= rezivi::TerminalWindow::maxLineLength);
-        joined += block.text();
+}
+
+void TestRezivi::scrollBackShownAfterHidden_data()
+{
+    QTest::addColumn<int>("linesHidden");
+    QTest::addColumn<QString>("question");
+    constexpr int kept = rezivi::TerminalWindow::maxLines;
+    QTest::newRow("a few lines") << 20 << "Password: ";
+    // The line left unended when the window was hidden is the first it keeps, then the first it drops.
+    QTest::newRow("the unended line kept") << kept - 2 << "$ ";
+    QTest::newRow("the unended line dropped") << kept - 1 << "$ ";
+    QTest::newRow("many more lines than it keeps") << 3 * kept + 7 << "Are you sure (yes/no)? ";
+}
+
+void TestRezivi::scrollBackShownAfterHidden()
+{
+    // What a hidden window is shown with, at once: the last lines it keeps
+    // of the output that came, ending with a question not yet answered, at
+    // the end, as a window shown all along shows them.
+    QFETCH(int, linesHidden);
+    QFETCH(QString, question);
+    rezivi::TerminalWindow window(QStringLiteral("hidden"));
+    rezivi::TerminalWindow shownAlong(QStringLiteral("shown"));
+    for (rezivi::TerminalWindow* each : {&window, &shownAlong}) {
+        each->show();
+        QVERIFY(QTest::qWaitForWindowExposed(each));
     }
-    QCOMPARE(joined, QStringLiteral("first") + piece.repeated(100) + QStringLiteral("last"));
+    QString output;
+    for (int line = 0; line < 10; ++line)
+        output += QStringLiteral("before %1\n").arg(line);
+    // The window is hidden with a line not yet ended.
+    output += QStringLiteral("$ ");
+    window.appendText(output);
+    shownAlong.appendText(output);
+    window.hide();
+    QString hidden = QStringLiteral("ls\n");
+    for (int line = 0; line < linesHidden; ++line)
+        hidden += QStringLiteral("line %1 of the output\n").arg(line);
+    hidden += question;
+    // In pieces that split lines, as the terminal is read.
+    for (qsizetype at = 0; at < hidden.size(); at += 997) {
+        window.appendText(hidden.mid(at, 997));
+        shownAlong.appendText(hidden.mid(at, 997));
+    }
+    output += hidden;
+    QStringList lines = output.split(QLatin1Char('\n'));
+    lines = lines.mid(qMax(qsizetype(0), lines.size() - rezivi::TerminalWindow::maxLines));
+    // Hidden for a while.
+    QTest::qWait(3 * rezivi::TerminalWindow::layoutInterval);
+    window.show();
+    auto* shownText = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    QCOMPARE(shownText->toPlainText(), lines.join(QLatin1Char('\n')));
+    for (rezivi::TerminalWindow* each : {&window, &shownAlong}) {
+        auto* text = each->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+        QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), lines.join(QLatin1Char('\n')), patience);
+        QCOMPARE(text->document()->lastBlock().text(), question);
+        QScrollBar* bar = text->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), patience);
+    }
 }
 
 QProcess* TestRezivi::startRezivi(const QStringList& arguments)
@@ -450,6 +532,53 @@ void TestRezivi::endsWithItsClient()
     QTRY_COMPARE_WITH_TIMEOUT(rezivi->state(), QProcess::NotRunning, patience);
     QCOMPARE(rezivi->exitStatus(), QProcess::NormalExit);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(client), patience);
+}
+
+void TestRezivi::everyByteToTheClient_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("shownMidway");
+    QTest::newRow("hidden") << true << false;
+    QTest::newRow("shown") << false << false;
+    QTest::newRow("hidden, then shown") << true << true;
+}
+
+void TestRezivi::everyByteToTheClient()
+{
+    // However much of it the window keeps or shows, every byte of the
+    // terminal's output reaches the client, in order: its rules see it all.
+    QFETCH(bool, hidden);
+    QFETCH(bool, shownMidway);
+    constexpr int half = 100000;
+    QTemporaryDir bin;
+    QProcess rezivi;
+    rezivi.setProcessEnvironment(
+        withClient(bin, "seq 1 " + QByteArray::number(half) + "\nwhile [ ! -e go ]; do sleep 0.1; done\nexec seq "
+                            + QByteArray::number(half + 1) + ' ' + QByteArray::number(2 * half) + '\n'));
+    QStringList arguments{"-P", "SSH", "-H", "srv"};
+    if (hidden)
+        arguments << QStringLiteral("-m");
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), arguments);
+    QByteArray output;
+    connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.endsWith("\r\n" + QByteArray::number(half) + "\r\n"), patience);
+    if (shownMidway) {
+        platform::TerminalLink link;
+        link.setHandle(output.left(output.indexOf('\n')).toUInt());
+        QList<bool> answers;
+        // Answers come to it, and no longer once the test's locals are gone.
+        QObject receiver;
+        link.send(platform::TerminalLink::Show, {}, &receiver,
+                  [&answers](bool delivered) { answers.append(delivered); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
+    }
+    QFile(bin.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(rezivi.state(), QProcess::NotRunning, patience);
+    QCOMPARE(rezivi.exitCode(), 0);
+    QByteArray expected;
+    for (int line = 1; line <= 2 * half; ++line)
+        expected += QByteArray::number(line) + "\r\n";
+    QCOMPARE(output.mid(output.indexOf('\n') + 1), expected);
 }
 
 QProcessEnvironment TestRezivi::withClient(const QTemporaryDir& bin, const QByteArray& script)
