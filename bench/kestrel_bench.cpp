@@ -16,6 +16,7 @@
 #include "bench/StartupBench.h"
 #include "bench/StreamBench.h"
 #include "bench/TableBench.h"
+#include "bench/TerminalBench.h"
 #include "core/monitor/Monitor.h"
 #include "shell/app/Startup.h"
 
@@ -27,7 +28,7 @@ struct Bench
 {
     const char* name;
     void (*run)(Monitor& monitor, const std::vector<int>& sizes, int repeats);
-    // What the sizes count: fields, nodes, cells, levels, array rows, shapes or characters.
+    // What the sizes count: fields, nodes, cells, levels, array rows, shapes, characters or megabytes.
     std::vector<int> sizes;
 };
 
@@ -36,7 +37,7 @@ const Bench benches[] = {
     {"grid", &runGridBench, {100, 1000, 5000}},      {"nesting", &runNestingBench, {32, 64, 128}},
     {"table", &runTableBench, {1000, 100000}},       {"canvas", &runCanvasBench, {1000, 10000, 100000}},
     {"keys", &runKeyBench, {1000, 1000000}},         {"memory", &runMemoryBench, {500, 1500}},
-    {"startup", &runStartupBench, {10, 1000}},
+    {"startup", &runStartupBench, {10, 1000}},       {"terminal", &runTerminalBench, {8}},
 };
 
 const Bench* benchNamed(const char* name)
@@ -68,7 +69,7 @@ int usage()
 {
     std::fputs("usage: kestrel_bench [repeats]\n"
                "       kestrel_bench NAME [repeats [sizes...]]\n"
-               "NAME: fields siblings grid nesting table canvas keys memory startup\n",
+               "NAME: fields siblings grid nesting table canvas keys memory startup terminal\n",
                stderr);
     return EXIT_FAILURE;
 }

@@ -16,6 +16,12 @@ bool endsCsi(QChar c)
 {
     return c.unicode() >= 0x40 && c.unicode() <= 0x7e;
 }
+
+// Shown as it is: line feeds, tabs and everything from the space on.
+bool isShown(QChar c)
+{
+    return c == u'\n' || c == u'\t' || c.unicode() >= 0x20;
+}
 } // namespace
 
 QString TerminalText::filter(const QByteArray& bytes)
@@ -23,45 +29,60 @@ QString TerminalText::filter(const QByteArray& bytes)
     const QString text = m_Decoder.decode(bytes);
     QString plain;
     plain.reserve(text.size());
-    for (const QChar c : text) {
-        switch (m_State) {
-        case State::Text:
-            if (c == escape)
-                m_State = State::Escape;
-            else if (c == u'\n' || c == u'\t' || c.unicode() >= 0x20)
-                plain.append(c);
-            // Carriage returns, bells, backspaces and the other controls: nothing to show.
-            break;
-        case State::Escape:
-            if (c == u'[')
-                m_State = State::Csi;
-            else if (opensString(c))
-                m_State = State::String;
-            // Character-set selections take one character more.
-            else if (c == u'(' || c == u')' || c == u'#' || c == u'%')
-                m_State = State::OneMore;
-            else
-                m_State = State::Text;
-            break;
-        case State::Csi:
-            if (endsCsi(c) || c == escape)
-                m_State = c == escape ? State::Escape : State::Text;
-            break;
-        case State::OneMore:
-            m_State = State::Text;
-            break;
-        case State::String:
-            if (c == bell)
-                m_State = State::Text;
-            else if (c == escape)
-                m_State = State::StringEscape;
-            break;
-        case State::StringEscape:
-            m_State = c == u'\\' ? State::Text : State::String;
-            break;
+    const QChar* const end = text.constEnd();
+    for (const QChar* at = text.constBegin(); at != end; ++at) {
+        if (m_State != State::Text) {
+            followSequence(*at);
+            continue;
         }
+        // Text comes in runs, taken whole.
+        const QChar* run = at;
+        while (run != end && isShown(*run))
+            ++run;
+        plain.append(at, run - at);
+        if (run == end)
+            break;
+        // Carriage returns, bells, backspaces and the other controls: nothing to show.
+        if (*run == escape)
+            m_State = State::Escape;
+        at = run;
     }
     return plain;
+}
+
+void TerminalText::followSequence(QChar c)
+{
+    switch (m_State) {
+    case State::Text:
+        break;
+    case State::Escape:
+        if (c == u'[')
+            m_State = State::Csi;
+        else if (opensString(c))
+            m_State = State::String;
+        // Character-set selections take one character more.
+        else if (c == u'(' || c == u')' || c == u'#' || c == u'%')
+            m_State = State::OneMore;
+        else
+            m_State = State::Text;
+        break;
+    case State::Csi:
+        if (endsCsi(c) || c == escape)
+            m_State = c == escape ? State::Escape : State::Text;
+        break;
+    case State::OneMore:
+        m_State = State::Text;
+        break;
+    case State::String:
+        if (c == bell)
+            m_State = State::Text;
+        else if (c == escape)
+            m_State = State::StringEscape;
+        break;
+    case State::StringEscape:
+        m_State = c == u'\\' ? State::Text : State::String;
+        break;
+    }
 }
 
 } // namespace rezivi

@@ -18,6 +18,9 @@ public:
 private:
     enum class State { Text, Escape, Csi, OneMore, String, StringEscape };
 
+    // One character inside an escape sequence.
+    void followSequence(QChar c);
+
     QStringDecoder m_Decoder{QStringDecoder::Utf8};
     State m_State = State::Text;
 };

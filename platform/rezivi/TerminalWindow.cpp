@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace rezivi {
@@ -27,6 +26,14 @@ TerminalWindow::TerminalWindow(const QString& title)
         m_Line.clear();
     });
     m_Text.viewport()->installEventFilter(this);
+    m_LayoutTimer.setSingleShot(true);
+    m_LayoutTimer.setInterval(layoutInterval);
+    connect(&m_LayoutTimer, &QTimer::timeout, this, [this] {
+        if (!isVisible() || (m_Unshown.isEmpty() && !m_ReplacesShown))
+            return;
+        layOutUnshown();
+        m_LayoutTimer.start();
+    });
     const QFontMetrics metrics(m_Text.font());
     resize(metrics.horizontalAdvance(QLatin1Char('M')) * (initialColumns + 2),
            metrics.lineSpacing() * (initialRows + 2));
@@ -65,26 +72,74 @@ void TerminalWindow::measureGrid()
 
 void TerminalWindow::appendText(const QString& text)
 {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
+        const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
+        while (at < end) {
+            if (m_LineLength == maxLineLength) {
+                m_Unshown += QLatin1Char('\n');
+                ++m_UnshownBreaks;
+                m_LineLength = 0;
+            }
+            const qsizetype taken = qMin(end - at, maxLineLength - m_LineLength);
+            m_Unshown.append(text.constData() + at, taken);
+            m_LineLength += taken;
+            at += taken;
+        }
+        if (lineEnd >= 0) {
+            m_Unshown += QLatin1Char('\n');
+            ++m_UnshownBreaks;
+            m_LineLength = 0;
+            ++at;
+        }
+    }
+    // Cut once twice as many lines as are kept have come: each character
+    // is copied once at most.
+    if (m_UnshownBreaks >= 2 * maxLines)
+        dropOldLines();
+    if (isVisible() && !m_LayoutTimer.isActive()) {
+        layOutUnshown();
+        m_LayoutTimer.start();
+    }
+}
+
+void TerminalWindow::dropOldLines()
+{
+    if (m_UnshownBreaks < maxLines)
+        return;
+    // The last maxLines lines begin after this many line breaks.
+    qsizetype breaks = m_UnshownBreaks - maxLines + 1;
+    qsizetype from = 0;
+    while (breaks-- > 0)
+        from = m_Unshown.indexOf(QLatin1Char('\n'), from) + 1;
+    m_Unshown = m_Unshown.mid(from);
+    m_UnshownBreaks = maxLines - 1;
+    m_ReplacesShown = true;
+}
+
+void TerminalWindow::layOutUnshown()
+{
+    if (m_Unshown.isEmpty() && !m_ReplacesShown)
+        return;
+    dropOldLines();
     QScrollBar* bar = m_Text.verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    qsizetype lineLength = m_Text.document()->lastBlock().length() - 1;
-    QString pieces;
-    pieces.reserve(text.size() + text.size() / maxLineLength + 1);
-    for (const QChar character : text) {
-        if (character == QLatin1Char('\n')) {
-            lineLength = 0;
-        } else if (lineLength >= maxLineLength) {
-            pieces += QLatin1Char('\n');
-            lineLength = 1;
-        } else {
-            ++lineLength;
-        }
-        pieces += character;
-    }
+    if (m_ReplacesShown)
+        m_Text.clear();
     m_Text.moveCursor(QTextCursor::End);
-    m_Text.insertPlainText(pieces);
+    m_Text.insertPlainText(m_Unshown);
+    m_Unshown.clear();
+    m_UnshownBreaks = 0;
+    m_ReplacesShown = false;
     if (atEnd)
         bar->setValue(bar->maximum());
+}
+
+void TerminalWindow::showEvent(QShowEvent* event)
+{
+    layOutUnshown();
+    QWidget::showEvent(event);
 }
 
 void TerminalWindow::setMasked(bool masked)

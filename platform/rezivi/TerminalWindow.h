@@ -4,9 +4,16 @@
 // pressed; while the program reads a password the line is masked. Its text
 // area is a grid of rows and columns of the fixed font: the size the
 // terminal has.
+//
+// Laying text out is what costs: a hidden window only keeps the last lines
+// it would show, as they would be broken into blocks, and lays them out
+// when it is shown; a shown one lays out what came at most every
+// layoutInterval, so a program that prints without pause is not slowed to
+// the pace of the window.
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 namespace rezivi {
@@ -24,6 +31,9 @@ public:
     // The grid of a window never shown: the size it is made for.
     static constexpr int initialRows = 24;
     static constexpr int initialColumns = 80;
+    // Milliseconds from laying out a shown window's new text to laying out
+    // what came since.
+    static constexpr int layoutInterval = 40;
 
     explicit TerminalWindow(const QString& title);
     ~TerminalWindow() override;
@@ -40,12 +50,24 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void measureGrid();
+    // Keeps only the last maxLines lines of what was not laid out yet.
+    void dropOldLines();
+    void layOutUnshown();
 
     QPlainTextEdit m_Text;
     QLineEdit m_Line;
+    // Output not laid out yet, broken into lines as into the text's blocks.
+    QString m_Unshown;
+    qsizetype m_UnshownBreaks = 0;
+    // So many lines came that the text shown goes, all of it.
+    bool m_ReplacesShown = false;
+    // Characters of the last block, laid out or not.
+    qsizetype m_LineLength = 0;
+    QTimer m_LayoutTimer;
     int m_Rows = initialRows;
     int m_Columns = initialColumns;
 };

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -48,6 +49,60 @@ bool processRuns(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
+// Stands between the client's end of the link and a terminal program, under
+// a handle of its own, and loses one of the program's answers: the program
+// took the message, and the client, whose connection ends unanswered,
+// sends it again under the same number on a new one.
+class AnswerLosingRelay : public QObject
+{
+public:
+    // Loses the program's answer with that place, from 1 on.
+    AnswerLosingRelay(quint32 program, int lostAnswer)
+        : m_Program(program)
+        , m_LostAnswer(lostAnswer)
+    {
+        connect(&m_Server, &QLocalServer::newConnection, this, &AnswerLosingRelay::accept);
+        m_Listening = m_Server.listen(platform::TerminalLink::socketPath(handle));
+    }
+
+    static constexpr quint32 handle = 4242424242U;
+    bool listening() const { return m_Listening; }
+    bool lost() const { return m_Answers >= m_LostAnswer; }
+
+private:
+    void accept()
+    {
+        while (QLocalSocket* client = m_Server.nextPendingConnection()) {
+            auto* program = new QLocalSocket(client);
+            connect(client, &QLocalSocket::readyRead, program, [client, program] {
+                if (program->state() == QLocalSocket::ConnectedState)
+                    program->write(client->readAll());
+            });
+            connect(program, &QLocalSocket::connected, client,
+                    [client, program] { program->write(client->readAll()); });
+            connect(program, &QLocalSocket::readyRead, client, [this, client, program] {
+                for (const char answer : program->readAll()) {
+                    if (++m_Answers == m_LostAnswer) {
+                        program->abort();
+                        client->abort();
+                        return;
+                    }
+                    client->putChar(answer);
+                }
+            });
+            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            connect(program, &QLocalSocket::disconnected, client, &QLocalSocket::disconnectFromServer);
+            program->connectToServer(platform::TerminalLink::socketPath(m_Program));
+        }
+    }
+
+    QLocalServer m_Server;
+    quint32 m_Program;
+    int m_LostAnswer;
+    int m_Answers = 0;
+    bool m_Listening = false;
+};
+
 // The number after the tag in the output ("pid:" gives the client's process).
 qint64 numberAfter(const QByteArray& output, const QByteArray& tag)
 {
@@ -76,11 +131,16 @@ private Q_SLOTS:
     void windowGrid_data();
     void windowGrid();
     void echoOff();
+    void longLineInPieces_data();
     void longLineInPieces();
+    void scrollBackShownAfterHidden_data();
+    void scrollBackShownAfterHidden();
     void program_data();
     void program();
     void endedBySignal();
     void endsWithItsClient();
+    void everyByteToTheClient_data();
+    void everyByteToTheClient();
     void textTypedOnceAfterStall();
     void textTypedOnceUnderFlood_data();
     void textTypedOnceUnderFlood();
@@ -295,25 +355,102 @@ void TestRezivi::echoOff()
     QVERIFY(session.echoIsOff());
 }
 
+void TestRezivi::longLineInPieces_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden, then shown") << false;
+}
+
 void TestRezivi::longLineInPieces()
 {
     // Output without a line break, appended as it comes: it goes on in new
-    // blocks past a length, each block laid out once, and nothing is lost.
+    // blocks past a length, each block laid out once, and nothing is lost,
+    // whether the window lays it out as it comes or once it is shown.
+    QFETCH(bool, shownFirst);
     rezivi::TerminalWindow window(QStringLiteral("long"));
+    if (shownFirst) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
     auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
     const QString piece = QStringLiteral("0123456789").repeated(410);
     window.appendText(QStringLiteral("first\n"));
     for (int count = 0; count < 100; ++count)
         window.appendText(piece);
     window.appendText(QStringLiteral("\nlast"));
+    window.show();
     QTextDocument* document = text->document();
+    const auto joined = [document] {
+        QString blocks;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            blocks += block.text();
+        return blocks;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(joined(), QStringLiteral("first") + piece.repeated(100) + QStringLiteral("last"),
+                              patience);
     QVERIFY(document->blockCount() > 3);
-    QString joined;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         QVERIFY(block.length() - 1 <= rezivi::TerminalWindow::maxLineLength);
-        joined += block.text();
+}
+
+void TestRezivi::scrollBackShownAfterHidden_data()
+{
+    QTest::addColumn<int>("linesHidden");
+    QTest::addColumn<QString>("question");
+    constexpr int kept = rezivi::TerminalWindow::maxLines;
+    QTest::newRow("a few lines") << 20 << "Password: ";
+    // The line left unended when the window was hidden is the first it keeps, then the first it drops.
+    QTest::newRow("the unended line kept") << kept - 2 << "$ ";
+    QTest::newRow("the unended line dropped") << kept - 1 << "$ ";
+    QTest::newRow("many more lines than it keeps") << 3 * kept + 7 << "Are you sure (yes/no)? ";
+}
+
+void TestRezivi::scrollBackShownAfterHidden()
+{
+    // What a hidden window is shown with, at once: the last lines it keeps
+    // of the output that came, ending with a question not yet answered, at
+    // the end, as a window shown all along shows them.
+    QFETCH(int, linesHidden);
+    QFETCH(QString, question);
+    rezivi::TerminalWindow window(QStringLiteral("hidden"));
+    rezivi::TerminalWindow shownAlong(QStringLiteral("shown"));
+    for (rezivi::TerminalWindow* each : {&window, &shownAlong}) {
+        each->show();
+        QVERIFY(QTest::qWaitForWindowExposed(each));
     }
-    QCOMPARE(joined, QStringLiteral("first") + piece.repeated(100) + QStringLiteral("last"));
+    QString output;
+    for (int line = 0; line < 10; ++line)
+        output += QStringLiteral("before %1\n").arg(line);
+    // The window is hidden with a line not yet ended.
+    output += QStringLiteral("$ ");
+    window.appendText(output);
+    shownAlong.appendText(output);
+    window.hide();
+    QString hidden = QStringLiteral("ls\n");
+    for (int line = 0; line < linesHidden; ++line)
+        hidden += QStringLiteral("line %1 of the output\n").arg(line);
+    hidden += question;
+    // In pieces that split lines, as the terminal is read.
+    for (qsizetype at = 0; at < hidden.size(); at += 997) {
+        window.appendText(hidden.mid(at, 997));
+        shownAlong.appendText(hidden.mid(at, 997));
+    }
+    output += hidden;
+    QStringList lines = output.split(QLatin1Char('\n'));
+    lines = lines.mid(qMax(qsizetype(0), lines.size() - rezivi::TerminalWindow::maxLines));
+    // Hidden for a while.
+    QTest::qWait(3 * rezivi::TerminalWindow::layoutInterval);
+    window.show();
+    auto* shownText = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    QCOMPARE(shownText->toPlainText(), lines.join(QLatin1Char('\n')));
+    for (rezivi::TerminalWindow* each : {&window, &shownAlong}) {
+        auto* text = each->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+        QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), lines.join(QLatin1Char('\n')), patience);
+        QCOMPARE(text->document()->lastBlock().text(), question);
+        QScrollBar* bar = text->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), patience);
+    }
 }
 
 QProcess* TestRezivi::startRezivi(const QStringList& arguments)
@@ -397,6 +534,53 @@ void TestRezivi::endsWithItsClient()
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(client), patience);
 }
 
+void TestRezivi::everyByteToTheClient_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("shownMidway");
+    QTest::newRow("hidden") << true << false;
+    QTest::newRow("shown") << false << false;
+    QTest::newRow("hidden, then shown") << true << true;
+}
+
+void TestRezivi::everyByteToTheClient()
+{
+    // However much of it the window keeps or shows, every byte of the
+    // terminal's output reaches the client, in order: its rules see it all.
+    QFETCH(bool, hidden);
+    QFETCH(bool, shownMidway);
+    constexpr int half = 100000;
+    QTemporaryDir bin;
+    QProcess rezivi;
+    rezivi.setProcessEnvironment(
+        withClient(bin, "seq 1 " + QByteArray::number(half) + "\nwhile [ ! -e go ]; do sleep 0.1; done\nexec seq "
+                            + QByteArray::number(half + 1) + ' ' + QByteArray::number(2 * half) + '\n'));
+    QStringList arguments{"-P", "SSH", "-H", "srv"};
+    if (hidden)
+        arguments << QStringLiteral("-m");
+    rezivi.start(QStringLiteral(KESTREL_REZIVI), arguments);
+    QByteArray output;
+    connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
+    QTRY_VERIFY_WITH_TIMEOUT(output.endsWith("\r\n" + QByteArray::number(half) + "\r\n"), patience);
+    if (shownMidway) {
+        platform::TerminalLink link;
+        link.setHandle(output.left(output.indexOf('\n')).toUInt());
+        QList<bool> answers;
+        // Answers come to it, and no longer once the test's locals are gone.
+        QObject receiver;
+        link.send(platform::TerminalLink::Show, {}, &receiver,
+                  [&answers](bool delivered) { answers.append(delivered); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, patience);
+    }
+    QFile(bin.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(rezivi.state(), QProcess::NotRunning, patience);
+    QCOMPARE(rezivi.exitCode(), 0);
+    QByteArray expected;
+    for (int line = 1; line <= 2 * half; ++line)
+        expected += QByteArray::number(line) + "\r\n";
+    QCOMPARE(output.mid(output.indexOf('\n') + 1), expected);
+}
+
 QProcessEnvironment TestRezivi::withClient(const QTemporaryDir& bin, const QByteArray& script)
 {
     QFile client(bin.filePath(QStringLiteral("ssh")));
@@ -415,7 +599,9 @@ void TestRezivi::textTypedOnceAfterStall()
     // The server reads nothing for a while: a long text is taken, and the
     // next is held (the terminal is full) longer than the client waits for
     // an answer, so the client sends it again, more than once. Once the
-    // server reads, each text has reached it once, and the client was told.
+    // server reads, the next is taken too, and its answer is lost: the
+    // client sends it once more. Each text has reached the server once, and
+    // the client was told.
     QTemporaryDir bin;
     QProcess rezivi;
     rezivi.setProcessEnvironment(withClient(bin, "stty -echo -icanon\necho ready\n"
@@ -424,8 +610,10 @@ void TestRezivi::textTypedOnceAfterStall()
     QByteArray output;
     connect(&rezivi, &QProcess::readyReadStandardOutput, this, [&] { output += rezivi.readAllStandardOutput(); });
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("ready"), patience);
+    AnswerLosingRelay relay(output.left(output.indexOf('\n')).toUInt(), 2);
+    QVERIFY(relay.listening());
     platform::TerminalLink link;
-    link.setHandle(output.left(output.indexOf('\n')).toUInt());
+    link.setHandle(AnswerLosingRelay::handle);
     QList<bool> answers;
     // Answers come to it, and no longer once the test's locals are gone.
     QObject receiver;
@@ -439,6 +627,7 @@ void TestRezivi::textTypedOnceAfterStall()
     QCOMPARE(answers, QList<bool>{true});
     QFile(bin.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
     QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>({true, true}), patience);
+    QVERIFY(relay.lost());
     const qsizetype whole = first.size() + second.size();
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(bin.filePath(QStringLiteral("received"))).size(), whole, patience);
     // Nothing more comes after a while.
@@ -462,7 +651,8 @@ void TestRezivi::textTypedOnceUnderFlood()
 {
     // The server prints without pause for longer than the client waits for
     // an answer: the terminal program still takes a text at once, and the
-    // server gets it once.
+    // server gets it once, though the answer is lost and the client sends
+    // the text again.
     QFETCH(bool, shown);
     QTemporaryDir bin;
     QProcess rezivi;
@@ -489,8 +679,10 @@ void TestRezivi::textTypedOnceUnderFlood()
     QElapsedTimer flooding;
     flooding.start();
     QTest::qWait(1000);
+    AnswerLosingRelay relay(firstLine.trimmed().toUInt(), 1);
+    QVERIFY(relay.listening());
     platform::TerminalLink link;
-    link.setHandle(firstLine.trimmed().toUInt());
+    link.setHandle(AnswerLosingRelay::handle);
     QList<bool> answers;
     // Answers come to it, and no longer once the test's locals are gone.
     QObject receiver;
@@ -498,6 +690,7 @@ void TestRezivi::textTypedOnceUnderFlood()
               [&answers](bool delivered) { answers.append(delivered); });
     // Taken while the flood goes on, before the client would give up.
     QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, platform::TerminalLink::answerPatience - 1000);
+    QVERIFY(relay.lost());
     QVERIFY2(flooding.elapsed() < floodSeconds * 1000, "the flood ended before the text was taken");
     QTRY_VERIFY_WITH_TIMEOUT(tail.contains("flood-over"), floodSeconds * 1000 + patience);
     QTest::qWait(2 * platform::TerminalLink::retryInterval);
