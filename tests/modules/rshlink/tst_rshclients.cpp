@@ -154,7 +154,7 @@ void TestRshClients::unknownClientAsked()
         QCOMPARE(run.output, QByteArray("hi\n"));
         const QByteArray shown = m_Fixture->prompt().asked().first().first.toLatin1();
         QCOMPARE(m_Fixture->trustFileContent(),
-                 "127.0.0.1 alice\n\n#accepted " + shown + " root " + localUser.toLatin1());
+                 "127.0.0.1 alice\n#accepted " + shown + " root " + localUser.toLatin1() + "\n");
     } else {
         QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());

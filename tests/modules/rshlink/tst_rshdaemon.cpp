@@ -367,8 +367,8 @@ void TestRshDaemon::acceptedPairAppended()
     QVERIFY2(host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"), qPrintable(host));
     QCOMPARE(asked.first().second, QString::fromLatin1(longest));
     QCOMPARE(fixture().prompt().accounts(), QStringList{QString::fromLatin1(otherUser)});
-    QCOMPARE(fixture().trustFileContent(), QByteArrayLiteral("# trusted\n") + trustedAlice + "\n#accepted "
-                                               + host.toLatin1() + " " + longest + " " + otherUser);
+    QCOMPARE(fixture().trustFileContent(), QByteArrayLiteral("# trusted\n") + trustedAlice + "#accepted "
+                                               + host.toLatin1() + " " + longest + " " + otherUser + "\n");
     // Trusted from now on, the newest pair first.
     RshPeer again;
     QVERIFY(request(again, {"", longest, otherUser, "echo again"}));
@@ -651,7 +651,8 @@ void TestRshDaemon::yesGrantsOnlyTheAccountAsked()
         QVERIFY(fixture().start());
     }
     const QString host = fixture().prompt().asked().first().first;
-    QCOMPARE(fixture().trustFileContent(), "127.0.0.1 root\n\n#accepted " + host.toLatin1() + " mallory " + otherUser);
+    QCOMPARE(fixture().trustFileContent(),
+             "127.0.0.1 root\n#accepted " + host.toLatin1() + " mallory " + otherUser + "\n");
 }
 
 void TestRshDaemon::accountStates_data()

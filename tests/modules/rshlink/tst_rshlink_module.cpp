@@ -207,7 +207,7 @@ void TestRshlinkModule::questionOnGuiThread()
     box->button(QMessageBox::Yes)->click();
     QCOMPARE(accepted.readToEnd(), granted + "hi\n");
     QCOMPARE(readAll(programTrustFile()),
-             "127.0.0.1 alice\n\n#accepted " + host.toLatin1() + " carol " + QByteArray(loginAccount::name));
+             "127.0.0.1 alice\n#accepted " + host.toLatin1() + " carol " + QByteArray(loginAccount::name) + "\n");
 
     RshPeer denied;
     QVERIFY(ask(denied, "dave", "echo hi"));

@@ -3,6 +3,7 @@
 // control lines and paths may say.
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void acceptedPairsForTheirAccount_data();
     void acceptedPairsForTheirAccount();
     void addedPairsGoToTheFile();
+    void addedLinesEndTheFile_data();
+    void addedLinesEndTheFile();
     void gateAsksOneAtATime();
     void gateWaitersTakeTheAnswer_data();
     void gateWaitersTakeTheAnswer();
@@ -249,8 +252,8 @@ void TestRshUnits::addedPairsGoToTheFile()
     TrustList list(path.toStdString(), m_Log);
     list.load();
     QVERIFY(list.add("h2", "u2", "alice"));
-    // A comment to any reader of the plain format.
-    QCOMPARE(readAll(path), QByteArray("h u\n#accepted h2 u2 alice"));
+    // A comment to any reader of the plain format, on a line of its own.
+    QCOMPARE(readAll(path), QByteArray("h u\n#accepted h2 u2 alice\n"));
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
     const LocalAccount alice = accountOf("alice", 1000);
     const LocalAccount root = accountOf("root", 0);
@@ -268,6 +271,39 @@ void TestRshUnits::addedPairsGoToTheFile()
     QVERIFY(!homeless.add("h", "u", "alice"));
     QVERIFY(homeless.trusts("h", "u", alice));
     QVERIFY(!homeless.trusts("h", "u", someone));
+}
+
+void TestRshUnits::addedLinesEndTheFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("no file") << QByteArray() << QByteArray("#accepted h2 u2 alice\n");
+    QTest::newRow("last line ended") << QByteArray("h u\n") << QByteArray("h u\n#accepted h2 u2 alice\n");
+    QTest::newRow("last line open") << QByteArray("h u") << QByteArray("h u\n#accepted h2 u2 alice\n");
+    QTest::newRow("an accepted line before")
+        << QByteArray("#accepted h1 u1 alice\n") << QByteArray("#accepted h1 u1 alice\n#accepted h2 u2 alice\n");
+}
+
+void TestRshUnits::addedLinesEndTheFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, written);
+    const QString path = m_Directory.filePath(QStringLiteral("ended-%1").arg(QTest::currentDataTag()));
+    if (!content.isEmpty())
+        writeAll(path, content);
+    TrustList list(path.toStdString(), m_Log);
+    list.load();
+    QVERIFY(list.add("h2", "u2", "alice"));
+    // The administrator's next line, as "echo ... >> .rhosts" appends it,
+    // stands on a line of its own: both pairs are trusted after a restart.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("carolhost carol\n") > 0);
+    file.close();
+    list.load();
+    QVERIFY(list.trusts("h2", "u2", accountOf("alice", 1000)));
+    QVERIFY(list.trusts("carolhost", "carol", someone));
+    QCOMPARE(readAll(path), written + "carolhost carol\n");
 }
 
 void TestRshUnits::gateAsksOneAtATime()
