@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <thread>
@@ -707,8 +708,13 @@ void TestRshUnits::errorLines()
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
     log.error(7, "Cannot create stderr socket!", ECONNREFUSED);
-    QCOMPARE(written, QStringList{QStringLiteral("*** [7] ERROR: Cannot create stderr socket!\n"
-                                                 "[7] Winsock error: The connection attempt was refused.\n")});
+    // An error of the system with the system's own text.
+    log.systemError(8, "Cannot run the command as local user alice.", EACCES);
+    QCOMPARE(written, (QStringList{QStringLiteral("*** [7] ERROR: Cannot create stderr socket!\n"
+                                                  "[7] Winsock error: The connection attempt was refused.\n"),
+                                   QStringLiteral("*** [8] ERROR: Cannot run the command as local user alice.\n"
+                                                  "[8] System error: ")
+                                       + QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char('\n')}));
 }
 
 void TestRshUnits::errorOutputWithoutReader()
@@ -947,6 +953,8 @@ void TestRshUnits::servingReports_data()
                          << Reports{{"Cannot receive client data.", 110}, {"Remote system Failed.", 0}};
     QTest::newRow("unfinished line") << QByteArray("5 whole\n5 half") << Reports{{"whole", 5}};
     QTest::newRow("no errno") << QByteArray("text only\nx\n") << Reports{{"text only", 0}, {"x", 0}};
+    QTest::newRow("system error") << QByteArray("s2 Cannot run the command.\ns 3\n")
+                                  << Reports{{"system: Cannot run the command.", 2}, {"s 3", 0}};
     QTest::newRow("huge errno") << QByteArray("99999999999 big\n") << Reports{{"99999999999 big", 0}};
     // The account's process may write anything there: nothing of it starts
     // a line of its own in the error output or moves its terminal.
@@ -971,8 +979,10 @@ void TestRshUnits::servingReports()
     });
     serveProtocol::ReportReader reader;
     Reports reports;
-    const auto take = [&reports](const std::string& text, int error) {
-        reports.append({QByteArray::fromStdString(text), error});
+    // An error of the system is listed with its kind.
+    const auto take = [&reports](const std::string& text, int error, serveProtocol::ErrorKind kind) {
+        const QByteArray shown = QByteArray::fromStdString(text);
+        reports.append({kind == serveProtocol::ErrorKind::System ? "system: " + shown : shown, error});
     };
     // Written in pieces the pipe can hold, read as they come.
     for (qsizetype at = 0; at < written.size(); at += 4096) {
