@@ -170,6 +170,8 @@ void TestRshlinkModule::shutdownCommand()
 
 void TestRshlinkModule::notRoot()
 {
+    // Loaded as root: the tree it is installed in may be closed to others.
+    QCOMPARE(call(QStringLiteral("isStarted")), returned(0));
     QString answer;
     QByteArray written;
     {
