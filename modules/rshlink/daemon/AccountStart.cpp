@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/LocalAccount.h"
+#include "modules/rshlink/serve/ServeProtocol.h"
 
 extern char** environ;
 
@@ -18,12 +21,11 @@ constexpr pid_t firstProcess = 1;
 constexpr mode_t loginMask = 022;
 } // namespace
 
-AccountStart::AccountStart(const std::string& program, const std::vector<std::string>& arguments,
-                           const LocalAccount& account)
+AccountStart::AccountStart(const std::vector<std::string>& arguments, const LocalAccount& account, int graceMs)
     : m_Account(account)
     , m_Switched(!account.isProcessUser())
-    , m_Program(program)
     , m_ArgumentTexts(arguments)
+    , m_GraceText(std::to_string(graceMs))
 {
     for (std::string& argument : m_ArgumentTexts)
         m_Arguments.push_back(argument.data());
@@ -47,11 +49,12 @@ AccountStart::AccountStart(const std::string& program, const std::vector<std::st
     }
 }
 
-void AccountStart::run(const Descriptors& descriptors, int failure) const
+void AccountStart::run(const Descriptors& descriptors, int program, int start) const
 {
-    // Also its process group: the daemon ends the request's processes by it.
+    // The keeper's session and process group, which the serving process
+    // shares: what the keeper cannot end, the daemon ends by it.
     if (setsid() < 0)
-        fail(failure);
+        fail(start);
     struct sigaction defaults = {};
     defaults.sa_handler = SIG_DFL;
     for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
@@ -59,27 +62,58 @@ void AccountStart::run(const Descriptors& descriptors, int failure) const
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!place(descriptors, failure))
-        fail(failure);
-    if (m_Switched && !dropToAccount())
-        fail(failure);
-    const bool atHome = !m_Account.home.empty() && chdir(m_Account.home.c_str()) == 0;
-    if (!atHome && chdir("/") != 0)
-        fail(failure);
-    execve(m_Program.c_str(), m_Arguments.data(), m_Switched ? m_Environment.data() : environ);
-    fail(failure);
+    // Whatever of the request loses its parent comes to the keeper, from its
+    // first child on.
+    if (!place(descriptors, program, start) || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || chdir("/") != 0)
+        fail(start);
+    // Without the fork handlers, which a child of a process with threads may not run.
+    const pid_t serving = _Fork();
+    if (serving == 0)
+        startServing(program, start);
+    if (serving < 0)
+        fail(start);
+    char servingText[16] = {};
+    std::to_chars(servingText, servingText + sizeof servingText - 1, serving);
+    char keep[] = "keep";
+    char* const arguments[] = {m_Arguments.front(), keep, servingText, const_cast<char*>(m_GraceText.c_str()), nullptr};
+    fexecve(program, arguments, environ);
+    const int error = errno;
+    kill(serving, SIGKILL);
+    errno = error;
+    fail(start);
 }
 
-bool AccountStart::place(const Descriptors& descriptors, int& failure)
+void AccountStart::startServing(int program, int start) const
 {
-    // Above the places first, so that none is overwritten before it moved.
-    const int highFailure = fcntl(failure, F_DUPFD_CLOEXEC, descriptorCount);
-    if (highFailure < 0)
+    // The start pipe stays open across the exec: the program says on it
+    // that it is ready.
+    if (dup2(start, serveProtocol::startDescriptor) != serveProtocol::startDescriptor)
+        fail(start);
+    if (m_Switched && !dropToAccount())
+        fail(start);
+    const bool atHome = !m_Account.home.empty() && chdir(m_Account.home.c_str()) == 0;
+    if (!atHome && chdir("/") != 0)
+        fail(start);
+    fexecve(program, m_Arguments.data(), m_Switched ? m_Environment.data() : environ);
+    fail(start);
+}
+
+bool AccountStart::place(const Descriptors& descriptors, int& program, int& start)
+{
+    // Above the places (the start descriptor's too) first, so that none is
+    // overwritten before it moved.
+    constexpr int above = serveProtocol::startDescriptor + 1;
+    const int highStart = fcntl(start, F_DUPFD_CLOEXEC, above);
+    if (highStart < 0)
         return false;
-    failure = highFailure;
+    start = highStart;
+    const int highProgram = fcntl(program, F_DUPFD_CLOEXEC, above);
+    if (highProgram < 0)
+        return false;
+    program = highProgram;
     Descriptors moved{};
     for (int index = 0; index < descriptorCount; ++index) {
-        moved[index] = fcntl(descriptors[index], F_DUPFD_CLOEXEC, descriptorCount);
+        moved[index] = fcntl(descriptors[index], F_DUPFD_CLOEXEC, above);
         if (moved[index] < 0)
             return false;
     }
@@ -87,8 +121,8 @@ bool AccountStart::place(const Descriptors& descriptors, int& failure)
         if (dup2(moved[index], index) != index)
             return false;
     }
-    // Nothing else of the daemon's process is inherited; the failure pipe
-    // stays open until the exec.
+    // Nothing else of the daemon's process is inherited; the program and the
+    // start pipe stay open until the exec.
     return close_range(descriptorCount, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 }
 
@@ -106,9 +140,9 @@ bool AccountStart::dropToAccount() const
            && syscall(SYS_setgid, m_Account.gid) == 0 && syscall(SYS_setuid, m_Account.uid) == 0;
 }
 
-void AccountStart::fail(int failure)
+void AccountStart::fail(int start)
 {
     const int error = errno;
-    [[maybe_unused]] const ssize_t written = write(failure, &error, sizeof error);
+    [[maybe_unused]] const ssize_t written = write(start, &error, sizeof error);
     _exit(127);
 }

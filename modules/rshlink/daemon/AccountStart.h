@@ -1,15 +1,21 @@
 #pragma once
-// Everything the process that serves a request as the local account starts
-// with, made before the fork: after it, the child of a process with threads
-// may only make system calls. A process of another account than the
-// client's drops to it completely before the exec (supplementary groups,
-// group and user, which leaves it no capability) and gets that account's
-// environment (HOME, USER, LOGNAME, SHELL, PATH) and a new login's
-// defaults: umask 022 and the resource limits of the system's first process
-// (as far as the client may raise its own), never the client's. Every
-// request starts in the account's home when it may enter it, else in "/",
-// in a session of its own without the client's terminal or any other
+// Everything the processes that serve one request start with, made before
+// the fork: after it, the child of a process with threads may only make
+// system calls. The child becomes the request's keeper (see RequestKeeper),
+// with the client's rights, in a session of its own; it starts the serving
+// process below itself and then runs the program as the keeper. A serving
+// process of another account than the client's drops to it completely
+// before its exec (supplementary groups, group and user, which leaves it no
+// capability) and gets that account's environment (HOME, USER, LOGNAME,
+// SHELL, PATH) and a new login's defaults: umask 022 and the resource limits
+// of the system's first process (as far as the client may raise its own),
+// never the client's. Every request starts in the account's home when it may
+// enter it, else in "/", without the client's terminal or any other
 // descriptor of the client.
+//
+// The program is opened before the fork, with the client's rights, and both
+// processes run it from that open file: the account need not be able to
+// reach the folder it is installed in.
 
 #include <array>
 #include <string>
@@ -21,19 +27,22 @@ struct LocalAccount;
 class AccountStart
 {
 public:
-    // The child's descriptors 0 to 4, in this order: input, output, error
-    // output, and the daemon's report and life pipes.
+    // The children's descriptors 0 to 4, in this order: input, output, error
+    // output, and the daemon's report and life descriptors.
     static constexpr int descriptorCount = 5;
     using Descriptors = std::array<int, descriptorCount>;
 
-    // The program's name is its first argument.
-    AccountStart(const std::string& program, const std::vector<std::string>& arguments, const LocalAccount& account);
+    // The program's name is the serving process's first argument; the
+    // serving process gets the grace to end by itself once the daemon lets
+    // go of the request.
+    AccountStart(const std::vector<std::string>& arguments, const LocalAccount& account, int graceMs);
     // The argument and environment lists point into the object's own texts.
     AccountStart(const AccountStart&) = delete;
     AccountStart& operator=(const AccountStart&) = delete;
 
-    // In the child: never returns. A failure goes to the failure pipe as errno.
-    [[noreturn]] void run(const Descriptors& descriptors, int failure) const;
+    // In the child: never returns. A failure goes to the start pipe as errno;
+    // the serving process gets that pipe as its start descriptor.
+    [[noreturn]] void run(const Descriptors& descriptors, int program, int start) const;
 
 private:
     struct Limit
@@ -44,18 +53,19 @@ private:
         rlimit reachable;
     };
 
-    // Puts the descriptors at 0 to 4, open across the exec, and the failure
-    // pipe above them; false when that failed.
-    static bool place(const Descriptors& descriptors, int& failure);
+    // Puts the descriptors at 0 to 4, open across the exec, and the program
+    // and the start pipe above them; false when that failed.
+    static bool place(const Descriptors& descriptors, int& program, int& start);
+    [[noreturn]] void startServing(int program, int start) const;
     bool dropToAccount() const;
-    [[noreturn]] static void fail(int failure);
+    [[noreturn]] static void fail(int start);
 
     const LocalAccount& m_Account;
     bool m_Switched;
-    std::string m_Program;
     std::vector<std::string> m_ArgumentTexts;
     std::vector<char*> m_Arguments;
     std::vector<std::string> m_Variables;
     std::vector<char*> m_Environment;
     std::vector<Limit> m_Limits;
+    std::string m_GraceText;
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -18,13 +19,17 @@ int watchExit(pid_t process)
 {
     return int(syscall(SYS_pidfd_open, process, 0));
 }
+
+// What the keeper may take beyond the serving process's grace and its sweep.
+constexpr int keeperMarginMs = 1000;
 } // namespace
 
 RequestProcess::RequestProcess(const std::string& program, const LocalAccount& account,
-                               const std::vector<std::string>& arguments)
+                               const std::vector<std::string>& arguments, int graceMs)
     : m_Program(program)
     , m_Account(account)
     , m_Arguments(arguments)
+    , m_GraceMs(graceMs)
 {}
 
 RequestProcess::~RequestProcess()
@@ -32,20 +37,27 @@ RequestProcess::~RequestProcess()
     end();
 }
 
-bool RequestProcess::start(int input, int output, int errors)
+bool RequestProcess::start(const StopSignal& stop, int input, int output, int errors)
 {
+    // Opened with the client's rights: the account need not be able to
+    // reach the folder the program is installed in.
+    const OwnedDescriptor program(open(m_Program.c_str(), O_PATH | O_CLOEXEC));
+    if (!program.isValid()) {
+        m_StartError = errno;
+        return false;
+    }
     std::vector<std::string> arguments{m_Program};
     arguments.insert(arguments.end(), m_Arguments.begin(), m_Arguments.end());
-    const AccountStart start(m_Program, arguments, m_Account);
+    const AccountStart start(arguments, m_Account, m_GraceMs);
     const OwnedDescriptor none(open("/dev/null", O_RDWR | O_CLOEXEC));
     OwnedDescriptor reports;
     OwnedDescriptor reportsEnd;
     OwnedDescriptor lifeEnd;
     OwnedDescriptor life;
-    OwnedDescriptor failure;
-    OwnedDescriptor failureEnd;
-    if (!none.isValid() || !OwnedDescriptor::makePipe(reports, reportsEnd) || !OwnedDescriptor::makePipe(lifeEnd, life)
-        || !OwnedDescriptor::makePipe(failure, failureEnd)) {
+    OwnedDescriptor said;
+    OwnedDescriptor startEnd;
+    if (!none.isValid() || !OwnedDescriptor::makePipe(reports, reportsEnd)
+        || !OwnedDescriptor::makeSocketPair(lifeEnd, life) || !OwnedDescriptor::makePipe(said, startEnd)) {
         m_StartError = errno;
         return false;
     }
@@ -54,30 +66,62 @@ bool RequestProcess::start(int input, int output, int errors)
                                                 lifeEnd.get()};
     const pid_t process = fork();
     if (process == 0)
-        start.run(descriptors, failureEnd.get());
+        start.run(descriptors, program.get(), startEnd.get());
     if (process < 0) {
         m_StartError = errno;
         return false;
     }
-    // The child's copy of the failure pipe ends at the exec; an errno comes
-    // through it when the child could not get there.
-    failureEnd.reset();
-    int error = 0;
-    ssize_t count;
-    do
-        count = read(failure.get(), &error, sizeof error);
-    while (count < 0 && errno == EINTR);
-    if (count == sizeof error) {
-        waitpid(process, nullptr, 0);
-        m_StartError = error;
-        return false;
-    }
+    startEnd.reset();
     m_Pid = process;
     m_ExitWatch.reset(watchExit(process));
     fcntl(reports.get(), F_SETFL, O_NONBLOCK);
     m_Reports = std::move(reports);
     m_Life = std::move(life);
-    return true;
+    if (waitUntilReady(stop, said.get()))
+        return true;
+    end();
+    return false;
+}
+
+bool RequestProcess::waitUntilReady(const StopSignal& stop, int pipe)
+{
+    // Each process that writes there writes one whole value; the pipe ends
+    // once the keeper and the serving process run their programs and the
+    // latter has said what it had to say.
+    const Deadline until = deadlineIn(startWaitMs);
+    bool saidReady = false;
+    for (;;) {
+        pollfd waits[2] = {{pipe, POLLIN, 0}, {stop.descriptor(), POLLIN, 0}};
+        const int left = remainingMs(until);
+        if (left == 0 || stop.requested()) {
+            m_StartError = left == 0 ? ETIMEDOUT : ECANCELED;
+            return false;
+        }
+        const int ready = poll(waits, 2, left);
+        if (ready < 0 && errno != EINTR) {
+            m_StartError = errno;
+            return false;
+        }
+        if (ready <= 0 || !waits[0].revents)
+            continue;
+        int value = 0;
+        const ssize_t count = read(pipe, &value, sizeof value);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count == 0)
+            return saidReady;
+        m_StartError = count == sizeof value ? value : (count < 0 ? errno : EIO);
+        if (m_StartError != 0)
+            return false;
+        saidReady = true;
+    }
+}
+
+void RequestProcess::begin()
+{
+    const char go = 1;
+    // A serving process that has gone already shows by the keeper's end.
+    [[maybe_unused]] const ssize_t sent = send(m_Life.get(), &go, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void RequestProcess::passReports(const ReportHandler& handler)
@@ -111,7 +155,8 @@ void RequestProcess::end()
     if (m_Pid < 0)
         return;
     m_Life.reset();
-    waitForExit(endWaitMs);
+    // The keeper gives the serving process its grace and then ends what is left.
+    waitForExit(m_GraceMs + serveProtocol::sweepMs + keeperMarginMs);
     reap();
 }
 
@@ -131,7 +176,8 @@ void RequestProcess::reap()
 {
     if (m_Pid < 0)
         return;
-    // Whatever of the request escaped its own end goes with its group.
+    // What a keeper that did not end in time leaves goes with its group,
+    // the serving process among it.
     kill(-m_Pid, SIGKILL);
     kill(m_Pid, SIGKILL);
     while (waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -1,10 +1,13 @@
 #pragma once
-// The process that serves one request as the local account, seen from the
-// daemon: started with the request's descriptors (see AccountStart), its
-// reports passed on as they come, and ended with all it started once the
-// request is over. It is asked first, by the end of its life pipe, so that
-// it can end what it started and remove what it left unfinished; one that
-// does not end within a moment is killed with its whole process group.
+// The processes that serve one request, seen from the daemon: the keeper,
+// the daemon's child, and below it the process that serves the request as
+// the local account (see AccountStart and ServeProtocol). They are started
+// before anything is granted and wait for the go, their reports passed on as
+// they come, and ended with all they started once the request is over. The
+// keeper is asked first, by the hang-up of the life descriptor, so that it
+// can end all the request started and the serving process can remove what
+// it left unfinished; a keeper that does not end within its time is killed
+// with its whole process group.
 
 #include <string>
 #include <sys/types.h>
@@ -21,57 +24,70 @@ class RequestProcess
 public:
     using ReportHandler = serveProtocol::ReportReader::Handler;
 
-    // How long a process that was asked to end may take.
+    // How long a serving process that was asked to end may take, and how
+    // long the serving process may take to tell that it is ready.
     static constexpr int endWaitMs = 2000;
+    static constexpr int startWaitMs = 10000;
 
-    // The program's arguments after its name.
-    RequestProcess(const std::string& program, const LocalAccount& account, const std::vector<std::string>& arguments);
-    // Ends the process when it still runs.
+    // The program's arguments after its name; the serving process gets the
+    // grace to end by itself once it was asked to (0 for one that is not
+    // asked, such as a command's shell).
+    RequestProcess(const std::string& program, const LocalAccount& account, const std::vector<std::string>& arguments,
+                   int graceMs);
+    // Ends the processes when they still run.
     ~RequestProcess();
     RequestProcess(const RequestProcess&) = delete;
     RequestProcess& operator=(const RequestProcess&) = delete;
 
-    // Starts it with the descriptors as its input, output and error output
-    // (-1 for none: /dev/null); false when it could not be started.
-    bool start(int input, int output, int errors);
-    // The errno value when the process could not be started.
+    // Starts them with the descriptors as the serving process's input,
+    // output and error output (-1 for none: /dev/null) and waits until it is
+    // ready to begin; false when it cannot serve (the stop too).
+    bool start(const StopSignal& stop, int input, int output, int errors);
+    // The errno value when the processes could not be started, 0 when the
+    // serving process ended before it was ready.
     int startError() const { return m_StartError; }
-    // Readable when the process has ended.
+    // Lets the serving process begin: the request has been granted.
+    void begin();
+    // Readable when the keeper has ended.
     int exitDescriptor() const { return m_ExitWatch.get(); }
     // The timeout of a wait that watches the exit descriptor: where the
     // system has no process descriptor, the end is looked for now and then.
     int pollTimeout() const { return m_ExitWatch.isValid() ? -1 : exitPollMs; }
-    // Readable when the process has reported something, or its pipe ended.
+    // Readable when the processes have reported something, or their pipe ended.
     int reportDescriptor() const { return m_Reports.get(); }
     void passReports(const ReportHandler& handler);
-    // True once the process has ended by itself.
+    // True once the keeper has ended, with all the request started.
     bool hasEnded();
-    // Asks the process to end all it started and waits a moment for it; then
-    // kills what is left of its process group.
+    // Lets go of the request and waits for the keeper to end all it started;
+    // then kills what is left of its process group.
     void end();
-    // Waits until the process ends by itself, passing its reports on; the
-    // stop ends it, and so does the failure of the client's connection.
+    // Waits until the processes end by themselves, passing their reports on;
+    // the stop ends them, and so does the failure of the client's connection.
     void waitForEnd(const StopSignal& stop, int connection, const ReportHandler& handler);
 
 private:
     static constexpr int exitPollMs = 50;
 
-    // True once the process has ended, without reaping it.
+    // Reads what the start pipe says until it ends; true when the serving
+    // process is ready and no failure came.
+    bool waitUntilReady(const StopSignal& stop, int pipe);
+    // True once the keeper has ended, without reaping it.
     bool exited();
-    // Waits up to the time for the process's end.
+    // Waits up to the time for the keeper's end.
     void waitForExit(int milliseconds);
-    // Kills what is left of its process group and reaps it; the process
-    // has ended or is to end now.
+    // Kills what is left of the keeper's process group and reaps the keeper;
+    // it has ended or is to end now.
     void reap();
 
     std::string m_Program;
     const LocalAccount& m_Account;
     std::vector<std::string> m_Arguments;
+    int m_GraceMs;
     pid_t m_Pid = -1;
     int m_StartError = 0;
     OwnedDescriptor m_ExitWatch;
     OwnedDescriptor m_Reports;
-    // Its end asks the process to end.
+    // Carries the go; its end lets go of the request.
     OwnedDescriptor m_Life;
     serveProtocol::ReportReader m_Reader;
 };

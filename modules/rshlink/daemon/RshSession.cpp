@@ -12,6 +12,7 @@
 
 namespace {
 const std::string shutdownCommand = "rshShutdown";
+const std::string permissionDenied = "Permission Denied";
 const std::string rcpMark = "rcp -";
 
 // A port number in decimal digits, or 0 for any other text.
@@ -65,14 +66,18 @@ void RshSession::serve()
     if (m_Named)
         m_Named();
     if (!checkClient()) {
-        refuse();
-        return;
-    }
-    if (!m_Connection.send(std::string(1, '\0'))) {
-        error("Error sending result status.", m_Connection.lastError());
+        refuse(permissionDenied);
         return;
     }
     runCommand();
+}
+
+bool RshSession::grant()
+{
+    if (m_Connection.send(std::string(1, '\0')))
+        return true;
+    error("Error sending result status.", m_Connection.lastError());
+    return false;
 }
 
 bool RshSession::readField(std::string& text, const char* failure)
@@ -83,7 +88,7 @@ bool RshSession::readField(std::string& text, const char* failure)
     case PeerSocket::Status::TooLong:
         // Refused whole, never cut.
         error(failure, m_Connection.lastError());
-        refuse();
+        refuse(permissionDenied);
         return false;
     case PeerSocket::Status::Stopped:
         return false;
@@ -188,7 +193,7 @@ bool RshSession::isTrusted(const std::string& address, const std::string& host)
     case PromptGate::Answer::Accepted:
         return true;
     case PromptGate::Answer::AcceptedNotSaved:
-        error("Cannot write to the trust file " + m_Context.trust.path() + ".", errno);
+        m_Context.log.systemError(m_Number, "Cannot write to the trust file " + m_Context.trust.path() + ".", errno);
         return true;
     case PromptGate::Answer::Refused:
         break;
@@ -202,17 +207,35 @@ void RshSession::denied(const std::string& host)
     m_Context.log.write("[" + std::to_string(m_Number) + "] Access denied to host " + host + "...\n");
 }
 
-void RshSession::refuse()
+void RshSession::refuse(const std::string& message)
 {
     if (m_Context.stop.requested())
         return;
-    m_Connection.send("\1Permission Denied\n");
+    m_Connection.send("\1" + message + "\n");
     m_Context.stop.waitFor(m_Context.options.refusalPauseMs);
+}
+
+void RshSession::refuseStart(int startError)
+{
+    const std::string failure = "Cannot run the command as local user " + m_LocalUser;
+    if (startError == ECANCELED && m_Context.stop.requested())
+        return;
+    std::string reason;
+    if (startError != 0) {
+        m_Context.log.systemError(m_Number, failure + ".", startError);
+        reason = ErrorLog::systemErrorText(startError);
+    } else {
+        reason = "its program ended as it started";
+        m_Context.log.write("[" + std::to_string(m_Number) + "] " + failure + ": " + reason + "...\n");
+    }
+    refuse(failure + ": " + reason);
 }
 
 void RshSession::runCommand()
 {
     if (m_Command == shutdownCommand) {
+        if (!grant())
+            return;
         m_Connection.send("rshd shutdown!\n");
         m_Channel.reset();
         m_Context.requestStop();
@@ -232,10 +255,14 @@ void RshSession::runCommand()
 
 void RshSession::runShell(const std::string& command)
 {
-    ShellCommand shell(m_Context.stop, *m_Account, m_Context.options.serveProgram, reportHandler());
-    PeerSocket& errors = m_Channel ? *m_Channel : m_Connection;
-    if (shell.run(command, m_Connection, errors) == ShellCommand::Result::NotStarted)
-        error("Cannot run the command.", shell.startError());
+    ShellCommand shell(m_Context.stop, *m_Account, m_Context.options.serveProgram, command, reportHandler());
+    if (!shell.start()) {
+        refuseStart(shell.startError());
+        return;
+    }
+    if (!grant())
+        return;
+    shell.run(m_Connection, m_Channel ? *m_Channel : m_Connection);
     if (shell.sendFailed())
         error("Error sending results.", m_Connection.lastError());
 }
@@ -247,15 +274,24 @@ void RshSession::rcpCommand(const std::string& text, bool prefixed)
     const RshOptions& options = m_Context.options;
     RequestProcess copy(options.serveProgram, *m_Account,
                         {"copy", prefixed ? "1" : "0", std::to_string(options.refusalPauseMs),
-                         std::to_string(options.idleWaitMs), text});
-    if (!copy.start(m_Connection.descriptor(), -1, -1)) {
-        error("Cannot act as local user " + m_LocalUser + ".", copy.startError());
+                         std::to_string(options.idleWaitMs), text},
+                        RequestProcess::endWaitMs);
+    if (!copy.start(m_Context.stop, m_Connection.descriptor(), -1, -1)) {
+        refuseStart(copy.startError());
         return;
     }
+    if (!grant())
+        return;
+    copy.begin();
     copy.waitForEnd(m_Context.stop, m_Connection.descriptor(), reportHandler());
 }
 
 RequestProcess::ReportHandler RshSession::reportHandler() const
 {
-    return [this](const std::string& text, int socketError) { error(text, socketError); };
+    return [this](const std::string& text, int error, serveProtocol::ErrorKind kind) {
+        if (kind == serveProtocol::ErrorKind::System)
+            m_Context.log.systemError(m_Number, text, error);
+        else
+            m_Context.log.error(m_Number, text, error);
+    };
 }

@@ -4,8 +4,9 @@
 // string wait, the error channel, the check of host and user with the
 // prompt, and then the command as the local user: "rshShutdown", a remote
 // copy, or a shell command, each of the last two in a process of the
-// account's own (see RequestProcess). The daemon has checked the client's
-// source port.
+// account's own (see RequestProcess). That process is started before access
+// is granted: a request it cannot serve is refused, with the reason. The
+// daemon has checked the client's source port.
 
 #include <functional>
 #include <memory>
@@ -41,7 +42,13 @@ private:
     bool findAccount(const std::string& address);
     bool isTrusted(const std::string& address, const std::string& host);
     void denied(const std::string& host);
-    void refuse();
+    // The byte 1 and the message, then the pause.
+    void refuse(const std::string& message);
+    // Refuses a request whose process could not be started, with the errno
+    // value (0: it ended before it was ready).
+    void refuseStart(int startError);
+    // The NUL byte that grants access; false when it could not be sent.
+    bool grant();
     void runCommand();
     void runShell(const std::string& command);
     // The text is the command from "rcp -" on.

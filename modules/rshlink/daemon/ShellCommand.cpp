@@ -14,11 +14,11 @@ constexpr std::size_t pieceSize = 8192;
 } // namespace
 
 ShellCommand::ShellCommand(const StopSignal& stop, const LocalAccount& account, const std::string& program,
-                           RequestProcess::ReportHandler reports)
+                           const std::string& command, RequestProcess::ReportHandler reports)
     : m_Stop(stop)
-    , m_Account(account)
-    , m_Program(program)
     , m_Reports(std::move(reports))
+    // The shell is not asked to end: it does not see the request's end.
+    , m_Process(program, account, {"command", account.shell, command}, 0)
 {}
 
 bool ShellCommand::forward(int pipe, PeerSocket& socket)
@@ -64,24 +64,23 @@ void ShellCommand::drain(OwnedDescriptor& outputPipe, PeerSocket& output, OwnedD
     }
 }
 
-ShellCommand::Result ShellCommand::run(const std::string& command, PeerSocket& output, PeerSocket& errors)
+bool ShellCommand::start()
 {
-    OwnedDescriptor outputEnd;
     OwnedDescriptor outputPipe;
-    OwnedDescriptor errorEnd;
     OwnedDescriptor errorPipe;
-    if (!OwnedDescriptor::makePipe(outputEnd, outputPipe) || !OwnedDescriptor::makePipe(errorEnd, errorPipe)) {
+    if (!OwnedDescriptor::makePipe(m_OutputEnd, outputPipe) || !OwnedDescriptor::makePipe(m_ErrorEnd, errorPipe)) {
         m_StartError = errno;
-        return Result::NotStarted;
+        return false;
     }
-    RequestProcess process(m_Program, m_Account, {"command", m_Account.shell, command});
-    const bool started = process.start(-1, outputPipe.get(), errorPipe.get());
-    outputPipe.reset();
-    errorPipe.reset();
-    if (!started) {
-        m_StartError = process.startError();
-        return Result::NotStarted;
-    }
+    if (m_Process.start(m_Stop, -1, outputPipe.get(), errorPipe.get()))
+        return true;
+    m_StartError = m_Process.startError();
+    return false;
+}
+
+void ShellCommand::run(PeerSocket& output, PeerSocket& errors)
+{
+    m_Process.begin();
     // Without a channel of its own the error output shares the connection.
     const int channel = &errors != &output ? errors.descriptor() : -1;
     bool running = true;
@@ -89,30 +88,31 @@ ShellCommand::Result ShellCommand::run(const std::string& command, PeerSocket& o
     while (running && !clientGone && !m_Stop.requested()) {
         // The connection is watched for its end only: the client shuts its
         // sending side once it has no more input, and still reads.
-        pollfd waits[7] = {
-            {outputEnd.get(), POLLIN, 0},           {errorEnd.get(), POLLIN, 0}, {process.exitDescriptor(), POLLIN, 0},
-            {m_Stop.descriptor(), POLLIN, 0},       {output.descriptor(), 0, 0}, {channel, POLLIN | POLLRDHUP, 0},
-            {process.reportDescriptor(), POLLIN, 0}};
-        if (poll(waits, 7, process.pollTimeout()) < 0 && errno != EINTR)
+        pollfd waits[7] = {{m_OutputEnd.get(), POLLIN, 0},
+                           {m_ErrorEnd.get(), POLLIN, 0},
+                           {m_Process.exitDescriptor(), POLLIN, 0},
+                           {m_Stop.descriptor(), POLLIN, 0},
+                           {output.descriptor(), 0, 0},
+                           {channel, POLLIN | POLLRDHUP, 0},
+                           {m_Process.reportDescriptor(), POLLIN, 0}};
+        if (poll(waits, 7, m_Process.pollTimeout()) < 0 && errno != EINTR)
             break;
-        if (waits[0].revents && !forward(outputEnd.get(), output))
-            outputEnd.reset();
-        if (waits[1].revents && !forward(errorEnd.get(), errors))
-            errorEnd.reset();
-        process.passReports(m_Reports);
-        running = !process.hasEnded();
+        if (waits[0].revents && !forward(m_OutputEnd.get(), output))
+            m_OutputEnd.reset();
+        if (waits[1].revents && !forward(m_ErrorEnd.get(), errors))
+            m_ErrorEnd.reset();
+        m_Process.passReports(m_Reports);
+        running = !m_Process.hasEnded();
         // A command whose client has gone would hold its slot for good.
         clientGone = m_SendFailed || (waits[4].revents & (POLLHUP | POLLERR))
                      || (waits[5].revents & (POLLHUP | POLLERR | POLLRDHUP))
                      || ((waits[5].revents & POLLIN) && channelClosed(channel));
     }
-    const bool stopped = running;
-    if (stopped) {
-        process.end();
+    if (running) {
+        m_Process.end();
     } else {
         // The command has ended with all it started: what it wrote is in the pipes.
-        drain(outputEnd, output, errorEnd, errors);
+        drain(m_OutputEnd, output, m_ErrorEnd, errors);
     }
-    process.passReports(m_Reports);
-    return stopped ? Result::Stopped : Result::Finished;
+    m_Process.passReports(m_Reports);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Runs a client's command as the local user the request named, with that
 // account's login shell ("shell -c command", so that a restricted shell
-// stays restricted), in the process that serves the request as that account
-// (see AccountStart): no input, its output streamed to the connection and
-// its error output to the error channel as they come. That process ends all
+// stays restricted), as the process that serves the request as that account
+// (see RequestProcess): no input, its output streamed to the connection and
+// its error output to the error channel as they come. It is started before
+// the request is granted and runs once it is. The request's keeper ends all
 // the command started, also what left its session, when the shell ends, when
 // the daemon stops, and when the client leaves: its error channel ending or
 // failing, its connection failing, or output it no longer takes.
@@ -19,18 +20,19 @@ class StopSignal;
 class ShellCommand
 {
 public:
-    // Stopped: ended before the shell did, by the stop or the client's
-    // leaving.
-    enum class Result { Finished, NotStarted, Stopped };
-
     // The program serves the request (see RequestProcess); what it reports
     // goes to the handler.
     ShellCommand(const StopSignal& stop, const LocalAccount& account, const std::string& program,
-                 RequestProcess::ReportHandler reports);
+                 const std::string& command, RequestProcess::ReportHandler reports);
 
-    Result run(const std::string& command, PeerSocket& output, PeerSocket& errors);
-    // The errno value when the command could not be started.
+    // Starts the shell's process, which waits until it runs; false when it
+    // cannot run the command.
+    bool start();
+    // See RequestProcess::startError.
     int startError() const { return m_StartError; }
+    // Runs the started command until it ends, or until the stop or the
+    // client's leaving end it.
+    void run(PeerSocket& output, PeerSocket& errors);
     // True when the client stopped taking the output or the error output:
     // the command then got no more of its output through.
     bool sendFailed() const { return m_SendFailed; }
@@ -45,9 +47,11 @@ private:
     void drain(OwnedDescriptor& outputPipe, PeerSocket& output, OwnedDescriptor& errorPipe, PeerSocket& errors);
 
     const StopSignal& m_Stop;
-    const LocalAccount& m_Account;
-    std::string m_Program;
     RequestProcess::ReportHandler m_Reports;
+    RequestProcess m_Process;
+    // The read ends of the command's output and error output.
+    OwnedDescriptor m_OutputEnd;
+    OwnedDescriptor m_ErrorEnd;
     int m_StartError = 0;
     bool m_SendFailed = false;
 };

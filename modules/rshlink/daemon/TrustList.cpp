@@ -39,6 +39,20 @@ std::size_t fieldEnd(const std::string& line, std::size_t from)
     return from;
 }
 
+// Whether the file is empty or ends with a line feed; none when it cannot be read.
+std::optional<bool> endsWithLineFeed(int descriptor)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    if (status.st_size == 0)
+        return true;
+    char last = 0;
+    if (pread(descriptor, &last, 1, status.st_size - 1) != 1)
+        return std::nullopt;
+    return last == '\n';
+}
+
 bool writeAll(int descriptor, const std::string& text)
 {
     std::size_t done = 0;
@@ -170,10 +184,15 @@ bool TrustList::add(const std::string& host, const std::string& user, const std:
 {
     const std::lock_guard lock(m_Mutex);
     m_Entries.push_back({host, user, account});
-    const int file = openSafely(O_WRONLY | O_APPEND | O_CREAT);
+    const int file = openSafely(O_RDWR | O_APPEND | O_CREAT);
     if (file < 0)
         return false;
-    const bool written = writeAll(file, "\n" + acceptedMark + " " + host + " " + user + " " + account);
+    // A line of its own, ended, so that the next line anyone appends stands
+    // on its own too.
+    const std::string line = acceptedMark + " " + host + " " + user + " " + account + "\n";
+    bool written = false;
+    if (const std::optional<bool> ended = endsWithLineFeed(file))
+        written = writeAll(file, *ended ? line : "\n" + line);
     return close(file) == 0 && written;
 }
 

@@ -12,7 +12,8 @@
 // every local account, root included.
 //
 // A pair the workstation user accepted is appended as a line of its own,
-// "#accepted", the host, the user and the local account the question named.
+// "#accepted", the host, the user and the local account the question named,
+// ended by a line feed, and after one where the file did not end with one.
 // It trusts the pair for that account alone, and never for an account with
 // the superuser's id. Being a comment to every reader of the plain format,
 // it cannot let anyone in as another account, however the file is read.

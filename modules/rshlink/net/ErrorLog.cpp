@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -105,11 +106,24 @@ std::string ErrorLog::socketErrorText(int socketError)
     return "Error number = " + std::to_string(socketError) + ".\n";
 }
 
+std::string ErrorLog::systemErrorText(int error)
+{
+    char buffer[256];
+    // The GNU form: the text may be the library's own rather than the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
 void ErrorLog::error(int connection, const std::string& text, int socketError) const
 {
     const std::string number = "[" + std::to_string(connection) + "]";
     // One write, so that the lines of two threads do not interleave.
     write("*** " + number + " ERROR: " + text + "\n" + number + " Winsock error: " + socketErrorText(socketError));
+}
+
+void ErrorLog::systemError(int connection, const std::string& text, int error) const
+{
+    const std::string number = "[" + std::to_string(connection) + "]";
+    write("*** " + number + " ERROR: " + text + "\n" + number + " System error: " + systemErrorText(error) + "\n");
 }
 
 void ErrorLog::write(const std::string& text) const

@@ -1,7 +1,10 @@
 #pragma once
 // Where the daemon reports its errors: by default the process's error
 // output, as "*** [n] ERROR: text" followed by "[n] Winsock error: " and the
-// text of the socket error, n being the connection count.
+// text of the socket error, n being the connection count; an error of the
+// system rather than of a socket (a program that cannot be started, a file
+// that cannot be written) is followed by "[n] System error: " and the
+// system's own text of it.
 //
 // Peers decide how often the daemon has something to report, so the lines
 // are rationed: a burst of them goes out at once, then a few a second, and
@@ -28,12 +31,16 @@ public:
 
     // The error and the socket error (an errno value, 0 for none).
     void error(int connection, const std::string& text, int socketError) const;
+    // The error and the system error (an errno value).
+    void systemError(int connection, const std::string& text, int error) const;
     // A line of its own, written as it is.
     void write(const std::string& text) const;
 
     // The text of the socket error of that errno value: the socket layer's
     // own texts where the codes correspond, else its number.
     static std::string socketErrorText(int socketError);
+    // The system's own text of that errno value.
+    static std::string systemErrorText(int error);
 
 private:
     using Clock = std::chrono::steady_clock;

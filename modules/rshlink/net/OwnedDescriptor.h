@@ -2,6 +2,7 @@
 // A descriptor that is closed with the object.
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
@@ -41,6 +42,18 @@ public:
             return false;
         readEnd.reset(ends[0]);
         writeEnd.reset(ends[1]);
+        return true;
+    }
+
+    // Both ends of a new stream socket pair, closed at an exec; false with
+    // errno set when none could be made.
+    static bool makeSocketPair(OwnedDescriptor& one, OwnedDescriptor& other)
+    {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
+        one.reset(ends[0]);
+        other.reset(ends[1]);
         return true;
     }
 

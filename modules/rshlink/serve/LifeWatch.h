@@ -1,7 +1,7 @@
 #pragma once
 // Requests the stop once the daemon lets go of the request (the end of the
-// life pipe), so that a copy ends as it would at the daemon's own stop: with
-// its unfinished file removed.
+// life descriptor, whose go has been read), so that a copy ends as it would
+// at the daemon's own stop: with its unfinished file removed.
 
 #include <thread>
 

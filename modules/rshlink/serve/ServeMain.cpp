@@ -1,7 +1,10 @@
-// The process that serves one request of the rsh daemon as the local
-// account. The daemon starts it once it has become that account (see
-// AccountStart), with its report and life pipes as descriptors 3 and 4:
+// The processes that serve one request of the rsh daemon (see AccountStart
+// and ServeProtocol), with the report and life descriptors as 3 and 4:
 //
+//   rshlink-serve keep SERVING GRACE
+//     the request's keeper: watches its child SERVING and then ends every
+//     process below itself (see RequestKeeper); SERVING gets GRACE
+//     milliseconds to end by itself once the daemon lets go of the request.
 //   rshlink-serve copy PREFIXED PAUSE IDLE TEXT
 //     plays the workstation's side of the remote copy TEXT ("rcp -t path" or
 //     "rcp -f path" and their options) on the connection, its input; PREFIXED
@@ -9,8 +12,10 @@
 //     after an error reply and IDLE how long the peer may stay silent, in
 //     milliseconds.
 //   rshlink-serve command SHELL COMMAND
-//     runs COMMAND with the account's SHELL, output and error output as its
-//     own, and ends all it started with it.
+//     becomes "SHELL -c COMMAND", its output and error output as its own.
+//
+// The last two are the serving process: it tells the daemon on descriptor 5
+// that it is ready, or why it cannot serve, and begins with the go.
 
 #include <cerrno>
 #include <charconv>
@@ -26,12 +31,13 @@
 #include "modules/rshlink/rcp/RcpRequest.h"
 #include "modules/rshlink/rcp/RcpSink.h"
 #include "modules/rshlink/rcp/RcpSource.h"
-#include "modules/rshlink/serve/CommandSupervisor.h"
 #include "modules/rshlink/serve/LifeWatch.h"
+#include "modules/rshlink/serve/RequestKeeper.h"
 #include "modules/rshlink/serve/ServeProtocol.h"
 
 namespace {
 constexpr int misused = 2;
+constexpr int notStarted = 127;
 
 std::optional<int> number(const std::string& text)
 {
@@ -54,6 +60,22 @@ std::string workingDirectory()
     return path.data();
 }
 
+void reportSocketError(const std::string& text, int error)
+{
+    serveProtocol::report(text, error);
+}
+
+int keep(const std::vector<std::string>& arguments)
+{
+    const std::optional<int> serving = number(arguments[1]);
+    const std::optional<int> grace = number(arguments[2]);
+    if (!serving || !grace) {
+        serveProtocol::report("Cannot keep the request.", EINVAL, serveProtocol::ErrorKind::System);
+        return misused;
+    }
+    return RequestKeeper(pid_t(*serving), *grace).run();
+}
+
 int serveCopy(const std::vector<std::string>& arguments)
 {
     const std::optional<int> pause = number(arguments[2]);
@@ -61,18 +83,39 @@ int serveCopy(const std::vector<std::string>& arguments)
     const std::optional<RcpRequest> request = RcpRequest::parse(arguments[4]);
     StopSignal stop;
     if (!pause || !idle || !request || !stop.isValid()) {
-        serveProtocol::report("Cannot run the command.", EINVAL);
+        serveProtocol::reportStart(stop.isValid() ? EINVAL : errno);
         return misused;
     }
+    serveProtocol::reportStart(0);
+    if (!serveProtocol::waitForGo())
+        return 0;
     const LifeWatch watch(stop);
     PeerSocket connection(STDIN_FILENO, stop);
     connection.setIdleLimit(*idle);
-    const RcpContext context{connection, stop, serveProtocol::report, arguments[1] == "1", *pause, workingDirectory()};
+    const RcpContext context{connection, stop, reportSocketError, arguments[1] == "1", *pause, workingDirectory()};
     if (request->sink)
         RcpSink(context).rcpSink(request->path, request->directoryRequired || request->recursive);
     else
         RcpSource(context).rcpSource(request->path, request->recursive);
     return 0;
+}
+
+int runCommand(const std::string& shell, const std::string& command)
+{
+    // The account's shell is checked with its rights before anything is granted.
+    if (access(shell.c_str(), X_OK) != 0) {
+        serveProtocol::reportStart(errno);
+        return notStarted;
+    }
+    serveProtocol::reportStart(0);
+    if (!serveProtocol::waitForGo())
+        return 0;
+    signal(SIGPIPE, SIG_DFL);
+    // As rsh daemons run it: the shell's own name, not a login shell's.
+    const std::string name = shell.substr(shell.rfind('/') + 1);
+    execl(shell.c_str(), name.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+    serveProtocol::report("Cannot run the command.", errno, serveProtocol::ErrorKind::System);
+    return notStarted;
 }
 } // namespace
 
@@ -81,14 +124,17 @@ int main(int argc, char** argv)
     // Reports the daemon no longer takes are dropped, never waited for.
     signal(SIGPIPE, SIG_IGN);
     fcntl(serveProtocol::reportDescriptor, F_SETFL, O_NONBLOCK);
-    // The daemon's pipes are this process's alone, not the command's.
-    fcntl(serveProtocol::reportDescriptor, F_SETFD, FD_CLOEXEC);
-    fcntl(serveProtocol::lifeDescriptor, F_SETFD, FD_CLOEXEC);
+    // The daemon's descriptors are these processes' alone, not the command's.
+    for (const int descriptor :
+         {serveProtocol::reportDescriptor, serveProtocol::lifeDescriptor, serveProtocol::startDescriptor})
+        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 3 && arguments[0] == "keep")
+        return keep(arguments);
     if (arguments.size() == 5 && arguments[0] == "copy")
         return serveCopy(arguments);
     if (arguments.size() == 3 && arguments[0] == "command")
-        return CommandSupervisor(arguments[1], arguments[2]).run();
-    serveProtocol::report("Cannot run the command.", EINVAL);
+        return runCommand(arguments[1], arguments[2]);
+    serveProtocol::reportStart(EINVAL);
     return misused;
 }

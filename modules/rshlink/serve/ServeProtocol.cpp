@@ -21,13 +21,31 @@ std::optional<int> errorOf(const std::string& digits)
 }
 } // namespace
 
-void report(const std::string& text, int error)
+void report(const std::string& text, int error, ErrorKind kind)
 {
-    std::string line = std::to_string(error) + ' ' + text.substr(0, ReportReader::longestReport - 8);
+    std::string line = (kind == ErrorKind::System ? "s" : "") + std::to_string(error) + ' '
+                       + text.substr(0, ReportReader::longestReport - 8);
     std::replace(line.begin(), line.end(), '\n', ' ');
     line += '\n';
     // One write of at most a pipe's atomic size: whole or not at all.
     [[maybe_unused]] const ssize_t written = write(reportDescriptor, line.data(), line.size());
+}
+
+void reportStart(int error)
+{
+    // Within a pipe's atomic size: whole or not at all.
+    [[maybe_unused]] const ssize_t written = write(startDescriptor, &error, sizeof error);
+    close(startDescriptor);
+}
+
+bool waitForGo()
+{
+    char go = 0;
+    ssize_t count;
+    do
+        count = ::read(lifeDescriptor, &go, 1);
+    while (count < 0 && errno == EINTR);
+    return count == 1;
 }
 
 bool ReportReader::read(int pipe, const Handler& handler)
@@ -64,11 +82,12 @@ void ReportReader::take(const Handler& handler)
         return;
     ++m_Reports;
     const std::size_t blank = m_Pending.find(' ');
-    const std::optional<int> error = errorOf(m_Pending.substr(0, blank));
+    const bool system = m_Pending.starts_with('s');
+    const std::optional<int> error = errorOf(m_Pending.substr(system ? 1 : 0, blank - (system ? 1 : 0)));
     if (error && blank != std::string::npos)
-        handler(m_Pending.substr(blank + 1), *error);
+        handler(m_Pending.substr(blank + 1), *error, system ? ErrorKind::System : ErrorKind::Socket);
     else
-        handler(m_Pending, 0);
+        handler(m_Pending, 0, ErrorKind::Socket);
 }
 
 } // namespace serveProtocol

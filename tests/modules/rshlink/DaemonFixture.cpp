@@ -1,6 +1,7 @@
 #include "tests/modules/rshlink/DaemonFixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
@@ -30,6 +31,14 @@ DaemonFixture::DaemonFixture(int port, const std::function<void(RshOptions&)>& a
 DaemonFixture::~DaemonFixture()
 {
     m_Daemon.reset();
+}
+
+void DaemonFixture::installInClientDirectory(RshOptions& options)
+{
+    const QString copy = QString::fromStdString(options.clientDirectory) + QStringLiteral("/rshlink-serve");
+    if (!QFile::copy(QStringLiteral(KESTREL_RSHLINK_SERVE), copy))
+        qFatal("cannot copy the serving program to %s", qPrintable(copy));
+    options.serveProgram = copy.toStdString();
 }
 
 bool DaemonFixture::start()

@@ -24,6 +24,11 @@ public:
     explicit DaemonFixture(int port = 0, const std::function<void(RshOptions&)>& adjust = {});
     ~DaemonFixture();
 
+    // An adjustment of the options: requests are served by a copy of the
+    // program in the client's directory, which the fixture's folder keeps
+    // closed to all but root, as a tree built or unpacked in a private folder.
+    static void installInClientDirectory(RshOptions& options);
+
     bool start();
     RshDaemon& daemon() { return *m_Daemon; }
     ScriptedRshPrompt& prompt() { return m_Prompt; }

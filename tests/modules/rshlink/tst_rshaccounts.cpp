@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "tests/modules/rshlink/LoginAccount.h"
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 const QByteArray granted(1, '\0');
@@ -51,19 +53,52 @@ QMap<QByteArray, QByteArray> processStatus(const QString& process)
     return fields;
 }
 
-// A process that this one started (from any of its threads) and that runs
-// as the user, or 0.
-qint64 childRunningAs(uid_t user)
+// The user a process runs as, from its status.
+QByteArray userOf(const QMap<QByteArray, QByteArray>& status)
 {
-    const QByteArray parent = QByteArray::number(QCoreApplication::applicationPid());
-    const QByteArray uid = QByteArray::number(user);
+    return status.value("Uid").split('\t').value(0);
+}
+
+// When the process started, in clock ticks since the system's start.
+qint64 startOf(qint64 process)
+{
+    const QByteArray line = readAll(QStringLiteral("/proc/%1/stat").arg(process));
+    // After the name, which may hold anything, come the fields from the
+    // third on; the start time is the 22nd.
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(22 - 3).toLongLong();
+}
+
+// The first process below this one (started from any of its threads) that
+// runs as the user, whose parent does not: the process that serves a
+// request as that user, not one of its processes that lost their parent.
+// 0 when there is none.
+qint64 servingProcessOf(uid_t user)
+{
+    QHash<qint64, QMap<QByteArray, QByteArray>> processes;
     for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QMap<QByteArray, QByteArray> status = processStatus(process);
-        if (status.value("PPid") == parent && status.value("Uid").split('\t').value(0) == uid
-            && status.value("State") != "Z (zombie)")
-            return process.toLongLong();
+        if (process.front().isDigit())
+            processes.insert(process.toLongLong(), processStatus(process));
     }
-    return 0;
+    const QByteArray uid = QByteArray::number(user);
+    const qint64 self = QCoreApplication::applicationPid();
+    qint64 first = 0;
+    for (auto process = processes.cbegin(); process != processes.cend(); ++process) {
+        const auto& status = process.value();
+        const qint64 parent = status.value("PPid").toLongLong();
+        if (userOf(status) != uid || status.value("State") == "Z (zombie)" || userOf(processes.value(parent)) == uid)
+            continue;
+        qint64 above = parent;
+        while (above > 1 && above != self)
+            above = processes.value(above).value("PPid").toLongLong();
+        if (above == self && (first == 0 || startOf(process.key()) < startOf(first)))
+            first = process.key();
+    }
+    return first;
+}
+
+qint64 parentOf(qint64 process)
+{
+    return processStatus(QString::number(process)).value("PPid").toLongLong();
 }
 
 // Gives the client the supplementary groups root and adm for the scope, as
@@ -167,6 +202,7 @@ private Q_SLOTS:
     void requestsGetTheAccountsDefaults();
     void detachedProcessesEnd_data();
     void detachedProcessesEnd();
+    void unresponsiveKeeperEndedWithItsGroup();
     void stalledCopyEndsWithItsClient();
 
 private:
@@ -181,6 +217,7 @@ private:
 
 void TestRshAccounts::initTestCase()
 {
+    KESTREL_RUN_ALL_AS_ROOT();
     if (!RshPeer::mayBindReserved())
         QSKIP("needs root: the daemon serves clients of reserved ports only, and the tests make local accounts and "
               "act as other users");
@@ -232,7 +269,7 @@ void TestRshAccounts::servingProcessIsTheAccountAlone()
     QVERIFY(request(peer, account, withPaths(command, m_Open, QString())));
     QCOMPARE(peer.read(int(answer.size())), answer);
     qint64 serving = 0;
-    QTRY_VERIFY((serving = childRunningAs(loginAccount::uid())) != 0);
+    QTRY_VERIFY((serving = servingProcessOf(loginAccount::uid())) != 0);
     const QMap<QByteArray, QByteArray> status = processStatus(QString::number(serving));
     const QByteArray uid = QByteArray::number(loginAccount::uid());
     const QByteArray gid = QByteArray::number(loginAccount::gid());
@@ -563,35 +600,82 @@ void TestRshAccounts::requestsGetTheAccountsDefaults()
 
 void TestRshAccounts::detachedProcessesEnd_data()
 {
+    QTest::addColumn<QByteArray>("act");
     QTest::addColumn<QString>("end");
-    QTest::newRow("the client goes") << "reset";
-    QTest::newRow("the command ends") << "command";
-    QTest::newRow("the daemon stops") << "stop";
+    QTest::newRow("the client goes") << QByteArray() << "reset";
+    QTest::newRow("the command ends") << QByteArray() << "command";
+    QTest::newRow("the daemon stops") << QByteArray() << "stop";
+    // The account turns against what stands between the daemon and its
+    // processes: from within the command, or from another of its sessions.
+    QTest::newRow("the command kills its parent") << QByteArray("kill -KILL $PPID") << "command";
+    QTest::newRow("the command stops its parent, the client goes") << QByteArray("kill -STOP $PPID") << "reset";
+    QTest::newRow("the account kills its serving process") << QByteArray() << "kill";
+    QTest::newRow("the account stops its serving process, the client goes") << QByteArray() << "halt";
 }
 
 void TestRshAccounts::detachedProcessesEnd()
 {
+    QFETCH(QByteArray, act);
     QFETCH(QString, end);
     // A process that left the command's session and process group, and whose
     // parent has ended.
     const QByteArray pidFile = QFile::encodeName(m_Open + QStringLiteral("/detached"));
+    const QByteArray acted = act.isEmpty() ? "" : "; " + act + " 2> /dev/null";
     const QByteArray tail = end == QStringLiteral("command") ? "" : "; sleep 1000";
     RshPeer peer;
     QVERIFY(request(peer, account,
                     "(setsid sh -c 'echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile
                         + "; exec sleep 1000' > /dev/null 2>&1 &); while [ ! -s " + pidFile
-                        + " ]; do sleep 0.1; done; echo started" + tail));
+                        + " ]; do sleep 0.1; done; echo started" + acted + tail));
     QCOMPARE(peer.read(9), granted + "started\n");
     const qint64 detached = readAll(QFile::decodeName(pidFile)).trimmed().toLongLong();
     QVERIFY(detached > 0);
     QVERIFY(!processGone(detached));
-    if (end == QStringLiteral("reset"))
+    if (end == QStringLiteral("reset")) {
         peer.reset();
-    else if (end == QStringLiteral("command"))
+    } else if (end == QStringLiteral("command")) {
         QCOMPARE(peer.readToEnd(), QByteArray());
-    else
+    } else if (end == QStringLiteral("stop")) {
         m_Fixture->daemon().stop();
+    } else {
+        const qint64 serving = servingProcessOf(loginAccount::uid());
+        QVERIFY(serving > 0);
+        QCOMPARE(kill(pid_t(serving), end == QStringLiteral("kill") ? SIGKILL : SIGSTOP), 0);
+        if (end == QStringLiteral("halt"))
+            peer.reset();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(processGone(detached), 5000);
+}
+
+void TestRshAccounts::unresponsiveKeeperEndedWithItsGroup()
+{
+    // The process between the daemon and the account's, which the account
+    // cannot stop, stopped all the same: the daemon ends what stayed in its
+    // process group, the command's shell and what it started there.
+    const QByteArray pidFile = QFile::encodeName(m_Open + QStringLiteral("/grouped"));
+    RshPeer peer;
+    QVERIFY(request(peer, account,
+                    "sleep 1000 & echo $! > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile
+                        + "; echo started; wait"));
+    QCOMPARE(peer.read(9), granted + "started\n");
+    const qint64 grouped = readAll(QFile::decodeName(pidFile)).trimmed().toLongLong();
+    const qint64 serving = servingProcessOf(loginAccount::uid());
+    QVERIFY(grouped > 0 && serving > 0);
+    const qint64 keeper = parentOf(serving);
+    QVERIFY(keeper != QCoreApplication::applicationPid());
+    QCOMPARE(processStatus(QString::number(keeper)).value("Uid").split('\t').value(0), QByteArray("0"));
+    // Held by its descriptor, so that the end below never reaches another
+    // process that took its number.
+    const int held = int(syscall(SYS_pidfd_open, pid_t(keeper), 0));
+    QVERIFY(held >= 0);
+    // Not left stopped, whatever the test finds.
+    const auto release = qScopeGuard([held] {
+        syscall(SYS_pidfd_send_signal, held, SIGKILL, nullptr, 0);
+        ::close(held);
+    });
+    QCOMPARE(syscall(SYS_pidfd_send_signal, held, SIGSTOP, nullptr, 0), 0L);
+    peer.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(keeper) && processGone(serving) && processGone(grouped), 10000);
 }
 
 void TestRshAccounts::stalledCopyEndsWithItsClient()
@@ -600,7 +684,7 @@ void TestRshAccounts::stalledCopyEndsWithItsClient()
     QVERIFY(request(peer, account, "rcp -t " + QFile::encodeName(m_Open)));
     QCOMPARE(peer.read(2), granted + ack);
     qint64 serving = 0;
-    QTRY_VERIFY((serving = childRunningAs(loginAccount::uid())) != 0);
+    QTRY_VERIFY((serving = servingProcessOf(loginAccount::uid())) != 0);
     // The account stops its own copy, which then sees nothing of its client.
     QCOMPARE(kill(pid_t(serving), SIGSTOP), 0);
     peer.reset();

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,10 @@ private Q_SLOTS:
     void rcpOntoFileAsDirectory();
     void rcpDirectoryWithoutRecursion();
     void rshAsLocalUser();
+    void closedInstallation_data();
+    void closedInstallation();
+    void unrunnableProgramRefused_data();
+    void unrunnableProgramRefused();
     void rcpRelativeToHome();
     void rcpKeepsPrivateMode();
     void rcpSkipsLineFeedName();
@@ -75,6 +81,8 @@ private Q_SLOTS:
     void rcpExpandsTheAccountsEnvironment();
 
 private:
+    // The daemon on the rsh port, not started yet, and the folders of the copies.
+    bool makeFixture(const std::function<void(RshOptions&)>& adjust = {});
     void sizes();
     QString work(const QString& name) const { return m_Fixture->workPath(name); }
 
@@ -92,11 +100,15 @@ void TestRshClients::initTestCase()
 
 void TestRshClients::init()
 {
-    m_Fixture = std::make_unique<DaemonFixture>(DaemonFixture::rshPort);
+    QVERIFY(makeFixture());
+}
+
+bool TestRshClients::makeFixture(const std::function<void(RshOptions&)>& adjust)
+{
+    m_Fixture = std::make_unique<DaemonFixture>(DaemonFixture::rshPort, adjust);
     // The clients run as root here: that is the remote user.
     m_Fixture->writeTrustFile("127.0.0.1 root\n");
-    QVERIFY(QDir().mkpath(work(QStringLiteral("local"))));
-    QVERIFY(QDir().mkpath(work(QStringLiteral("target"))));
+    return QDir().mkpath(work(QStringLiteral("local"))) && QDir().mkpath(work(QStringLiteral("target")));
 }
 
 void TestRshClients::cleanup()
@@ -224,7 +236,7 @@ void TestRshClients::unknownClientAsked()
         QCOMPARE(run.output, QByteArray("hi\n"));
         const QByteArray shown = m_Fixture->prompt().asked().first().first.toLatin1();
         QCOMPARE(m_Fixture->trustFileContent(),
-                 "127.0.0.1 alice\n\n#accepted " + shown + " root " + localUser.toLatin1());
+                 "127.0.0.1 alice\n#accepted " + shown + " root " + localUser.toLatin1() + "\n");
     } else {
         QCOMPARE(run.output, QByteArray());
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());
@@ -379,6 +391,70 @@ void TestRshClients::rshAsLocalUser()
                                            QString::fromLatin1(loginAccount::name), host, QStringLiteral("id -un")});
     QCOMPARE(run.output, QByteArray(loginAccount::name) + "\n");
     QCOMPARE(run.exitCode, 0);
+}
+
+void TestRshClients::closedInstallation_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::newRow("rsh") << "rsh";
+    QTest::newRow("rcp") << "rcp";
+}
+
+void TestRshClients::closedInstallation()
+{
+    QFETCH(QString, client);
+    // The program in a folder that only root may enter, as a tree in a
+    // private folder, and a request for another account.
+    QVERIFY(makeFixture(DaemonFixture::installInClientDirectory));
+    struct stat folder;
+    QCOMPARE(stat(QFile::encodeName(m_Fixture->rootPath()).constData(), &folder), 0);
+    QCOMPARE(folder.st_mode & 0777, 0700u);
+    QCOMPARE(folder.st_uid, 0u);
+    QVERIFY(m_Fixture->start());
+    const QString account = QString::fromLatin1(loginAccount::name);
+    if (client == QStringLiteral("rsh")) {
+        const ClientRun run =
+            rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"), account, host,
+                                                    QStringLiteral("echo hi; exit 3")});
+        QCOMPARE(run.output, QByteArray("hi\n"));
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+    } else {
+        const QString copy = work(QStringLiteral("local/passwd"));
+        const ClientRun run = rshClients::run(
+            QStringLiteral("rcp"), {account + QLatin1Char('@') + remote(QStringLiteral("/etc/passwd")), copy});
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readAll(copy), readAll(QStringLiteral("/etc/passwd")));
+    }
+}
+
+void TestRshClients::unrunnableProgramRefused_data()
+{
+    closedInstallation_data();
+}
+
+void TestRshClients::unrunnableProgramRefused()
+{
+    QFETCH(QString, client);
+    // Named, but not there.
+    QVERIFY(
+        makeFixture([](RshOptions& options) { options.serveProgram = options.clientDirectory + "/rshlink-serve"; }));
+    QVERIFY(m_Fixture->start());
+    const QString account = QString::fromLatin1(loginAccount::name);
+    const QString copy = work(QStringLiteral("local/passwd"));
+    const ClientRun run =
+        client == QStringLiteral("rsh")
+            ? rshClients::run(QStringLiteral("rsh"),
+                              {QStringLiteral("-n"), QStringLiteral("-l"), account, host, QStringLiteral("echo hi")})
+            : rshClients::run(QStringLiteral("rcp"),
+                              {account + QLatin1Char('@') + remote(QStringLiteral("/etc/passwd")), copy});
+    QCOMPARE(run.output, QByteArray());
+    QVERIFY(run.exitCode > 0);
+    const QByteArray reason =
+        "Cannot run the command as local user " + account.toLatin1() + ": " + std::strerror(ENOENT) + "\n";
+    QVERIFY2(run.errors.contains(reason), run.errors.constData());
+    QVERIFY(!QFile::exists(copy));
 }
 
 void TestRshClients::rcpRelativeToHome()

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void commandInheritsNothing_data();
     void commandInheritsNothing();
     void copiesAsLocalUser();
+    void unstartableRequestRefused_data();
+    void unstartableRequestRefused();
     void relativeCopyPathsFromHome();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
@@ -374,8 +377,8 @@ void TestRshDaemon::acceptedPairAppended()
     QVERIFY2(host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1"), qPrintable(host));
     QCOMPARE(asked.first().second, QString::fromLatin1(longest));
     QCOMPARE(fixture().prompt().accounts(), QStringList{QString::fromLatin1(otherUser)});
-    QCOMPARE(fixture().trustFileContent(), QByteArrayLiteral("# trusted\n") + trustedAlice + "\n#accepted "
-                                               + host.toLatin1() + " " + longest + " " + otherUser);
+    QCOMPARE(fixture().trustFileContent(), QByteArrayLiteral("# trusted\n") + trustedAlice + "#accepted "
+                                               + host.toLatin1() + " " + longest + " " + otherUser + "\n");
     // Trusted from now on, the newest pair first.
     RshPeer again;
     QVERIFY(request(again, {"", longest, otherUser, "echo again"}));
@@ -658,7 +661,8 @@ void TestRshDaemon::yesGrantsOnlyTheAccountAsked()
         QVERIFY(fixture().start());
     }
     const QString host = fixture().prompt().asked().first().first;
-    QCOMPARE(fixture().trustFileContent(), "127.0.0.1 root\n\n#accepted " + host.toLatin1() + " mallory " + otherUser);
+    QCOMPARE(fixture().trustFileContent(),
+             "127.0.0.1 root\n#accepted " + host.toLatin1() + " mallory " + otherUser + "\n");
 }
 
 void TestRshDaemon::accountStates_data()
@@ -768,6 +772,52 @@ void TestRshDaemon::copiesAsLocalUser()
     QVERIFY(request(refusedCopy, {"", "alice", otherUser, "rcp -t " + QFile::encodeName(closed)}));
     QCOMPARE(refusedCopy.readToEnd(), granted + "\1rcp: " + QFile::encodeName(closed) + ": Permission Denied\n");
     QVERIFY(QDir(closed).isEmpty());
+}
+
+void TestRshDaemon::unstartableRequestRefused_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("error");
+    QTest::newRow("no program, command") << "missing" << QByteArray("echo hi") << ENOENT;
+    QTest::newRow("no program, copy") << "missing" << QByteArray("rcp -t /tmp") << ENOENT;
+    // Root's own, which root may run, the account not.
+    QTest::newRow("the account may not run it, command") << "closed" << QByteArray("echo hi") << EACCES;
+    QTest::newRow("the account may not run it, copy") << "closed" << QByteArray("rcp -f /etc/passwd") << EACCES;
+}
+
+void TestRshDaemon::unstartableRequestRefused()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, command);
+    QFETCH(int, error);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [&program](RshOptions& options) {
+        DaemonFixture::installInClientDirectory(options);
+        if (program == QStringLiteral("missing"))
+            options.serveProgram += ".missing";
+        else
+            chmod(options.serveProgram.c_str(), 0700);
+    });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Refused with the reason before anything is granted: the peer's rsh
+    // fails, and says why.
+    const QByteArray failure = "Cannot run the command as local user " + otherUser;
+    RshPeer peer;
+    QVERIFY(request(peer, {"", "alice", otherUser, command}));
+    QCOMPARE(peer.readToEnd(), "\1" + failure + ": " + strerror(error) + "\n");
+    // The system's text of the error, not a socket's.
+    const QString errors = fixture().errors();
+    QVERIFY2(errors.contains(QString::fromLatin1("] ERROR: " + failure + ".\n["))
+                 && errors.contains(QString::fromLatin1(QByteArray("] System error: ") + strerror(error) + "\n"))
+                 && !errors.contains(QStringLiteral("Winsock error")),
+             qPrintable(errors));
+    // The client's own user may run it.
+    if (program == QStringLiteral("closed")) {
+        RshPeer own;
+        QVERIFY(request(own, {"", "alice", "root", "echo hi"}));
+        QCOMPARE(own.readToEnd(), granted + "hi\n");
+    }
 }
 
 void TestRshDaemon::relativeCopyPathsFromHome()

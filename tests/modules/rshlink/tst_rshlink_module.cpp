@@ -170,6 +170,8 @@ void TestRshlinkModule::shutdownCommand()
 
 void TestRshlinkModule::notRoot()
 {
+    // Loaded as root: the tree it is installed in may be closed to others.
+    QCOMPARE(call(QStringLiteral("isStarted")), returned(0));
     QString answer;
     QByteArray written;
     {
@@ -207,7 +209,7 @@ void TestRshlinkModule::questionOnGuiThread()
     box->button(QMessageBox::Yes)->click();
     QCOMPARE(accepted.readToEnd(), granted + "hi\n");
     QCOMPARE(readAll(programTrustFile()),
-             "127.0.0.1 alice\n\n#accepted " + host.toLatin1() + " carol " + QByteArray(loginAccount::name));
+             "127.0.0.1 alice\n#accepted " + host.toLatin1() + " carol " + QByteArray(loginAccount::name) + "\n");
 
     RshPeer denied;
     QVERIFY(ask(denied, "dave", "echo hi"));

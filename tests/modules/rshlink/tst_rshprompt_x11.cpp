@@ -96,9 +96,9 @@ void TestRshPromptX11::keyAnswers()
     const QByteArray errors = rsh.readAllStandardError();
     if (yes) {
         QCOMPARE(output, QByteArray("hi\n"));
-        QVERIFY2(readAll(programTrustFile()).startsWith("127.0.0.1 alice\n\n"),
+        QVERIFY2(readAll(programTrustFile()).startsWith("127.0.0.1 alice\n#accepted "),
                  readAll(programTrustFile()).constData());
-        QVERIFY(readAll(programTrustFile()).endsWith(" root " + QByteArray(loginAccount::name)));
+        QVERIFY(readAll(programTrustFile()).endsWith(" root " + QByteArray(loginAccount::name) + "\n"));
     } else {
         QCOMPARE(output, QByteArray());
         QVERIFY2(errors.contains("Permission Denied"), errors.constData());

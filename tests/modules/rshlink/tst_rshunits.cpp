@@ -3,11 +3,13 @@
 // control lines and paths may say.
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <thread>
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void acceptedPairsForTheirAccount_data();
     void acceptedPairsForTheirAccount();
     void addedPairsGoToTheFile();
+    void addedLinesEndTheFile_data();
+    void addedLinesEndTheFile();
     void gateAsksOneAtATime();
     void gateWaitersTakeTheAnswer_data();
     void gateWaitersTakeTheAnswer();
@@ -258,8 +262,8 @@ void TestRshUnits::addedPairsGoToTheFile()
     TrustList list(path.toStdString(), m_Log);
     list.load();
     QVERIFY(list.add("h2", "u2", "alice"));
-    // A comment to any reader of the plain format.
-    QCOMPARE(readAll(path), QByteArray("h u\n#accepted h2 u2 alice"));
+    // A comment to any reader of the plain format, on a line of its own.
+    QCOMPARE(readAll(path), QByteArray("h u\n#accepted h2 u2 alice\n"));
     QCOMPARE(pairsOf(list), (Pairs{{"h2", "u2"}, {"h", "u"}}));
     const LocalAccount alice = accountOf("alice", 1000);
     const LocalAccount root = accountOf("root", 0);
@@ -277,6 +281,39 @@ void TestRshUnits::addedPairsGoToTheFile()
     QVERIFY(!homeless.add("h", "u", "alice"));
     QVERIFY(homeless.trusts("h", "u", alice));
     QVERIFY(!homeless.trusts("h", "u", someone));
+}
+
+void TestRshUnits::addedLinesEndTheFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("no file") << QByteArray() << QByteArray("#accepted h2 u2 alice\n");
+    QTest::newRow("last line ended") << QByteArray("h u\n") << QByteArray("h u\n#accepted h2 u2 alice\n");
+    QTest::newRow("last line open") << QByteArray("h u") << QByteArray("h u\n#accepted h2 u2 alice\n");
+    QTest::newRow("an accepted line before")
+        << QByteArray("#accepted h1 u1 alice\n") << QByteArray("#accepted h1 u1 alice\n#accepted h2 u2 alice\n");
+}
+
+void TestRshUnits::addedLinesEndTheFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, written);
+    const QString path = m_Directory.filePath(QStringLiteral("ended-%1").arg(QTest::currentDataTag()));
+    if (!content.isEmpty())
+        writeAll(path, content);
+    TrustList list(path.toStdString(), m_Log);
+    list.load();
+    QVERIFY(list.add("h2", "u2", "alice"));
+    // The administrator's next line, as "echo ... >> .rhosts" appends it,
+    // stands on a line of its own: both pairs are trusted after a restart.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("carolhost carol\n") > 0);
+    file.close();
+    list.load();
+    QVERIFY(list.trusts("h2", "u2", accountOf("alice", 1000)));
+    QVERIFY(list.trusts("carolhost", "carol", someone));
+    QCOMPARE(readAll(path), written + "carolhost carol\n");
 }
 
 void TestRshUnits::gateAsksOneAtATime()
@@ -774,8 +811,13 @@ void TestRshUnits::errorLines()
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
     log.error(7, "Cannot create stderr socket!", ECONNREFUSED);
-    QCOMPARE(written, QStringList{QStringLiteral("*** [7] ERROR: Cannot create stderr socket!\n"
-                                                 "[7] Winsock error: The connection attempt was refused.\n")});
+    // An error of the system with the system's own text.
+    log.systemError(8, "Cannot run the command as local user alice.", EACCES);
+    QCOMPARE(written, (QStringList{QStringLiteral("*** [7] ERROR: Cannot create stderr socket!\n"
+                                                  "[7] Winsock error: The connection attempt was refused.\n"),
+                                   QStringLiteral("*** [8] ERROR: Cannot run the command as local user alice.\n"
+                                                  "[8] System error: ")
+                                       + QString::fromLocal8Bit(std::strerror(EACCES)) + QLatin1Char('\n')}));
 }
 
 void TestRshUnits::errorOutputWithoutReader()
@@ -1014,6 +1056,8 @@ void TestRshUnits::servingReports_data()
                          << Reports{{"Cannot receive client data.", 110}, {"Remote system Failed.", 0}};
     QTest::newRow("unfinished line") << QByteArray("5 whole\n5 half") << Reports{{"whole", 5}};
     QTest::newRow("no errno") << QByteArray("text only\nx\n") << Reports{{"text only", 0}, {"x", 0}};
+    QTest::newRow("system error") << QByteArray("s2 Cannot run the command.\ns 3\n")
+                                  << Reports{{"system: Cannot run the command.", 2}, {"s 3", 0}};
     QTest::newRow("huge errno") << QByteArray("99999999999 big\n") << Reports{{"99999999999 big", 0}};
     // The account's process may write anything there: nothing of it starts
     // a line of its own in the error output or moves its terminal.
@@ -1038,8 +1082,10 @@ void TestRshUnits::servingReports()
     });
     serveProtocol::ReportReader reader;
     Reports reports;
-    const auto take = [&reports](const std::string& text, int error) {
-        reports.append({QByteArray::fromStdString(text), error});
+    // An error of the system is listed with its kind.
+    const auto take = [&reports](const std::string& text, int error, serveProtocol::ErrorKind kind) {
+        const QByteArray shown = QByteArray::fromStdString(text);
+        reports.append({kind == serveProtocol::ErrorKind::System ? "system: " + shown : shown, error});
     };
     // Written in pieces the pipe can hold, read as they come.
     for (qsizetype at = 0; at < written.size(); at += 4096) {
