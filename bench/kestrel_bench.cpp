@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/BusyStreamBench.h"
 #include "bench/CanvasBench.h"
 #include "bench/GridBench.h"
 #include "bench/KeyBench.h"
@@ -36,7 +37,7 @@ const Bench benches[] = {
     {"grid", &runGridBench, {100, 1000, 5000}},      {"nesting", &runNestingBench, {32, 64, 128}},
     {"table", &runTableBench, {1000, 100000}},       {"canvas", &runCanvasBench, {1000, 10000, 100000}},
     {"keys", &runKeyBench, {1000, 1000000}},         {"memory", &runMemoryBench, {500, 1500}},
-    {"startup", &runStartupBench, {10, 1000}},
+    {"startup", &runStartupBench, {10, 1000}},       {"busystream", &runBusyStreamBench, {2000, 20000}},
 };
 
 const Bench* benchNamed(const char* name)
@@ -68,7 +69,7 @@ int usage()
 {
     std::fputs("usage: kestrel_bench [repeats]\n"
                "       kestrel_bench NAME [repeats [sizes...]]\n"
-               "NAME: fields siblings grid nesting table canvas keys memory startup\n",
+               "NAME: fields siblings grid nesting table canvas keys memory startup busystream\n",
                stderr);
     return EXIT_FAILURE;
 }
