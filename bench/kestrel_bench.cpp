@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/BusyStreamBench.h"
 #include "bench/CanvasBench.h"
 #include "bench/GridBench.h"
 #include "bench/KeyBench.h"
@@ -33,11 +34,17 @@ struct Bench
 };
 
 const Bench benches[] = {
-    {"fields", &runFieldStreamBench, {1000, 10000}}, {"siblings", &runSiblingBench, {1000, 10000, 100000}},
-    {"grid", &runGridBench, {100, 1000, 5000}},      {"nesting", &runNestingBench, {32, 64, 128}},
-    {"table", &runTableBench, {1000, 100000}},       {"canvas", &runCanvasBench, {1000, 10000, 100000}},
-    {"keys", &runKeyBench, {1000, 1000000}},         {"memory", &runMemoryBench, {500, 1500}},
-    {"startup", &runStartupBench, {10, 1000}},       {"terminal", &runTerminalBench, {8}},
+    {"fields", &runFieldStreamBench, {1000, 10000}},
+    {"siblings", &runSiblingBench, {1000, 10000, 100000}},
+    {"grid", &runGridBench, {100, 1000, 5000}},
+    {"nesting", &runNestingBench, {32, 64, 128}},
+    {"table", &runTableBench, {1000, 100000}},
+    {"canvas", &runCanvasBench, {1000, 10000, 100000}},
+    {"keys", &runKeyBench, {1000, 1000000}},
+    {"memory", &runMemoryBench, {500, 1500}},
+    {"startup", &runStartupBench, {10, 1000}},
+    {"terminal", &runTerminalBench, {8}},
+    {"busystream", &runBusyStreamBench, {2000, 20000}},
 };
 
 const Bench* benchNamed(const char* name)
@@ -69,7 +76,7 @@ int usage()
 {
     std::fputs("usage: kestrel_bench [repeats]\n"
                "       kestrel_bench NAME [repeats [sizes...]]\n"
-               "NAME: fields siblings grid nesting table canvas keys memory startup terminal\n",
+               "NAME: fields siblings grid nesting table canvas keys memory startup terminal busystream\n",
                stderr);
     return EXIT_FAILURE;
 }

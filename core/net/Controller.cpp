@@ -147,14 +147,14 @@ void Controller::processLineBuffer()
         break;
     }
     runCommandNow(m_Decoder->toUnicode(bytes));
-    if (!m_Closed && m_View.isBusy())
+    if (!m_Closed && m_View.isBusy() && m_BusySlice.isSpent())
         giveWay();
 }
 
-// A busy application's next command waits for the event loop's next turn: its windows repaint, and
-// the user's input and the other connections go on meanwhile. The receive path never runs an event
-// loop of its own, so no box or menu the user opens meanwhile can hold it (or every other
-// connection with it).
+// Once a busy application's commands have had their slice of a turn, the next one waits for the
+// event loop's next turn: its windows repaint, and the user's input and the other connections go on
+// meanwhile. The receive path never runs an event loop of its own, so no box or menu the user opens
+// meanwhile can hold it (or every other connection with it).
 void Controller::giveWay()
 {
     holdInput();

@@ -12,6 +12,7 @@
 #include "core/net/CommandBuffer.h"
 #include "core/net/FileTransfer.h"
 #include "core/net/PacketCodec.h"
+#include "core/net/ReceiveSlice.h"
 #include "core/net/SystemProxy.h"
 #include "core/protocol/CommandProcessor.h"
 #include "core/protocol/FrontCallRegistry.h"
@@ -189,6 +190,8 @@ private:
     QTextCodec* m_Codec;
     std::unique_ptr<QTextDecoder> m_Decoder;
     CommandBuffer m_LineBuffer{maxCommandSize};
+    // A busy application's commands run in batches, one per turn of the event loop.
+    ReceiveSlice m_BusySlice;
     QString m_Compression;
     bool m_ApplicationNamePending = true;
     bool m_ExecuteBusy = false;

@@ -27,6 +27,11 @@ bool CommandProcessor::process(const QString& command)
         return false;
     }
     m_View->afterCommand();
+    // A tree the client will not show fails its command and goes before it is painted.
+    if (m_View->isTreeRefused()) {
+        m_View->destroyTree();
+        return false;
+    }
     if (m_TreeViewer && m_TreeViewer->isVisible())
         m_TreeViewer->refresh();
     runFrontCall();

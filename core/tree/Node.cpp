@@ -443,6 +443,8 @@ void Node::markNoWidget()
 
 void Node::createWidgets()
 {
+    if (m_View->isTreeRefused())
+        return;
     createWidget();
     if (m_WidgetState == WidgetState::None) {
         for (Node* child : children())
@@ -455,6 +457,8 @@ void Node::createWidgets()
     if (m_Widget) {
         m_RegisteredWidget = m_Widget;
         m_View->registerWidget(m_Widget, this);
+        if (m_View->isTreeRefused())
+            return;
     }
     if (View::countGuiResources() > maxUserObjects)
         m_View->eventQueue().sendDestroyEvent(

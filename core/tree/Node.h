@@ -24,6 +24,10 @@ using AttributeMap = QMap<QString, QString>;
 class Node
 {
 public:
+    // The most widgets one container shows: far more than any form holds, and far fewer than
+    // the depth at which painting them ends the client.
+    static constexpr int maxChildWidgets = 4096;
+
     Node(Node* parent, const AttributeMap& attributes, View* view);
     virtual ~Node();
 

@@ -33,6 +33,18 @@ bool isRecordList(int kind)
 {
     return kind == NodeKind::Matrix || kind == NodeKind::Table;
 }
+
+// Whether a widget holds more child widgets than one container may show. Qt paints overlapping
+// siblings by one nested call each: the stack ends long before memory does.
+bool isOverfilled(const QWidget* container)
+{
+    if (!container || container->children().size() <= Node::maxChildWidgets)
+        return false;
+    qsizetype widgets = 0;
+    for (const QObject* child : container->children())
+        widgets += child->isWidgetType() ? 1 : 0;
+    return widgets > Node::maxChildWidgets;
+}
 } // namespace
 
 int View::countGuiResources()
@@ -235,6 +247,10 @@ Node* View::takePendingFunctionCall()
 void View::registerWidget(QWidget* widget, Node* node)
 {
     m_WidgetMap.insert(widget, node);
+    // Every widget of the tree is filed here, whoever makes it: fields, containers, the buttons of
+    // radio groups and tool bars.
+    if (!m_TreeRefused && isOverfilled(widget->parentWidget()))
+        refuseTree(QStringLiteral("more than %1 children in one container").arg(Node::maxChildWidgets));
 }
 
 void View::unregisterWidget(QWidget* widget)
@@ -361,6 +377,8 @@ void View::afterCommand()
     if (isTreeEmpty())
         return;
     buildNewSubtrees();
+    if (m_TreeRefused)
+        return;
     refreshEditedNode();
     m_ActionRegistry.updateDefaultViews();
     if (Node* focus = focusNode()) {
@@ -380,6 +398,19 @@ void View::afterCommand()
             window->relayoutActionFrames();
     }
     setWaitingForZRE(false);
+}
+
+void View::refuseTree(const QString& reason)
+{
+    if (m_TreeRefused)
+        return;
+    m_TreeRefused = true;
+    const QString message = QStringLiteral("Invalid AUI Tree: ") + reason;
+    m_EventQueue.sendDestroyEvent(QStringLiteral("-3"), message);
+    if (m_Owner) {
+        m_Owner->logComment(QStringLiteral("command failed: ") + message);
+        m_Owner->closeConnection();
+    }
 }
 
 void View::buildNewSubtrees()
@@ -635,9 +666,7 @@ void View::slotPrint()
 void View::setStartMenu(Node* startMenu)
 {
     if (m_StartMenu) {
-        m_EventQueue.sendDestroyEvent(QStringLiteral("-3"),
-                                      QStringLiteral("Invalid AUI Tree: Multiple Start Menu nodes"));
-        m_Owner->closeConnection();
+        refuseTree(QStringLiteral("Multiple Start Menu nodes"));
         return;
     }
     Node* root = rootNode();

@@ -124,6 +124,10 @@ public:
     void afterCommand();
     bool isClosing() const { return m_Closing; }
     void setClosing() { m_Closing = true; }
+    // Ends the application over a tree the client will not show: the runtime system is told why,
+    // nothing more of the tree is built and the connection closes. The command fails.
+    void refuseTree(const QString& reason);
+    bool isTreeRefused() const { return m_TreeRefused; }
     bool isContainerGone() const { return m_ContainerGone; }
     void setContainerGone() { m_ContainerGone = true; }
 
@@ -224,6 +228,7 @@ private:
     QList<Node*> m_ErrorMessages;
     QList<QWidget*> m_WindowsToShow;
     bool m_Closing = false;
+    bool m_TreeRefused = false;
     bool m_InsertMode = true;
     std::unique_ptr<WidgetTreeViewer> m_WidgetTreeViewer;
     QTimer m_ShowWindowsTimer;

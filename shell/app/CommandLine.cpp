@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -42,6 +43,7 @@ const option longOptions[] = {
 
 constexpr long highestPort = 65535;
 constexpr long highestAuthentication = 3;
+constexpr long highestDelay = std::numeric_limits<qint32>::max();
 
 QString tr(const char* text)
 {
@@ -62,39 +64,47 @@ struct Switch
     const char* value;
 };
 
-// The leading number of the text (sign, then digits); 0 without digits.
-// A port outside 1 to 65535 is a usage condition.
+// The whole text as a decimal number (a sign, then digits, nothing else)
+// within the bounds; false for anything else, so that a stray or cut value
+// never stands for a number it does not say.
+bool wholeNumber(const char* text, long lowest, long highest, long& value)
+{
+    const char* digits = text + (*text == '-' || *text == '+' ? 1 : 0);
+    if (*digits < '0' || *digits > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return *end == '\0' && errno != ERANGE && value >= lowest && value <= highest;
+}
+
 QString parsePort(const Switch& given, qint32& port)
 {
-    errno = 0;
-    const long value = std::strtol(given.value, nullptr, 10);
-    if (errno == ERANGE || value < 1 || value > highestPort)
+    long value = 0;
+    if (!wholeNumber(given.value, 1, highestPort, value))
         return tr("%1 %2: the port must be a number from 1 to 65535.").arg(given.name, local(given.value));
     port = qint32(value);
     return QString();
 }
 
-// The whole text must be a mode from 0 to 3: a stray value never falls back
-// to the mode that accepts everyone.
+// A stray value never falls back to the mode that accepts everyone.
 QString parseAuthentication(const Switch& given, AuthenticationMode& mode)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(given.value, &end, 10);
-    if (end == given.value || *end != '\0' || errno == ERANGE || value < 0 || value > highestAuthentication)
+    long value = 0;
+    if (!wholeNumber(given.value, 0, highestAuthentication, value))
         return tr("%1 %2: the authentication mode must be 0, 1, 2 or 3.").arg(given.name, local(given.value));
     mode = AuthenticationMode(value);
     return QString();
 }
 
-// A replay delay: a number of milliseconds, 0 when it is no number; a
-// negative delay is out of range.
+// A replay delay in milliseconds; 0 plays every record at once.
 QString parseLogTimeout(const Switch& given, qint32& delay)
 {
-    const int value = local(given.value).toInt();
-    if (value < 0)
-        return tr("%1 %2: the replay delay must be 0 or more milliseconds.").arg(given.name, local(given.value));
-    delay = value;
+    long value = 0;
+    if (!wholeNumber(given.value, 0, highestDelay, value))
+        return tr("%1 %2: the replay delay must be a number of milliseconds from 0 to %3.")
+            .arg(given.name, local(given.value), QString::number(highestDelay));
+    delay = qint32(value);
     return QString();
 }
 

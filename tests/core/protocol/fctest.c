@@ -14,6 +14,8 @@
 
 enum { textCapacity = 1025, mostParameters = 32 };
 
+/* Built once without them too: a module beside the program needs neither. */
+#ifndef FCTEST_WITHOUT_INITIALIZE
 /* Appends the entry's name to the file named by KESTREL_FCTEST_LOG. */
 static void record(const char* entry)
 {
@@ -34,6 +36,7 @@ EXPORT void finalize(void)
 {
     record("finalize");
 }
+#endif
 
 /* Pushes every parameter back as a string, in the order given, nulls kept. */
 EXPORT int echo(const frontEndInterface* frontEnd)
@@ -68,6 +71,9 @@ EXPORT int pushtwo(const frontEndInterface* frontEnd)
     frontEnd->pushString("second", -1, 0);
     return 0;
 }
+
+/* The same function exported under a second name. */
+EXPORT int pushpair(const frontEndInterface* frontEnd) __attribute__((alias("pushtwo")));
 
 /* Three bytes of a longer text, by length instead of a NUL. */
 EXPORT int pushprefix(const frontEndInterface* frontEnd)

@@ -21,6 +21,8 @@ const QString module = QStringLiteral("fctest");
 const QString exportingModule = QStringLiteral("fcexports");
 // The test module again, only on the library path.
 const QString searchedModule = QStringLiteral("fcsearched");
+// The test module under a second name, a link to its file.
+const QString linkedModule = QStringLiteral("fclinked");
 const QString tree =
     QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"ext\"} {runtimeStatus \"interactive\"}} {}}}\n");
 
@@ -51,6 +53,11 @@ private Q_SLOTS:
     void frontEndEnvironment();
     void longStrings();
     void initializedOnceFinalizedAtClose();
+    void oneFileUnderTwoNames();
+    void aliasedEntry_data();
+    void aliasedEntry();
+    void moduleWithoutInitialize_data();
+    void moduleWithoutInitialize();
     void onlyEntriesRun_data();
     void onlyEntriesRun();
     void moduleOnTheLibraryPath();
@@ -207,6 +214,60 @@ void TestExtensions::initializedOnceFinalizedAtClose()
     // Loaded again on the next call.
     QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
     QCOMPARE(moduleLog().count(QStringLiteral("initialize")), 2);
+}
+
+// The file is the module: initialized once and finalized once, whatever it
+// was loaded by; closed under one name, it answers under the other.
+void TestExtensions::oneFileUnderTwoNames()
+{
+    const QString ran = FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("second"))});
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
+    QCOMPARE(m_Peer->call({linkedModule, QStringLiteral("pushtwo"), {}, 1, false}), ran);
+    QCOMPARE(moduleLog(), QStringList{QStringLiteral("initialize")});
+    const QString close = QStringLiteral("mdclose");
+    QCOMPARE(m_Peer->call(QStringLiteral("standard"), close, {text(linkedModule)}), FrontCallPeer::integerResult(0, 0));
+    QCOMPARE(moduleLog(), QStringList{QStringLiteral("initialize")});
+    QCOMPARE(m_Peer->call(call(QStringLiteral("pushtwo"), {}, 1)), ran);
+    QCOMPARE(m_Peer->call(QStringLiteral("standard"), close, {text(module)}), FrontCallPeer::integerResult(0, 0));
+    QCOMPARE(moduleLog(), (QStringList{QStringLiteral("initialize"), QStringLiteral("finalize")}));
+}
+
+void TestExtensions::aliasedEntry_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::newRow("first name") << QStringLiteral("pushtwo");
+    QTest::newRow("second name of the same function") << QStringLiteral("pushpair");
+}
+
+void TestExtensions::aliasedEntry()
+{
+    QFETCH(QString, function);
+    QCOMPARE(m_Peer->call(call(function, {}, 2)),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("first")),
+                                                              returnedString(2, QStringLiteral("second"))}));
+}
+
+void TestExtensions::moduleWithoutInitialize_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("answer");
+    // Put beside the program, it is a module.
+    QTest::newRow("beside the program") << QStringLiteral(
+        "fcbare") << FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("second"))});
+    // Found by the system's search alone, it is a library like any other.
+    QTest::newRow("on the library path") << QStringLiteral("fcbaresearched")
+                                         << FrontCallPeer::plainResult(QStringLiteral("-2"));
+}
+
+void TestExtensions::moduleWithoutInitialize()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, answer);
+    const QString directory = QStringLiteral(KESTREL_SEARCHED_MODULE_DIR);
+    if (!qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':')).contains(directory))
+        QSKIP("LD_LIBRARY_PATH must name the searched module's directory at start (ctest sets it)");
+    QCOMPARE(m_Peer->call({module, QStringLiteral("pushtwo"), {}, 1, false}), answer);
+    QVERIFY(moduleLog().isEmpty());
 }
 
 void TestExtensions::onlyEntriesRun_data()

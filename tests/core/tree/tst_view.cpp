@@ -428,12 +428,17 @@ void TestView::nativeWindowsCounted()
 
 void TestView::aliensNeverRunShort()
 {
-    // Far more widgets than the 9999 user objects a process may hold, all inside one window.
+    // Far more widgets than the 9999 user objects a process may hold, all inside one window, in
+    // containers that each hold no more than a container shows.
     constexpr int boxes = 10050;
+    constexpr int containers = 3;
+    static_assert(boxes / containers < Node::maxChildWidgets);
     run(windowTree);
     QString command = QStringLiteral("om 1 {");
+    for (int i = 0; i < containers; ++i)
+        command += QStringLiteral("{an 1 Box %1 {} {}} ").arg(900 + i);
     for (int i = 0; i < boxes; ++i)
-        command += QStringLiteral("{an 1 Box %1 {} {}} ").arg(1000 + i);
+        command += QStringLiteral("{an %1 Box %2 {} {}} ").arg(900 + i % containers).arg(1000 + i);
     run(command + QStringLiteral("}\n"));
     QVERIFY(node(1000 + boxes - 1) && node(1000 + boxes - 1)->hasWidget());
     // Nothing ran short: no "-1000" ended the application.

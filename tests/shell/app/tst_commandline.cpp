@@ -98,7 +98,6 @@ void TestCommandLine::options_data()
     row("--port", {"--port", "7000"}, {{"port", "7000"}});
     row("--Port=", {"--Port=7001"}, {{"port", "7001"}});
     row("-p joined", {"-p7002"}, {{"port", "7002"}});
-    row("-p leading digits", {"-p", "7003abc"}, {{"port", "7003"}});
     row("-p sign", {"-p", "+7004"}, {{"port", "7004"}});
     row("-p highest", {"-p", "65535"}, {{"port", "65535"}});
     row("-q", {"-q"}, {{"strictPort", "1"}});
@@ -134,8 +133,8 @@ void TestCommandLine::options_data()
     row("--logdir", {"--logdir", "logs"}, {{"logDir", "logs"}});
     row("-t", {"-t", "250"}, {{"logTimeout", "250"}});
     row("--logtimeout", {"--logtimeout", "250"}, {{"logTimeout", "250"}});
-    row("-t no number", {"-t", "abc"}, {{"logTimeout", "0"}});
-    row("-t trailing text", {"-t", "25x"}, {{"logTimeout", "0"}});
+    row("-t 0", {"-t", "0"}, {{"logTimeout", "0"}});
+    row("-t highest", {"-t", "2147483647"}, {{"logTimeout", "2147483647"}});
     row("-A", {"-A", "2"}, {{"authentication", "2"}});
     row("--Authentication", {"--Authentication", "3"}, {{"authentication", "3"}});
     row("-A 0", {"-A", "0"}, {{"authentication", "0"}});
@@ -184,6 +183,13 @@ void TestCommandLine::usageConditions_data()
     QTest::newRow("authentication empty") << QStringList{"-A", ""} << error;
     QTest::newRow("negative replay delay") << QStringList{"-t", "-5"} << error;
     QTest::newRow("replay delay -1") << QStringList{"--logtimeout", "-1"} << error;
+    // A value is a whole number or refused: never the number it begins with, nor 0.
+    for (const char* letter : {"-p", "-t", "-A"}) {
+        for (const char* value :
+             {"abc", "1abc", "1 ", " 1", "1.5", "0x1", "", "-", "+", "99999999999999", "99999999999999999999999"})
+            QTest::addRow("%s \"%s\"", letter, value) << QStringList{letter, value} << error;
+    }
+    QTest::newRow("replay delay past the highest") << QStringList{"-t", "2147483648"} << error;
     QTest::newRow("-S then -s") << QStringList{"-S", "Main", "-s"} << error;
     QTest::newRow("-s then -S") << QStringList{"-s", "-S", "Main"} << error;
     QTest::newRow("--startDirect then --Start") << QStringList{"--startDirect", "x", "--Start", "Main"} << error;
@@ -329,7 +335,12 @@ void TestCommandLine::refusedSwitchNamed_data()
     QTest::newRow("authentication 7") << QStringList{"-A", "7"}
                                       << "-A 7: the authentication mode must be 0, 1, 2 or 3.";
     QTest::newRow("negative replay delay")
-        << QStringList{"-t", "-5"} << "-t -5: the replay delay must be 0 or more milliseconds.";
+        << QStringList{"-t", "-5"} << "-t -5: the replay delay must be a number of milliseconds from 0 to 2147483647.";
+    QTest::newRow("replay delay with text")
+        << QStringList{"--logtimeout=25x"}
+        << "--logtimeout 25x: the replay delay must be a number of milliseconds from 0 to 2147483647.";
+    QTest::newRow("port with text") << QStringList{"-p", "23000abc"}
+                                    << "-p 23000abc: the port must be a number from 1 to 65535.";
     QTest::newRow("missing value short") << QStringList{"-p"} << "The switch -p needs a value.";
     QTest::newRow("missing value long") << QStringList{"--logplay"} << "The switch --logplay needs a value.";
     QTest::newRow("value to a switch") << QStringList{"--new=1"} << "The switch --new takes no value.";

@@ -429,7 +429,13 @@ void TestStartup::usageMode_data()
     QTest::newRow("authentication 7") << QStringList{"--Authentication", "7"} << "C" << EX_USAGE << usage
                                       << "--Authentication 7: the authentication mode must be 0, 1, 2 or 3.";
     QTest::newRow("negative replay delay") << QStringList{"-t", "-20"} << "C" << EX_USAGE << usage
-                                           << "-t -20: the replay delay must be 0 or more milliseconds.";
+                                           << "-t -20: the replay delay must be a number of milliseconds "
+                                              "from 0 to 2147483647.";
+    QTest::newRow("replay delay no number")
+        << QStringList{"-t", "abc"} << "C" << EX_USAGE << usage
+        << "-t abc: the replay delay must be a number of milliseconds from 0 to 2147483647.";
+    QTest::newRow("port with text") << QStringList{"-p", "23000abc"} << "C" << EX_USAGE << usage
+                                    << "-p 23000abc: the port must be a number from 1 to 65535.";
     QTest::newRow("unknown switch") << QStringList{"--bogus"} << "C" << EX_USAGE << usage
                                     << "--bogus is not a switch of KESTREL.";
     QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8" << 0 << "Aufruf: KESTREL [Optionen]"

@@ -89,12 +89,17 @@ QList<xcb_window_t> stacking()
 }
 
 // An application busy with its work that builds a form: the user acts at its start, then it makes many
-// labels. They lie on one another, so that its window stays small, in the screen's corner.
+// labels. They lie on one another, so that its window stays small, in the screen's corner; each grid
+// holds as many of them as a container shows.
 QString busyForm(int labels)
 {
     QString children;
-    for (int id = 10; id < labels + 10; ++id)
-        children += QStringLiteral("{Label %1 {{text \"L%1\"} {posX \"1\"} {posY \"1\"}} {}} ").arg(id);
+    for (int first = 10; first < labels + 10; first += Node::maxChildWidgets) {
+        QString grid;
+        for (int id = first; id < qMin(first + Node::maxChildWidgets, labels + 10); ++id)
+            grid += QStringLiteral("{Label %1 {{text \"L%1\"} {posX \"1\"} {posY \"1\"}} {}} ").arg(id);
+        children += QStringLiteral("{Grid %1 {} {%2}} ").arg(100000 + first).arg(grid);
+    }
     return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"busy\"} {runtimeStatus \"processing\"}} {{Window 1 "
                           "{{name \"w\"} {posX \"0\"} {posY \"0\"}} {{Form 2 {{name \"f\"}} {{UserActs 3 {} {}} "
                           "%1}}}}}}}\n")

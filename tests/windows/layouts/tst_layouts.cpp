@@ -32,6 +32,25 @@ QString label(int id, const QString& attributes)
     return QStringLiteral("{Label %1 {%2} {}}").arg(id).arg(attributes);
 }
 
+// Labels from the id given on, all in one cell: painted, each lies over all the others.
+QString stackedLabels(int firstId, int count)
+{
+    QString labels;
+    for (int id = firstId; id < firstId + count; ++id)
+        labels += label(id, QStringLiteral("{posX \"1\"} {posY \"1\"}"));
+    return labels;
+}
+
+// Window 1 > Form 2 with the children given, and a front call behind them.
+QString formWithCall(const QString& children)
+{
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {text \"App\"} {currentWindow \"1\"}} "
+                          "{{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {%1}}}}}} {an 0 FunctionCall 90000 "
+                          "{{moduleName \"standard\"} {name \"feinfo\"} {paramCount \"1\"} {returnCount \"1\"}} "
+                          "{{FunctionCallParameter 90001 {{dataType \"STRING\"} {value \"fename\"}} {}}}}}\n")
+        .arg(children);
+}
+
 struct Cell
 {
     int row, column, rowSpan, columnSpan;
@@ -91,6 +110,8 @@ private Q_SLOTS:
     void deepNestingHidesOnceOnRemoval();
     void hostileSpansStayWithinAForm_data();
     void hostileSpansStayWithinAForm();
+    void containerShowsBoundedChildren_data();
+    void containerShowsBoundedChildren();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
@@ -144,6 +165,55 @@ void TestLayouts::hostileSpansStayWithinAForm()
             qPrintable(
                 QStringLiteral("%1: %2 x %3").arg(grid->objectName()).arg(grid->rowCount()).arg(grid->columnCount())));
     }
+}
+
+void TestLayouts::containerShowsBoundedChildren_data()
+{
+    const int bound = Node::maxChildWidgets;
+    const QString laidIntoGrid = QStringLiteral("{gridChildrenInParent \"1\"}");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("form at the bound") << stackedLabels(10, bound) << true;
+    QTest::newRow("form past the bound") << stackedLabels(10, bound + 1) << false;
+    QTest::newRow("form far past the bound") << stackedLabels(10, 32000) << false;
+    QTest::newRow("grid past the bound") << QStringLiteral("{Grid 3 {} {%1}}").arg(stackedLabels(10, bound + 1))
+                                         << false;
+    QTest::newRow("box past the bound") << QStringLiteral("{VBox 3 {} {%1}}").arg(stackedLabels(10, bound + 1))
+                                        << false;
+    // The groups' frames and their children share the grid's widget.
+    const auto groupsInGrid = [&](int labelsEach) {
+        return QStringLiteral("{Grid 3 {} {{Group 4 {%1} {%2}} {Group 5 {%1} {%3}}}}")
+            .arg(laidIntoGrid, stackedLabels(10, labelsEach), stackedLabels(10 + labelsEach, labelsEach));
+    };
+    QTest::newRow("groups laid into one grid at the bound") << groupsInGrid((bound - 2) / 2) << true;
+    QTest::newRow("groups laid into one grid past the bound") << groupsInGrid(bound / 2) << false;
+}
+
+// A container shows a bounded number of children: painting more ends the client when they overlap.
+// A command past the bound ends its application with the reason, and the client lives on.
+void TestLayouts::containerShowsBoundedChildren()
+{
+    QFETCH(QString, children);
+    QFETCH(bool, shown);
+    m_App->zre().sendCommand(formWithCall(children));
+    const QString answer = m_App->nextEvents();
+    if (shown) {
+        QVERIFY2(answer.contains(QLatin1String("FunctionCallEvent")), qPrintable(answer));
+        QTRY_VERIFY(node(1)->widget()->isVisible());
+        // Every child painted over every other.
+        QVERIFY(!node(1)->widget()->grab().isNull());
+        return;
+    }
+    QVERIFY2(answer.contains(QStringLiteral("{  DestroyEvent  0 { { status \"-3\" } { message \"Invalid AUI Tree: more "
+                                            "than %1 children in one container\"} } }")
+                                 .arg(Node::maxChildWidgets)),
+             qPrintable(answer));
+    QVERIFY(m_App->zre().waitForDisconnected());
+    // Another application is served as before.
+    TestApplication other(*m_Client);
+    QVERIFY(other.isConnected());
+    other.zre().sendCommand(formWithCall(stackedLabels(10, 10)));
+    QVERIFY(other.nextEvents().contains(QLatin1String("FunctionCallEvent")));
 }
 
 void TestLayouts::initTestCase()
