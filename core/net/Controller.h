@@ -153,6 +153,8 @@ public Q_SLOTS:
 protected:
     // Input held for a box runs again: the variants read their peer again.
     virtual void inputResumed() {}
+    // The connection was stopped: what it holds of the peer goes at once, not when it is deleted.
+    virtual void dropPeer() {}
     void restartPingTimer();
     void takeToken() { m_Token = true; }
     void writeText(const QByteArray& bytes);
