@@ -60,7 +60,8 @@ public:
 
     // Connections. In authentication mode Ask an untrusted peer is asked
     // about from the event loop: null is returned and the connection, once
-    // accepted, is registered then.
+    // accepted, is registered then. A new connection is registered before
+    // anything of it is read; what has arrived of it is read at once.
     Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
@@ -78,6 +79,8 @@ public:
                              std::function<void(bool authorised)> decided);
     // The registered connections that still run, oldest first.
     QList<Controller*> connections() const;
+    // Connections that wait to be admitted, as their budget counts them.
+    int pendingCount() const { return m_Pending.count(); }
 
     // Trusted hosts
     void loadTrustedHosts();

@@ -87,6 +87,8 @@ public:
     // handshake or, where no key is checked, ran a command. A box that asks the user about the peer
     // stops the clock.
     void setHandshakeDeadline(int milliseconds);
+    // The peer passed its handshake (or, where no key is checked, ran a command): it is let in.
+    bool isAdmitted() const { return m_Admitted; }
     bool isInputHeld() const { return m_Holds > 0 || !m_HeldRest.isNull() || !m_HeldInput.empty(); }
     // True while a box or dialog holds the input: nothing more of this peer runs until it is answered.
     bool holdsInput() const { return m_Holds > 0; }

@@ -1,5 +1,7 @@
 #include "core/net/Socket.h"
 
+#include <sys/ioctl.h>
+
 #include "core/monitor/PromptQueue.h"
 #include "core/net/Controller.h"
 #include "core/net/ReadAheadRoom.h"
@@ -87,8 +89,31 @@ void Socket::dropPeer()
     m_Socket.abort();
 }
 
+qint64 Socket::bytesInSystem() const
+{
+    int count = 0;
+    const qintptr descriptor = m_Socket.socketDescriptor();
+    if (descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
+void Socket::readWaiting()
+{
+    // Qt takes bytes from the system only when the event loop says some came.
+    if (m_Controller && bytesInSystem() > 0)
+        m_Socket.waitForReadyRead(0);
+}
+
+bool Socket::isSilent() const
+{
+    return !m_Heard && m_Socket.bytesAvailable() == 0 && bytesInSystem() == 0;
+}
+
 void Socket::readyRead()
 {
+    if (m_Socket.bytesAvailable() > 0)
+        m_Heard = true;
     // Input held for a box stays unread: the controller reads again once it is answered.
     if (!m_Controller || m_Controller->isInputHeld()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))

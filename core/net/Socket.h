@@ -35,6 +35,11 @@ public:
     // Held, the stall clock waits: the peer waits for read-ahead room that others hold.
     void holdStallClock(bool held);
 
+    // Reads at once what the peer has sent so far, as the next turn of the event loop would.
+    void readWaiting();
+    // Nothing of the peer has arrived yet.
+    bool isSilent() const;
+
 public Q_SLOTS:
     void readyRead();
     void endOfConnection();
@@ -52,6 +57,7 @@ private:
     void dropReadAhead();
     // Took none of its answers for the whole stall timeout.
     void stalled();
+    qint64 bytesInSystem() const;
 
     QTcpSocket m_Socket;
     Controller* m_Controller = nullptr;
@@ -59,6 +65,7 @@ private:
     // Held back for want of room among all peers; and its clock held meanwhile.
     bool m_WaitingForRoom = false;
     bool m_ClockHeld = false;
+    bool m_Heard = false;
     QByteArrayList m_ReadAhead;
     qint64 m_ReadAheadSize = 0;
     // Runs while the peer is owed more answers than it may be and takes none of them.
