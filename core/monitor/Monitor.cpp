@@ -177,6 +177,8 @@ void Monitor::registerConnection(Controller* controller)
 void Monitor::connectionAdmitted(Controller* controller)
 {
     m_Pending.remove(controller);
+    if (m_Registry)
+        m_Registry->applicationLetIn(controller);
 }
 
 void Monitor::removeConnection(Controller* controller)

@@ -66,7 +66,8 @@ public:
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
     // The connection's peer finished its handshake (or, where no key is checked, ran a command): it
-    // counts no more against the connections that wait to be admitted.
+    // counts no more against the connections that wait to be admitted, and it is an application
+    // from now on (one that ends the client with -X when it is the last).
     void connectionAdmitted(Controller* controller);
     void setHandshakeTimeout(int milliseconds) { m_HandshakeTimeout = milliseconds; }
     // How long a peer's connection waits for it to take its answers, once what it sent ahead fills

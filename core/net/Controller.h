@@ -157,6 +157,8 @@ protected:
     virtual void inputResumed() {}
     // The connection was stopped: what it holds of the peer goes at once, not when it is deleted.
     virtual void dropPeer() {}
+    // The peer is let in: it counts no more against those waiting, and it is an application now.
+    void admit();
     void restartPingTimer();
     void takeToken() { m_Token = true; }
     void writeText(const QByteArray& bytes);
@@ -169,7 +171,6 @@ private:
     void stopWithError(const QString& text, const QString& reason);
     void giveWay();
     void runCommandNow(const QString& command);
-    void admit();
     void handshakeOverdue();
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);

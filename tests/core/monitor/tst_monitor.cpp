@@ -78,6 +78,17 @@ void trustLoopback(const TemporaryEtc& etc)
     file.write("<tvl><hosts><host IP=\"127.0.0.1\"/></hosts></tvl>");
 }
 
+// Starts the client on the port in the mode, trusting loopback or not, with the answer ready for a box.
+void startWith(Client& client, quint16 port, AuthenticationMode mode, bool trusted, const QString& answer)
+{
+    if (trusted)
+        trustLoopback(client.etc);
+    client.start(port);
+    client.monitor().setAuthenticationMode(mode);
+    if (!answer.isEmpty())
+        client.prompter.answer(answer);
+}
+
 // Lowers the process's descriptor limit for a while, as a desktop session's usual limit is.
 class DescriptorLimit
 {
@@ -320,6 +331,8 @@ private Q_SLOTS:
     void noListeningForUsageOrMinusOne();
     void authentication_data();
     void authentication();
+    void noApplicationWithoutHandshake_data();
+    void noApplicationWithoutHandshake();
     void versionAskedOnlyOfAuthorisedPeers_data();
     void versionAskedOnlyOfAuthorisedPeers();
     void alwaysPersists();
@@ -509,12 +522,7 @@ void TestMonitor::authentication()
 
     const quint16 port = freePorts(1);
     Client client(-1);
-    if (trusted)
-        trustLoopback(client.etc);
-    client.start(port);
-    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
-    if (!answer.isEmpty())
-        client.prompter.answer(answer);
+    startWith(client, port, AuthenticationMode(mode), trusted, answer);
 
     FakeZre zre;
     QVERIFY(zre.connectTo(port));
@@ -534,6 +542,7 @@ void TestMonitor::authentication()
         }
     }
     QVERIFY(QTest::qWaitFor([&] { return client.applications() == (accepted ? 1 : 0); }));
+    QCOMPARE(client.view.registry()->letIn(), accepted ? QStringList{QStringLiteral("1")} : QStringList());
 
     QCOMPARE(client.prompter.asked().size(), prompt.isEmpty() ? 0 : 1);
     if (!prompt.isEmpty()) {
@@ -544,6 +553,37 @@ void TestMonitor::authentication()
         QCOMPARE(box.icon, Prompter::Warning);
     }
     QCOMPARE(client.monitor().trustedHosts().contains(peer), trustedAfter);
+}
+
+void TestMonitor::noApplicationWithoutHandshake_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("-A 0") << 0 << false << QString();
+    QTest::newRow("-A 1, trusted") << 1 << true << QString();
+    QTest::newRow("-A 1, Yes") << 1 << false << QStringLiteral("&Yes");
+    QTest::newRow("-A 2") << 2 << false << QString();
+    QTest::newRow("-A 3") << 3 << false << QString();
+}
+
+// A peer that connects and goes without a handshake (a port scan, a health check) is registered, but
+// never let in: it is no application.
+void TestMonitor::noApplicationWithoutHandshake()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, trusted);
+    QFETCH(QString, answer);
+    const quint16 port = freePorts(1);
+    Client client(-1);
+    startWith(client, port, AuthenticationMode(mode), trusted, answer);
+    {
+        FakeZre scan;
+        QVERIFY(scan.connectTo(port));
+        QVERIFY(QTest::qWaitFor([&] { return client.monitor().connectionCount() == 1; }));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return client.applications() == 0; }));
+    QVERIFY(client.view.registry()->letIn().isEmpty());
 }
 
 // A runtime of another version is asked about only once it may connect:
