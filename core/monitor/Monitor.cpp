@@ -90,12 +90,12 @@ bool Monitor::isListening() const
 
 Controller* Monitor::newConnection(qintptr descriptor, ConnectionSource source)
 {
-    Controller* controller = source == ConnectionSource::Replay
-                                 ? new ControllerVM(descriptor, this, source, KeyCheck::Skip)
-                                 : acceptPeer(new Socket(descriptor));
-    if (controller)
+    if (source == ConnectionSource::Replay) {
+        auto* controller = new ControllerVM(descriptor, this, source, KeyCheck::Skip);
         registerConnection(controller);
-    return controller;
+        return controller;
+    }
+    return acceptPeer(new Socket(descriptor));
 }
 
 Controller* Monitor::acceptPeer(Socket* socket)
@@ -114,11 +114,14 @@ Controller* Monitor::acceptAuthorized(Socket* socket)
         return startPeer(socket, KeyCheck::Skip);
     // Held by the Monitor while the prompt waits; asked from the event loop.
     socket->setParent(this);
-    m_Pending.add(socket, peer, [socket] { refuse(socket); });
+    const bool counted =
+        m_Pending.add(socket, peer, {[socket] { refuse(socket); }, [] {}, [socket] { return socket->isSilent(); }});
+    if (!counted)
+        return nullptr;
     authorizeConnection(peer, false, socket, [this, socket](bool authorised) {
         m_Pending.remove(socket);
         if (authorised)
-            registerConnection(startPeer(socket, KeyCheck::Skip));
+            startPeer(socket, KeyCheck::Skip);
         else
             refuse(socket);
     });
@@ -129,21 +132,30 @@ Controller* Monitor::startPeer(Socket* socket, KeyCheck keyCheck)
 {
     socket->setParent(nullptr);
     auto* controller = new ControllerVM(socket, this, ConnectionSource::Peer, keyCheck);
+    // Numbered before a byte of it is read: its handshake answer counts it.
+    registerConnection(controller);
+    socket->setStallTimeout(m_StallTimeout);
     // The peer may have gone while the prompt was open.
     const bool gone = socket->socket().state() == QAbstractSocket::UnconnectedState;
-    if (!gone) {
-        // Until it is admitted it counts against its address, and has only so long to present its
-        // handshake. Counted before anything is read: what waits already may admit it at once.
-        m_Pending.add(controller, socket->peerAddressText(), [controller] {
-            if (!controller->isClosed())
-                controller->closeConnection();
-        });
-        controller->setHandshakeDeadline(m_HandshakeTimeout);
-    }
-    socket->setStallTimeout(m_StallTimeout);
     socket->setController(controller);
-    if (gone)
+    if (gone) {
         controller->closeConnection();
+        return controller;
+    }
+    // What has arrived is read first: a runtime whose handshake waits already is admitted at once, and
+    // counts against no budget.
+    socket->readWaiting();
+    if (controller->isAdmitted() || controller->isClosed())
+        return controller;
+    // Until it is admitted it counts against its address, and has only so long to present its handshake.
+    controller->setHandshakeDeadline(m_HandshakeTimeout);
+    m_Pending.add(controller, socket->peerAddressText(),
+                  {[controller] {
+                       if (!controller->isClosed())
+                           controller->closeConnection();
+                   },
+                   [socket] { socket->readWaiting(); },
+                   [controller, socket] { return controller->isClosed() || socket->isSilent(); }});
     return controller;
 }
 
@@ -165,6 +177,8 @@ void Monitor::registerConnection(Controller* controller)
 void Monitor::connectionAdmitted(Controller* controller)
 {
     m_Pending.remove(controller);
+    if (m_Registry)
+        m_Registry->applicationLetIn(controller);
 }
 
 void Monitor::removeConnection(Controller* controller)

@@ -60,12 +60,14 @@ public:
 
     // Connections. In authentication mode Ask an untrusted peer is asked
     // about from the event loop: null is returned and the connection, once
-    // accepted, is registered then.
+    // accepted, is registered then. A new connection is registered before
+    // anything of it is read; what has arrived of it is read at once.
     Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
     // The connection's peer finished its handshake (or, where no key is checked, ran a command): it
-    // counts no more against the connections that wait to be admitted.
+    // counts no more against the connections that wait to be admitted, and it is an application
+    // from now on (one that ends the client with -X when it is the last).
     void connectionAdmitted(Controller* controller);
     void setHandshakeTimeout(int milliseconds) { m_HandshakeTimeout = milliseconds; }
     // How long a peer's connection waits for it to take its answers, once what it sent ahead fills
@@ -78,6 +80,8 @@ public:
                              std::function<void(bool authorised)> decided);
     // The registered connections that still run, oldest first.
     QList<Controller*> connections() const;
+    // Connections that wait to be admitted, as their budget counts them.
+    int pendingCount() const { return m_Pending.count(); }
 
     // Trusted hosts
     void loadTrustedHosts();

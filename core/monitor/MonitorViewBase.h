@@ -48,6 +48,10 @@ class ApplicationRegistry
 public:
     virtual ~ApplicationRegistry();
     virtual void addApplication(Controller* controller) = 0;
+    // The registered connection was let in: it passed its authorisation and its handshake (a
+    // connection of the application server: its server answered). Until then it is no application
+    // that the client waits for or ends after.
+    virtual void applicationLetIn(Controller* controller) = 0;
     // Removes and deletes the controller; false when it was not registered.
     virtual bool remApplication(Controller* controller) = 0;
     virtual Controller* findApplication(const QString& id) const = 0;

@@ -21,14 +21,23 @@ int PendingConnections::shareOfDescriptors(int divisor)
     return int(qMin<rlim_t>(limit.rlim_cur / rlim_t(divisor), mostPending));
 }
 
-void PendingConnections::add(QObject* connection, const QString& address, std::function<void()> drop)
+bool PendingConnections::add(QObject* connection, const QString& address, Peer peer)
 {
     forgetGone();
-    if (countFrom(address) >= perAddress)
-        dropOldestFrom(address);
-    else if (count() >= m_Total)
-        dropOldestFrom(busiestAddress());
-    m_Entries.append({connection, address, std::move(drop)});
+    bool room = true;
+    if (countFrom(address) >= perAddress) {
+        room = makeRoomFrom(address);
+    } else if (count() >= m_Total) {
+        const QStringList addresses = busiestAddresses();
+        room = std::any_of(addresses.cbegin(), addresses.cend(),
+                           [this](const QString& each) { return makeRoomFrom(each); });
+    }
+    if (!room) {
+        peer.drop();
+        return false;
+    }
+    m_Entries.append({connection, address, std::move(peer)});
+    return true;
 }
 
 void PendingConnections::remove(const QObject* connection)
@@ -53,27 +62,48 @@ void PendingConnections::forgetGone()
     m_Entries.removeIf([](const Entry& entry) { return !entry.connection; });
 }
 
-QString PendingConnections::busiestAddress() const
+QStringList PendingConnections::busiestAddresses() const
 {
+    // Entries are oldest first: the first seen of an address is its oldest.
     QHash<QString, int> counts;
-    QString busiest;
+    QStringList addresses;
     for (const Entry& entry : m_Entries) {
-        const int count = ++counts[entry.address];
-        if (count > counts.value(busiest))
-            busiest = entry.address;
+        if (!entry.connection)
+            continue;
+        if (counts[entry.address]++ == 0)
+            addresses.append(entry.address);
     }
-    return busiest;
+    std::stable_sort(addresses.begin(), addresses.end(),
+                     [&counts](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
+    return addresses;
 }
 
-void PendingConnections::dropOldestFrom(const QString& address)
+bool PendingConnections::makeRoomFrom(const QString& address)
 {
-    const auto oldest = std::find_if(m_Entries.begin(), m_Entries.end(),
-                                     [&address](const Entry& entry) { return entry.address == address; });
-    if (oldest == m_Entries.end())
-        return;
-    // Taken out first: dropping it may end it at once.
-    const Entry dropped = *oldest;
-    m_Entries.erase(oldest);
-    if (dropped.connection)
-        dropped.drop();
+    // Reading may admit or end connections, which takes them out of the list meanwhile.
+    QList<QPointer<QObject>> oldestFirst;
+    for (const Entry& entry : std::as_const(m_Entries))
+        if (entry.connection && entry.address == address)
+            oldestFirst.append(entry.connection);
+    const auto counted = [this](const QObject* connection) {
+        return std::find_if(m_Entries.begin(), m_Entries.end(),
+                            [connection](const Entry& entry) { return entry.connection == connection; });
+    };
+    for (const QPointer<QObject>& connection : std::as_const(oldestFirst)) {
+        auto entry = counted(connection);
+        if (!connection || entry == m_Entries.end())
+            return true;
+        const Peer peer = entry->peer;
+        peer.readWaiting();
+        entry = counted(connection);
+        if (!connection || entry == m_Entries.end())
+            return true;
+        if (peer.isSilent()) {
+            // Taken out first: dropping it may end it at once.
+            m_Entries.erase(entry);
+            peer.drop();
+            return true;
+        }
+    }
+    return false;
 }

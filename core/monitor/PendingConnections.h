@@ -3,9 +3,12 @@
 // box about them still waits): each peer address may hold only so many,
 // and all of them together only a share of the process's descriptors, so
 // that idle connections never keep an authorised runtime out. When a budget
-// is full the oldest connection in it gives way to the new one: a runtime
-// that connects and at once presents its handshake is answered before it
-// would be the oldest.
+// is full, what has arrived on the connections in it is read first: a
+// runtime whose handshake waits is admitted, not evicted. Then the oldest
+// connection that has shown nothing gives way to the new one; a connection
+// whose bytes have arrived never does. When nothing may give way, the new
+// connection is the one refused, and only its own address's connections
+// are ever in its way.
 
 #include <QList>
 #include <QObject>
@@ -19,13 +22,27 @@ public:
     // Not admitted yet from one address at most.
     static constexpr int perAddress = 16;
 
+    // What the budget asks of a connection it counts.
+    struct Peer
+    {
+        // Ends it: it gives way to a later one, or there is no room for it.
+        std::function<void()> drop;
+        // Reads what has arrived for it; that may admit it (or end it) at once.
+        std::function<void()> readWaiting;
+        // Nothing of it has arrived (or it ends anyway): it may give way.
+        std::function<bool()> isSilent;
+    };
+
     // At most so many wait in all (never fewer than one address may hold).
     explicit PendingConnections(int total);
 
-    // Counts the connection from the address; drop ends it when it must give way to a later one.
-    void add(QObject* connection, const QString& address, std::function<void()> drop);
+    // Counts the connection from the address, unless there is no room for it: then it is dropped, and
+    // false returned.
+    bool add(QObject* connection, const QString& address, Peer peer);
     // The connection was admitted or has gone: it counts no more.
     void remove(const QObject* connection);
+    // The connections counted now.
+    int count() const;
 
     // One in so many of the descriptors the process may open.
     static int shareOfDescriptors(int divisor);
@@ -35,15 +52,17 @@ private:
     {
         QPointer<QObject> connection;
         QString address;
-        std::function<void()> drop;
+        Peer peer;
     };
 
     void forgetGone();
-    int count() const;
     int countFrom(const QString& address) const;
-    // The address that holds the most connections (the earliest of equals).
-    QString busiestAddress() const;
-    void dropOldestFrom(const QString& address);
+    // The addresses by the connections they hold, most first; of equals, the one whose oldest
+    // connection is oldest first.
+    QStringList busiestAddresses() const;
+    // Reads what waits on the address's connections, oldest first, until one that has shown nothing
+    // is found: that one gives way. False when none of them may.
+    bool makeRoomFrom(const QString& address);
 
     int m_Total;
     // Oldest first.

@@ -272,9 +272,12 @@ void Controller::writeText(const QByteArray& bytes)
 void Controller::stopWithError(const QString& text, const QString& reason)
 {
     // Closed first: the box waits its turn in the event loop, and nothing
-    // more of this peer is read meanwhile.
+    // more of this peer is read meanwhile. Its memory and socket go now, not
+    // once the box is answered.
     if (!m_Closed)
         closeConnection();
+    m_LineBuffer.clear();
+    dropPeer();
     PromptQueue::instance().inform(boxParent(m_Monitor), Prompter::Warning, tr("Warning"), text.arg(reason));
 }
 

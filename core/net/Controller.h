@@ -88,6 +88,8 @@ public:
     // handshake or, where no key is checked, ran a command. A box that asks the user about the peer
     // stops the clock.
     void setHandshakeDeadline(int milliseconds);
+    // The peer passed its handshake (or, where no key is checked, ran a command): it is let in.
+    bool isAdmitted() const { return m_Admitted; }
     bool isInputHeld() const { return m_Holds > 0 || !m_HeldRest.isNull() || !m_HeldInput.empty(); }
     // True while a box or dialog holds the input: nothing more of this peer runs until it is answered.
     bool holdsInput() const { return m_Holds > 0; }
@@ -154,6 +156,10 @@ public Q_SLOTS:
 protected:
     // Input held for a box runs again: the variants read their peer again.
     virtual void inputResumed() {}
+    // The connection was stopped: what it holds of the peer goes at once, not when it is deleted.
+    virtual void dropPeer() {}
+    // The peer is let in: it counts no more against those waiting, and it is an application now.
+    void admit();
     void restartPingTimer();
     void takeToken() { m_Token = true; }
     void writeText(const QByteArray& bytes);
@@ -166,7 +172,6 @@ private:
     void stopWithError(const QString& text, const QString& reason);
     void giveWay();
     void runCommandNow(const QString& command);
-    void admit();
     void handshakeOverdue();
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);

@@ -410,6 +410,8 @@ void ControllerAS::requestFinishedGET(int id, bool error)
         m_Registered = true;
         if (monitor())
             monitor()->registerConnection(this);
+        // The server's first good answer lets the application in.
+        admit();
     }
     // While a box or dialog holds the input, what the server has more waits there, not here.
     if (isInputHeld())

@@ -74,6 +74,11 @@ void ControllerVM::inputResumed()
     QTimer::singleShot(0, m_Socket.get(), &Socket::readyRead);
 }
 
+void ControllerVM::dropPeer()
+{
+    m_Socket->dropPeer();
+}
+
 bool ControllerVM::supportsEncapsulation() const
 {
     return true;

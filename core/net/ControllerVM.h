@@ -28,6 +28,7 @@ public:
 
 protected:
     void inputResumed() override;
+    void dropPeer() override;
 
 private:
     std::unique_ptr<Socket> m_Socket;

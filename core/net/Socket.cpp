@@ -1,7 +1,10 @@
 #include "core/net/Socket.h"
 
+#include <sys/ioctl.h>
+
 #include "core/monitor/PromptQueue.h"
 #include "core/net/Controller.h"
+#include "core/net/ReadAheadRoom.h"
 #include "platform/UrgentData.h"
 
 namespace {
@@ -15,7 +18,8 @@ constexpr qint64 readBufferLimit = 1024 * 1024;
 constexpr qint64 writeBacklogLimit = 1024 * 1024;
 // Meanwhile what it sends is read ahead, up to as much as its longest
 // command: a runtime that writes a whole batch before it reads its answers
-// gets to its reading. Past this much it waits until it took some answers.
+// gets to its reading. Past this much it waits until it took some answers;
+// while the room all peers share is full, until some is given back.
 constexpr qint64 readAheadLimit = Controller::maxCommandSize;
 } // namespace
 
@@ -31,6 +35,7 @@ Socket::Socket(qintptr descriptor)
 
 Socket::~Socket()
 {
+    dropReadAhead();
     m_Socket.disconnect(this);
     m_Socket.abort();
 }
@@ -67,6 +72,8 @@ qint64 Socket::write(const char* data, qint64 length)
     const qint64 written = m_Socket.write(data, length);
     if (written == length)
         m_Socket.flush();
+    if (isBackedUp())
+        startStallClock();
     return written;
 }
 
@@ -75,8 +82,38 @@ void Socket::closeConnection()
     m_Socket.close();
 }
 
+void Socket::dropPeer()
+{
+    m_StallTimer.stop();
+    dropReadAhead();
+    m_Socket.abort();
+}
+
+qint64 Socket::bytesInSystem() const
+{
+    int count = 0;
+    const qintptr descriptor = m_Socket.socketDescriptor();
+    if (descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
+void Socket::readWaiting()
+{
+    // Qt takes bytes from the system only when the event loop says some came.
+    if (m_Controller && bytesInSystem() > 0)
+        m_Socket.waitForReadyRead(0);
+}
+
+bool Socket::isSilent() const
+{
+    return !m_Heard && m_Socket.bytesAvailable() == 0 && bytesInSystem() == 0;
+}
+
 void Socket::readyRead()
 {
+    if (m_Socket.bytesAvailable() > 0)
+        m_Heard = true;
     // Input held for a box stays unread: the controller reads again once it is answered.
     if (!m_Controller || m_Controller->isInputHeld()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))
@@ -97,21 +134,47 @@ void Socket::readyRead()
 
 void Socket::readAhead()
 {
-    while (m_ReadAheadSize < readAheadLimit && m_Socket.bytesAvailable() > 0) {
-        m_ReadAhead.append(m_Socket.readAll());
-        m_ReadAheadSize += m_ReadAhead.constLast().size();
+    ReadAheadRoom& room = ReadAheadRoom::instance();
+    for (;;) {
+        const qint64 granted = qMin(qMin(m_Socket.bytesAvailable(), readAheadLimit - m_ReadAheadSize), room.free());
+        if (granted <= 0)
+            break;
+        // What Qt holds is taken whole through readAll, which has Qt read from the system again.
+        QByteArray bytes = granted < m_Socket.bytesAvailable() ? m_Socket.read(granted) : m_Socket.readAll();
+        if (bytes.isEmpty())
+            break;
+        room.take(this, bytes.size());
+        m_ReadAheadSize += bytes.size();
+        m_ReadAhead.append(std::move(bytes));
     }
-    // Full: the peer and the client now both wait, until the peer takes some answers.
-    if (m_ReadAheadSize >= readAheadLimit && !m_StallTimer.isActive())
-        m_StallTimer.start();
+    // Below its own bound, the room is full: it waits for room, and the room says whether its clock waits
+    // too. At its bound, or with nothing more to read, its clock runs.
+    m_WaitingForRoom = m_Socket.bytesAvailable() > 0 && m_ReadAheadSize < readAheadLimit;
+    if (m_WaitingForRoom) {
+        room.waitForRoom(this);
+        return;
+    }
+    room.stopWaiting(this);
+    holdStallClock(false);
 }
 
 QByteArray Socket::nextInput()
 {
     if (m_ReadAhead.isEmpty())
         return m_Socket.readAll();
-    m_ReadAheadSize -= m_ReadAhead.constFirst().size();
-    return m_ReadAhead.takeFirst();
+    const QByteArray bytes = m_ReadAhead.takeFirst();
+    m_ReadAheadSize -= bytes.size();
+    ReadAheadRoom::instance().giveBack(this, bytes.size());
+    return bytes;
+}
+
+void Socket::dropReadAhead()
+{
+    m_ReadAhead.clear();
+    m_WaitingForRoom = false;
+    m_ClockHeld = false;
+    ReadAheadRoom::instance().stopWaiting(this);
+    ReadAheadRoom::instance().giveBack(this, std::exchange(m_ReadAheadSize, 0));
 }
 
 bool Socket::isBackedUp()
@@ -120,15 +183,37 @@ bool Socket::isBackedUp()
     return m_BackedUp;
 }
 
+void Socket::startStallClock()
+{
+    if (!m_ClockHeld && !m_StallTimer.isActive())
+        m_StallTimer.start();
+}
+
+void Socket::holdStallClock(bool held)
+{
+    m_ClockHeld = held;
+    if (held)
+        m_StallTimer.stop();
+    else if (isBackedUp())
+        startStallClock();
+}
+
 void Socket::answersTaken()
 {
-    // It took some: a peer that is slow, not one that is gone.
-    if (m_StallTimer.isActive())
-        m_StallTimer.start();
-    if (m_BackedUp && !isBackedUp()) {
-        m_StallTimer.stop();
-        readyRead();
+    const bool wasBackedUp = m_BackedUp;
+    if (isBackedUp()) {
+        // It took some: a peer that is slow, not one that is gone.
+        if (!m_ClockHeld)
+            m_StallTimer.start();
+        return;
     }
+    m_StallTimer.stop();
+    m_ClockHeld = false;
+    if (std::exchange(m_WaitingForRoom, false))
+        ReadAheadRoom::instance().stopWaiting(this);
+    // From the event loop: answers are taken inside writes too.
+    if (wasBackedUp)
+        QTimer::singleShot(0, this, &Socket::readyRead);
 }
 
 void Socket::stalled()

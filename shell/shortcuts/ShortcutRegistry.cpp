@@ -28,6 +28,12 @@ void ShortcutRegistry::addApplication(Controller* controller)
 {
     m_Applications.insert(controller->id(), controller);
     m_View->addApplication(QStringLiteral("application"), controller->id(), controller->connectionType());
+}
+
+void ShortcutRegistry::applicationLetIn(Controller*)
+{
+    // A port scan or a health check that connects and goes is no application: only one let in
+    // ends the client with -X when it is the last.
     m_View->setToCloseOk();
 }
 

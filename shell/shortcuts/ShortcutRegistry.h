@@ -25,6 +25,7 @@ public:
 
     // Running applications
     void addApplication(Controller* controller) override;
+    void applicationLetIn(Controller* controller) override;
     bool remApplication(Controller* controller) override;
     Controller* findApplication(const QString& id) const override;
 

@@ -17,6 +17,11 @@ void TestRegistry::addApplication(Controller* controller)
     m_Applications.insert(controller->id(), controller);
 }
 
+void TestRegistry::applicationLetIn(Controller* controller)
+{
+    m_LetIn.append(controller->id());
+}
+
 bool TestRegistry::remApplication(Controller* controller)
 {
     if (controller->id().isEmpty() || m_Applications.value(controller->id()) != controller)

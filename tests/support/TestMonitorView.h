@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -23,12 +24,16 @@ public:
     ~TestRegistry() override;
     void deleteAll();
     void addApplication(Controller* controller) override;
+    void applicationLetIn(Controller* controller) override;
     bool remApplication(Controller* controller) override;
     Controller* findApplication(const QString& id) const override;
     int count() const { return int(m_Applications.size()); }
+    // The ids of the applications let in, in the order they were.
+    const QStringList& letIn() const { return m_LetIn; }
 
 private:
     QHash<QString, Controller*> m_Applications;
+    QStringList m_LetIn;
 };
 
 class TestMonitorView : public MonitorViewBase

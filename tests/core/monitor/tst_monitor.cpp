@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -11,14 +12,17 @@
 #include <QTest>
 #include <QUuid>
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -74,6 +78,17 @@ void trustLoopback(const TemporaryEtc& etc)
     file.write("<tvl><hosts><host IP=\"127.0.0.1\"/></hosts></tvl>");
 }
 
+// Starts the client on the port in the mode, trusting loopback or not, with the answer ready for a box.
+void startWith(Client& client, quint16 port, AuthenticationMode mode, bool trusted, const QString& answer)
+{
+    if (trusted)
+        trustLoopback(client.etc);
+    client.start(port);
+    client.monitor().setAuthenticationMode(mode);
+    if (!answer.isEmpty())
+        client.prompter.answer(answer);
+}
+
 // Lowers the process's descriptor limit for a while, as a desktop session's usual limit is.
 class DescriptorLimit
 {
@@ -99,22 +114,27 @@ int openDescriptors()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
-// Another process that opens connections from a source address to the port and holds them, idle,
-// until it is destroyed (or the test is gone).
+// Another process that opens connections to the port, from its source addresses in turn, and holds
+// them, silent, until it is destroyed (or the test is gone). A source is an IPv4 address, "::1", or an
+// IPv4 address in IPv6 form (::ffff:127.x.y.z), which reaches the client as that IPv4 address.
 class IdleConnections
 {
 public:
-    IdleConnections(const char* source, quint16 port, int count)
+    // Says so once the first connections are made, and goes on to the count.
+    IdleConnections(const QStringList& sources, quint16 port, int count, int reportAfter)
     {
         int ready[2];
         if (pipe(ready) != 0)
             return;
         m_Pid = fork();
         if (m_Pid == 0)
-            holdConnections(source, port, count, ready[1]);
+            holdConnections(sources, port, count, reportAfter, ready[1]);
         close(ready[1]);
         m_Ready = ready[0];
     }
+    IdleConnections(const char* source, quint16 port, int count)
+        : IdleConnections({QString::fromLatin1(source)}, port, count, count)
+    {}
     ~IdleConnections()
     {
         close(m_Ready);
@@ -126,8 +146,8 @@ public:
     IdleConnections(const IdleConnections&) = delete;
     IdleConnections& operator=(const IdleConnections&) = delete;
 
-    // The connections made, once all are made (or no more could be), while the client works; -1 when
-    // that took longer than the time-out.
+    // The connections made, once as many as were to be reported are made (or no more could be), while
+    // the client works; -1 when that took longer than the time-out.
     int waitUntilMade(int timeout)
     {
         int made = -1;
@@ -137,7 +157,42 @@ public:
     }
 
 private:
-    [[noreturn]] static void holdConnections(const char* source, quint16 port, int count, int ready)
+    static int connectFrom(const QString& source, quint16 port)
+    {
+        const bool v6 = source.contains(u':');
+        const bool mapped = source.startsWith(QLatin1String("::ffff:"));
+        sockaddr_storage from{};
+        sockaddr_storage to{};
+        socklen_t length = 0;
+        if (v6) {
+            auto& from6 = reinterpret_cast<sockaddr_in6&>(from);
+            auto& to6 = reinterpret_cast<sockaddr_in6&>(to);
+            from6.sin6_family = to6.sin6_family = AF_INET6;
+            inet_pton(AF_INET6, qPrintable(source), &from6.sin6_addr);
+            inet_pton(AF_INET6, mapped ? "::ffff:127.0.0.1" : "::1", &to6.sin6_addr);
+            to6.sin6_port = htons(port);
+            length = sizeof(sockaddr_in6);
+        } else {
+            auto& from4 = reinterpret_cast<sockaddr_in&>(from);
+            auto& to4 = reinterpret_cast<sockaddr_in&>(to);
+            from4.sin_family = to4.sin_family = AF_INET;
+            from4.sin_addr.s_addr = inet_addr(qPrintable(source));
+            to4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to4.sin_port = htons(port);
+            length = sizeof(sockaddr_in);
+        }
+        const int fd = socket(from.ss_family, SOCK_STREAM, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0
+            || connect(fd, reinterpret_cast<sockaddr*>(&to), length) != 0) {
+            if (fd >= 0)
+                close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    [[noreturn]] static void holdConnections(const QStringList& sources, quint16 port, int count, int reportAfter,
+                                             int ready)
     {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         alarm(120);
@@ -147,25 +202,108 @@ private:
         setrlimit(RLIMIT_NOFILE, &limit);
         int made = 0;
         for (; made < count; ++made) {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            from.sin_addr.s_addr = inet_addr(source);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(port);
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
-                || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            if (made == reportAfter)
+                (void)write(ready, &made, sizeof made);
+            if (connectFrom(sources.at(made % sources.size()), port) < 0)
                 break;
         }
-        (void)write(ready, &made, sizeof made);
+        if (made <= reportAfter)
+            (void)write(ready, &made, sizeof made);
         for (;;)
             pause();
     }
 
     pid_t m_Pid = -1;
     int m_Ready = -1;
+};
+
+// Runtimes on one host that start together: from a thread of their own, while the client works, each
+// connects and at once sends its handshake; then all wait for their answers.
+class RuntimeBurst
+{
+public:
+    RuntimeBurst(quint16 port, int count, const QByteArray& handshake)
+        : m_Thread([this, port, count, handshake] { run(port, count, handshake); })
+    {}
+    ~RuntimeBurst()
+    {
+        m_Thread.join();
+        for (const int fd : m_Sockets)
+            close(fd);
+    }
+    RuntimeBurst(const RuntimeBurst&) = delete;
+    RuntimeBurst& operator=(const RuntimeBurst&) = delete;
+
+    // Runs the event loop until every runtime was answered or closed.
+    bool waitUntilDone(int timeout)
+    {
+        return QTest::qWaitFor([this] { return m_Done.load(); }, timeout);
+    }
+    int connected() const { return m_Connected; }
+    int answered() const { return m_Answered; }
+
+private:
+    static constexpr int patience = 60000;
+
+    void run(quint16 port, int count, const QByteArray& handshake)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0
+                || write(fd, handshake.constData(), size_t(handshake.size())) != handshake.size()) {
+                if (fd >= 0)
+                    close(fd);
+                break;
+            }
+            m_Sockets.push_back(fd);
+        }
+        m_Connected = int(m_Sockets.size());
+        collectAnswers();
+        m_Done = true;
+    }
+
+    // Each runtime's first line, until all came or closed.
+    void collectAnswers()
+    {
+        std::vector<pollfd> waiting;
+        for (const int fd : m_Sockets)
+            waiting.push_back({fd, POLLIN, 0});
+        std::vector<QByteArray> received(waiting.size());
+        QElapsedTimer clock;
+        clock.start();
+        while (!waiting.empty() && clock.elapsed() < patience) {
+            if (poll(waiting.data(), waiting.size(), 100) <= 0)
+                continue;
+            for (size_t i = 0; i < waiting.size();) {
+                if (!waiting[i].revents) {
+                    ++i;
+                    continue;
+                }
+                char buffer[512];
+                const ssize_t got = read(waiting[i].fd, buffer, sizeof buffer);
+                if (got > 0)
+                    received[i].append(buffer, got);
+                if (got > 0 && !received[i].contains('\n')) {
+                    ++i;
+                    continue;
+                }
+                if (received[i].startsWith("client KESTREL "))
+                    ++m_Answered;
+                waiting.erase(waiting.begin() + qsizetype(i));
+                received.erase(received.begin() + qsizetype(i));
+            }
+        }
+    }
+
+    std::vector<int> m_Sockets;
+    std::atomic<int> m_Connected = 0;
+    std::atomic<int> m_Answered = 0;
+    std::atomic<bool> m_Done = false;
+    std::thread m_Thread;
 };
 
 class KeyRecorder : public QWidget
@@ -193,6 +331,8 @@ private Q_SLOTS:
     void noListeningForUsageOrMinusOne();
     void authentication_data();
     void authentication();
+    void noApplicationWithoutHandshake_data();
+    void noApplicationWithoutHandshake();
     void versionAskedOnlyOfAuthorisedPeers_data();
     void versionAskedOnlyOfAuthorisedPeers();
     void alwaysPersists();
@@ -202,6 +342,8 @@ private Q_SLOTS:
     void replayNeedsNoAuthorisation();
     void idleConnectionsKeepNoRuntimeOut_data();
     void idleConnectionsKeepNoRuntimeOut();
+    void burstOfRuntimesBesideAFlood_data();
+    void burstOfRuntimesBesideAFlood();
     void handshakeInTime_data();
     void handshakeInTime();
     void acceptingResumesWhenDescriptorsAreBack();
@@ -380,12 +522,7 @@ void TestMonitor::authentication()
 
     const quint16 port = freePorts(1);
     Client client(-1);
-    if (trusted)
-        trustLoopback(client.etc);
-    client.start(port);
-    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
-    if (!answer.isEmpty())
-        client.prompter.answer(answer);
+    startWith(client, port, AuthenticationMode(mode), trusted, answer);
 
     FakeZre zre;
     QVERIFY(zre.connectTo(port));
@@ -405,6 +542,7 @@ void TestMonitor::authentication()
         }
     }
     QVERIFY(QTest::qWaitFor([&] { return client.applications() == (accepted ? 1 : 0); }));
+    QCOMPARE(client.view.registry()->letIn(), accepted ? QStringList{QStringLiteral("1")} : QStringList());
 
     QCOMPARE(client.prompter.asked().size(), prompt.isEmpty() ? 0 : 1);
     if (!prompt.isEmpty()) {
@@ -415,6 +553,37 @@ void TestMonitor::authentication()
         QCOMPARE(box.icon, Prompter::Warning);
     }
     QCOMPARE(client.monitor().trustedHosts().contains(peer), trustedAfter);
+}
+
+void TestMonitor::noApplicationWithoutHandshake_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("-A 0") << 0 << false << QString();
+    QTest::newRow("-A 1, trusted") << 1 << true << QString();
+    QTest::newRow("-A 1, Yes") << 1 << false << QStringLiteral("&Yes");
+    QTest::newRow("-A 2") << 2 << false << QString();
+    QTest::newRow("-A 3") << 3 << false << QString();
+}
+
+// A peer that connects and goes without a handshake (a port scan, a health check) is registered, but
+// never let in: it is no application.
+void TestMonitor::noApplicationWithoutHandshake()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, trusted);
+    QFETCH(QString, answer);
+    const quint16 port = freePorts(1);
+    Client client(-1);
+    startWith(client, port, AuthenticationMode(mode), trusted, answer);
+    {
+        FakeZre scan;
+        QVERIFY(scan.connectTo(port));
+        QVERIFY(QTest::qWaitFor([&] { return client.monitor().connectionCount() == 1; }));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return client.applications() == 0; }));
+    QVERIFY(client.view.registry()->letIn().isEmpty());
 }
 
 // A runtime of another version is asked about only once it may connect:
@@ -607,6 +776,42 @@ void TestMonitor::idleConnectionsKeepNoRuntimeOut()
     FakeZre::Meta meta;
     meta.frontEndID = client.monitor().frontEndID();
     QVERIFY(zre.handshake(meta, 3000).startsWith("client KESTREL "));
+}
+
+void TestMonitor::burstOfRuntimesBesideAFlood_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("-A 0") << 0;
+    QTest::newRow("-A 3") << 3;
+}
+
+// Two hundred runtimes of one application server start together, while another peer floods the
+// client with silent connections from many addresses (IPv4, IPv6 and IPv4 in IPv6 form): every
+// runtime is answered, and the silent connections stay within their budget.
+void TestMonitor::burstOfRuntimesBesideAFlood()
+{
+    QFETCH(int, mode);
+    constexpr int runtimes = 200;
+    constexpr int usualLimit = 1024;
+    const DescriptorLimit usual(usualLimit);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    QStringList sources;
+    for (int i = 1; i <= 120; ++i)
+        sources << QStringLiteral("127.0.%1.%2").arg(1 + i % 3).arg(i) << QStringLiteral("::ffff:127.0.9.%1").arg(i);
+    sources << QStringLiteral("::1");
+    // The flood fills the room first, and goes on while the runtimes come.
+    IdleConnections flood(sources, port, 6 * room, 2 * room);
+    QCOMPARE(flood.waitUntilMade(60000), 2 * room);
+    FakeZre::Meta meta;
+    meta.frontEndID = client.monitor().frontEndID();
+    RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1());
+    QVERIFY(burst.waitUntilDone(90000));
+    QCOMPARE(burst.connected(), runtimes);
+    QCOMPARE(burst.answered(), runtimes);
+    QVERIFY2(client.monitor().pendingCount() <= room, qPrintable(QString::number(client.monitor().pendingCount())));
 }
 
 void TestMonitor::handshakeInTime_data()

@@ -2,16 +2,19 @@
 // Controller over a loopback socket.
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include "core/monitor/Monitor.h"
 #include "core/monitor/PromptQueue.h"
 #include "core/net/ControllerVM.h"
+#include "core/net/ReadAheadRoom.h"
 #include "core/tree/Node.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/PacketWriter.h"
@@ -82,6 +85,22 @@ bool owesLargeAnswer(FakeZre& zre, const Controller* controller, qsizetype size)
     return QTest::qWaitFor([&] { return controller->bytesToWrite() > 1024 * 1024; }, 20000);
 }
 
+// Starts a runtime in packets, has it owe a large answer, and has it write a batch of renamings of
+// about the size (the last naming the form "last") before it reads anything; its controller, or null.
+ControllerVM* startLateReader(ClientHarness& client, FakeZre& zre, qsizetype batchSize)
+{
+    ControllerVM* controller = startApplication(client, zre, true);
+    if (!controller)
+        return nullptr;
+    QByteArray batch;
+    for (const QByteArray& command : renamings(batchSize, QStringLiteral("last")))
+        batch += zre.packetBytes(Controller::Data, command);
+    if (!owesLargeAnswer(zre, controller, 10 * 1000 * 1000))
+        return nullptr;
+    zre.sendRaw(batch);
+    return controller;
+}
+
 // Waits until the peer's unsent bytes stay as they are for a while; returns them.
 qint64 settledUnsent(FakeZre& zre)
 {
@@ -92,6 +111,23 @@ qint64 settledUnsent(FakeZre& zre)
     }
     return unsent;
 }
+
+// The room of all peers' read-ahead at another size while it lives.
+class ReadAheadRoomSize
+{
+public:
+    explicit ReadAheadRoomSize(qint64 bytes)
+        : m_Saved(ReadAheadRoom::instance().size())
+    {
+        ReadAheadRoom::instance().setSize(bytes);
+    }
+    ~ReadAheadRoomSize() { ReadAheadRoom::instance().setSize(m_Saved); }
+    ReadAheadRoomSize(const ReadAheadRoomSize&) = delete;
+    ReadAheadRoomSize& operator=(const ReadAheadRoomSize&) = delete;
+
+private:
+    qint64 m_Saved;
+};
 
 FakeZre::Meta metaWith(bool encapsulation, const QString& compression)
 {
@@ -139,6 +175,8 @@ private Q_SLOTS:
     void runtimeThatWritesBeforeItReads();
     void peerThatNeverReadsIsReadSoFar();
     void peerThatNeverReadsIsStoppedInTime();
+    void peersOwedAnswersAreStoppedBesideOneThatReadsLate();
+    void lateReaderWaitsForRoomAnotherHolds();
     void peerCloseEndsConnection();
     void closeApplication_data();
     void closeApplication();
@@ -709,6 +747,87 @@ void TestConnection::peerThatNeverReadsIsStoppedInTime()
     QCOMPARE(client.prompter().asked().constLast().text,
              QStringLiteral("The Runtime system took none of its answers for 3 seconds.\nThis application will be "
                             "stopped now"));
+}
+
+// Two peers owed answers they never take write on, less than their own bound of read-ahead, beside a
+// runtime owed an answer that writes a batch before it reads; all share a small room. Each hostile peer
+// is stopped once it took no answers for the stall time, whatever it sent, and gives its room back; the
+// runtime gets to its reading, and its batch runs.
+void TestConnection::peersOwedAnswersAreStoppedBesideOneThatReadsLate()
+{
+    constexpr qint64 room = 12 * 1024 * 1024;
+    const ReadAheadRoomSize small(room);
+    ClientHarness client;
+    client.monitor().setStallTimeout(3000);
+    qint64 mostTaken = 0;
+    const auto watchRoom = [&mostTaken] { mostTaken = qMax(mostTaken, ReadAheadRoom::instance().taken()); };
+    FakeZre hostile[2];
+    QPointer<ControllerVM> stopped[2];
+    const QByteArray ping = hostile[0].packetBytes(Controller::Ping, QByteArray(1024 * 1024, 'p'));
+    for (int i = 0; i < 2; ++i) {
+        stopped[i] = startApplication(client, hostile[i], true);
+        QVERIFY(stopped[i]);
+        QVERIFY(owesLargeAnswer(hostile[i], stopped[i], 10 * 1000 * 1000));
+        for (int megabyte = 0; megabyte < 8; ++megabyte)
+            hostile[i].sendRaw(ping);
+    }
+    FakeZre late;
+    const QPointer<ControllerVM> reader = startLateReader(client, late, 10 * 1000 * 1000);
+    QVERIFY(reader);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     watchRoom();
+                     return late.socket().bytesToWrite() == 0;
+                 },
+                 60000),
+             qPrintable(QStringLiteral("%1 bytes of the batch never went").arg(late.socket().bytesToWrite())));
+    late.setReading(true);
+    QVERIFY(late.readEvent(20000).contains(QLatin1String("FunctionCallEvent")));
+    QVERIFY(formNamed(reader, QStringLiteral("last"), 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            watchRoom();
+            return (!stopped[0] || stopped[0]->isClosed()) && (!stopped[1] || stopped[1]->isClosed());
+        },
+        20000));
+    QVERIFY(late.isConnected());
+    QVERIFY2(mostTaken <= room, qPrintable(QString::number(mostTaken)));
+    QVERIFY(!client.prompter().asked().isEmpty());
+}
+
+// A peer holds the whole room of read-ahead for longer than a runtime's stall time (as one that takes
+// a little of its answers now and then may). A runtime owed an answer meanwhile writes a batch before it
+// reads: held back only by the room the other holds, its own time waits for as long as that one keeps
+// it, and once that one is stopped, the runtime gets to its reading.
+void TestConnection::lateReaderWaitsForRoomAnotherHolds()
+{
+    constexpr qint64 room = 6 * 1024 * 1024;
+    constexpr int stallTime = 2000;
+    const ReadAheadRoomSize small(room);
+    ClientHarness client;
+    client.monitor().setStallTimeout(stallTime);
+    FakeZre holder;
+    const QPointer<ControllerVM> holding = startApplication(client, holder, true);
+    QVERIFY(holding);
+    holding->socket()->setStallTimeout(3 * stallTime);
+    QElapsedTimer held;
+    held.start();
+    QVERIFY(owesLargeAnswer(holder, holding, 10 * 1000 * 1000));
+    const QByteArray ping = holder.packetBytes(Controller::Ping, QByteArray(1024 * 1024, 'p'));
+    for (int megabyte = 0; megabyte < 7; ++megabyte)
+        holder.sendRaw(ping);
+    QVERIFY(QTest::qWaitFor([] { return ReadAheadRoom::instance().free() == 0; }, 20000));
+    FakeZre late;
+    const QPointer<ControllerVM> reader = startLateReader(client, late, 2 * 1000 * 1000);
+    QVERIFY(reader);
+    QVERIFY(QTest::qWaitFor([&] { return !holding || holding->isClosed() || !reader || reader->isClosed(); },
+                            10 * stallTime));
+    QVERIFY2(reader && !reader->isClosed(), "the runtime was stopped while it waited for room");
+    QVERIFY(held.elapsed() >= 3 * stallTime);
+    QVERIFY(QTest::qWaitFor([&] { return late.socket().bytesToWrite() == 0; }, 20000));
+    late.setReading(true);
+    QVERIFY(late.readEvent(20000).contains(QLatin1String("FunctionCallEvent")));
+    QVERIFY(formNamed(reader, QStringLiteral("last"), 60000));
 }
 
 void TestConnection::peerCloseEndsConnection()

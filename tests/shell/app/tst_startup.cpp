@@ -108,6 +108,8 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void listensAndHandshakes();
+    void closeOnLastCountsOnlyApplicationsLetIn_data();
+    void closeOnLastCountsOnlyApplicationsLetIn();
     void nextPortWhenTaken();
     void strictPortEnds();
     void passwordNotInCommandLine();
@@ -155,6 +157,9 @@ void TestStartup::initTestCase()
 void TestStartup::init()
 {
     QLocalServer::removeServer(socketPath());
+    // The files a test gave the program's etc directory are its own.
+    for (const char* name : {"etc/config.xml", "etc/hosts.xml"})
+        QFile::remove(QDir(m_Root.path()).filePath(QString::fromLatin1(name)));
 }
 
 void TestStartup::listensAndHandshakes()
@@ -169,6 +174,73 @@ void TestStartup::listensAndHandshakes()
         QVERIFY2(line.startsWith("client KESTREL "), line);
         QVERIFY2(line.contains(" connections: " + QByteArray::number(number) + " frontEndID2: "), line);
     }
+}
+
+void TestStartup::closeOnLastCountsOnlyApplicationsLetIn_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("wrongKey");
+    QTest::newRow("-A 0") << 0 << false << false;
+    QTest::newRow("-A 1, a host of hosts.xml") << 1 << true << false;
+    QTest::newRow("-A 2") << 2 << false << true;
+    QTest::newRow("-A 3") << 3 << false << true;
+}
+
+// With -X, peers that connect and go (a port scan, a health check), or present a wrong key and go,
+// end nothing: the client ends when the last application it let in ends. A local shortcut started
+// with the client hands the key to the runtime that is let in.
+void TestStartup::closeOnLastCountsOnlyApplicationsLetIn()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, trusted);
+    QFETCH(bool, wrongKey);
+    const QDir root(m_Root.path());
+    const QString keyFile = root.filePath(QStringLiteral("key"));
+    QFile::remove(keyFile);
+    writeAll(root.filePath(QStringLiteral("etc/config.xml")),
+             QStringLiteral("<tvl><Applications><Application name=\"key\" connecType=\"local\" exec=\"/bin/sh\" "
+                            "param=\"-c &quot;@ZEL; echo $_ZELFEID &gt;%1&quot;\"/></Applications></tvl>")
+                 .arg(keyFile)
+                 .toUtf8());
+    if (trusted)
+        writeAll(root.filePath(QStringLiteral("etc/hosts.xml")), "<tvl><hosts><host IP=\"127.0.0.1\"/></hosts></tvl>");
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"-n", "-p", QString::number(port), "-X", "-A", QString::number(mode), "-S", "key"});
+    QVERIFY(waitForListening(port));
+    QVERIFY(QTest::qWaitFor([&] { return readAll(keyFile).endsWith('\n'); }, startTimeout));
+    const QString key = QString::fromLatin1(readAll(keyFile).trimmed());
+    // Ending takes the client a tenth of a second once it decided to.
+    constexpr int endTime = 1000;
+    if (wrongKey) {
+        FakeZre foreign;
+        QVERIFY(foreign.connectTo(port));
+        FakeZre::Meta meta;
+        meta.frontEndID = QStringLiteral("wrong");
+        foreign.sendCommand(FakeZre::metaCommand(meta));
+        QTest::qWait(300);
+    }
+    QTest::qWait(endTime);
+    QVERIFY2(kestrel.isRunning(), "ended after a wrong key");
+    {
+        FakeZre scan;
+        QVERIFY(scan.connectTo(port));
+    }
+    QTest::qWait(endTime);
+    QVERIFY2(kestrel.isRunning(), "ended after a connection without a byte");
+    {
+        FakeZre runtime;
+        QVERIFY(runtime.connectTo(port));
+        FakeZre::Meta meta;
+        meta.frontEndID = key;
+        QVERIFY(runtime.handshake(meta).startsWith("client KESTREL "));
+        runtime.sendCommand(
+            QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {}}}\n"));
+        QTest::qWait(300);
+    }
+    QVERIFY(kestrel.waitForEnd());
+    QCOMPARE(kestrel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrel.process().exitCode(), 0);
 }
 
 void TestStartup::nextPortWhenTaken()

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 
 #include "core/monitor/PromptQueue.h"
 #include "core/net/Controller.h"
+#include "core/net/ControllerVM.h"
 #include "core/protocol/Names.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/EtcFiles.h"
@@ -167,6 +169,7 @@ private Q_SLOTS:
     void endAsks();
     void endRefused();
     void closeOnLast();
+    void stoppedPeerIsFreedAtOnce();
     void instanceMessages_data();
     void instanceMessages();
     void handOverBoxesOneAtATime();
@@ -310,6 +313,48 @@ void TestMonitorWindow::closeOnLast()
     QTimer::singleShot(0, &zre.socket(), [&zre] { zre.socket().disconnectFromHost(); });
     QCOMPARE(runUntilEnd(), 0);
     QVERIFY(m_Prompter->asked().isEmpty());
+}
+
+// A peer owed a large answer that it never takes is stopped: its socket and what waits for it go at
+// once, while the box that says so is still open (and the application, removed from the list, waits to
+// be deleted until the box's loop has ended).
+void TestMonitorWindow::stoppedPeerIsFreedAtOnce()
+{
+    const auto view = makeView();
+    view->getMonitor().setStallTimeout(1000);
+    LoopingPrompter prompter;
+    FakeZre zre;
+    QVERIFY(zre.connectTo(m_Port));
+    QVERIFY(!zre.handshake({}).isEmpty());
+    zre.sendCommand(tree);
+    QVERIFY(QTest::qWaitFor([&view] { return row(*view, 0).value(0) == QLatin1String("orders"); }));
+    const QPointer<ControllerVM> controller = static_cast<ControllerVM*>(view->getMonitor().connections().value(0));
+    QVERIFY(controller);
+    // It asks for a clipboard of ten megabytes and reads nothing.
+    QGuiApplication::clipboard()->setText(QString(10 * 1000 * 1000, QLatin1Char('c')));
+    zre.setReading(false);
+    zre.sendCommand(QStringLiteral("om 1 {{an 0 FunctionCall 50 {{moduleName \"standard\"} {name \"cbget\"} "
+                                   "{paramCount \"0\"} {returnCount \"1\"}} {}}}\n"));
+    QVERIFY(QTest::qWaitFor([&] { return controller->bytesToWrite() > 1024 * 1024; }, 20000));
+    bool freedWhileOpen = false;
+    prompter.whileOpen = [&] {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            freedWhileOpen = !controller
+                             || (controller->socket()->socket().state() == QAbstractSocket::UnconnectedState
+                                 && controller->bytesToWrite() == 0);
+            if (freedWhileOpen)
+                loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !prompter.asked().isEmpty(); }, 20000));
+    QVERIFY(prompter.asked().constFirst().text.startsWith(QLatin1String("The Runtime system took none")));
+    QVERIFY(freedWhileOpen);
+    QCOMPARE(view->getApplicationCount(), 0);
 }
 
 void TestMonitorWindow::instanceMessages_data()
