@@ -5,13 +5,14 @@
 // shown and hidden from the monitor window, on a real X server; its size
 // reaches the server; a hidden login ends when its client is killed; and
 // a host-key question that no rule answers shows the terminal, where the
-// user answers it.
+// user answers it; and one terminal's box does not hold the others back.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/XInput.h"
@@ -51,11 +53,12 @@ const char loginPidFileVariable[] = "KESTREL_TEST_LOGIN_PIDFILE";
 
 // A shortcut of an SSH login as root to the test's sshd, hidden, without a
 // password, whose rules answer the host-key question, log in and run the command.
-DirectSh* addSshShortcut(MonitorView& view, quint16 port, const QString& command)
+DirectSh* addSshShortcut(MonitorView& view, quint16 port, const QString& command,
+                         const QString& name = QStringLiteral("server"))
 {
     auto* shortcut = new DirectSh;
     shortcut->setParameters({
-        {QStringLiteral("name"), QStringLiteral("server")},
+        {QStringLiteral("name"), name},
         {QStringLiteral("connecType"), QStringLiteral("direct")},
         {QStringLiteral("host"), loopback},
         {QStringLiteral("port"), QString::number(port)},
@@ -208,6 +211,7 @@ private Q_SLOTS:
     void windowSizeReachesServer();
     void hiddenSessionEndsWithClient();
     void hostKeyQuestionShown();
+    void otherTerminalReadWhileBoxOpen();
 
 private:
     QString m_Skip;
@@ -468,6 +472,57 @@ void TestTerminalX11::hostKeyQuestionShown()
     QTRY_COMPARE_WITH_TIMEOUT(connections->topLevelItem(0)->text(0), QStringLiteral("first-login"), patience);
     QVERIFY(readAll(knownHosts).contains("ssh-ed25519"));
     QVERIFY(m_Prompter->asked().isEmpty());
+}
+
+void TestTerminalX11::otherTerminalReadWhileBoxOpen()
+{
+    // Two hidden terminals: B's server prints 76-byte lines as fast as it
+    // can, A's asks for a password, whose box stays open a while. B's
+    // output goes on being read under the box, so its server goes on.
+    const QString pidFile = m_Directory.filePath(QStringLiteral("flood.pid"));
+    QFile::remove(pidFile);
+    const QString line(75, QLatin1Char('x'));
+    DirectSh* flood = addSshShortcut(
+        *m_View, m_SshPort, QStringLiteral("echo $$ >%1.part && mv %1.part %1 && exec yes %2").arg(pidFile, line),
+        QStringLiteral("flood"));
+    DirectSh* asking = addSshShortcut(
+        *m_View, m_SshPort, QStringLiteral("printf 'password: '; read answer; echo \"got $answer\"; exec sleep 600"));
+    ConnectionStrings rules = asking->connectionStrings();
+    rules.prepend({QStringLiteral("password:"),
+                   ConnectionString::AskPassword,
+                   {QStringLiteral("Password:"), QStringLiteral("Login")},
+                   true});
+    asking->setConnectionStrings(rules);
+    flood->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), patience);
+    const qint64 server = readAll(pidFile).trimmed().toLongLong();
+    // Lines per second the server writes over the time.
+    const auto linesPerSecond = [server](int milliseconds) {
+        const qint64 before = bytesWrittenBy(server);
+        QTest::qWait(milliseconds);
+        return (bytesWrittenBy(server) - before) * 1000 / milliseconds / 76;
+    };
+    const qint64 before = linesPerSecond(2000);
+    qint64 during = -1;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        // The pipes on the way would be full by now were B held back.
+        QTest::qWait(2000);
+        during = linesPerSecond(2000);
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        if (!input)
+            return int(QDialog::Rejected);
+        input->setTextValue(QStringLiteral("secret"));
+        return int(QDialog::Accepted);
+    });
+    asking->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(during >= 0, 2 * patience);
+    const qint64 after = linesPerSecond(2000);
+    qInfo("lines per second of the other terminal's server: %lld before the box, %lld during, %lld after", before,
+          during, after);
+    // Held back, it writes nothing once the pipes are full; read, it goes
+    // on at a good part of its pace (on a busy machine too).
+    QVERIFY2(during * 76 >= 128 * 1024, QByteArray::number(during).constData());
+    QCOMPARE(m_View->terminalCount(), 2);
 }
 
 int main(int argc, char** argv)
