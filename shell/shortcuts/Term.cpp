@@ -136,6 +136,8 @@ void Term::start(const QString& type, const QString& portText, const QString& us
     m_Decoder.resetState();
     m_AwaitingHandle = true;
     m_HandleLine.clear();
+    if (m_View)
+        m_ConnectionsAtStart = m_View->getMonitor().connectionCount();
     // From the event loop, once the process has signalled it: the handler
     // may replace the process (a port found in its last output).
     connect(
@@ -253,6 +255,7 @@ void Term::handleOutput(QByteArray bytes)
     if (bytes.isEmpty())
         return;
     const QString text = m_Decoder.decode(bytes);
+    m_Tail.add(text);
     watch(text);
 }
 
@@ -535,7 +538,37 @@ void Term::processExited()
         m_Exited = true;
         return;
     }
+    reportEnd();
     end();
+}
+
+void Term::reportEnd()
+{
+    // Any application that connected since the program started counts:
+    // the runtime tells not which terminal started it.
+    const bool connected = m_View && m_View->getMonitor().connectionCount() > m_ConnectionsAtStart;
+    const bool started = m_Process->error() != QProcess::FailedToStart;
+    QString how;
+    if (!started)
+        how = tr("could not start");
+    else if (m_Process->exitStatus() == QProcess::CrashExit)
+        how = tr("ended abnormally");
+    else if (m_Process->exitCode() != 0)
+        how = tr("ended with exit code %1").arg(m_Process->exitCode());
+    else if (!connected)
+        how = tr("ended");
+    else
+        return;
+    QString text = connected || !started
+                       ? tr("The terminal of %1 %2.").arg(m_Name, how)
+                       : tr("The terminal of %1 %2 before its application connected.").arg(m_Name, how);
+    // A password the terminal echoed is never shown.
+    const QString lines = m_Tail.lines(m_Password);
+    if (!lines.isEmpty())
+        text += QLatin1Char('\n') + tr("Its last lines:") + QLatin1Char('\n') + lines;
+    if (m_View)
+        m_View->writeLog(nullptr, text, Comment);
+    termPrompts::informInTurn(monitorWidget(), Prompter::Warning, tr("Terminal of %1").arg(m_Name), text);
 }
 
 void Term::close()

@@ -6,7 +6,8 @@
 // of a forwarded port. While a box of its rules is open, or waits for its
 // turn, its output waits in its pipe (the program behind it waits too);
 // the other terminals go on. A terminal that waits for an answer no rule
-// gives is shown. Listed in the monitor window while it runs.
+// gives is shown; one that ends with an error, or before its application
+// connected, says why. Listed in the monitor window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -20,6 +21,7 @@
 #include "platform/TerminalLink.h"
 #include "shell/shortcuts/ConnectionString.h"
 #include "shell/shortcuts/TermOutput.h"
+#include "shell/shortcuts/TermTail.h"
 #include "shell/shortcuts/TermWatchList.h"
 #include "shell/shortcuts/UnansweredPrompt.h"
 
@@ -110,6 +112,9 @@ private:
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
     void showUnanswered();
+    // The program ended by itself: says why when it failed, or ended before
+    // its application connected.
+    void reportEnd();
     // Leaves the monitor window's list and ends.
     void end();
     // Asks the program to end.
@@ -146,6 +151,9 @@ private:
 
     platform::TerminalLink m_Link;
     UnansweredPrompt m_Unanswered;
+    TermTail m_Tail;
+    // The client's connections counted when the program started: more means its application connected.
+    int m_ConnectionsAtStart = 0;
     QStringDecoder m_Decoder{QStringDecoder::System};
     // The first line of the program's output is its handle: read once per program.
     bool m_AwaitingHandle = false;

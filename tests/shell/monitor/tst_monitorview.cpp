@@ -534,7 +534,8 @@ void TestMonitorWindow::endedTerminalRemoved()
     QCOMPARE(runUntilEnd(), 0);
     QVERIFY(guard.isNull());
     QCOMPARE(view->terminalCount(), 0);
-    QVERIFY(m_Prompter->asked().isEmpty());
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Terminal of short"));
 }
 
 void TestMonitorWindow::handOversTogether()

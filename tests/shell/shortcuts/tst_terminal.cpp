@@ -26,6 +26,7 @@
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
 #include "shell/shortcuts/UnansweredPrompt.h"
+#include "tests/support/FakeZre.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void boxHoldsTheServerBack();
     void lastOutputRulesAfterBox_data();
     void lastOutputRulesAfterBox();
+    void failedEndSaysWhy_data();
+    void failedEndSaysWhy();
     void unansweredQuestionShown_data();
     void unansweredQuestionShown();
     void exitWhileBoxOpen();
@@ -850,6 +853,76 @@ void TestTerminal::lastOutputRulesAfterBox()
     QVERIFY(endedUnderBox);
     QCOMPARE(boxCaptioned(*m_Prompter, QStringLiteral("Final"))->text, QStringLiteral("Last words"));
     QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 0, patience);
+}
+
+void TestTerminal::failedEndSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("applicationConnected");
+    // What the box and the console say; empty when there is no box.
+    QTest::addColumn<QStringList>("said");
+    const QString handle = QStringLiteral("handle");
+    const QString refused =
+        TerminalStandIn::print(QStringLiteral("\x1b[1mWarning\x1b[0m: hello\r\nPermission denied (publickey).\r\n"));
+    QTest::newRow("error exit") << QStringList{handle, refused, QStringLiteral("exit 255")} << false
+                                << QStringList{"ended with exit code 255 before its application connected",
+                                               "Its last lines:\n", "\nWarning: hello\nPermission denied (publickey)."};
+    QTest::newRow("error exit after the application")
+        << QStringList{handle, refused, QStringLiteral("exit 255")} << true
+        << QStringList{"The terminal of login ended with exit code 255.", "Permission denied (publickey)."};
+    QTest::newRow("clean exit before the application")
+        << QStringList{handle, TerminalStandIn::print(QStringLiteral("bye\n")), QStringLiteral("exit 0")} << false
+        << QStringList{"The terminal of login ended before its application connected.", "Its last lines:\n", "\nbye"};
+    QTest::newRow("clean exit after the application")
+        << QStringList{handle, TerminalStandIn::print(QStringLiteral("bye\n")), QStringLiteral("exit 0")} << true
+        << QStringList();
+}
+
+void TestTerminal::failedEndSaysWhy()
+{
+    // A terminal that ends with an error, or before its application
+    // connected, says why: a box and a console line with how it ended and
+    // the last lines it showed. Its password, echoed, is not among them.
+    QFETCH(QStringList, script);
+    QFETCH(bool, applicationConnected);
+    QFETCH(QStringList, said);
+    const QString password = QStringLiteral("pw-0815");
+    addShortcut(QStringLiteral("login"), {{QStringLiteral("passNeeded"), QStringLiteral("1")}},
+                {rule(QStringLiteral("password:"), ConnectionString::SendPassword, {}, true)});
+    m_Prompter->onDialog(typeInto(password));
+    const QString go = m_StandIn->filePath(QStringLiteral("go"));
+    script.insert(1, m_StandIn->print(QStringLiteral("Password:")));
+    script.insert(2, m_StandIn->await(password));
+    script.insert(3, m_StandIn->print(password + QStringLiteral("\r\n")));
+    script.insert(4, QStringLiteral("wait-file ") + go);
+    m_StandIn->setScript(script);
+    m_View->console().show();
+    startFromList(QStringLiteral("login"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    FakeZre runtime;
+    if (applicationConnected) {
+        FakeZre::Meta meta;
+        meta.frontEndID = m_View->getMonitor().frontEndID();
+        QVERIFY(runtime.connectTo(quint16(m_View->getMonitor().port())));
+        QVERIFY(!runtime.handshake(meta).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->getMonitor().connections().size(), 1, patience);
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 0, patience);
+    const QString caption = QStringLiteral("Terminal of login");
+    if (said.isEmpty()) {
+        QTest::qWait(2 * Term::retryInterval);
+        QVERIFY(!boxCaptioned(*m_Prompter, caption));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, caption).has_value(), patience);
+    const QString text = boxCaptioned(*m_Prompter, caption)->text;
+    for (const QString& part : std::as_const(said)) {
+        QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY2(m_View->console().text().contains(part), qPrintable(m_View->console().text()));
+    }
+    QVERIFY2(!text.contains(password), qPrintable(text));
+    QVERIFY(!m_View->console().text().contains(password));
 }
 
 void TestTerminal::unansweredQuestionShown_data()
