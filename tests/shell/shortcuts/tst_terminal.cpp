@@ -154,6 +154,7 @@ private Q_SLOTS:
     void missingProgram();
     void refusedProbe_data();
     void refusedProbe();
+    void unknownHost_data();
     void unknownHost();
     void missingHost();
     void userPrompt();
@@ -1069,15 +1070,33 @@ void TestTerminal::refusedProbe()
     QCOMPARE(m_StandIn->runs(), 0);
 }
 
+void TestTerminal::unknownHost_data()
+{
+    QTest::addColumn<QString>("type");
+    // Empty for the shortcut's own port.
+    QTest::addColumn<QString>("port");
+    QTest::newRow("the shortcut's port") << QStringLiteral("SSH") << QString();
+    QTest::newRow("the type's port") << QStringLiteral("TELNET") << QStringLiteral("23");
+}
+
 void TestTerminal::unknownHost()
 {
-    addShortcut(QStringLiteral("nowhere"), {{QStringLiteral("host"), QStringLiteral("no-such-host.invalid")}}, {});
+    // The box names the host and the port the start would have tried.
+    QFETCH(QString, type);
+    QFETCH(QString, port);
+    Shortcut::Parameters parameters{{QStringLiteral("host"), QStringLiteral("no-such-host.invalid")},
+                                    {QStringLiteral("type"), type}};
+    if (!port.isEmpty())
+        parameters.insert(QStringLiteral("port"), QString());
+    addShortcut(QStringLiteral("nowhere"), parameters, {});
     startFromList(QStringLiteral("nowhere"));
     QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, 60000);
     QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
     QVERIFY2(m_Prompter->asked().constFirst().text.startsWith(QStringLiteral("Error #")),
              qPrintable(m_Prompter->asked().constFirst().text));
-    QVERIFY2(m_Prompter->asked().constFirst().text.endsWith(QStringLiteral("\nHost: no-such-host.invalid")),
+    const QString destination =
+        QStringLiteral("\nHost: no-such-host.invalid, port %1").arg(port.isEmpty() ? probePort() : port);
+    QVERIFY2(m_Prompter->asked().constFirst().text.endsWith(destination),
              qPrintable(m_Prompter->asked().constFirst().text));
     QCOMPARE(m_StandIn->runs(), 0);
 }
