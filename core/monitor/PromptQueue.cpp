@@ -90,6 +90,7 @@ qsizetype PromptQueue::waitingOf(const QObject* owner) const
 void PromptQueue::boxesClosed()
 {
     scheduleNext();
+    Q_EMIT allBoxesClosed();
 }
 
 void PromptQueue::scheduleNext()

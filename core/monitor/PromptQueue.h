@@ -86,6 +86,10 @@ public:
     // loop once none runs any more (unless the receiver is gone).
     bool mayReceive(QObject* receiver, std::function<void()> resume);
 
+Q_SIGNALS:
+    // No box of the client is open any more: others that wait for their turn may open.
+    void allBoxesClosed();
+
 private:
     struct Waiting
     {

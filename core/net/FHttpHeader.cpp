@@ -163,7 +163,8 @@ void FHttpRequestHeader::setRequest(const QString& method, const QString& path, 
 
 QString FHttpRequestHeader::firstLine() const
 {
-    return QStringLiteral("%1 %2 HTTP/%3.%4").arg(m_Method, m_Path).arg(majorVersion()).arg(minorVersion());
+    return QStringLiteral("%1 %2 HTTP/%3.%4")
+        .arg(m_Method, m_Path, QString::number(majorVersion()), QString::number(minorVersion()));
 }
 
 bool FHttpRequestHeader::parseFirstLine(const QString& line)

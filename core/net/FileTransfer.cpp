@@ -345,7 +345,8 @@ void FileTransfer::sendNextChunk()
     }
     message.resize(messageHead + count);
     send(message);
-    m_Controller->logComment(QStringLiteral("FT: send file %1 (ident=%2) to ZRE").arg(record->name).arg(ident));
+    m_Controller->logComment(
+        QStringLiteral("FT: send file %1 (ident=%2) to ZRE").arg(record->name, QString::number(ident)));
     record->progress = Progress::Moving;
     if (count == chunkSize) {
         m_ChunkTimer.start(0);
@@ -368,7 +369,7 @@ void FileTransfer::bytesWritten()
 
 void FileTransfer::askFile(qint32 ident, const QString& name, const QByteArray& extensions)
 {
-    m_Controller->logComment(QStringLiteral("FT: ask ZRE for file %1 (ident=%2)").arg(name).arg(ident));
+    m_Controller->logComment(QStringLiteral("FT: ask ZRE for file %1 (ident=%2)").arg(name, QString::number(ident)));
     const QByteArray nameBytes = encodedName(name);
     QByteArray message = messageHeader(GetFile, ident);
     appendBe32(message, qint32(nameBytes.size()));

@@ -72,7 +72,7 @@ namespace savedPassword {
 
 QString key(const QString& host, int port, const QString& user)
 {
-    return QStringLiteral("/hostPassword/%1:%2:%3").arg(host).arg(port).arg(user);
+    return QStringLiteral("/hostPassword/%1:%2:%3").arg(host, QString::number(port), user);
 }
 
 QByteArray cipherKey(const QString& user, const QString& host)

@@ -77,7 +77,7 @@ CommandParser::Token CommandParser::nextToken()
 bool CommandParser::fail(const QString& reason)
 {
     if (m_Error.isEmpty())
-        m_Error = QStringLiteral("%1 at position %2").arg(reason).arg(m_Position);
+        m_Error = QStringLiteral("%1 at position %2").arg(reason, QString::number(m_Position));
     return false;
 }
 

@@ -1,8 +1,6 @@
 #include "platform/rezivi/ClientOutput.h"
 
-#include <QElapsedTimer>
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 #include "platform/NonBlockingIo.h"
@@ -56,20 +54,8 @@ void ClientOutput::writePending()
         m_Notifier->setEnabled(!m_Pending.isEmpty());
     if (wasFull && hasRoom())
         Q_EMIT roomMade();
-}
-
-void ClientOutput::flush()
-{
-    QElapsedTimer waited;
-    waited.start();
-    writePending();
-    while (!m_Pending.isEmpty() && !m_Gone) {
-        const qint64 left = flushPatience - waited.elapsed();
-        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-        if (left <= 0 || (::poll(&ready, 1, int(left)) < 0 && errno != EINTR))
-            return;
-        writePending();
-    }
+    if (m_Pending.isEmpty())
+        Q_EMIT flushed();
 }
 
 } // namespace rezivi

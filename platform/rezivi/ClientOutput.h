@@ -20,8 +20,6 @@ class ClientOutput : public QObject
 public:
     // Bytes kept for the client from which on the terminal is not read.
     static constexpr qsizetype pendingLimit = 64 * 1024;
-    // Milliseconds the last output waits for a client that takes nothing.
-    static constexpr int flushPatience = 5000;
 
     // Writes without waiting when standard output is a pipe or a socket (a
     // terminal program run by hand from a shell writes to its terminal).
@@ -32,14 +30,16 @@ public:
     // client is gone.
     bool write(const QByteArray& bytes);
     bool hasRoom() const { return m_Pending.size() < pendingLimit; }
-    // Writes what is left before the program ends, as long as the client takes it.
-    void flush();
+    // Everything was handed to the client.
+    bool isFlushed() const { return m_Pending.isEmpty(); }
 
 Q_SIGNALS:
     // The client took enough: the terminal may be read again.
     void roomMade();
     // Nobody reads any more: the client is gone.
     void clientGone();
+    // What was kept has all been handed to the client.
+    void flushed();
 
 private:
     void writePending();

@@ -113,8 +113,13 @@ int main(int argc, char** argv)
     QObject::connect(&clientOutput, &rezivi::ClientOutput::roomMade, &session,
                      [&session] { session.setReading(true); });
     QObject::connect(&session, &rezivi::PtySession::finished, &application, [&clientOutput](int exitCode) {
-        clientOutput.flush();
-        QCoreApplication::exit(exitCode);
+        // What the program printed last reaches the client first, however
+        // long the client holds it back (while a box of its is open).
+        const auto quit = [exitCode] { QCoreApplication::exit(exitCode); };
+        if (clientOutput.isFlushed())
+            quit();
+        else
+            QObject::connect(&clientOutput, &rezivi::ClientOutput::flushed, &clientOutput, quit);
     });
     if (!options->hidden)
         window.show();

@@ -56,7 +56,7 @@ int ProtocolLog::elapsed(TvlMessageType type)
 
 void ProtocolLog::write(const QString& connectionId, const QString& text, TvlMessageType type)
 {
-    const QString line =
-        QStringLiteral("%1:%2:%3:").arg(connectionId, tag(type)).arg(elapsed(type)) + text + QLatin1Char('\n');
+    const QString line = QStringLiteral("%1:%2:%3:").arg(connectionId, tag(type), QString::number(elapsed(type))) + text
+                         + QLatin1Char('\n');
     append(m_Path, QIODevice::Append, line.toUtf8());
 }

@@ -141,8 +141,8 @@ MonitorView::MonitorView(QWidget* parent, const QString& name, const MonitorArgs
     showShortcutStatus(QString());
     if (m_TrayIcon)
         m_TrayIcon->setToolTip(QStringLiteral("%1 %2-%3:%4")
-                                   .arg(windowTitle(), Monitor::versionText(), Monitor::buildText())
-                                   .arg(m_Monitor.port() - displayBase));
+                                   .arg(windowTitle(), Monitor::versionText(), Monitor::buildText(),
+                                        QString::number(m_Monitor.port() - displayBase)));
     setUpSettingsSwitch();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MonitorView::endMonitor);
 }

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QXmlStreamWriter>
+#include <optional>
 
 #include "core/monitor/MonitorViewBase.h"
 #include "shell/monitor/MonitorView.h"
@@ -41,6 +42,20 @@ int defaultPort(const QString& type)
     if (type == QLatin1String("TELNET"))
         return 23;
     return 0;
+}
+
+// The port the shortcut names; none when it names none (empty, not a number, or 0).
+std::optional<int> givenPort(const QString& portText)
+{
+    bool ok = false;
+    const int port = portText.toInt(&ok);
+    return ok && port != 0 ? std::optional<int>(port) : std::nullopt;
+}
+
+// Where a start tried to go, said after the error as the boxes say it.
+QString destination(const QString& host, int port)
+{
+    return QLatin1Char('\n') + DirectSh::tr("Host: %1, port %2").arg(host, QString::number(port));
 }
 
 // The host is an address when its text before the first "." is a decimal number.
@@ -143,9 +158,10 @@ void DirectSh::resultsReady(const QHostInfo& info)
 {
     m_Lookup = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
-                            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString())
-                                + QLatin1Char('\n') + tr("Host: %1").arg(m_Host));
+        termPrompts::inform(
+            nullptr, Prompter::Warning, connectCaption,
+            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString())
+                + destination(m_Host, givenPort(parameter(portParameter)).value_or(defaultPort(m_Type))));
         return;
     }
     probe(info.addresses().constFirst().toString(), parameter(portParameter));
@@ -153,12 +169,10 @@ void DirectSh::resultsReady(const QHostInfo& info)
 
 void DirectSh::probe(const QString& address, const QString& portText)
 {
-    bool ok = false;
-    int port = portText.toInt(&ok);
-    if (!ok || port == 0) {
-        port = defaultPort(m_Type);
+    const std::optional<int> given = givenPort(portText);
+    const int port = given.value_or(defaultPort(m_Type));
+    if (!given)
         m_PortText = QString::number(port);
-    }
     m_ProbedPort = port;
     m_Probe.abort();
     if (port < 0 || port > highestPort) {
@@ -178,9 +192,7 @@ void DirectSh::error(int code)
         text = QStringLiteral("Host Not Found");
     else if (code == SocketError)
         text = QStringLiteral("Socket Error");
-    // Said after the error: where the start tried to go, as given.
-    termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
-                        text + QLatin1Char('\n') + tr("Host: %1, port %2").arg(m_Host).arg(m_ProbedPort));
+    termPrompts::inform(nullptr, Prompter::Warning, connectCaption, text + destination(m_Host, m_ProbedPort));
 }
 
 void DirectSh::connected()

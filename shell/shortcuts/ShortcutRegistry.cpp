@@ -90,7 +90,7 @@ Shortcut* ShortcutRegistry::duplicateShortcut(const Shortcut* source, const QStr
 QString ShortcutRegistry::freeCopyName(const QString& name) const
 {
     for (int number = 1;; ++number) {
-        const QString copy = QStringLiteral("%1 (%2)").arg(name).arg(number);
+        const QString copy = QStringLiteral("%1 (%2)").arg(name, QString::number(number));
         if (!findShortcut(copy))
             return copy;
     }

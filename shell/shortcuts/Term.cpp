@@ -27,6 +27,21 @@ QString field(const ConnectionString& rule, int index)
     return rule.fields.value(index);
 }
 
+// Whether the rule's action opens a box.
+bool opensBox(const ConnectionString& rule)
+{
+    switch (rule.action) {
+    case ConnectionString::AskValue:
+    case ConnectionString::DisplayMessage:
+    case ConnectionString::AskPassword:
+        return true;
+    case ConnectionString::TerminateTerminal:
+        return !field(rule, 0).isEmpty() || !field(rule, 1).isEmpty();
+    default:
+        return false;
+    }
+}
+
 // Only digits so far, no more than a handle has: the handle line is still arriving.
 bool isPartialHandle(const QByteArray& bytes)
 {
@@ -121,6 +136,8 @@ void Term::start(const QString& type, const QString& portText, const QString& us
     m_Decoder.resetState();
     m_AwaitingHandle = true;
     m_HandleLine.clear();
+    if (m_View)
+        m_ConnectionsAtStart = m_View->getMonitor().connectionCount();
     // From the event loop, once the process has signalled it: the handler
     // may replace the process (a port found in its last output).
     connect(
@@ -182,22 +199,12 @@ bool Term::mayHandle()
         m_Output->setPaused(true);
         return false;
     }
-    if (!TermGate::isHeld())
+    if (!m_Handling && !m_Held)
         return true;
-    // Another terminal's output or box is being handled, or this one's box
-    // is open: the output waits in its pipe, holding the program back,
-    // until it is done.
+    // This terminal's box is open, or waits for its turn: its output waits
+    // in its pipe, holding the program back, until the box is done (its
+    // rules see the output in order).
     m_Output->setPaused(true);
-    if (!m_WaitingForGate) {
-        m_WaitingForGate = true;
-        TermGate::whenFree(this, [this] {
-            m_WaitingForGate = false;
-            if (!m_Output)
-                return;
-            m_Output->setPaused(false);
-            handleStdout();
-        });
-    }
     return false;
 }
 
@@ -215,17 +222,30 @@ bool Term::handleSlice()
     if (!mayHandle())
         return false;
     const Busy busy(this);
-    const TermGate::Hold hold;
     // A slice at a time: a program that prints without pause does not keep
     // the event loop, and with it the link and the window, from running.
     QByteArray bytes = m_Output->read();
     if (bytes.isEmpty())
         return false;
+    m_Handling = true;
     if (m_PortCapture)
         capturePort(std::move(bytes));
     else
         handleOutput(std::move(bytes));
+    m_Handling = false;
+    outputHandled();
     return true;
+}
+
+void Term::outputHandled()
+{
+    if (m_Disposed || m_Held || !m_Output)
+        return;
+    if (std::exchange(m_Exited, false)) {
+        processExited();
+        return;
+    }
+    m_Output->setPaused(false);
 }
 
 void Term::handleOutput(QByteArray bytes)
@@ -234,9 +254,9 @@ void Term::handleOutput(QByteArray bytes)
         return;
     if (bytes.isEmpty())
         return;
-    watch(m_Decoder.decode(bytes));
-    if (!m_Disposed)
-        m_Unanswered.settle();
+    const QString text = m_Decoder.decode(bytes);
+    m_Tail.add(text);
+    watch(text);
 }
 
 bool Term::takeWindowHandle(QByteArray& bytes)
@@ -266,10 +286,33 @@ void Term::watch(const QString& text)
         const qsizetype index = m_Watch.feed(text.at(position));
         if (index < 0)
             continue;
+        if (opensBox(m_Watch.at(index).rule) && !TermGate::isFree()) {
+            // Another box is open: this one waits for its turn, and the
+            // output after it with it (a rule answers it: the terminal is
+            // not shown meanwhile as one that waits for an answer).
+            m_Held = HeldRule{index, text.sliced(position)};
+            TermGate::whenFree(this, [this] { resumeHeld(); });
+            return;
+        }
         fire(index, text.sliced(position));
         if (m_Disposed)
             return;
     }
+    m_Unanswered.settle();
+}
+
+void Term::resumeHeld()
+{
+    if (!m_Held || m_Disposed)
+        return;
+    const Busy busy(this);
+    const HeldRule held = *std::exchange(m_Held, std::nullopt);
+    m_Handling = true;
+    fire(held.index, held.rest);
+    if (!m_Disposed)
+        watch(held.rest.sliced(1));
+    m_Handling = false;
+    outputHandled();
 }
 
 void Term::fire(qsizetype index, const QString& rest)
@@ -391,8 +434,11 @@ void Term::handleStdoutForPortFwding()
     if (!m_PortCapture || !mayHandle())
         return;
     const Busy busy(this);
-    const TermGate::Hold hold;
+    // What came with the rule may hold the whole line already.
+    m_Handling = true;
     capturePort(m_Output->read());
+    m_Handling = false;
+    outputHandled();
 }
 
 void Term::capturePort(QByteArray bytes)
@@ -424,9 +470,9 @@ void Term::restartWithPort(const QString& port)
     const int number = port.toInt(&ok);
     if (!ok || number < lowestPort || number > highestPort) {
         // Nothing could reach the runtime through such a port: say so, start nothing.
-        termPrompts::inform(nullptr, Prompter::Warning, tr("Error while connecting"),
-                            tr("The server gave no port to forward (%1 is not a port from 1 to 65535).")
-                                .arg(port.isEmpty() ? QStringLiteral("\"\"") : port));
+        termPrompts::informInTurn(nullptr, Prompter::Warning, tr("Error while connecting"),
+                                  tr("The server gave no port to forward (%1 is not a port from 1 to 65535).")
+                                      .arg(port.isEmpty() ? QStringLiteral("\"\"") : port));
         dispose();
         return;
     }
@@ -474,15 +520,55 @@ void Term::processExited()
 {
     if (m_Disposed)
         return;
+    // Its box is open, or waits for its turn: the rest of its output is
+    // read after it, and the terminal ends then.
+    if (m_Handling || m_Held) {
+        m_Exited = true;
+        return;
+    }
     const Busy busy(this);
     const QProcess* const ended = m_Process.get();
-    // What the program printed last is still in the pipe: its rules come
-    // first (unless a box is open; then it is not waited for).
-    while (m_Process.get() == ended && !m_Disposed && handleSlice()) {
+    // What the program printed last is still in the pipe: its rules come first.
+    while (m_Process.get() == ended && !m_Disposed && !m_Held && handleSlice()) {
     }
     // A port found there started the next program, or a rule ended this one.
-    if (m_Process.get() == ended && !m_Disposed)
-        end();
+    if (m_Process.get() != ended || m_Disposed)
+        return;
+    if (m_Held) {
+        m_Exited = true;
+        return;
+    }
+    reportEnd();
+    end();
+}
+
+void Term::reportEnd()
+{
+    // Any application that connected since the program started counts:
+    // the runtime tells not which terminal started it.
+    const bool connected = m_View && m_View->getMonitor().connectionCount() > m_ConnectionsAtStart;
+    const bool started = m_Process->error() != QProcess::FailedToStart;
+    QString how;
+    if (!started)
+        how = tr("could not start");
+    else if (m_Process->exitStatus() == QProcess::CrashExit)
+        how = tr("ended abnormally");
+    else if (m_Process->exitCode() != 0)
+        how = tr("ended with exit code %1").arg(m_Process->exitCode());
+    else if (!connected)
+        how = tr("ended");
+    else
+        return;
+    QString text = connected || !started
+                       ? tr("The terminal of %1 %2.").arg(m_Name, how)
+                       : tr("The terminal of %1 %2 before its application connected.").arg(m_Name, how);
+    // A password the terminal echoed is never shown.
+    const QString lines = m_Tail.lines(m_Password);
+    if (!lines.isEmpty())
+        text += QLatin1Char('\n') + tr("Its last lines:") + QLatin1Char('\n') + lines;
+    if (m_View)
+        m_View->writeLog(nullptr, text, Comment);
+    termPrompts::informInTurn(monitorWidget(), Prompter::Warning, tr("Terminal of %1").arg(m_Name), text);
 }
 
 void Term::close()

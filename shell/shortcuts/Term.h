@@ -2,9 +2,12 @@
 // One running terminal program of a terminal shortcut: its command line,
 // the handle it reports, the texts the client types into it (one at a
 // time, in order, each typed once: retried until the terminal takes it)
-// and the rules applied to its output, including the discovery of a
-// forwarded port. A terminal that waits for an answer no rule gives is
-// shown. Listed in the monitor window while it runs.
+// and the rules applied to its output, in order, including the discovery
+// of a forwarded port. While a box of its rules is open, or waits for its
+// turn, its output waits in its pipe (the program behind it waits too);
+// the other terminals go on. A terminal that waits for an answer no rule
+// gives is shown; one that ends with an error, or before its application
+// connected, says why. Listed in the monitor window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -13,10 +16,12 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "platform/TerminalLink.h"
 #include "shell/shortcuts/ConnectionString.h"
 #include "shell/shortcuts/TermOutput.h"
+#include "shell/shortcuts/TermTail.h"
 #include "shell/shortcuts/TermWatchList.h"
 #include "shell/shortcuts/UnansweredPrompt.h"
 
@@ -76,14 +81,28 @@ private:
     private:
         Term* m_Term;
     };
-    // False when the output must wait for the terminal gate (it is handled once the gate is free).
+    // A rule that opens a box, met while another box was open, and the
+    // output from it on: it waits for its turn.
+    struct HeldRule
+    {
+        qsizetype index;
+        QString rest;
+    };
+
+    // False while the output must wait: this terminal's box is open, or waits for its turn.
     bool mayHandle();
     // Reads a slice of the output and handles it; false when there was none to read now.
     bool handleSlice();
+    // What follows handling the output: the output is read again, or the
+    // terminal that ended meanwhile ends now.
+    void outputHandled();
     void handleOutput(QByteArray bytes);
     // Takes the handle's line from the front of the bytes; false while it is still coming.
     bool takeWindowHandle(QByteArray& bytes);
+    // Walks the text through the rules; stops at a rule whose box must wait for its turn.
     void watch(const QString& text);
+    // The held rule's turn has come: it acts, and the output after it is walked on.
+    void resumeHeld();
     void fire(qsizetype index, const QString& rest);
     // Does the rule's action; false when it stopped the usual end (removing a once-only rule).
     bool act(const TermWatchList::Entry& entry, const QString& rest);
@@ -93,6 +112,9 @@ private:
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
     void showUnanswered();
+    // The program ended by itself: says why when it failed, or ended before
+    // its application connected.
+    void reportEnd();
     // Leaves the monitor window's list and ends.
     void end();
     // Asks the program to end.
@@ -129,6 +151,9 @@ private:
 
     platform::TerminalLink m_Link;
     UnansweredPrompt m_Unanswered;
+    TermTail m_Tail;
+    // The client's connections counted when the program started: more means its application connected.
+    int m_ConnectionsAtStart = 0;
     QStringDecoder m_Decoder{QStringDecoder::System};
     // The first line of the program's output is its handle: read once per program.
     bool m_AwaitingHandle = false;
@@ -137,6 +162,10 @@ private:
     bool m_PortCapture = false;
     bool m_Listed = false;
     bool m_Disposed = false;
-    bool m_WaitingForGate = false;
+    // The output is being handled (a box of this terminal's rules may be open in it).
+    bool m_Handling = false;
+    std::optional<HeldRule> m_Held;
+    // The program ended while its output was still to be handled: the terminal ends once it is.
+    bool m_Exited = false;
     int m_Depth = 0;
 };

@@ -1,10 +1,11 @@
 #pragma once
-// One terminal box at a time. While a terminal's output is handled, or a
-// box of a terminal start is open, the gate is held: another terminal's
-// output and other starts wait, and run from the event loop once it is
-// free again, oldest first. A box of a terminal thus never opens inside
-// another one's event loop, and output that arrived meanwhile is not left
-// unread (the process signals it no second time).
+// One box at a time for terminals. A box of a terminal or of a terminal
+// start opens only while no box of the client is open and no earlier one
+// waits; until then the work that would open it (a start's next step, the
+// rule of a terminal's output) waits, and runs from the event loop once the
+// boxes are closed, oldest first. A box of a terminal thus never opens
+// inside another box's event loop. Nothing else waits: the other terminals'
+// output goes on being read while a box is open.
 
 #include <QList>
 #include <QObject>
@@ -14,20 +15,11 @@
 class TermGate
 {
 public:
-    static bool isHeld();
+    // A box may open now: none is open and none waits for its turn.
+    static bool isFree();
 
-    // Holds the gate for its lifetime.
-    class Hold
-    {
-    public:
-        Hold();
-        ~Hold();
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-    };
-
-    // Runs now when the gate is free and nothing waits before it; else once
-    // it is free, from the event loop, unless the context is gone by then.
+    // Runs now when the gate is free; else once it is, from the event loop,
+    // unless the context is gone by then.
     static void whenFree(QObject* context, std::function<void()> run);
 
 private:
@@ -37,10 +29,10 @@ private:
         std::function<void()> run;
     };
 
+    static bool isBoxOpen();
     static void scheduleWaiting();
     static void runWaiting();
 
-    static int s_Depth;
     static bool s_Scheduled;
     static QList<Waiting> s_Waiting;
 };

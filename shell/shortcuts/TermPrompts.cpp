@@ -1,6 +1,8 @@
 #include "shell/shortcuts/TermPrompts.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
+#include <QPointer>
 
 #include "shell/shortcuts/TermGate.h"
 
@@ -9,7 +11,6 @@ namespace termPrompts {
 std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label, const QString& value,
                                bool masked)
 {
-    const TermGate::Hold hold;
     QInputDialog dialog(parent);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(caption);
@@ -23,8 +24,15 @@ std::optional<QString> askText(QWidget* parent, const QString& caption, const QS
 
 void inform(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text)
 {
-    const TermGate::Hold hold;
     Prompter::instance()->inform(parent, icon, caption, text);
+}
+
+void informInTurn(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text)
+{
+    // A parent gone by then leaves the box without one.
+    TermGate::whenFree(QCoreApplication::instance(), [parent = QPointer<QWidget>(parent), icon, caption, text] {
+        inform(parent, icon, caption, text);
+    });
 }
 
 } // namespace termPrompts

@@ -1,7 +1,7 @@
 #pragma once
 // The boxes and prompts of terminal shortcuts. Each goes through the
-// prompter and holds the terminal gate while it is open, so that no other
-// terminal box opens inside it.
+// prompter, which counts it as an open box: the terminal gate (TermGate)
+// opens no other box inside it. They are opened only when the gate is free.
 
 #include <QString>
 #include <optional>
@@ -16,4 +16,6 @@ std::optional<QString> askText(QWidget* parent, const QString& caption, const QS
                                bool masked);
 // A box with one OK button.
 void inform(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text);
+// The same box, opened now or, while another box is open, in its turn.
+void informInTurn(QWidget* parent, Prompter::Icon icon, const QString& caption, const QString& text);
 } // namespace termPrompts

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void malformedRefused_data();
     void malformedRefused();
     void socketRemovedWithServer();
+    void otherUserShutOut_data();
     void otherUserShutOut();
     void plantedSocketRefused();
 
@@ -437,12 +438,21 @@ void TestTerminalLink::socketRemovedWithServer()
     QVERIFY(!QFile::exists(path));
 }
 
+void TestTerminalLink::otherUserShutOut_data()
+{
+    QTest::addColumn<bool>("writesAfterRefusal");
+    QTest::newRow("writes at once") << false;
+    // The refusal may come first: the write then finds the link closed.
+    QTest::newRow("writes after the refusal") << true;
+}
+
 void TestTerminalLink::otherUserShutOut()
 {
     // The directories and the socket are open to all, as if the private
     // directory had failed: the terminal program's end still refuses a
     // client of another user, unread and unanswered.
     KESTREL_NEEDS_ROOT("to act as another user");
+    QFETCH(bool, writesAfterRefusal);
     TerminalLinkServer server;
     QVERIFY(server.listen());
     Received received;
@@ -452,14 +462,19 @@ void TestTerminalLink::otherUserShutOut()
     QCOMPARE(::chmod(QFile::encodeName(m_Runtime.path()).constData(), 0711), 0);
     QCOMPARE(::chmod(directory.constData(), 0711), 0);
     QCOMPARE(::chmod(path.constData(), 0777), 0);
-    const int outcome = exitCode(startAsNobody([&path] {
+    const int outcome = exitCode(startAsNobody([&path, writesAfterRefusal] {
         const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const sockaddr_un address = socketAddress(path);
         if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             return int(NotConnected);
+        // The end of the link, once the refusal closed it.
+        pollfd closed{descriptor, POLLRDHUP, 0};
+        if (writesAfterRefusal && ::poll(&closed, 1, patience) != 1)
+            return int(Answered);
         const QByteArray frame = TerminalLink::frame(TerminalLink::Text, 1, "rm -rf ~\r");
         char answer = 0;
-        if (::write(descriptor, frame.constData(), size_t(frame.size())) != frame.size()
+        // A write to a closed link fails (and raises no signal that would end the child unanswered).
+        if (::send(descriptor, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size()
             || !readByte(descriptor, &answer))
             return int(Refused);
         return answer == TerminalLink::acknowledgement ? int(Answered) : int(Refused);

@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 const QString firstPath = QStringLiteral("/ja/r/");
@@ -113,7 +114,9 @@ void PyxServer::take(QTcpSocket* socket, const QByteArray& raw)
         return;
     }
     const QStringList parts = request.path.mid(at + taskPath.size()).split(QLatin1Char('/'));
-    const QString task = parts.value(0) + QLatin1Char('.') + parts.value(1);
+    // The identifiers as the server gave them: their path segments decoded.
+    const QString task = QUrl::fromPercentEncoding(parts.value(0).toLatin1()) + QLatin1Char('.')
+                         + QUrl::fromPercentEncoding(parts.value(1).toLatin1());
     if (request.method == QLatin1String("POST")) {
         if (m_Recording)
             m_Posts[task].append({parts.value(2).toInt(), formData(request.body), request.body});

@@ -49,8 +49,8 @@ QString FBoxLayout::getStretchWidgets() const
         QLayoutItem* entry = itemAt(i);
         if (QWidget* widget = entry->widget())
             text += QStringLiteral("(%1 %2)=%3 ")
-                        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
-                        .arg(0);
+                        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                             QStringLiteral("0"));
         else if (entry->spacerItem())
             text += QStringLiteral("spacer ");
     }

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void removedNodeIsNotAnswered();
     void pictureOverTheLimitLetsOthersThrough();
     void namesLikeUrlsAreServerFiles();
+    void escapedNamesAsWritten();
 
 private:
     // An application of the PYX showing pictures of the given images.
@@ -251,6 +252,30 @@ void TestHttpImages::namesLikeUrlsAreServerFiles()
     QCOMPARE(picture(1)->pixmap().toImage().pixel(0, 0), qRgb(1, 2, 3));
     QTRY_COMPARE(picture(2)->imageName(), dots);
     QCOMPARE(pathsUnder(QStringLiteral("/tvl/pics/httpsLogo")).size(), 11);
+}
+
+void TestHttpImages::escapedNamesAsWritten()
+{
+    // Percent escapes in a picture's name, or in its URL, go to the server
+    // as they are written, whatever their digits.
+    const QStringList names{QStringLiteral("a%2Fb"), QStringLiteral("x%3Ay%3Fz"), QStringLiteral("c%23d%40")};
+    QStringList images = names;
+    for (int i = 0; i < names.size(); ++i)
+        m_Pyx->serveFile(QStringLiteral("/tvl/pics/") + names.at(i) + QStringLiteral(".png"), png(qRgb(i, 2, 3)));
+    m_Pyx->serveFile(QStringLiteral("/pics/u%2Fv%3A.png"), png(qRgb(9, 8, 7)));
+    images.append(QStringLiteral("http://127.0.0.1:%1/pics/u%2Fv%3A.png?w=%3F1").arg(m_Pyx->port()));
+    QVERIFY(application(images));
+    for (int i = 0; i < names.size(); ++i) {
+        QTRY_VERIFY(picture(i + 1) && !picture(i + 1)->pixmap().isNull());
+        QCOMPARE(picture(i + 1)->pixmap().toImage().pixel(0, 0), qRgb(i, 2, 3));
+    }
+    QTRY_VERIFY(picture(4) && !picture(4)->pixmap().isNull());
+    QCOMPARE(picture(4)->pixmap().toImage().pixel(0, 0), qRgb(9, 8, 7));
+    const auto asked =
+        std::find_if(m_Pyx->requests().cbegin(), m_Pyx->requests().cend(),
+                     [](const PyxServer::Request& request) { return request.path.startsWith("/pics/"); });
+    QVERIFY(asked != m_Pyx->requests().cend());
+    QCOMPARE(asked->query, QStringLiteral("w=%3F1"));
 }
 
 QTEST_MAIN(TestHttpImages)

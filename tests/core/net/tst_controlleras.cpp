@@ -96,6 +96,8 @@ private Q_SLOTS:
     void firstRequestPath_data();
     void firstRequestPath();
     void requestHeaders();
+    void escapesReachServerAsWritten_data();
+    void escapesReachServerAsWritten();
     void registeredOnFirstAnswer();
     void pollingSequence();
     void emptyAnswerAsksAgain();
@@ -245,6 +247,71 @@ void TestControllerAS::requestHeaders()
         QCOMPARE(request.headers.value(QStringLiteral("content-type")),
                  request.method == QLatin1String("POST") ? QStringLiteral("application/x-www-form-urlencoded")
                                                          : QString());
+    }
+}
+
+void TestControllerAS::escapesReachServerAsWritten_data()
+{
+    QTest::addColumn<QString>("application");
+    // After the server's address.
+    QTest::addColumn<QString>("urlPath");
+    QTest::addColumn<QString>("taskId");
+    QTest::addColumn<QString>("childTaskId");
+    QTest::addColumn<QString>("firstPath");
+    QTest::addColumn<QString>("firstQuery");
+    QTest::addColumn<QString>("query");
+    // An HTTP shortcut's application "app?dir=a%2Fb" comes as the query of the server's URL.
+    QTest::newRow("application's query") << QStringLiteral("app") << QStringLiteral("/?dir=a%2Fb") << task << QString()
+                                         << QStringLiteral("/ja/r/app") << QStringLiteral("dir=a%2Fb")
+                                         << QStringLiteral("dir=a%2Fb");
+    QTest::newRow("server path") << QStringLiteral("orders") << QStringLiteral("/p%2Fyx%3A/") << task << QString()
+                                 << QStringLiteral("/p%2Fyx%3A/ja/r/orders") << QString() << QString();
+    QTest::newRow("server query") << QStringLiteral("orders") << QStringLiteral("/pyx/?from=2024-01-01T10%3A00&p=%2B")
+                                  << task << QString() << QStringLiteral("/pyx/ja/r/orders")
+                                  << QStringLiteral("from=2024-01-01T10%3A00&p=%2B")
+                                  << QStringLiteral("from=2024-01-01T10%3A00&p=%2B");
+    // Identifiers of the server's answers, escaped in the path as the server decodes them.
+    QTest::newRow("task identifiers") << QStringLiteral("orders") << QStringLiteral("/")
+                                      << QStringLiteral("1%2F0.2%3A0%1") << QString() << QStringLiteral("/ja/r/orders")
+                                      << QString() << QString();
+    QTest::newRow("child task identifiers")
+        << QStringLiteral("orders") << QStringLiteral("/") << task << QStringLiteral("3%2F0.4%3F0%3A")
+        << QStringLiteral("/ja/r/orders") << QString() << QString();
+}
+
+void TestControllerAS::escapesReachServerAsWritten()
+{
+    // Percent escapes in what makes a request's path (the application,
+    // the server's URL, the task identifiers of the server's own answers)
+    // reach the server as they were written: the requests of each task
+    // arrive, with their query.
+    QFETCH(QString, application);
+    QFETCH(QString, urlPath);
+    QFETCH(QString, taskId);
+    QFETCH(QString, childTaskId);
+    QFETCH(QString, firstPath);
+    QFETCH(QString, firstQuery);
+    QFETCH(QString, query);
+    PyxServer pyx;
+    pyx.setNextTask(taskId);
+    pyx.send(taskId, metaCommand());
+    QPointer<ControllerAS> controller =
+        new ControllerAS(&m_Client->monitor(), serverUrl(pyx, urlPath), application, false, 0, QString());
+    QVERIFY(waitForRegistration(controller));
+    QCOMPARE(pyx.requests().first().path, firstPath);
+    QCOMPARE(pyx.requests().first().query, firstQuery);
+    QVERIFY(pyx.waitForPosts(taskId, 1));
+    QVERIFY(pyx.waitForHeldGet(taskId));
+    if (!childTaskId.isEmpty()) {
+        pyx.answer(childTaskId, QByteArray(), metaCommand());
+        pyx.answer(taskId, "##NEWTASK=" + childTaskId.toLatin1() + ".5\n");
+        QVERIFY(pyx.waitForPosts(childTaskId, 1));
+        QVERIFY(pyx.waitForHeldGet(childTaskId));
+    }
+    for (const PyxServer::Request& request : pyx.requests().mid(1)) {
+        QVERIFY2(request.path.startsWith(firstPath.section(QStringLiteral("ja/r/"), 0, 0) + QStringLiteral("ja/sua/")),
+                 qPrintable(request.path));
+        QCOMPARE(request.query, request.method == QLatin1String("POST") ? query : QString());
     }
 }
 

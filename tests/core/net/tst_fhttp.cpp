@@ -677,13 +677,18 @@ void TestFHttp::cancelledLoginFailsTheRequest()
 void TestFHttp::whatTheProxyGets_data()
 {
     QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("requestLine");
     QTest::addColumn<QList<QByteArray>>("headers");
-    QTest::newRow("http") << QStringLiteral("http://server.test:8080/app/")
-                          << QByteArray("GET http://server.test:8080/app/x HTTP/1.1")
-                          << QList<QByteArray>{"authorization: Basic czpzdw==", "connection: keep-alive",
-                                               "host: server.test", "proxy-authorization: Basic cDpwdw=="};
-    QTest::newRow("https") << QStringLiteral("https://server.test/app/")
+    const QList<QByteArray> both{"authorization: Basic czpzdw==", "connection: keep-alive", "host: server.test",
+                                 "proxy-authorization: Basic cDpwdw=="};
+    QTest::newRow("http") << QStringLiteral("http://server.test:8080/app/") << QStringLiteral("/app/x")
+                          << QByteArray("GET http://server.test:8080/app/x HTTP/1.1") << both;
+    // Escapes go out as they are written, whatever their digits.
+    QTest::newRow("http, escapes in the path")
+        << QStringLiteral("http://server.test:8080/app/") << QStringLiteral("/app/a%2Fb%1?t=10%3A00&q=%3F%4%25")
+        << QByteArray("GET http://server.test:8080/app/a%2Fb%1?t=10%3A00&q=%3F%4%25 HTTP/1.1") << both;
+    QTest::newRow("https") << QStringLiteral("https://server.test/app/") << QStringLiteral("/app/x")
                            << QByteArray("CONNECT server.test:443 HTTP/1.0")
                            << QList<QByteArray>{"proxy-authorization: Basic cDpwdw=="};
 }
@@ -691,13 +696,14 @@ void TestFHttp::whatTheProxyGets_data()
 void TestFHttp::whatTheProxyGets()
 {
     QFETCH(QString, url);
+    QFETCH(QString, path);
     QFETCH(QByteArray, requestLine);
     QFETCH(QList<QByteArray>, headers);
     ScriptedHttpPeer proxy;
     proxy.answer("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
     FHttp http(proxiedTarget(proxy.port()), FHttp::Login());
     HttpRecorder recorder(http);
-    http.request(getRequest(QStringLiteral("/app/x"), url, QStringLiteral("server.test")));
+    http.request(getRequest(path, url, QStringLiteral("server.test")));
     QVERIFY(recorder.waitForDone());
     const QByteArray request = proxy.requests().value(0);
     QVERIFY2(request.startsWith(requestLine + "\r\n"), request.constData());

@@ -503,8 +503,9 @@ void TestFileTransfer::pictureFillsButtonIcon()
 {
     QFETCH(QString, compression);
     connectClient(compression);
-    // Pictures stay in the process's cache: each row asks for its own.
-    const QString name = QStringLiteral("logo-") + QLatin1String(QTest::currentDataTag());
+    // Pictures stay in the process's cache: each row asks for its own. The
+    // log quotes the name as it is, place markers and all.
+    const QString name = QStringLiteral("logo%1-") + QLatin1String(QTest::currentDataTag());
     m_Zre->sendCommand(treeWithPictures({name}));
     expect(askMessage(-1, name.toLatin1()));
     QVERIFY(comments().contains(QStringLiteral("FT: ask ZRE for file %1 (ident=-1)").arg(name)));

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void cancelledFormIsNotAccepted();
     void savedPasswordFillsForm();
     void savedVectorIsTheSameForEveryEntry();
+    void savedPasswordKeyAsWritten();
     void unreadableSavedPassword_data();
     void unreadableSavedPassword();
     void typedKnownUserFillsPassword_data();
@@ -283,6 +284,13 @@ void TestHttpLogin::savedVectorIsTheSameForEveryEntry()
     QCOMPARE(vector, QByteArray("S2VzdHJl"));
     QCOMPARE(savedPassword::cipherIv(QStringLiteral("bert"), QStringLiteral("pyx.other.example")), vector);
     QCOMPARE(savedPassword::cipherIv(QString(), QString()), vector);
+}
+
+void TestHttpLogin::savedPasswordKeyAsWritten()
+{
+    // A host with a zone (an IPv6 link-local address) and a user name keep their percent signs.
+    QCOMPARE(savedPassword::key(QStringLiteral("fe80::1%2"), port, QStringLiteral("an%1na")),
+             QStringLiteral("/hostPassword/fe80::1%2:8443:an%1na"));
 }
 
 void TestHttpLogin::unreadableSavedPassword_data()

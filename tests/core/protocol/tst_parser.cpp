@@ -37,6 +37,7 @@ private Q_SLOTS:
     void unescape();
     void commands_data();
     void commands();
+    void errorQuotesTheCommand();
     void nestingLimit();
     void depthLimitAcrossCommands();
     void orphanIsOwnedByView();
@@ -180,6 +181,16 @@ void TestParser::commands()
     QVERIFY(controller->commandProcessor().process(root));
     QCOMPARE(controller->commandProcessor().process(command), ok);
     QCOMPARE(dumpTree(controller->view().rootNode()), tree);
+    m_Client.remove(controller);
+}
+
+void TestParser::errorQuotesTheCommand()
+{
+    // The peer's word is quoted as it came, place markers and all.
+    ControllerVM* controller = m_Client.replayConnection();
+    CommandParser parser(controller, &controller->view());
+    QVERIFY(!parser.parse(QStringLiteral("he%1llo%2 1\n")));
+    QCOMPARE(parser.error(), QStringLiteral("unknown command \"he%1llo%2\" at position 9"));
     m_Client.remove(controller);
 }
 

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void handOversTogether();
     void shortcutList();
     void addShortcutTwiceNamed();
+    void duplicateTwice_data();
     void duplicateTwice();
     void duplicateFromReadOnlyConfig();
     void editTypeChangeKeepsRulesAndName();
@@ -569,7 +570,8 @@ void TestMonitorWindow::endRemovesTerminals()
 
 void TestMonitorWindow::endedTerminalRemoved()
 {
-    // With close-on-last, the end of the last terminal ends the client.
+    // With close-on-last, the end of the last terminal ends the client,
+    // once its one box said that it ended before its application connected.
     const auto view = makeView(true);
     TerminalStandIn standIn;
     standIn.setScript({QStringLiteral("handle"), QStringLiteral("exit 0")});
@@ -577,7 +579,8 @@ void TestMonitorWindow::endedTerminalRemoved()
     QCOMPARE(runUntilEnd(), 0);
     QVERIFY(guard.isNull());
     QCOMPARE(view->terminalCount(), 0);
-    QVERIFY(m_Prompter->asked().isEmpty());
+    QCOMPARE(m_Prompter->asked().size(), 1);
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Terminal of short"));
 }
 
 void TestMonitorWindow::handOversTogether()
@@ -624,16 +627,25 @@ void TestMonitorWindow::addShortcutTwiceNamed()
     QCOMPARE(view->registry()->findShortcut(QStringLiteral("Other"))->type(), QStringLiteral("local"));
 }
 
+void TestMonitorWindow::duplicateTwice_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("Main");
+    QTest::newRow("place marker in the name") << QStringLiteral("Main %1");
+}
+
 void TestMonitorWindow::duplicateTwice()
 {
+    QFETCH(QString, name);
     const auto view = makeView();
-    addThroughWizard(*view, QStringLiteral("Main"));
+    addThroughWizard(*view, name);
     for (int copy = 0; copy < 2; ++copy) {
-        select(*view, QStringLiteral("lvShortcuts"), QStringLiteral("Main"));
+        select(*view, QStringLiteral("lvShortcuts"), name);
         click(*view, QStringLiteral("btnDupShortcut"));
     }
-    QCOMPARE(column(*view, QStringLiteral("lvShortcuts")), QStringList({"Main", "Main (1)", "Main (2)"}));
-    QCOMPARE(view->registry()->findShortcut(QStringLiteral("Main (2)"))->connectionStrings().size(), 3);
+    QCOMPARE(column(*view, QStringLiteral("lvShortcuts")),
+             QStringList({name, name + QStringLiteral(" (1)"), name + QStringLiteral(" (2)")}));
+    QCOMPARE(view->registry()->findShortcut(name + QStringLiteral(" (2)"))->connectionStrings().size(), 3);
     QVERIFY(m_Prompter->asked().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QInputDialog>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <csignal>
+#include <optional>
 
 #include "core/settings/AppSettings.h"
 #include "platform/UserName.h"
@@ -24,6 +26,7 @@
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
 #include "shell/shortcuts/UnansweredPrompt.h"
+#include "tests/support/FakeZre.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
@@ -65,6 +68,43 @@ bool processRuns(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
+// Puts an ssh of its own first on the search path, for the shipped terminal
+// program to run: a script that starts in its directory; the search path is
+// restored when it goes.
+class ClientScript
+{
+public:
+    explicit ClientScript(const QByteArray& body)
+        : m_Path(qgetenv("PATH"))
+    {
+        QFile client(m_Bin.filePath(QStringLiteral("ssh")));
+        if (client.open(QIODevice::WriteOnly))
+            client.write("#!/bin/sh\ncd '" + QFile::encodeName(m_Bin.path()) + "' || exit 1\n" + body);
+        client.close();
+        client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_Bin.path()) + ':' + m_Path);
+        DirectSh::setProgramDirectory(QStringLiteral(KESTREL_BIN_DIR));
+    }
+    ~ClientScript() { qputenv("PATH", m_Path); }
+    ClientScript(const ClientScript&) = delete;
+    ClientScript& operator=(const ClientScript&) = delete;
+
+    QString filePath(const QString& name) const { return m_Bin.filePath(name); }
+
+private:
+    QTemporaryDir m_Bin;
+    QByteArray m_Path;
+};
+
+// The box asked with that caption; none when there was none.
+std::optional<AskedBox> boxCaptioned(const ScriptedPrompter& prompter, const QString& caption)
+{
+    for (const AskedBox& box : prompter.asked())
+        if (box.caption == caption)
+            return box;
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestTerminal : public QObject
@@ -101,8 +141,12 @@ private Q_SLOTS:
     void overlongTextNotSent();
     void exitRemovesRow();
     void showHide();
-    void heldOutputHandledLater();
+    void otherTerminalsGoOnWhileBoxOpen();
     void boxHoldsTheServerBack();
+    void lastOutputRulesAfterBox_data();
+    void lastOutputRulesAfterBox();
+    void failedEndSaysWhy_data();
+    void failedEndSaysWhy();
     void unansweredQuestionShown_data();
     void unansweredQuestionShown();
     void exitWhileBoxOpen();
@@ -110,6 +154,7 @@ private Q_SLOTS:
     void missingProgram();
     void refusedProbe_data();
     void refusedProbe();
+    void unknownHost_data();
     void unknownHost();
     void missingHost();
     void userPrompt();
@@ -694,38 +739,52 @@ void TestTerminal::showHide()
 
 // Faults
 
-void TestTerminal::heldOutputHandledLater()
+void TestTerminal::otherTerminalsGoOnWhileBoxOpen()
 {
-    // While the first terminal's prompt is open, the second prints what a
-    // rule answers; it is answered once the prompt is closed.
+    // While the first terminal's box is open, the second's output is read:
+    // its rule that types answers at once; its rule that opens a box waits
+    // for its turn and opens once the first box is closed, never inside it.
     addShortcut(QStringLiteral("asking"), {},
                 {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""})});
-    addShortcut(QStringLiteral("waiting"), {}, {rule(QStringLiteral("x:"), ConnectionString::ReturnString, {"y"})});
+    addShortcut(QStringLiteral("going on"), {},
+                {rule(QStringLiteral("x:"), ConnectionString::ReturnString, {"y"}),
+                 rule(QStringLiteral("q:"), ConnectionString::AskValue, {"Other:", "Second", ""}), sentinel});
     const QString go1 = m_StandIn->filePath(QStringLiteral("go1"));
     const QString go2 = m_StandIn->filePath(QStringLiteral("go2"));
     m_StandIn->setScript(
         {QStringLiteral("handle"), QStringLiteral("wait-file ") + go1, m_StandIn->print(QStringLiteral("ask:"))}, 1);
     m_StandIn->setScript(
-        {QStringLiteral("handle"), QStringLiteral("wait-file ") + go2, m_StandIn->print(QStringLiteral("x:"))}, 2);
+        {QStringLiteral("handle"), QStringLiteral("wait-file ") + go2, m_StandIn->print(QStringLiteral("x: q: done"))},
+        2);
     startFromList(QStringLiteral("asking"));
     // Its program has taken the first run before the second starts.
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
-    startFromList(QStringLiteral("waiting"));
+    startFromList(QStringLiteral("going on"));
     QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 2, patience);
     QTRY_VERIFY_WITH_TIMEOUT(
         m_View->terminals().at(0)->windowHandle() != 0 && m_View->terminals().at(1)->windowHandle() != 0, patience);
-    bool secondWaited = false;
+    int open = 0;
+    int deepest = 0;
+    bool typedUnderBox = false;
     m_Prompter->onDialog([&](QDialog* dialog) {
+        deepest = qMax(deepest, ++open);
         QFile(go2).open(QIODevice::WriteOnly);
-        // The second terminal's output arrives and is signalled now.
+        typedUnderBox = QTest::qWaitFor([&] { return m_StandIn->texts(2) == QStringList{"y\r"}; }, patience);
+        // Time for a box to open inside this one, were it let.
         QTest::qWait(4 * Term::retryInterval);
-        secondWaited = m_StandIn->texts(2).isEmpty();
+        --open;
         return typeInto(QStringLiteral("answer"))(dialog);
+    });
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        deepest = qMax(deepest, ++open);
+        --open;
+        return typeInto(QStringLiteral("second"))(dialog);
     });
     QFile(go1).open(QIODevice::WriteOnly);
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList{"answer\r"}, patience);
-    QVERIFY(secondWaited);
-    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(2), QStringList{"y\r"}, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(2), QStringList({"y\r", "second\r", "ok\r"}), patience);
+    QVERIFY(typedUnderBox);
+    QCOMPARE(deepest, 1);
 }
 
 void TestTerminal::boxHoldsTheServerBack()
@@ -733,19 +792,10 @@ void TestTerminal::boxHoldsTheServerBack()
     // A rule's box stays open while the server prints without pause,
     // through the shipped terminal program: the server is held back, so
     // that neither the client nor the terminal program keeps its output.
-    QTemporaryDir bin;
-    QFile client(bin.filePath(QStringLiteral("ssh")));
-    QVERIFY(client.open(QIODevice::WriteOnly));
-    client.write("#!/bin/sh\ncd '" + QFile::encodeName(bin.path())
-                 + "' || exit 1\necho ask:\necho $$ >pid.part && mv pid.part pid\nexec yes flood\n");
-    client.close();
-    client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-    DirectSh::setProgramDirectory(QStringLiteral(KESTREL_BIN_DIR));
+    const ClientScript client("echo ask:\necho $$ >pid.part && mv pid.part pid\nexec yes flood\n");
     addShortcut(QStringLiteral("flood"), {},
                 {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""}, true)});
-    const QString pidFile = bin.filePath(QStringLiteral("pid"));
+    const QString pidFile = client.filePath(QStringLiteral("pid"));
     qint64 held = -1;
     m_Prompter->onDialog([&](QDialog* dialog) {
         if (QTest::qWaitFor([&] { return QFile::exists(pidFile); }, patience)) {
@@ -760,9 +810,120 @@ void TestTerminal::boxHoldsTheServerBack()
     });
     startFromList(QStringLiteral("flood"));
     QTRY_VERIFY_WITH_TIMEOUT(held >= 0, 2 * patience);
-    qputenv("PATH", path);
     // The terminal's room, and what a wait's worth of output may bring.
     QVERIFY2(held < 64 * 1024, QByteArray::number(held).constData());
+}
+
+void TestTerminal::lastOutputRulesAfterBox_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("answeredAfter");
+    QTest::newRow("a little, answered soon") << 200 << 2000;
+    // More than the pipe to the client holds, less than the terminal and
+    // the terminal program hold with it: the program still ends under the
+    // box, and the terminal program must wait for the client as long as
+    // the box is open.
+    QTest::newRow("more than the pipe, answered late") << 1500 << 6500;
+}
+
+void TestTerminal::lastOutputRulesAfterBox()
+{
+    // The program prints a question, more lines and a last word a rule
+    // shows, and ends while the question's box is open: once the box is
+    // answered, what it printed last is read and its rule's box comes.
+    QFETCH(int, lines);
+    QFETCH(int, answeredAfter);
+    const ClientScript client("echo $$ >pid.part && mv pid.part pid\necho password:\nseq -f '%070g' 1 "
+                              + QByteArray::number(lines) + "\necho FINALMK\n");
+    addShortcut(QStringLiteral("last words"), {},
+                {rule(QStringLiteral("password:"), ConnectionString::AskValue, {"Value:", "Question", ""}, true),
+                 rule(QStringLiteral("FINALMK"), ConnectionString::DisplayMessage, {"Last words", "Final"}, true)});
+    const QString pidFile = client.filePath(QStringLiteral("pid"));
+    bool endedUnderBox = false;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        QElapsedTimer open;
+        open.start();
+        endedUnderBox =
+            QTest::qWaitFor([&] { return QFile::exists(pidFile); }, patience)
+            && QTest::qWaitFor([&] { return !isRunning(readAll(pidFile).trimmed().toLongLong()); }, answeredAfter);
+        QTest::qWait(qMax(0, answeredAfter - int(open.elapsed())));
+        return typeInto(QStringLiteral("answer"))(dialog);
+    });
+    startFromList(QStringLiteral("last words"));
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, QStringLiteral("Final")).has_value(), answeredAfter + patience);
+    QVERIFY(endedUnderBox);
+    QCOMPARE(boxCaptioned(*m_Prompter, QStringLiteral("Final"))->text, QStringLiteral("Last words"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 0, patience);
+}
+
+void TestTerminal::failedEndSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("applicationConnected");
+    // What the box and the console say; empty when there is no box.
+    QTest::addColumn<QStringList>("said");
+    const QString handle = QStringLiteral("handle");
+    const QString refused =
+        TerminalStandIn::print(QStringLiteral("\x1b[1mWarning\x1b[0m: hello\r\nPermission denied (publickey).\r\n"));
+    QTest::newRow("error exit") << QStringList{handle, refused, QStringLiteral("exit 255")} << false
+                                << QStringList{"ended with exit code 255 before its application connected",
+                                               "Its last lines:\n", "\nWarning: hello\nPermission denied (publickey)."};
+    QTest::newRow("error exit after the application")
+        << QStringList{handle, refused, QStringLiteral("exit 255")} << true
+        << QStringList{"The terminal of login ended with exit code 255.", "Permission denied (publickey)."};
+    QTest::newRow("clean exit before the application")
+        << QStringList{handle, TerminalStandIn::print(QStringLiteral("bye\n")), QStringLiteral("exit 0")} << false
+        << QStringList{"The terminal of login ended before its application connected.", "Its last lines:\n", "\nbye"};
+    QTest::newRow("clean exit after the application")
+        << QStringList{handle, TerminalStandIn::print(QStringLiteral("bye\n")), QStringLiteral("exit 0")} << true
+        << QStringList();
+}
+
+void TestTerminal::failedEndSaysWhy()
+{
+    // A terminal that ends with an error, or before its application
+    // connected, says why: a box and a console line with how it ended and
+    // the last lines it showed. Its password, echoed, is not among them.
+    QFETCH(QStringList, script);
+    QFETCH(bool, applicationConnected);
+    QFETCH(QStringList, said);
+    const QString password = QStringLiteral("pw-0815");
+    addShortcut(QStringLiteral("login"), {{QStringLiteral("passNeeded"), QStringLiteral("1")}},
+                {rule(QStringLiteral("password:"), ConnectionString::SendPassword, {}, true)});
+    m_Prompter->onDialog(typeInto(password));
+    const QString go = m_StandIn->filePath(QStringLiteral("go"));
+    script.insert(1, m_StandIn->print(QStringLiteral("Password:")));
+    script.insert(2, m_StandIn->await(password));
+    script.insert(3, m_StandIn->print(password + QStringLiteral("\r\n")));
+    script.insert(4, QStringLiteral("wait-file ") + go);
+    m_StandIn->setScript(script);
+    m_View->console().show();
+    startFromList(QStringLiteral("login"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    FakeZre runtime;
+    if (applicationConnected) {
+        FakeZre::Meta meta;
+        meta.frontEndID = m_View->getMonitor().frontEndID();
+        QVERIFY(runtime.connectTo(quint16(m_View->getMonitor().port())));
+        QVERIFY(!runtime.handshake(meta).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->getMonitor().connections().size(), 1, patience);
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 0, patience);
+    const QString caption = QStringLiteral("Terminal of login");
+    if (said.isEmpty()) {
+        QTest::qWait(2 * Term::retryInterval);
+        QVERIFY(!boxCaptioned(*m_Prompter, caption));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, caption).has_value(), patience);
+    const QString text = boxCaptioned(*m_Prompter, caption)->text;
+    for (const QString& part : std::as_const(said)) {
+        QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY2(m_View->console().text().contains(part), qPrintable(m_View->console().text()));
+    }
+    QVERIFY2(!text.contains(password), qPrintable(text));
+    QVERIFY(!m_View->console().text().contains(password));
 }
 
 void TestTerminal::unansweredQuestionShown_data()
@@ -809,8 +970,9 @@ void TestTerminal::unansweredQuestionShown()
 
 void TestTerminal::exitWhileBoxOpen()
 {
-    // The program ends while its terminal's box is open: the terminal goes
-    // after the box, not under it.
+    // The program ends while its terminal's box is open: the terminal stays
+    // listed under the box (what the program printed last is still to be
+    // read), and goes after it.
     addShortcut(QStringLiteral("gone"), {},
                 {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""})});
     m_StandIn->setScript({QStringLiteral("handle"), QStringLiteral("wait-file ") + m_StandIn->filePath("go"),
@@ -820,15 +982,15 @@ void TestTerminal::exitWhileBoxOpen()
     const QPointer<Term> term = m_View->terminals().constFirst();
     bool aliveUnderBox = false;
     m_Prompter->onDialog([&](QDialog* dialog) {
-        aliveUnderBox = QTest::qWaitFor([&] { return !processRuns(m_StandIn->pid(1)); }, patience)
-                        && QTest::qWaitFor([&] { return m_View->terminalCount() == 0; }, patience);
+        aliveUnderBox = QTest::qWaitFor([&] { return !processRuns(m_StandIn->pid(1)); }, patience);
         // Whatever the event loop does under the box, the terminal stays until it is closed.
-        QTest::qWait(Term::retryInterval);
-        aliveUnderBox = aliveUnderBox && !term.isNull();
+        QTest::qWait(2 * Term::retryInterval);
+        aliveUnderBox = aliveUnderBox && !term.isNull() && m_View->terminalCount() == 1;
         return typeInto(QStringLiteral("late"))(dialog);
     });
     QFile(m_StandIn->filePath("go")).open(QIODevice::WriteOnly);
     QTRY_VERIFY_WITH_TIMEOUT(term.isNull(), patience);
+    QCOMPARE(m_View->terminalCount(), 0);
     QVERIFY(aliveUnderBox);
 }
 
@@ -908,15 +1070,33 @@ void TestTerminal::refusedProbe()
     QCOMPARE(m_StandIn->runs(), 0);
 }
 
+void TestTerminal::unknownHost_data()
+{
+    QTest::addColumn<QString>("type");
+    // Empty for the shortcut's own port.
+    QTest::addColumn<QString>("port");
+    QTest::newRow("the shortcut's port") << QStringLiteral("SSH") << QString();
+    QTest::newRow("the type's port") << QStringLiteral("TELNET") << QStringLiteral("23");
+}
+
 void TestTerminal::unknownHost()
 {
-    addShortcut(QStringLiteral("nowhere"), {{QStringLiteral("host"), QStringLiteral("no-such-host.invalid")}}, {});
+    // The box names the host and the port the start would have tried.
+    QFETCH(QString, type);
+    QFETCH(QString, port);
+    Shortcut::Parameters parameters{{QStringLiteral("host"), QStringLiteral("no-such-host.invalid")},
+                                    {QStringLiteral("type"), type}};
+    if (!port.isEmpty())
+        parameters.insert(QStringLiteral("port"), QString());
+    addShortcut(QStringLiteral("nowhere"), parameters, {});
     startFromList(QStringLiteral("nowhere"));
     QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, 60000);
     QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
     QVERIFY2(m_Prompter->asked().constFirst().text.startsWith(QStringLiteral("Error #")),
              qPrintable(m_Prompter->asked().constFirst().text));
-    QVERIFY2(m_Prompter->asked().constFirst().text.endsWith(QStringLiteral("\nHost: no-such-host.invalid")),
+    const QString destination =
+        QStringLiteral("\nHost: no-such-host.invalid, port %1").arg(port.isEmpty() ? probePort() : port);
+    QVERIFY2(m_Prompter->asked().constFirst().text.endsWith(destination),
              qPrintable(m_Prompter->asked().constFirst().text));
     QCOMPARE(m_StandIn->runs(), 0);
 }

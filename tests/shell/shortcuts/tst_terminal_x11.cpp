@@ -5,13 +5,15 @@
 // shown and hidden from the monitor window, on a real X server; its size
 // reaches the server; a hidden login ends when its client is killed; and
 // a host-key question that no rule answers shows the terminal, where the
-// user answers it.
+// user answers it; one terminal's box does not hold the others back; and
+// a login that fails says why.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -36,6 +38,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/XInput.h"
@@ -51,11 +54,12 @@ const char loginPidFileVariable[] = "KESTREL_TEST_LOGIN_PIDFILE";
 
 // A shortcut of an SSH login as root to the test's sshd, hidden, without a
 // password, whose rules answer the host-key question, log in and run the command.
-DirectSh* addSshShortcut(MonitorView& view, quint16 port, const QString& command)
+DirectSh* addSshShortcut(MonitorView& view, quint16 port, const QString& command,
+                         const QString& name = QStringLiteral("server"))
 {
     auto* shortcut = new DirectSh;
     shortcut->setParameters({
-        {QStringLiteral("name"), QStringLiteral("server")},
+        {QStringLiteral("name"), name},
         {QStringLiteral("connecType"), QStringLiteral("direct")},
         {QStringLiteral("host"), loopback},
         {QStringLiteral("port"), QString::number(port)},
@@ -208,8 +212,14 @@ private Q_SLOTS:
     void windowSizeReachesServer();
     void hiddenSessionEndsWithClient();
     void hostKeyQuestionShown();
+    void otherTerminalReadWhileBoxOpen();
+    void failedLoginSaysWhy_data();
+    void failedLoginSaysWhy();
 
 private:
+    // The user's ssh settings of this test: the key it logs in with and its known-hosts file.
+    bool writeSshConfig(const QString& identity, const QString& knownHosts);
+
     QString m_Skip;
     QTemporaryDir m_Directory;
     QTemporaryDir m_Runtime;
@@ -252,13 +262,7 @@ void TestTerminalX11::initTestCase()
     // The user's own ssh settings of this test: its key, and a known-hosts
     // file of its own, so the host-key question comes and nothing of the
     // real home is read or written.
-    QVERIFY(writeFile(dir + "/ssh_config",
-                      QStringLiteral("Host *\n  IdentityFile %1/id\n  IdentitiesOnly yes\n"
-                                     "  UserKnownHostsFile %1/known_hosts\n  GlobalKnownHostsFile /dev/null\n"
-                                     "  StrictHostKeyChecking ask\n")
-                          .arg(dir)
-                          .toUtf8(),
-                      QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(writeSshConfig(dir + "/id", dir + "/known_hosts"));
     QVERIFY(QDir(dir).mkpath(QStringLiteral("bin")));
     QVERIFY(writeFile(dir + "/bin/ssh",
                       QStringLiteral("#!/bin/sh\nexec %1 -F %2/ssh_config \"$@\"\n").arg(ssh, dir).toUtf8(),
@@ -300,8 +304,22 @@ void TestTerminalX11::init()
     m_View = std::make_unique<MonitorView>(nullptr, QString(), args);
 }
 
+bool TestTerminalX11::writeSshConfig(const QString& identity, const QString& knownHosts)
+{
+    return writeFile(m_Directory.filePath(QStringLiteral("ssh_config")),
+                     QStringLiteral("Host *\n  IdentityFile %1\n  IdentitiesOnly yes\n"
+                                    "  UserKnownHostsFile %2\n  GlobalKnownHostsFile /dev/null\n"
+                                    "  StrictHostKeyChecking ask\n")
+                         .arg(identity, knownHosts)
+                         .toUtf8(),
+                     QFile::ReadOwner | QFile::WriteOwner);
+}
+
 void TestTerminalX11::cleanup()
 {
+    // A test may have logged in with other ssh settings.
+    QVERIFY(writeSshConfig(m_Directory.filePath(QStringLiteral("id")),
+                           m_Directory.filePath(QStringLiteral("known_hosts"))));
     m_View.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_Etc.reset();
@@ -468,6 +486,113 @@ void TestTerminalX11::hostKeyQuestionShown()
     QTRY_COMPARE_WITH_TIMEOUT(connections->topLevelItem(0)->text(0), QStringLiteral("first-login"), patience);
     QVERIFY(readAll(knownHosts).contains("ssh-ed25519"));
     QVERIFY(m_Prompter->asked().isEmpty());
+}
+
+void TestTerminalX11::otherTerminalReadWhileBoxOpen()
+{
+    // Two hidden terminals: B's server prints 76-byte lines as fast as it
+    // can, A's asks for a password, whose box stays open a while. B's
+    // output goes on being read under the box, so its server goes on.
+    const QString pidFile = m_Directory.filePath(QStringLiteral("flood.pid"));
+    QFile::remove(pidFile);
+    const QString line(75, QLatin1Char('x'));
+    DirectSh* flood = addSshShortcut(
+        *m_View, m_SshPort, QStringLiteral("echo $$ >%1.part && mv %1.part %1 && exec yes %2").arg(pidFile, line),
+        QStringLiteral("flood"));
+    DirectSh* asking = addSshShortcut(
+        *m_View, m_SshPort, QStringLiteral("printf 'password: '; read answer; echo \"got $answer\"; exec sleep 600"));
+    ConnectionStrings rules = asking->connectionStrings();
+    rules.prepend({QStringLiteral("password:"),
+                   ConnectionString::AskPassword,
+                   {QStringLiteral("Password:"), QStringLiteral("Login")},
+                   true});
+    asking->setConnectionStrings(rules);
+    flood->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), patience);
+    const qint64 server = readAll(pidFile).trimmed().toLongLong();
+    // Lines per second the server writes over the time.
+    const auto linesPerSecond = [server](int milliseconds) {
+        const qint64 before = bytesWrittenBy(server);
+        QTest::qWait(milliseconds);
+        return (bytesWrittenBy(server) - before) * 1000 / milliseconds / 76;
+    };
+    const qint64 before = linesPerSecond(2000);
+    qint64 during = -1;
+    m_Prompter->onDialog([&](QDialog* dialog) {
+        // The pipes on the way would be full by now were B held back.
+        QTest::qWait(2000);
+        during = linesPerSecond(2000);
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        if (!input)
+            return int(QDialog::Rejected);
+        input->setTextValue(QStringLiteral("secret"));
+        return int(QDialog::Accepted);
+    });
+    asking->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(during >= 0, 2 * patience);
+    const qint64 after = linesPerSecond(2000);
+    qInfo("lines per second of the other terminal's server: %lld before the box, %lld during, %lld after", before,
+          during, after);
+    // Held back, it writes nothing once the pipes are full; read, it goes
+    // on at a good part of its pace (on a busy machine too).
+    QVERIFY2(during * 76 >= 128 * 1024, QByteArray::number(during).constData());
+    QCOMPARE(m_View->terminalCount(), 2);
+}
+
+void TestTerminalX11::failedLoginSaysWhy_data()
+{
+    QTest::addColumn<bool>("changedHostKey");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("changed host key") << true
+                                      << QStringList{"REMOTE HOST IDENTIFICATION HAS CHANGED",
+                                                     "Host key verification failed."};
+    QTest::newRow("refused key") << false << QStringList{"Permission denied"};
+}
+
+void TestTerminalX11::failedLoginSaysWhy()
+{
+    // A hidden SSH login that ssh ends with an error: a box and a console
+    // line say how it ended and what ssh said last.
+    QFETCH(bool, changedHostKey);
+    QFETCH(QStringList, said);
+    const QString dir = m_Directory.path();
+    const QString other = dir + QStringLiteral("/other");
+    QFile::remove(other);
+    QFile::remove(other + QStringLiteral(".pub"));
+    QCOMPARE(QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ssh-keygen")),
+                               {"-q", "-t", "ed25519", "-N", "", "-f", other}),
+             0);
+    if (changedHostKey) {
+        // The server's key known is another one.
+        const QString knownHosts = dir + QStringLiteral("/changed_known_hosts");
+        QVERIFY(writeFile(knownHosts,
+                          QStringLiteral("[127.0.0.1]:%1 ").arg(m_SshPort).toUtf8()
+                              + readAll(other + QStringLiteral(".pub")),
+                          QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(writeSshConfig(dir + QStringLiteral("/id"), knownHosts));
+    } else {
+        // A key the server does not know.
+        QVERIFY(writeSshConfig(other, dir + QStringLiteral("/known_hosts")));
+    }
+    DirectSh* shortcut = addSshShortcut(*m_View, m_SshPort, QStringLiteral("@ZEL; exec %1 never").arg(KESTREL_FAKEZRE));
+    m_View->console().show();
+    shortcut->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    const QString caption = QStringLiteral("Terminal of server");
+    const auto box = [this, &caption]() -> const AskedBox* {
+        for (const AskedBox& asked : m_Prompter->asked())
+            if (asked.caption == caption)
+                return &asked;
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(box(), patience);
+    const QString text = box()->text;
+    for (const QString& part :
+         QStringList{QStringLiteral("ended with exit code 255 before its application connected")} + said) {
+        QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY2(m_View->console().text().contains(part), qPrintable(part));
+    }
+    QCOMPARE(m_View->terminalCount(), 0);
+    QCOMPARE(m_Prompter->asked().size(), 1);
 }
 
 int main(int argc, char** argv)
