@@ -26,9 +26,10 @@ int portNumber(const std::string& text)
 
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number, std::function<void()> named)
+RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named)
     : m_Context(context)
     , m_Number(number)
+    , m_Hold(hold)
     , m_Named(std::move(named))
     , m_Connection(descriptor, context.stop)
 {
@@ -62,8 +63,8 @@ void RshSession::serve()
         || !readField(m_Command, "Cannot receive remote command."))
         return;
     m_Connection.clearDeadline();
-    if (m_Named)
-        m_Named();
+    if (!keepThread())
+        return;
     if (!checkClient()) {
         refuse();
         return;
@@ -81,6 +82,8 @@ bool RshSession::readField(std::string& text, const char* failure)
     case PeerSocket::Status::Ok:
         return true;
     case PeerSocket::Status::TooLong:
+        if (!keepThread())
+            return false;
         // Refused whole, never cut.
         error(failure, m_Connection.lastError());
         refuse();
@@ -89,10 +92,25 @@ bool RshSession::readField(std::string& text, const char* failure)
         return false;
     case PeerSocket::Status::Closed:
     case PeerSocket::Status::Failed:
-        error(failure, m_Connection.lastError());
+        if (!isLeaving())
+            error(failure, m_Connection.lastError());
         return false;
     }
     return false;
+}
+
+bool RshSession::keepThread()
+{
+    if (!m_Hold.keep())
+        return false;
+    if (m_Named)
+        m_Named();
+    return true;
+}
+
+bool RshSession::isLeaving() const
+{
+    return m_Context.stop.requested() || m_Hold.isTakenBack();
 }
 
 bool RshSession::openChannel(const std::string& portText)
@@ -108,12 +126,14 @@ bool RshSession::openChannel(const std::string& portText)
     }
     std::string failure;
     int socketError = 0;
-    const int channel =
-        ErrorChannel::open(m_Peer, port, m_Context.ports, m_Context.stop, m_Deadline, failure, socketError);
+    const int channel = ErrorChannel::open(m_Peer, port, m_Connection.descriptor(), m_Context.ports, m_Context.stop,
+                                           m_Deadline, failure, socketError);
     if (channel < 0) {
-        if (!m_Context.stop.requested())
-            error(failure, socketError);
-        return true;
+        if (isLeaving())
+            return false;
+        error(failure, socketError);
+        // A client whose connection has ended has nothing more to send.
+        return socketError != ECONNABORTED;
     }
     m_Channel = std::make_unique<PeerSocket>(channel, m_Context.stop);
     m_Channel->setIdleLimit(m_Context.options.idleWaitMs);

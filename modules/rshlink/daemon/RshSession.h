@@ -5,7 +5,9 @@
 // prompt, and then the command as the local user: "rshShutdown", a remote
 // copy, or a shell command, each of the last two in a process of the
 // account's own (see RequestProcess). The daemon has checked the client's
-// source port.
+// source port. Until the request is read, the daemon may take the thread
+// back (see ThreadHold): the session then ends without a word, the daemon
+// having told the client why.
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "modules/rshlink/daemon/LocalAccount.h"
 #include "modules/rshlink/daemon/RequestProcess.h"
+#include "modules/rshlink/daemon/ThreadHold.h"
 #include "modules/rshlink/net/PeerSocket.h"
 
 struct RshContext;
@@ -25,8 +28,9 @@ public:
     // Protocol strings are at most this long, without their NUL.
     static constexpr std::size_t longestString = 4095;
 
-    // Named is called once the four strings have come.
-    RshSession(RshContext& context, int descriptor, int number, std::function<void()> named);
+    // Named is called once the four strings have come and the thread is
+    // the client's for good.
+    RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named);
     ~RshSession();
     RshSession(const RshSession&) = delete;
     RshSession& operator=(const RshSession&) = delete;
@@ -35,6 +39,11 @@ public:
 
 private:
     bool readField(std::string& text, const char* failure);
+    // Keeps the thread for this client; false when it was taken back.
+    bool keepThread();
+    // The daemon stops, or has taken the thread back: the client hears
+    // nothing more from this thread.
+    bool isLeaving() const;
     // False when the client is to be dropped at once.
     bool openChannel(const std::string& portText);
     bool checkClient();
@@ -52,6 +61,7 @@ private:
 
     RshContext& m_Context;
     int m_Number;
+    ThreadHold& m_Hold;
     std::function<void()> m_Named;
     PeerSocket m_Connection;
     std::unique_ptr<PeerSocket> m_Channel;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
+
+Q_DECLARE_METATYPE(std::optional<RshCrowd::Channel::Kind>)
 
 namespace {
 const QString host = QStringLiteral("127.0.0.1");
@@ -136,21 +139,34 @@ void TestRshClients::rshInputEndsFirst()
 
 void TestRshClients::rshServedInCrowd_data()
 {
-    // Connections from reserved ports of many loopback addresses, each
-    // with one byte and then nothing, more than the daemon lets wait.
+    // Connections from reserved ports of many loopback addresses, each with
+    // one byte and then nothing, more than the daemon lets wait; or each
+    // naming an error channel, which takes a thread, and then nothing.
+    QTest::addColumn<std::optional<RshCrowd::Channel::Kind>>("channel");
     QTest::addColumn<int>("addresses");
     QTest::addColumn<int>("perAddress");
-    QTest::newRow("20 addresses") << 20 << 13;
-    QTest::newRow("64 addresses") << 64 << 5;
+    const std::optional<RshCrowd::Channel::Kind> none;
+    QTest::newRow("a byte, 20 addresses") << none << 20 << 13;
+    QTest::newRow("a byte, 64 addresses") << none << 64 << 5;
+    for (const int addresses : {8, 20, 64}) {
+        QTest::addRow("its error channel taken, %d addresses", addresses)
+            << std::optional(RshCrowd::Channel::Kind::Taken) << addresses << 320 / addresses;
+    }
+    QTest::newRow("its error channel refused, 20 addresses")
+        << std::optional(RshCrowd::Channel::Kind::Refused) << 20 << 16;
 }
 
 void TestRshClients::rshServedInCrowd()
 {
+    QFETCH(std::optional<RshCrowd::Channel::Kind>, channel);
     QFETCH(int, addresses);
     QFETCH(int, perAddress);
     QVERIFY(m_Fixture->start());
     const std::vector<quint32> crowdAddresses = RshCrowd::addresses(addresses, 1);
-    RshCrowd crowd(m_Fixture->port(), "5");
+    std::optional<RshCrowd::Channel> named;
+    if (channel)
+        QVERIFY(!named.emplace(*channel).named().isEmpty());
+    RshCrowd crowd(m_Fixture->port(), named ? named->named() : QByteArray("5"));
     QVERIFY(crowd.gather(crowdAddresses, perAddress));
     crowd.startReturning(crowdAddresses);
     for (int attempt = 0; attempt < 2; ++attempt) {
