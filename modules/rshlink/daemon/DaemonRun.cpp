@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "modules/rshlink/daemon/PeerNames.h"
+#include "modules/rshlink/daemon/Refusal.h"
 #include "modules/rshlink/daemon/RshSession.h"
 
 namespace {
@@ -26,10 +27,6 @@ constexpr int listenBacklog = SOMAXCONN;
 constexpr int defaultProtocol = 6;
 // After running out of descriptors or memory, how long before trying again.
 constexpr int exhaustedPauseMs = 100;
-const std::string permissionDenied = "\1Permission Denied\n";
-// A client refused for load is told so, and that it may try again.
-const std::string hostTooBusy = "\1too many connections from your host; try again\n";
-const std::string tooBusy = "\1too many connections; try again\n";
 
 std::string dottedAddress(in_addr_t address)
 {
@@ -205,7 +202,7 @@ bool DaemonRun::acceptClient()
     const int number = ++m_Context.connections;
     if (peer.sin_family != AF_INET || !ReservedPorts::isReserved(ntohs(peer.sin_port))) {
         m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n");
-        m_Refused.refuse(descriptor, permissionDenied);
+        m_Refused.refuse(descriptor, refusalText(Refusal::Denied));
         return true;
     }
     const WaitingRoom::Admission admission = m_Room.admit(descriptor, peer.sin_addr.s_addr, number);
@@ -219,7 +216,7 @@ bool DaemonRun::acceptClient()
         break;
     case WaitingRoom::Refusal::RoomFull:
         m_Context.log.write("[" + std::to_string(number) + "] Too many connections are waiting: refused...\n");
-        m_Refused.refuse(descriptor, tooBusy);
+        m_Refused.refuse(descriptor, refusalText(Refusal::Busy));
         break;
     }
     return true;
@@ -229,7 +226,7 @@ void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address)
 {
     m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host " + dottedAddress(address)
                         + " are waiting: refused...\n");
-    m_Refused.refuse(descriptor, hostTooBusy);
+    m_Refused.refuse(descriptor, refusalText(Refusal::HostBusy));
 }
 
 int DaemonRun::threadsOf(in_addr_t address) const

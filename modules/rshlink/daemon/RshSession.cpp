@@ -65,8 +65,8 @@ void RshSession::serve()
     m_Connection.clearDeadline();
     if (!keepThread())
         return;
-    if (!checkClient()) {
-        refuse();
+    if (const std::optional<Refusal> refusal = checkClient()) {
+        refuse(*refusal);
         return;
     }
     if (!m_Connection.send(std::string(1, '\0'))) {
@@ -86,7 +86,7 @@ bool RshSession::readField(std::string& text, const char* failure)
             return false;
         // Refused whole, never cut.
         error(failure, m_Connection.lastError());
-        refuse();
+        refuse(Refusal::TooLong);
         return false;
     case PeerSocket::Status::Stopped:
         return false;
@@ -142,36 +142,36 @@ bool RshSession::openChannel(const std::string& portText)
     return true;
 }
 
-bool RshSession::checkClient()
+std::optional<Refusal> RshSession::checkClient()
 {
     if (!m_PeerKnown) {
         error("Cannot determine client's IP address!", ENOTCONN);
-        return false;
+        return Refusal::Denied;
     }
     const std::string address = peerNames::dottedAddress(m_Peer);
     // A name that could widen or add a trust-file line, or forge the
     // question's text, is refused before anything is asked or written.
     if (!peerNames::isAcceptable(m_RemoteUser) || !findAccount(address)) {
         denied(address);
-        return false;
+        return Refusal::Denied;
     }
     if (m_Context.trust.trusts(address, m_RemoteUser, *m_Account))
-        return true;
+        return std::nullopt;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
     if (!peerNames::isAcceptable(host)) {
         denied(address);
-        return false;
+        return Refusal::Denied;
     }
     // No answer to a question lets a client in as root: only the file's pairs.
     if (m_Account->uid != 0)
-        return isTrusted(address, host);
+        return askTrust(address, host);
     if (m_Context.trust.trusts(host, m_RemoteUser, *m_Account))
-        return true;
+        return std::nullopt;
     m_Context.log.write("[" + std::to_string(m_Number)
                         + "] Commands as root only for pairs of the trust file: access denied to host " + host
                         + " and user " + m_RemoteUser + "...\n");
-    return false;
+    return Refusal::Denied;
 }
 
 bool RshSession::findAccount(const std::string& address)
@@ -201,20 +201,27 @@ bool RshSession::findAccount(const std::string& address)
     return true;
 }
 
-bool RshSession::isTrusted(const std::string& address, const std::string& host)
+std::optional<Refusal> RshSession::askTrust(const std::string& address, const std::string& host)
 {
+    const std::string number = "[" + std::to_string(m_Number) + "] ";
     switch (m_Context.gate.ask(address, host, m_RemoteUser, *m_Account, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
-        return true;
+        return std::nullopt;
     case PromptGate::Answer::AcceptedNotSaved:
         error("Cannot write to the trust file " + m_Context.trust.path() + ".", errno);
-        return true;
+        return std::nullopt;
     case PromptGate::Answer::Refused:
         break;
+    case PromptGate::Answer::HostBusy:
+        m_Context.log.write(number + "Host " + host + " already waits for a question: refused...\n");
+        return Refusal::HostBusy;
+    case PromptGate::Answer::Busy:
+        m_Context.log.write(number + "Too many clients wait for a question: refused...\n");
+        return Refusal::Busy;
     }
     denied(host);
-    return false;
+    return Refusal::Denied;
 }
 
 void RshSession::denied(const std::string& host)
@@ -222,11 +229,11 @@ void RshSession::denied(const std::string& host)
     m_Context.log.write("[" + std::to_string(m_Number) + "] Access denied to host " + host + "...\n");
 }
 
-void RshSession::refuse()
+void RshSession::refuse(Refusal refusal)
 {
     if (m_Context.stop.requested())
         return;
-    m_Connection.send("\1Permission Denied\n");
+    m_Connection.send(refusalText(refusal));
     m_Context.stop.waitFor(m_Context.options.refusalPauseMs);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "modules/rshlink/daemon/LocalAccount.h"
+#include "modules/rshlink/daemon/Refusal.h"
 #include "modules/rshlink/daemon/RequestProcess.h"
 #include "modules/rshlink/daemon/ThreadHold.h"
 #include "modules/rshlink/net/PeerSocket.h"
@@ -46,11 +47,14 @@ private:
     bool isLeaving() const;
     // False when the client is to be dropped at once.
     bool openChannel(const std::string& portText);
-    bool checkClient();
+    // Why the client is turned away, or none when it is let in.
+    std::optional<Refusal> checkClient();
     bool findAccount(const std::string& address);
-    bool isTrusted(const std::string& address, const std::string& host);
+    // The same through the question to the user.
+    std::optional<Refusal> askTrust(const std::string& address, const std::string& host);
     void denied(const std::string& host);
-    void refuse();
+    // Tells the client why, and keeps it waiting for the refusal's pause.
+    void refuse(Refusal refusal);
     void runCommand();
     void runShell(const std::string& command);
     // The text is the command from "rcp -" on.

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void rshBurstFromOneHost();
     void unknownClientAsked_data();
     void unknownClientAsked();
+    void busyHostToldSo();
     void plusTrustsEveryone();
     void rcpToWorkstation_data();
     void rcpToWorkstation();
@@ -246,6 +247,33 @@ void TestRshClients::unknownClientAsked()
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());
         QCOMPARE(m_Fixture->trustFileContent(), QByteArray("127.0.0.1 alice\n"));
     }
+}
+
+void TestRshClients::busyHostToldSo()
+{
+    QVERIFY(loginAccount::ensure(loginAccount::secondName));
+    m_Fixture->writeTrustFile("127.0.0.1 alice\n");
+    QVERIFY(m_Fixture->start());
+    // While the host's question is open, its request for another account
+    // raises none: the host has one waiting already.
+    QProcess asked;
+    asked.setStandardInputFile(QProcess::nullDevice());
+    asked.start(rshClients::program(QStringLiteral("rsh")),
+                {QStringLiteral("-n"), QStringLiteral("-l"), QString::fromLatin1(loginAccount::name), host,
+                 QStringLiteral("echo hi")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_Fixture->prompt().open(), 1, RshPeer::timeoutMs);
+    const ClientRun other = rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"),
+                                                                    QString::fromLatin1(loginAccount::secondName), host,
+                                                                    QStringLiteral("echo hi")});
+    QCOMPARE(other.output, QByteArray());
+    QVERIFY2(other.errors.contains("too many connections from your host; try again"), other.errors.constData());
+    QCOMPARE(other.exitCode, 1);
+    // The user's No is a refused access.
+    m_Fixture->prompt().answer(false);
+    QVERIFY(asked.waitForFinished(RshPeer::timeoutMs));
+    QVERIFY2(asked.readAllStandardError().contains("Permission Denied"), "no refusal");
+    QCOMPARE(asked.readAllStandardOutput(), QByteArray());
+    QCOMPARE(m_Fixture->prompt().asked().size(), 1);
 }
 
 void TestRshClients::plusTrustsEveryone()

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/daemon/TrustList.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/ErrorOutputCapture.h"
@@ -37,8 +38,9 @@ Q_DECLARE_METATYPE(std::optional<RshCrowd::Channel::Kind>)
 namespace {
 const QByteArray granted(1, '\0');
 const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
-// A request refused for the load of its host.
+// A request refused for the load of its host, or of others.
 const QByteArray tooBusy = QByteArrayLiteral("\1too many connections from your host; try again\n");
+const QByteArray othersBusy = QByteArrayLiteral("\1too many connections; try again\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
 // A user other than root with a login shell.
 const QByteArray otherUser(loginAccount::name);
@@ -273,8 +275,8 @@ void TestRshDaemon::longStrings()
         QVERIFY(QFile::exists(fixture().workPath(QStringLiteral("ran"))));
         return;
     }
-    // Refused whole: a cut string would run a cut command.
-    QCOMPARE(answer, refused);
+    // Refused whole, and told why: a cut string would run a cut command.
+    QCOMPARE(answer, QByteArray("\1request too long\n"));
     QVERIFY(!QFile::exists(fixture().workPath(QStringLiteral("ran"))));
     QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: ") + failure), qPrintable(fixture().errors()));
 }
@@ -438,11 +440,11 @@ void TestRshDaemon::oneQuestionPerHost()
     QVERIFY(request(first, {"", "user0", otherUser, "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // While its question is open, the host's made-up names raise none and
-    // are refused at once.
+    // are turned away at once, as too many of its host.
     for (int index = 1; index < 40; ++index) {
         RshPeer peer;
         QVERIFY(request(peer, {"", "user" + QByteArray::number(index), otherUser, "echo hi"}));
-        QCOMPARE(peer.readToEnd(), refused);
+        QCOMPARE(peer.readToEnd(), tooBusy);
     }
     QCOMPARE(fixture().prompt().asked().size(), 1);
     fixture().prompt().answer(false);
@@ -475,7 +477,7 @@ void TestRshDaemon::oneQuestionPerAddress()
     for (int index = 1; index < 5; ++index) {
         RshPeer peer;
         QVERIFY(request(peer, {"", "user" + QByteArray::number(index), otherUser, "echo hi"}));
-        QCOMPARE(peer.readToEnd(), refused);
+        QCOMPARE(peer.readToEnd(), tooBusy);
     }
     fixture().prompt().answer(false);
     QCOMPARE(first.readToEnd(), refused);
@@ -503,6 +505,18 @@ void TestRshDaemon::waitingQuestionsBounded()
     RshPeer trusted;
     QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
     QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    // Those beyond the questions that may wait are told it is load.
+    const int beyond = int(strangers.size()) - 1 - PromptGate::mostWaiting;
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().errors().count(QStringLiteral("Too many clients wait for a question")), beyond,
+                              RshPeer::timeoutMs);
+    // The No refuses the one asked, and those of its network that waited.
+    fixture().prompt().answer(false);
+    QList<QByteArray> answers;
+    for (RshPeer& peer : strangers)
+        answers.append(peer.readToEnd());
+    QCOMPARE(answers.count(othersBusy), beyond);
+    QCOMPARE(answers.count(refused), 1 + PromptGate::mostWaiting);
     QCOMPARE(fixture().prompt().asked().size(), 1);
 }
 
