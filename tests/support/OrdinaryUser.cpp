@@ -17,12 +17,29 @@ const QStringList usersOwn = {
     QStringLiteral("HOME"),           QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("XDG_CONFIG_HOME"),
     QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_DATA_HOME"),   QStringLiteral("XDG_STATE_HOME")};
 
+// The folders of the superuser's programs (useradd, chage), which an
+// ordinary user's search path often lacks and sudo's own would hold.
+const QStringList superusersPrograms = {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/sbin"),
+                                        QStringLiteral("/sbin")};
+
+// The user's search path, with the superuser's folders it lacks after it.
+QString rootSearchPath(const QString& path)
+{
+    QStringList folders = path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : superusersPrograms) {
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders.join(QLatin1Char(':'));
+}
+
 // sudo's arguments that run the command as root with this process's
 // environment: sudo itself passes no variables on, env sets them again.
 QStringList asRoot(const QStringList& command)
 {
     QStringList arguments{QStringLiteral("-n"), QStringLiteral("/usr/bin/env"), QStringLiteral("-i")};
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), rootSearchPath(environment.value(QStringLiteral("PATH"))));
     for (const QString& name : environment.keys()) {
         if (!usersOwn.contains(name))
             arguments.append(name + QLatin1Char('=') + environment.value(name));

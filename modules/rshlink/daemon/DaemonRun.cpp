@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
+#include <iterator>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "modules/rshlink/daemon/PeerNames.h"
+#include "modules/rshlink/daemon/Refusal.h"
 #include "modules/rshlink/daemon/RshSession.h"
 
 namespace {
@@ -24,10 +27,6 @@ constexpr int listenBacklog = SOMAXCONN;
 constexpr int defaultProtocol = 6;
 // After running out of descriptors or memory, how long before trying again.
 constexpr int exhaustedPauseMs = 100;
-const std::string permissionDenied = "\1Permission Denied\n";
-// A client refused for load is told so, and that it may try again.
-const std::string hostTooBusy = "\1too many connections from your host; try again\n";
-const std::string tooBusy = "\1too many connections; try again\n";
 
 std::string dottedAddress(in_addr_t address)
 {
@@ -157,7 +156,8 @@ void DaemonRun::daemonThread()
                                         {m_ClientChanged, POLLIN, 0},
                                         {m_Listener, POLLIN, 0},
                                         {m_Room.descriptor(), POLLIN, 0}}};
-        const int ready = poll(waits.data(), waits.size(), soonerMs(m_Refused.nextTimeoutMs(), m_Room.nextTimeoutMs()));
+        const int ready = poll(waits.data(), waits.size(),
+                               soonerMs(soonerMs(m_Refused.nextTimeoutMs(), m_Room.nextTimeoutMs()), m_TakeBackInMs));
         const auto notReceived = [this](int number, int socketError) {
             m_Context.log.error(number, "Cannot receive client data.", socketError);
         };
@@ -202,7 +202,7 @@ bool DaemonRun::acceptClient()
     const int number = ++m_Context.connections;
     if (peer.sin_family != AF_INET || !ReservedPorts::isReserved(ntohs(peer.sin_port))) {
         m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n");
-        m_Refused.refuse(descriptor, permissionDenied);
+        m_Refused.refuse(descriptor, refusalText(Refusal::Denied));
         return true;
     }
     const WaitingRoom::Admission admission = m_Room.admit(descriptor, peer.sin_addr.s_addr, number);
@@ -216,7 +216,7 @@ bool DaemonRun::acceptClient()
         break;
     case WaitingRoom::Refusal::RoomFull:
         m_Context.log.write("[" + std::to_string(number) + "] Too many connections are waiting: refused...\n");
-        m_Refused.refuse(descriptor, tooBusy);
+        m_Refused.refuse(descriptor, refusalText(Refusal::Busy));
         break;
     }
     return true;
@@ -226,54 +226,131 @@ void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address)
 {
     m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host " + dottedAddress(address)
                         + " are waiting: refused...\n");
-    m_Refused.refuse(descriptor, hostTooBusy);
+    m_Refused.refuse(descriptor, refusalText(Refusal::HostBusy));
 }
 
-int DaemonRun::rankOf(in_addr_t address) const
+int DaemonRun::threadsOf(in_addr_t address) const
+{
+    return int(std::count_if(m_Clients.begin(), m_Clients.end(), [address](const auto& client) {
+        return client->address == address && !client->finished && !client->hold.isTakenBack();
+    }));
+}
+
+std::int64_t DaemonRun::rankOf(in_addr_t address) const
 {
     int threads = 0;
-    int unnamed = 0;
+    int reading = 0;
     for (const auto& client : m_Clients) {
-        if (client->address != address || client->finished)
+        if (client->address != address || client->finished || client->hold.isTakenBack())
             continue;
         ++threads;
-        if (!client->named)
-            ++unnamed;
+        if (client->hold.isReading())
+            ++reading;
     }
     const RshOptions& options = m_Context.options;
-    if (threads >= options.clientsPerAddress || unnamed >= options.unnamedPerAddress)
+    if (threads >= options.clientsPerAddress || reading >= options.unnamedPerAddress)
         return -1;
-    return threads;
+    // Of addresses holding as many, the one served longest ago goes first:
+    // the low bits hold the count of threads started when it was last
+    // served, 0 for never.
+    constexpr int servedBits = 40;
+    const auto served = m_LastServed.find(address);
+    return (std::int64_t(threads) << servedBits) + std::int64_t(served != m_LastServed.end() ? served->second : 0);
 }
 
 bool DaemonRun::startWaiting()
 {
+    const auto rank = [this](in_addr_t address) { return rankOf(address); };
+    m_TakeBackInMs = -1;
     while (int(m_Clients.size()) < m_Context.options.maxClients) {
-        const std::optional<WaitingRoom::Connection> next =
-            m_Room.takeNext([this](in_addr_t address) { return rankOf(address); });
+        const std::optional<WaitingRoom::Connection> next = m_Room.takeNext(rank);
         if (!next)
             return true;
-        auto client = std::make_unique<Client>();
-        client->address = next->address;
-        try {
-            client->thread =
-                std::thread(&DaemonRun::serveClient, this, std::ref(*client), next->descriptor, next->number);
-        } catch (const std::system_error& failure) {
-            close(next->descriptor);
-            fatal("Cannot start client thread...", failure.code().value());
+        if (!startClient(*next))
             return false;
-        }
-        m_Clients.push_back(std::move(client));
     }
+    takeThreadBack();
     return true;
 }
 
-void DaemonRun::serveClient(Client& client, int descriptor, int number)
+bool DaemonRun::startClient(const WaitingRoom::Connection& connection)
 {
-    RshSession(m_Context, descriptor, number, [this, &client] {
-        client.named = true;
-        clientChanged();
-    }).serve();
+    auto client = std::make_unique<Client>();
+    client->address = connection.address;
+    client->number = connection.number;
+    client->started = std::chrono::steady_clock::now();
+    // Without it the thread cannot be taken back, and is served all the same.
+    client->spare = fcntl(connection.descriptor, F_DUPFD_CLOEXEC, 0);
+    try {
+        client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), connection.descriptor);
+    } catch (const std::system_error& failure) {
+        close(connection.descriptor);
+        if (client->spare >= 0)
+            close(client->spare);
+        fatal("Cannot start client thread...", failure.code().value());
+        return false;
+    }
+    m_Clients.push_back(std::move(client));
+    m_LastServed[connection.address] = ++m_Served;
+    forgetServedAddresses();
+    return true;
+}
+
+void DaemonRun::forgetServedAddresses()
+{
+    // Only addresses with a thread or a connection waiting need it: the
+    // map is trimmed to them once it has grown well past what they can be.
+    const std::size_t most = 2 * std::size_t(m_Context.options.maxClients + m_Context.options.waitingClients);
+    if (m_LastServed.size() <= most)
+        return;
+    std::erase_if(m_LastServed,
+                  [this](const auto& served) { return threadsOf(served.first) == 0 && !m_Room.holds(served.first); });
+}
+
+void DaemonRun::takeThreadBack()
+{
+    // One at a time: the thread taken back is on its way out, and the
+    // connection first in line takes it.
+    if (std::any_of(m_Clients.begin(), m_Clients.end(),
+                    [](const auto& client) { return !client->finished && client->hold.isTakenBack(); }))
+        return;
+    const WaitingRoom::Connection* waiting = m_Room.peekNext([this](in_addr_t address) { return rankOf(address); });
+    if (!waiting)
+        return;
+    const int own = threadsOf(waiting->address);
+    const auto holdEnds = std::chrono::milliseconds(m_Context.options.readingHoldMs);
+    Client* taken = nullptr;
+    int takenThreads = 0;
+    for (const auto& client : m_Clients) {
+        if (client->finished || client->spare < 0 || !client->hold.isReading())
+            continue;
+        const int threads = threadsOf(client->address);
+        if (threads <= own && !waiting->isFinished())
+            continue;
+        if (const int holdMs = remainingMs(client->started + holdEnds); holdMs > 0) {
+            m_TakeBackInMs = soonerMs(m_TakeBackInMs, holdMs);
+            continue;
+        }
+        // The clients are in the order they started: the first of an
+        // address is its oldest.
+        if (!taken || threads > takenThreads) {
+            taken = client.get();
+            takenThreads = threads;
+        }
+    }
+    // A client that has just read its request keeps its thread.
+    if (!taken || !taken->hold.takeBack())
+        return;
+    m_TakeBackInMs = -1;
+    refuseForLoad(taken->spare, taken->number, taken->address);
+    // Its thread's waits end, and what it has not read yet stays unread.
+    shutdown(taken->spare, SHUT_RDWR);
+    taken->spare = -1;
+}
+
+void DaemonRun::serveClient(Client& client, int descriptor)
+{
+    RshSession(m_Context, descriptor, client.number, client.hold, [this] { clientChanged(); }).serve();
     client.finished = true;
     clientChanged();
 }
@@ -287,11 +364,14 @@ void DaemonRun::clientChanged()
 void DaemonRun::joinClients(bool all)
 {
     for (auto client = m_Clients.begin(); client != m_Clients.end();) {
-        if (all || (*client)->finished) {
-            (*client)->thread.join();
-            client = m_Clients.erase(client);
-        } else {
-            ++client;
+        Client& current = **client;
+        const bool ends = all || current.finished;
+        if (ends)
+            current.thread.join();
+        if (current.spare >= 0 && (ends || !current.hold.isReading())) {
+            close(current.spare);
+            current.spare = -1;
         }
+        client = ends ? m_Clients.erase(client) : std::next(client);
     }
 }

@@ -7,16 +7,30 @@
 // there for the load of its host is told so. The threads are
 // shared out by client address: an address gets no more than its share of
 // them, nor of those still reading their four strings, so that one address,
-// or a few, can never take them all.
+// or a few, can never take them all; the address holding the fewest goes
+// first, and of those holding as many, the one served longest ago.
+//
+// A thread that is still reading its client's request after the reading
+// hold may be taken back when every thread is taken and a connection that
+// waits for the daemon waits for one: the oldest such of the address holding
+// the most threads, when that address holds more than the waiting one's, or
+// whatever it holds when the waiting one's four strings are in. Its client
+// is told that its host has too many connections. So connections that name
+// an error channel and then say nothing hold the threads only until somebody
+// else needs them, and a thread that has read its request is never taken.
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <thread>
 
 #include "modules/rshlink/daemon/RefusedPeers.h"
 #include "modules/rshlink/daemon/RshContext.h"
+#include "modules/rshlink/daemon/ThreadHold.h"
 #include "modules/rshlink/daemon/WaitingRoom.h"
 
 class DaemonRun
@@ -38,9 +52,14 @@ private:
     struct Client
     {
         in_addr_t address = 0;
+        int number = 0;
         std::thread thread;
-        // Its four strings have come.
-        std::atomic<bool> named = false;
+        ThreadHold hold;
+        std::chrono::steady_clock::time_point started;
+        // The daemon's own descriptor of the connection while the thread
+        // reads the request, through which it tells the client that the
+        // thread is taken back; -1 once that cannot happen.
+        int spare = -1;
         std::atomic<bool> finished = false;
     };
 
@@ -51,15 +70,25 @@ private:
     bool acceptClient();
     // Tells the client that its host has too many connections waiting.
     void refuseForLoad(int descriptor, int number, in_addr_t address);
-    // Gives waiting clients their threads as far as the shares allow; false
-    // after a fatal error.
+    // Gives waiting clients their threads as far as the shares allow, and
+    // takes a thread back for them when none is free; false after a fatal
+    // error.
     bool startWaiting();
-    // Where the address stands in the line for a thread: the threads it
-    // holds, or -1 when it holds its share.
-    int rankOf(in_addr_t address) const;
-    void serveClient(Client& client, int descriptor, int number);
+    // False after a fatal error.
+    bool startClient(const WaitingRoom::Connection& connection);
+    void takeThreadBack();
+    // Where the address stands in the line for a thread (see WaitingRoom),
+    // by the threads it holds and then by when it was last served; -1 when
+    // it holds its share.
+    std::int64_t rankOf(in_addr_t address) const;
+    // The threads the address holds, those being taken back left out.
+    int threadsOf(in_addr_t address) const;
+    void forgetServedAddresses();
+    void serveClient(Client& client, int descriptor);
     // Wakes the daemon's thread: a client has ended or named itself.
     void clientChanged();
+    // Joins the clients that have ended, or all; lets go of the descriptors
+    // of those whose threads are theirs for good.
     void joinClients(bool all);
     void fatal(const std::string& text, int socketError);
 
@@ -70,7 +99,15 @@ private:
     int m_ClientChanged = -1;
     std::thread m_Thread;
     // Touched by the daemon's thread only, once it runs.
+    // In the order their threads started.
     std::list<std::unique_ptr<Client>> m_Clients;
+    // Milliseconds until a reading thread may be taken back for a waiting
+    // connection, or -1 when none waits for that.
+    int m_TakeBackInMs = -1;
+    // When each address with a thread or a connection waiting was last
+    // served, as a count of the threads started.
+    std::map<in_addr_t, std::uint64_t> m_LastServed;
+    std::uint64_t m_Served = 0;
     RefusedPeers m_Refused;
     WaitingRoom m_Room;
 };

@@ -62,13 +62,16 @@ PromptGate::Answer PromptGate::ask(const std::string& address, const std::string
     std::unique_lock lock(m_Mutex);
     if (m_Trust.trusts(host, user, account))
         return Answer::Trusted;
-    if (refusedRecently(address) || m_Waiting >= mostWaiting)
+    if (refusedRecently(address))
         return Answer::Refused;
-    if (const Pending* pending = pendingOf(address)) {
-        if (!sameText(pending->host, host) || !sameText(pending->user, user) || pending->account != account.name)
-            return Answer::Refused;
+    const Pending* pending = pendingOf(address);
+    if (pending
+        && (!sameText(pending->host, host) || !sameText(pending->user, user) || pending->account != account.name))
+        return Answer::HostBusy;
+    if (m_Waiting >= mostWaiting)
+        return pending ? Answer::HostBusy : Answer::Busy;
+    if (pending)
         return awaitAnswer(lock, pending->id, host, user, account, stop);
-    }
     const std::uint64_t id = ++m_NextId;
     m_Pending.push_back({id, address, host, user, account.name});
     const Answer answer = askInTurn(lock, address, host, user, account, stop);

@@ -5,13 +5,14 @@
 // an address is open or waits its turn, the same pair for the same account
 // waits for its answer and takes it without a question of its own (a pair
 // accepted meanwhile is trusted, one refused meanwhile is refused), and
-// anything else from that address is refused at once. After the user
+// anything else from that address is turned away at once, for its host's
+// load. After the user
 // refused an address, its network (its /24, or all of loopback) is refused
 // without a question for a while, whatever it names, so that a peer with
 // many addresses does not raise a box for each of them. Few clients wait in
 // the gate at once, so that clients nobody trusts yet never hold the threads
-// trusted ones need; beyond them clients are refused at once. Every wait
-// ends at the stop with No.
+// trusted ones need; beyond them clients are turned away at once, for load.
+// Every wait ends at the stop with No.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,13 +40,26 @@ public:
 
     PromptGate(TrustList& trust, Prompt prompt, int refusedHostQuietMs);
 
-    enum class Answer { Trusted, Accepted, AcceptedNotSaved, Refused };
+    enum class Answer {
+        Trusted,
+        Accepted,
+        AcceptedNotSaved,
+        // The user said No, to this question or, a while ago, to one of the
+        // address's network; or nobody can be asked.
+        Refused,
+        // Not asked for load: the address has a question of its own open or
+        // waiting, and this is another; or too many wait, one of the
+        // address's own among them.
+        HostBusy,
+        // Not asked for load: too many questions of other addresses wait.
+        Busy
+    };
 
     // Trusted when the list trusts the pair as the account by the time it is
     // this caller's turn; else the user's answer, the accepted pair added to
     // the list and its file for that account (AcceptedNotSaved when the file
-    // could not be written). The address is the client's as dotted text; the
-    // host, the name asked about.
+    // could not be written), or why the user was not asked. The address is
+    // the client's as dotted text; the host, the name asked about.
     Answer ask(const std::string& address, const std::string& host, const std::string& user,
                const LocalAccount& account, std::stop_token stop);
     // Callers waiting for their turn or for another's answer.

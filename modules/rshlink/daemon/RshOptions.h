@@ -38,6 +38,11 @@ struct RshOptions
     // before the daemon answers: it holds a thread, or a place in the
     // waiting room, no longer.
     int stringWaitMs = 10000;
+    // How long a client's thread may read its request (connect its error
+    // channel, take its strings) and stay sure of its thread: past it, a
+    // connection that waits for a thread when none is free may take it (see
+    // DaemonRun). A client on a working network needs a small part of it.
+    int readingHoldMs = 1000;
     // How long a client that has been let in may leave the daemon waiting
     // without a byte, for a line or content of a copy, or to take its
     // command's output.

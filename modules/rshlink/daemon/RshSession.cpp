@@ -12,7 +12,6 @@
 
 namespace {
 const std::string shutdownCommand = "rshShutdown";
-const std::string permissionDenied = "Permission Denied";
 const std::string rcpMark = "rcp -";
 
 // A port number in decimal digits, or 0 for any other text.
@@ -27,9 +26,10 @@ int portNumber(const std::string& text)
 
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number, std::function<void()> named)
+RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named)
     : m_Context(context)
     , m_Number(number)
+    , m_Hold(hold)
     , m_Named(std::move(named))
     , m_Connection(descriptor, context.stop)
 {
@@ -63,10 +63,10 @@ void RshSession::serve()
         || !readField(m_Command, "Cannot receive remote command."))
         return;
     m_Connection.clearDeadline();
-    if (m_Named)
-        m_Named();
-    if (!checkClient()) {
-        refuse(permissionDenied);
+    if (!keepThread())
+        return;
+    if (const std::optional<Refusal> refusal = checkClient()) {
+        refuse(refusalText(*refusal));
         return;
     }
     runCommand();
@@ -86,18 +86,35 @@ bool RshSession::readField(std::string& text, const char* failure)
     case PeerSocket::Status::Ok:
         return true;
     case PeerSocket::Status::TooLong:
+        if (!keepThread())
+            return false;
         // Refused whole, never cut.
         error(failure, m_Connection.lastError());
-        refuse(permissionDenied);
+        refuse(refusalText(Refusal::TooLong));
         return false;
     case PeerSocket::Status::Stopped:
         return false;
     case PeerSocket::Status::Closed:
     case PeerSocket::Status::Failed:
-        error(failure, m_Connection.lastError());
+        if (!isLeaving())
+            error(failure, m_Connection.lastError());
         return false;
     }
     return false;
+}
+
+bool RshSession::keepThread()
+{
+    if (!m_Hold.keep())
+        return false;
+    if (m_Named)
+        m_Named();
+    return true;
+}
+
+bool RshSession::isLeaving() const
+{
+    return m_Context.stop.requested() || m_Hold.isTakenBack();
 }
 
 bool RshSession::openChannel(const std::string& portText)
@@ -113,12 +130,14 @@ bool RshSession::openChannel(const std::string& portText)
     }
     std::string failure;
     int socketError = 0;
-    const int channel =
-        ErrorChannel::open(m_Peer, port, m_Context.ports, m_Context.stop, m_Deadline, failure, socketError);
+    const int channel = ErrorChannel::open(m_Peer, port, m_Connection.descriptor(), m_Context.ports, m_Context.stop,
+                                           m_Deadline, failure, socketError);
     if (channel < 0) {
-        if (!m_Context.stop.requested())
-            error(failure, socketError);
-        return true;
+        if (isLeaving())
+            return false;
+        error(failure, socketError);
+        // A client whose connection has ended has nothing more to send.
+        return socketError != ECONNABORTED;
     }
     m_Channel = std::make_unique<PeerSocket>(channel, m_Context.stop);
     m_Channel->setIdleLimit(m_Context.options.idleWaitMs);
@@ -127,36 +146,36 @@ bool RshSession::openChannel(const std::string& portText)
     return true;
 }
 
-bool RshSession::checkClient()
+std::optional<Refusal> RshSession::checkClient()
 {
     if (!m_PeerKnown) {
         error("Cannot determine client's IP address!", ENOTCONN);
-        return false;
+        return Refusal::Denied;
     }
     const std::string address = peerNames::dottedAddress(m_Peer);
     // A name that could widen or add a trust-file line, or forge the
     // question's text, is refused before anything is asked or written.
     if (!peerNames::isAcceptable(m_RemoteUser) || !findAccount(address)) {
         denied(address);
-        return false;
+        return Refusal::Denied;
     }
     if (m_Context.trust.trusts(address, m_RemoteUser, *m_Account))
-        return true;
+        return std::nullopt;
     const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
     const std::string host = name.empty() ? address : name;
     if (!peerNames::isAcceptable(host)) {
         denied(address);
-        return false;
+        return Refusal::Denied;
     }
     // No answer to a question lets a client in as root: only the file's pairs.
     if (m_Account->uid != 0)
-        return isTrusted(address, host);
+        return askTrust(address, host);
     if (m_Context.trust.trusts(host, m_RemoteUser, *m_Account))
-        return true;
+        return std::nullopt;
     m_Context.log.write("[" + std::to_string(m_Number)
                         + "] Commands as root only for pairs of the trust file: access denied to host " + host
                         + " and user " + m_RemoteUser + "...\n");
-    return false;
+    return Refusal::Denied;
 }
 
 bool RshSession::findAccount(const std::string& address)
@@ -186,20 +205,27 @@ bool RshSession::findAccount(const std::string& address)
     return true;
 }
 
-bool RshSession::isTrusted(const std::string& address, const std::string& host)
+std::optional<Refusal> RshSession::askTrust(const std::string& address, const std::string& host)
 {
+    const std::string number = "[" + std::to_string(m_Number) + "] ";
     switch (m_Context.gate.ask(address, host, m_RemoteUser, *m_Account, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
-        return true;
+        return std::nullopt;
     case PromptGate::Answer::AcceptedNotSaved:
         m_Context.log.systemError(m_Number, "Cannot write to the trust file " + m_Context.trust.path() + ".", errno);
-        return true;
+        return std::nullopt;
     case PromptGate::Answer::Refused:
         break;
+    case PromptGate::Answer::HostBusy:
+        m_Context.log.write(number + "Host " + host + " already waits for a question: refused...\n");
+        return Refusal::HostBusy;
+    case PromptGate::Answer::Busy:
+        m_Context.log.write(number + "Too many clients wait for a question: refused...\n");
+        return Refusal::Busy;
     }
     denied(host);
-    return false;
+    return Refusal::Denied;
 }
 
 void RshSession::denied(const std::string& host)
@@ -207,11 +233,11 @@ void RshSession::denied(const std::string& host)
     m_Context.log.write("[" + std::to_string(m_Number) + "] Access denied to host " + host + "...\n");
 }
 
-void RshSession::refuse(const std::string& message)
+void RshSession::refuse(const std::string& answer)
 {
     if (m_Context.stop.requested())
         return;
-    m_Connection.send("\1" + message + "\n");
+    m_Connection.send(answer);
     m_Context.stop.waitFor(m_Context.options.refusalPauseMs);
 }
 
@@ -228,7 +254,7 @@ void RshSession::refuseStart(int startError)
         reason = "its program ended as it started";
         m_Context.log.write("[" + std::to_string(m_Number) + "] " + failure + ": " + reason + "...\n");
     }
-    refuse(failure + ": " + reason);
+    refuse("\1" + failure + ": " + reason + "\n");
 }
 
 void RshSession::runCommand()

@@ -6,7 +6,9 @@
 // copy, or a shell command, each of the last two in a process of the
 // account's own (see RequestProcess). That process is started before access
 // is granted: a request it cannot serve is refused, with the reason. The
-// daemon has checked the client's source port.
+// daemon has checked the client's source port. Until the request is read,
+// the daemon may take the thread back (see ThreadHold): the session then
+// ends without a word, the daemon having told the client why.
 
 #include <functional>
 #include <memory>
@@ -15,7 +17,9 @@
 #include <string>
 
 #include "modules/rshlink/daemon/LocalAccount.h"
+#include "modules/rshlink/daemon/Refusal.h"
 #include "modules/rshlink/daemon/RequestProcess.h"
+#include "modules/rshlink/daemon/ThreadHold.h"
 #include "modules/rshlink/net/PeerSocket.h"
 
 struct RshContext;
@@ -26,8 +30,9 @@ public:
     // Protocol strings are at most this long, without their NUL.
     static constexpr std::size_t longestString = 4095;
 
-    // Named is called once the four strings have come.
-    RshSession(RshContext& context, int descriptor, int number, std::function<void()> named);
+    // Named is called once the four strings have come and the thread is
+    // the client's for good.
+    RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named);
     ~RshSession();
     RshSession(const RshSession&) = delete;
     RshSession& operator=(const RshSession&) = delete;
@@ -36,14 +41,22 @@ public:
 
 private:
     bool readField(std::string& text, const char* failure);
+    // Keeps the thread for this client; false when it was taken back.
+    bool keepThread();
+    // The daemon stops, or has taken the thread back: the client hears
+    // nothing more from this thread.
+    bool isLeaving() const;
     // False when the client is to be dropped at once.
     bool openChannel(const std::string& portText);
-    bool checkClient();
+    // Why the client is turned away, or none when it is let in.
+    std::optional<Refusal> checkClient();
     bool findAccount(const std::string& address);
-    bool isTrusted(const std::string& address, const std::string& host);
+    // The same through the question to the user.
+    std::optional<Refusal> askTrust(const std::string& address, const std::string& host);
     void denied(const std::string& host);
-    // The byte 1 and the message, then the pause.
-    void refuse(const std::string& message);
+    // Tells the client why (the byte 1 and a line, see Refusal), and keeps it
+    // waiting for the refusal's pause.
+    void refuse(const std::string& answer);
     // Refuses a request whose process could not be started, with the errno
     // value (0: it ended before it was ready).
     void refuseStart(int startError);
@@ -59,6 +72,7 @@ private:
 
     RshContext& m_Context;
     int m_Number;
+    ThreadHold& m_Hold;
     std::function<void()> m_Named;
     PeerSocket m_Connection;
     std::unique_ptr<PeerSocket> m_Channel;

@@ -88,7 +88,7 @@ void WaitingRoom::watch(const Connection& connection, bool on)
     epoll_ctl(m_Arrivals, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, connection.descriptor, &event);
 }
 
-WaitingRoom::Connection WaitingRoom::takeOut(Connections::iterator connection)
+WaitingRoom::Connection WaitingRoom::takeOut(Connections::const_iterator connection)
 {
     const Connection taken = *connection;
     if (isSending(taken))
@@ -202,22 +202,41 @@ int WaitingRoom::nextTimeoutMs() const
     return next;
 }
 
-std::optional<WaitingRoom::Connection> WaitingRoom::takeNext(const std::function<int(in_addr_t address)>& rank)
+WaitingRoom::Connections::const_iterator WaitingRoom::nextOf(const Rank& rank) const
 {
-    std::map<in_addr_t, int> ranks;
+    std::map<in_addr_t, std::int64_t> ranks;
     auto best = m_Connections.end();
-    int bestRank = -1;
+    std::int64_t bestRank = -1;
     for (auto connection = m_Connections.begin(); connection != m_Connections.end(); ++connection) {
         if (!connection->awaitsDaemon())
             continue;
         const auto known = ranks.find(connection->address);
-        const int own = known != ranks.end() ? known->second : (ranks[connection->address] = rank(connection->address));
+        const std::int64_t own =
+            known != ranks.end() ? known->second : (ranks[connection->address] = rank(connection->address));
         if (own >= 0 && (bestRank < 0 || own < bestRank)) {
             best = connection;
             bestRank = own;
         }
     }
-    if (best == m_Connections.end())
+    return best;
+}
+
+std::optional<WaitingRoom::Connection> WaitingRoom::takeNext(const Rank& rank)
+{
+    const auto next = nextOf(rank);
+    if (next == m_Connections.end())
         return std::nullopt;
-    return takeOut(best);
+    return takeOut(next);
+}
+
+const WaitingRoom::Connection* WaitingRoom::peekNext(const Rank& rank) const
+{
+    const auto next = nextOf(rank);
+    return next == m_Connections.end() ? nullptr : &*next;
+}
+
+bool WaitingRoom::holds(in_addr_t address) const
+{
+    return std::any_of(m_Connections.begin(), m_Connections.end(),
+                       [address](const Connection& connection) { return connection.address == address; });
 }

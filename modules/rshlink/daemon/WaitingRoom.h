@@ -18,6 +18,7 @@
 // one; with neither, it is refused. So a peer with many addresses keeps no
 // address out, and a connection whose four strings are in is never put out.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <netinet/in.h>
@@ -99,20 +100,27 @@ public:
     void closeAll();
     // Milliseconds until the next such wait ends, or -1 when none runs.
     int nextTimeoutMs() const;
+    // The rank of an address in the line for a thread: the lowest goes first;
+    // below 0 when the address may not have one now.
+    using Rank = std::function<std::int64_t(in_addr_t address)>;
     // The longest waiting connection that awaits the daemon among those of
-    // the addresses that rank lowest, taken out of the room. The rank of an
-    // address is not below 0, or below 0 when it may not have one now.
-    std::optional<Connection> takeNext(const std::function<int(in_addr_t address)>& rank);
+    // the addresses that rank lowest, taken out of the room.
+    std::optional<Connection> takeNext(const Rank& rank);
+    // The same, left in the room; null when there is none.
+    const Connection* peekNext(const Rank& rank) const;
+    // The address has a connection in the room.
+    bool holds(in_addr_t address) const;
 
 private:
     using Connections = std::deque<Connection>;
 
+    Connections::const_iterator nextOf(const Rank& rank) const;
     // The connection that gives way to a newcomer of the address, or end.
     Connections::iterator giverFor(in_addr_t address);
     // The address's oldest connection that the test accepts, or end.
     Connections::iterator oldestOf(in_addr_t address, bool (*accepts)(const Connection&));
     bool holdsShare(in_addr_t address) const;
-    Connection takeOut(Connections::iterator connection);
+    Connection takeOut(Connections::const_iterator connection);
     void watch(const Connection& connection, bool on);
 
     Limits m_Limits;

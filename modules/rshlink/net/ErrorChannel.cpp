@@ -11,12 +11,15 @@
 #include "modules/rshlink/net/StopSignal.h"
 
 namespace {
-// Waits for the connection, the stop or the deadline; 0 or the errno value.
-int finishConnect(int socket, const StopSignal& stop, Deadline deadline)
+// Waits for the channel's connection, the stop or the deadline, or the end
+// of the client's connection; 0 or the errno value.
+int finishConnect(int socket, int connection, const StopSignal& stop, Deadline deadline)
 {
-    pollfd waits[2] = {{socket, POLLOUT, 0}, {stop.descriptor(), POLLIN, 0}};
+    // Only a hang-up or an error of the client's connection ends the wait:
+    // what the client sends, or the end of its sending, waits its turn.
+    pollfd waits[3] = {{socket, POLLOUT, 0}, {stop.descriptor(), POLLIN, 0}, {connection, 0, 0}};
     for (;;) {
-        const int ready = poll(waits, 2, remainingMs(deadline));
+        const int ready = poll(waits, 3, remainingMs(deadline));
         if (ready == 0)
             return ETIMEDOUT;
         if (ready > 0)
@@ -26,6 +29,8 @@ int finishConnect(int socket, const StopSignal& stop, Deadline deadline)
     }
     if (stop.requested())
         return EINTR;
+    if (waits[2].revents)
+        return ECONNABORTED;
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -43,8 +48,8 @@ int fail(int socket, std::string& failure, const char* text, int& error)
 }
 } // namespace
 
-int ErrorChannel::open(const sockaddr_in& client, int port, ReservedPorts& ports, const StopSignal& stop,
-                       Deadline deadline, std::string& failure, int& error)
+int ErrorChannel::open(const sockaddr_in& client, int port, int connection, ReservedPorts& ports,
+                       const StopSignal& stop, Deadline deadline, std::string& failure, int& error)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0 || ports.bind(socket) == 0)
@@ -54,7 +59,7 @@ int ErrorChannel::open(const sockaddr_in& client, int port, ReservedPorts& ports
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS)
             return fail(socket, failure, "Cannot connect to the client stderr port!", error);
-        if (const int result = finishConnect(socket, stop, deadline); result != 0) {
+        if (const int result = finishConnect(socket, connection, stop, deadline); result != 0) {
             errno = result;
             return fail(socket, failure, "Cannot connect to the client stderr port!", error);
         }

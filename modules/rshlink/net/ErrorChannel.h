@@ -15,7 +15,9 @@ class ErrorChannel
 {
 public:
     // The connected descriptor, or -1 with the failure's message and errno
-    // (ETIMEDOUT when the client has not taken it by the deadline).
-    static int open(const sockaddr_in& client, int port, ReservedPorts& ports, const StopSignal& stop,
+    // (ETIMEDOUT when the client has not taken it by the deadline,
+    // ECONNABORTED when the client's connection has ended meanwhile: the
+    // client was reset, or the daemon shut the connection down).
+    static int open(const sockaddr_in& client, int port, int connection, ReservedPorts& ports, const StopSignal& stop,
                     Deadline deadline, std::string& failure, int& error);
 };

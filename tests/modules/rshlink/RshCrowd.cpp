@@ -1,6 +1,8 @@
 #include "tests/modules/rshlink/RshCrowd.h"
 
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "tests/modules/rshlink/RshPeer.h"
 
@@ -66,4 +68,25 @@ void RshCrowd::startReturning(const std::vector<quint32>& addresses)
         for (auto& peer : own)
             peer->reset();
     });
+}
+
+RshCrowd::Channel::Channel(Kind kind)
+    : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    if (m_Socket >= 0)
+        m_Port = RshPeer::bindReserved(m_Socket);
+    // Its queue fills after a few connections: later ones are not answered.
+    if (m_Port != 0 && kind == Kind::Taken && listen(m_Socket, 1) != 0)
+        m_Port = 0;
+}
+
+RshCrowd::Channel::~Channel()
+{
+    if (m_Socket >= 0)
+        ::close(m_Socket);
+}
+
+QByteArray RshCrowd::Channel::named() const
+{
+    return m_Port != 0 ? QByteArray::number(m_Port) + '\0' : QByteArray();
 }

@@ -32,6 +32,28 @@ public:
     // Starts the one that leaves and comes back.
     void startReturning(const std::vector<quint32>& addresses);
 
+    // An error channel for the crowd to name, on a reserved port of every
+    // address: one that takes the daemon's connections and never accepts
+    // them (the first few are made, the rest wait until the daemon gives
+    // up), or one that refuses them.
+    class Channel
+    {
+    public:
+        enum class Kind { Taken, Refused };
+        explicit Channel(Kind kind);
+        ~Channel();
+        Channel(const Channel&) = delete;
+        Channel& operator=(const Channel&) = delete;
+
+        // The first string naming it, with its NUL; empty when it could not
+        // be made.
+        QByteArray named() const;
+
+    private:
+        int m_Socket = -1;
+        int m_Port = 0;
+    };
+
 private:
     bool join(std::deque<std::unique_ptr<RshPeer>>& peers, quint32 address) const;
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@
 #include "tests/modules/rshlink/RshPeer.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
+
+Q_DECLARE_METATYPE(std::optional<RshCrowd::Channel::Kind>)
 
 namespace {
 const QString host = QStringLiteral("127.0.0.1");
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void rshBurstFromOneHost();
     void unknownClientAsked_data();
     void unknownClientAsked();
+    void busyHostToldSo();
     void plusTrustsEveryone();
     void rcpToWorkstation_data();
     void rcpToWorkstation();
@@ -148,21 +152,34 @@ void TestRshClients::rshInputEndsFirst()
 
 void TestRshClients::rshServedInCrowd_data()
 {
-    // Connections from reserved ports of many loopback addresses, each
-    // with one byte and then nothing, more than the daemon lets wait.
+    // Connections from reserved ports of many loopback addresses, each with
+    // one byte and then nothing, more than the daemon lets wait; or each
+    // naming an error channel, which takes a thread, and then nothing.
+    QTest::addColumn<std::optional<RshCrowd::Channel::Kind>>("channel");
     QTest::addColumn<int>("addresses");
     QTest::addColumn<int>("perAddress");
-    QTest::newRow("20 addresses") << 20 << 13;
-    QTest::newRow("64 addresses") << 64 << 5;
+    const std::optional<RshCrowd::Channel::Kind> none;
+    QTest::newRow("a byte, 20 addresses") << none << 20 << 13;
+    QTest::newRow("a byte, 64 addresses") << none << 64 << 5;
+    for (const int addresses : {8, 20, 64}) {
+        QTest::addRow("its error channel taken, %d addresses", addresses)
+            << std::optional(RshCrowd::Channel::Kind::Taken) << addresses << 320 / addresses;
+    }
+    QTest::newRow("its error channel refused, 20 addresses")
+        << std::optional(RshCrowd::Channel::Kind::Refused) << 20 << 16;
 }
 
 void TestRshClients::rshServedInCrowd()
 {
+    QFETCH(std::optional<RshCrowd::Channel::Kind>, channel);
     QFETCH(int, addresses);
     QFETCH(int, perAddress);
     QVERIFY(m_Fixture->start());
     const std::vector<quint32> crowdAddresses = RshCrowd::addresses(addresses, 1);
-    RshCrowd crowd(m_Fixture->port(), "5");
+    std::optional<RshCrowd::Channel> named;
+    if (channel)
+        QVERIFY(!named.emplace(*channel).named().isEmpty());
+    RshCrowd crowd(m_Fixture->port(), named ? named->named() : QByteArray("5"));
     QVERIFY(crowd.gather(crowdAddresses, perAddress));
     crowd.startReturning(crowdAddresses);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -242,6 +259,33 @@ void TestRshClients::unknownClientAsked()
         QVERIFY2(run.errors.contains("Permission Denied"), run.errors.constData());
         QCOMPARE(m_Fixture->trustFileContent(), QByteArray("127.0.0.1 alice\n"));
     }
+}
+
+void TestRshClients::busyHostToldSo()
+{
+    QVERIFY(loginAccount::ensure(loginAccount::secondName));
+    m_Fixture->writeTrustFile("127.0.0.1 alice\n");
+    QVERIFY(m_Fixture->start());
+    // While the host's question is open, its request for another account
+    // raises none: the host has one waiting already.
+    QProcess asked;
+    asked.setStandardInputFile(QProcess::nullDevice());
+    asked.start(rshClients::program(QStringLiteral("rsh")),
+                {QStringLiteral("-n"), QStringLiteral("-l"), QString::fromLatin1(loginAccount::name), host,
+                 QStringLiteral("echo hi")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_Fixture->prompt().open(), 1, RshPeer::timeoutMs);
+    const ClientRun other = rshClients::run(QStringLiteral("rsh"), {QStringLiteral("-n"), QStringLiteral("-l"),
+                                                                    QString::fromLatin1(loginAccount::secondName), host,
+                                                                    QStringLiteral("echo hi")});
+    QCOMPARE(other.output, QByteArray());
+    QVERIFY2(other.errors.contains("too many connections from your host; try again"), other.errors.constData());
+    QCOMPARE(other.exitCode, 1);
+    // The user's No is a refused access.
+    m_Fixture->prompt().answer(false);
+    QVERIFY(asked.waitForFinished(RshPeer::timeoutMs));
+    QVERIFY2(asked.readAllStandardError().contains("Permission Denied"), "no refusal");
+    QCOMPARE(asked.readAllStandardOutput(), QByteArray());
+    QCOMPARE(m_Fixture->prompt().asked().size(), 1);
 }
 
 void TestRshClients::plusTrustsEveryone()

@@ -16,11 +16,13 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/daemon/TrustList.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/ErrorOutputCapture.h"
@@ -32,11 +34,14 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
 
+Q_DECLARE_METATYPE(std::optional<RshCrowd::Channel::Kind>)
+
 namespace {
 const QByteArray granted(1, '\0');
 const QByteArray refused = QByteArrayLiteral("\1Permission Denied\n");
-// A request refused for the load of its host.
+// A request refused for the load of its host, or of others.
 const QByteArray tooBusy = QByteArrayLiteral("\1too many connections from your host; try again\n");
+const QByteArray othersBusy = QByteArrayLiteral("\1too many connections; try again\n");
 const QByteArray trustedAlice = QByteArrayLiteral("127.0.0.1 alice\n");
 // A user other than root with a login shell.
 const QByteArray otherUser(loginAccount::name);
@@ -114,6 +119,10 @@ private Q_SLOTS:
     void unfinishedConnectionsTimeOut();
     void crowdKeepsNoTrustedClientOut_data();
     void crowdKeepsNoTrustedClientOut();
+    void readingThreadGivesWay_data();
+    void readingThreadGivesWay();
+    void servedClientsKeepTheirThreads_data();
+    void servedClientsKeepTheirThreads();
     void errorOutputBounded();
     void stalledErrorOutput_data();
     void stalledErrorOutput();
@@ -269,8 +278,8 @@ void TestRshDaemon::longStrings()
         QVERIFY(QFile::exists(fixture().workPath(QStringLiteral("ran"))));
         return;
     }
-    // Refused whole: a cut string would run a cut command.
-    QCOMPARE(answer, refused);
+    // Refused whole, and told why: a cut string would run a cut command.
+    QCOMPARE(answer, QByteArray("\1request too long\n"));
     QVERIFY(!QFile::exists(fixture().workPath(QStringLiteral("ran"))));
     QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: ") + failure), qPrintable(fixture().errors()));
 }
@@ -434,11 +443,11 @@ void TestRshDaemon::oneQuestionPerHost()
     QVERIFY(request(first, {"", "user0", otherUser, "echo hi"}));
     QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     // While its question is open, the host's made-up names raise none and
-    // are refused at once.
+    // are turned away at once, as too many of its host.
     for (int index = 1; index < 40; ++index) {
         RshPeer peer;
         QVERIFY(request(peer, {"", "user" + QByteArray::number(index), otherUser, "echo hi"}));
-        QCOMPARE(peer.readToEnd(), refused);
+        QCOMPARE(peer.readToEnd(), tooBusy);
     }
     QCOMPARE(fixture().prompt().asked().size(), 1);
     fixture().prompt().answer(false);
@@ -471,7 +480,7 @@ void TestRshDaemon::oneQuestionPerAddress()
     for (int index = 1; index < 5; ++index) {
         RshPeer peer;
         QVERIFY(request(peer, {"", "user" + QByteArray::number(index), otherUser, "echo hi"}));
-        QCOMPARE(peer.readToEnd(), refused);
+        QCOMPARE(peer.readToEnd(), tooBusy);
     }
     fixture().prompt().answer(false);
     QCOMPARE(first.readToEnd(), refused);
@@ -499,6 +508,18 @@ void TestRshDaemon::waitingQuestionsBounded()
     RshPeer trusted;
     QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
     QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    QCOMPARE(fixture().prompt().asked().size(), 1);
+    // Those beyond the questions that may wait are told it is load.
+    const int beyond = int(strangers.size()) - 1 - PromptGate::mostWaiting;
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().errors().count(QStringLiteral("Too many clients wait for a question")), beyond,
+                              RshPeer::timeoutMs);
+    // The No refuses the one asked, and those of its network that waited.
+    fixture().prompt().answer(false);
+    QList<QByteArray> answers;
+    for (RshPeer& peer : strangers)
+        answers.append(peer.readToEnd());
+    QCOMPARE(answers.count(othersBusy), beyond);
+    QCOMPARE(answers.count(refused), 1 + PromptGate::mostWaiting);
     QCOMPARE(fixture().prompt().asked().size(), 1);
 }
 
@@ -1138,28 +1159,47 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
     // What each of the crowd's connections sends, from how many addresses,
     // the trusted client's own among them or not.
     QTest::addColumn<QByteArray>("said");
+    // The error channel its first string names instead, if any.
+    QTest::addColumn<std::optional<RshCrowd::Channel::Kind>>("channel");
     QTest::addColumn<int>("addresses");
     QTest::addColumn<bool>("withOwn");
     QTest::addColumn<int>("perAddress");
     // Connections that may wait for a thread at once, 0 for the default.
     QTest::addColumn<int>("room");
-    QTest::newRow("silent") << QByteArray() << 10 << true << 30 << 0;
-    QTest::newRow("silent, filling the room") << QByteArray() << 10 << false << 30 << 64;
-    QTest::newRow("a byte, then silent") << QByteArray("5") << 5 << false << 40 << 0;
+    const std::optional<RshCrowd::Channel::Kind> none;
+    QTest::newRow("silent") << QByteArray() << none << 10 << true << 30 << 0;
+    QTest::newRow("silent, filling the room") << QByteArray() << none << 10 << false << 30 << 64;
+    QTest::newRow("a byte, then silent") << QByteArray("5") << none << 5 << false << 40 << 0;
     // More than the room holds.
-    QTest::newRow("a byte, from 20 addresses") << QByteArray("5") << 20 << false << 13 << 0;
-    QTest::newRow("a byte, from 64 addresses") << QByteArray("5") << 64 << false << 5 << 0;
+    QTest::newRow("a byte, from 20 addresses") << QByteArray("5") << none << 20 << false << 13 << 0;
+    QTest::newRow("a byte, from 64 addresses") << QByteArray("5") << none << 64 << false << 5 << 0;
     // Each of these takes a thread.
-    QTest::newRow("long commands") << QByteArray("\0alice\0root\0sleep 600\0", 22) << 3 << false << 20 << 0;
+    QTest::newRow("long commands") << QByteArray("\0alice\0root\0sleep 600\0", 22) << none << 3 << false << 20 << 0;
+    // Each of these takes a thread too, and then says nothing more: the
+    // daemon's connection to its channel is made, or waits for an answer,
+    // or is refused.
+    using Kind = RshCrowd::Channel::Kind;
+    for (const int addresses : {8, 20, 64}) {
+        QTest::addRow("its error channel taken, from %d addresses", addresses)
+            << QByteArray() << std::optional(Kind::Taken) << addresses << false << 320 / addresses << 0;
+    }
+    QTest::newRow("its error channel refused, from 20 addresses")
+        << QByteArray() << std::optional(Kind::Refused) << 20 << false << 16 << 0;
 }
 
 void TestRshDaemon::crowdKeepsNoTrustedClientOut()
 {
     QFETCH(QByteArray, said);
+    QFETCH(std::optional<RshCrowd::Channel::Kind>, channel);
     QFETCH(int, addresses);
     QFETCH(bool, withOwn);
     QFETCH(int, perAddress);
     QFETCH(int, room);
+    std::optional<RshCrowd::Channel> named;
+    if (channel) {
+        said = named.emplace(*channel).named();
+        QVERIFY(!said.isEmpty());
+    }
     m_Fixture = std::make_unique<DaemonFixture>(0, [room](RshOptions& options) {
         // Connections that may wait for their strings longer than the test.
         options.stringWaitMs = 600000;
@@ -1181,6 +1221,118 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut()
         const qint64 answerMs = trustedAnswerMs();
         QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
     }
+}
+
+void TestRshDaemon::readingThreadGivesWay_data()
+{
+    // The commands the trusted client's host runs already, and the threads
+    // that read requests of another host.
+    QTest::addColumn<int>("ownCommands");
+    QTest::addColumn<int>("readers");
+    QTest::newRow("another host's") << 0 << 2;
+    // A complete request takes a thread back even from a host that holds fewer.
+    QTest::newRow("its host holding more") << 2 << 1;
+}
+
+void TestRshDaemon::readingThreadGivesWay()
+{
+    QFETCH(int, ownCommands);
+    QFETCH(int, readers);
+    constexpr int holdMs = 300;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [ownCommands, readers](RshOptions& options) {
+        options.maxClients = ownCommands + readers;
+        options.readingHoldMs = holdMs;
+        options.stringWaitMs = 600000;
+    });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    std::vector<std::unique_ptr<RshPeer>> commands;
+    for (int index = 0; index < ownCommands; ++index) {
+        RshPeer& peer = *commands.emplace_back(std::make_unique<RshPeer>());
+        QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
+        QCOMPARE(peer.read(1), granted);
+    }
+    // The other threads read the requests of another host, which names an
+    // error channel that refuses the daemon and then says nothing.
+    const RshCrowd::Channel channel(RshCrowd::Channel::Kind::Refused);
+    std::vector<std::unique_ptr<RshPeer>> reading;
+    for (int index = 0; index < readers; ++index) {
+        RshPeer& peer = *reading.emplace_back(std::make_unique<RshPeer>());
+        peer.setSourceAddress(INADDR_LOOPBACK + 1);
+        QVERIFY(peer.connect(fixture().port()) && peer.send(channel.named()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(fixture().errors().count(QStringLiteral("Cannot connect to the client stderr port!"))
+                                 == readers,
+                             RshPeer::timeoutMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    QVERIFY2(elapsed.elapsed() < holdMs + 3000, qPrintable(QString::number(elapsed.elapsed())));
+    // The oldest gave its thread and was told why; the others keep theirs.
+    QCOMPARE(reading.front()->readToEnd(), tooBusy);
+    for (std::size_t index = 1; index < reading.size(); ++index)
+        QVERIFY(reading[index]->quietFor(holdMs));
+    for (const auto& peer : commands)
+        QVERIFY(peer->quietFor(0));
+    QVERIFY2(fixture().errors().contains(QStringLiteral("Too many connections of host 127.0.0.2 are waiting")),
+             qPrintable(fixture().errors()));
+    QVERIFY2(!fixture().errors().contains(QStringLiteral("Cannot receive client data.")),
+             qPrintable(fixture().errors()));
+}
+
+void TestRshDaemon::servedClientsKeepTheirThreads_data()
+{
+    // What the clients that hold the threads do: send the rest of their
+    // request a while after their error channel was made, within the reading
+    // hold; or run commands that last.
+    QTest::addColumn<bool>("slowRequest");
+    QTest::newRow("a slow request") << true;
+    QTest::newRow("long commands") << false;
+}
+
+void TestRshDaemon::servedClientsKeepTheirThreads()
+{
+    QFETCH(bool, slowRequest);
+    constexpr int holdMs = 2000;
+    constexpr int slowMs = 500;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [slowRequest](RshOptions& options) {
+        options.maxClients = 2;
+        options.readingHoldMs = slowRequest ? holdMs : 300;
+    });
+    fixture().writeTrustFile(trustedAlice + "127.0.0.2 alice\n");
+    QVERIFY(fixture().start());
+    std::array<RshPeer, 2> holders;
+    std::array<ChannelListener, 2> channels;
+    for (std::size_t index = 0; index < holders.size(); ++index) {
+        RshPeer& peer = holders[index];
+        peer.setSourceAddress(INADDR_LOOPBACK + 1);
+        QVERIFY(peer.connect(fixture().port()));
+        if (slowRequest) {
+            QVERIFY(channels[index].port() != 0);
+            QVERIFY(peer.send(QByteArray::number(channels[index].port()) + '\0'));
+            QVERIFY(channels[index].accept() != 0);
+        } else {
+            QVERIFY(peer.sendStrings({"", "alice", "root", "sleep 60"}));
+            QCOMPARE(peer.read(1), granted);
+        }
+    }
+    RshPeer trusted;
+    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    if (slowRequest) {
+        QTest::qWait(slowMs);
+        for (RshPeer& peer : holders)
+            QVERIFY(peer.sendStrings({"alice", "root", "echo slow"}));
+        for (RshPeer& peer : holders)
+            QCOMPARE(peer.readToEnd(), granted + "slow\n");
+        QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+        return;
+    }
+    // Served in its turn, not before.
+    QVERIFY(trusted.quietFor(1000));
+    for (RshPeer& peer : holders)
+        QVERIFY(peer.quietFor(0));
 }
 
 void TestRshDaemon::errorOutputBounded()

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void gateWaitersTakeTheAnswer_data();
     void gateWaitersTakeTheAnswer();
     void gateOneQuestionPerHost();
+    void gateWaitingBounded();
     void gateStopAnswersNo();
     void gateAnswerBindsTheAccount();
     void gateRefusalCoversTheNetwork_data();
@@ -404,9 +405,10 @@ void TestRshUnits::gateOneQuestionPerHost()
             gate.ask(addressOf("H"), "H", "U", someone, askers.stop.get_token()) == PromptGate::Answer::Trusted;
     });
     QTRY_COMPARE(gate.waiting(), 1);
-    // Made-up names of the same host are refused at once, without a box.
+    // Made-up names of the same host are turned away at once, without a box,
+    // as too many of its host.
     for (int index = 0; index < 40; ++index)
-        QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::Refused);
+        QCOMPARE(answerAtOnce(gate, "h", "made-up" + std::to_string(index)), PromptGate::Answer::HostBusy);
     // Another host still gets its turn.
     askers.threads.emplace_back([&] { gate.ask(addressOf("other"), "other", "u", someone, askers.stop.get_token()); });
     QTRY_COMPARE(gate.waiting(), 2);
@@ -418,6 +420,34 @@ void TestRshUnits::gateOneQuestionPerHost()
     QVERIFY(sameTrusted);
     QCOMPARE(prompt.asked(), (Pairs{{"h", "u"}, {"other", "u"}}));
     QCOMPARE(prompt.mostOpenAtOnce(), 1);
+}
+
+void TestRshUnits::gateWaitingBounded()
+{
+    TrustList list(m_Directory.filePath(QStringLiteral("gate-bounded")).toStdString(), m_Log);
+    ScriptedRshPrompt prompt;
+    PromptGate gate(list, prompt.function(), quietMs);
+    std::atomic<int> refused = 0;
+    Askers askers;
+    // One question open, and as many as may wait, each of an address of its
+    // own in one network.
+    for (int index = 0; index <= PromptGate::mostWaiting; ++index) {
+        askers.threads.emplace_back([&, host = "10.1.1." + std::to_string(index + 1)] {
+            if (gate.ask(host, host, "u", someone, askers.stop.get_token()) == PromptGate::Answer::Refused)
+                ++refused;
+        });
+        QTRY_COMPARE(gate.waiting(), index);
+    }
+    // A further address is turned away for the others' load; one whose own
+    // question waits, for its own.
+    QCOMPARE(answerAtOnce(gate, "10.2.2.2", "u"), PromptGate::Answer::Busy);
+    QCOMPARE(answerAtOnce(gate, "10.1.1.3", "u"), PromptGate::Answer::HostBusy);
+    QCOMPARE(prompt.asked().size(), 1);
+    // A No refuses the open one, and those of its network that waited.
+    prompt.answer(false);
+    QTRY_COMPARE(refused.load(), PromptGate::mostWaiting + 1);
+    askers.joinAll();
+    QCOMPARE(prompt.asked().size(), 1);
 }
 
 void TestRshUnits::gateStopAnswersNo()
@@ -454,7 +484,7 @@ void TestRshUnits::gateAnswerBindsTheAccount()
     askers.threads.emplace_back([&] { first = gate.ask(addressOf("h"), "h", "u", someone, askers.stop.get_token()); });
     QTRY_COMPARE(prompt.open(), 1);
     // The same pair for another account takes no part in the open question.
-    QCOMPARE(answerAtOnce(gate, "h", "u", other), PromptGate::Answer::Refused);
+    QCOMPARE(answerAtOnce(gate, "h", "u", other), PromptGate::Answer::HostBusy);
     prompt.answer(true);
     askers.joinAll();
     QCOMPARE(first.load(), PromptGate::Answer::Accepted);
