@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
 
@@ -302,7 +303,11 @@ void View::showWidgetTree(QWidget* widget)
 
 void View::execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event)
 {
-    if (QWidget* inner = field->innerEditWidget()) {
+    // The edit line shows its own menu. An edit line that leaves the event to its parent (a combo box's
+    // line has no menu of its own) brings it back here: the field's menu opens then.
+    QWidget* inner = field->innerEditWidget();
+    if (inner && !m_ForwardingContextMenu) {
+        const QScopedValueRollback forwarding(m_ForwardingContextMenu, true);
         QContextMenuEvent forwarded(event->reason(), inner->mapFromGlobal(event->globalPos()), event->globalPos(),
                                     event->modifiers());
         QCoreApplication::sendEvent(inner, &forwarded);

@@ -230,6 +230,8 @@ private:
     QPointer<QWidget> m_TrackedFocusWidget;
     bool m_ContainerGone = false;
     bool m_ToolBarToggle = true;
+    // A context menu event is on its way to a field's edit line.
+    bool m_ForwardingContextMenu = false;
 };
 
 // The View of an object that is an application's main window, else null.
