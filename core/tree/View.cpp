@@ -9,6 +9,8 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/StyleResolver.h"
@@ -313,13 +315,21 @@ void View::execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event)
         QCoreApplication::sendEvent(inner, &forwarded);
         return;
     }
-    // The menu runs the event loop: the peer may leave, or remove the field,
-    // before it closes. The connection stays until then; the field is
-    // reached only while it lives.
-    const Controller::DeleteGuard guard(m_Owner);
-    QMenu menu;
-    fillFieldMenu(&menu, field);
-    menu.exec(event->globalPos());
+    auto* menu = new QMenu;
+    fillFieldMenu(menu, field);
+    execMenu(this, menu, event->globalPos());
+}
+
+void View::execMenu(View* view, QMenu* menu, const QPoint& at)
+{
+    const std::unique_ptr<QMenu> owned(menu);
+    // A menu that belonged to the field would go with it while it is open.
+    if (menu->parent())
+        menu->setParent(nullptr, menu->windowFlags());
+    std::optional<Controller::DeleteGuard> guard;
+    if (view)
+        guard.emplace(view->m_Owner);
+    menu->exec(at);
 }
 
 void View::fillFieldMenu(QMenu* menu, FieldWidgetRole* field)
