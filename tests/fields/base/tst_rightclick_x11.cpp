@@ -116,6 +116,14 @@ void TestRightClickX11::everyWidget_data()
     QTest::newRow("Matrix in steps") << matrixNode(matrix + QStringLiteral(" {stepY \"2\"}"), 3) << 100 << false
                                      << value(100, QStringLiteral("x")) << value(100, QString());
 
+    QTest::newRow("ScrollGrid")
+        << QStringLiteral("{ScrollGrid 3 {{active \"1\"} {currentRow \"0\"} {offset \"0\"} {pageSize \"2\"} "
+                          "{size \"5\"} {posY \"0\"}} {%1}}")
+               .arg(fieldOfKind(fieldKindNamed("Edit"), 30, 0))
+        << 3 << false << value(30, QStringLiteral("text")) << value(30, QString());
+    QTest::newRow("HLine") << QStringLiteral("{HLine 3 {{posX \"0\"} {posY \"0\"} {gridWidth \"10\"}} {}}") << 3
+                           << false << QString() << QString();
+
     const QString label = QStringLiteral("{Label 3 {{posY \"0\"} {posX \"0\"} {gridWidth \"10\"}} {}}");
     QTest::newRow("Label") << label << 3 << false << QStringLiteral("{un 3 {{text \"Name\"}}}")
                            << QStringLiteral("{un 3 {{text \"\"}}}");
