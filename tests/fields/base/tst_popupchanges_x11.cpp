@@ -237,7 +237,8 @@ void TestPopupChangesX11::cellMenu_data()
     const QString matrix = inputMatrix();
     for (const char* key : {"shift+F10", "Menu"}) {
         const QString opening = QString::fromLatin1(key);
-        QTest::addRow("table, %s, current row moves", key) << table << opening << QStringLiteral("{un 3 {{currentRow \"1\"}}}");
+        QTest::addRow("table, %s, current row moves", key)
+            << table << opening << QStringLiteral("{un 3 {{currentRow \"1\"}}}");
         QTest::addRow("table, %s, current column moves", key)
             << table << opening << QStringLiteral("{un 3 {{currentColumn \"1\"}}}");
         QTest::addRow("table, %s, its row removed", key) << table << opening << QStringLiteral("{rn 100}");
@@ -326,8 +327,7 @@ void TestPopupChangesX11::otherMenu()
     }
     QVERIFY(clicked && clicked->isVisible());
     QVERIFY(changeWhileOpen([clicked, at] { return XInput::click(clicked, at, 3); },
-                            [this, change] { startChange(change, 3); },
-                            [this, change] { return changed(change, 3); }));
+                            [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }));
     QVERIFY(clientAnswers(change));
 }
 
@@ -343,8 +343,8 @@ void TestPopupChangesX11::fieldPopup_data()
         QTest::addRow("combo box list, %s", name)
             << fieldOfKind(fieldKindNamed("ComboBox with items"), 3, 0, QStringLiteral("bas")) << QStringLiteral("list")
             << change;
-        QTest::addRow("text drag, %s", name)
-            << fieldOfKind(fieldKindNamed("TextEdit"), 3, 0, QStringLiteral("drag me")) << QStringLiteral("drag") << change;
+        QTest::addRow("text drag, %s", name) << fieldOfKind(fieldKindNamed("TextEdit"), 3, 0, QStringLiteral("drag me"))
+                                             << QStringLiteral("drag") << change;
     }
 }
 
@@ -373,8 +373,7 @@ void TestPopupChangesX11::fieldPopup()
         text->selectAll();
         const QPoint from = text->viewport()->mapToGlobal(text->cursorRect().center() - QPoint(10, 0));
         const auto moveTo = [](const QPoint& point) {
-            return XInput::run(
-                {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+            return XInput::run({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
         };
         // The drag runs a loop of its own until the button goes up, which it does after the change.
         open = [from, moveTo] {
@@ -388,13 +387,14 @@ void TestPopupChangesX11::fieldPopup()
             return change == Change::CloseConnection ? changed(change, 3) : m_Controller->isInputHeld();
         };
         const auto drop = [] { XInput::run({QStringLiteral("mouseup"), QStringLiteral("1")}); };
-        QVERIFY(changeWhileOpen(open, [this, change] { startChange(change, 3); }, waiting, find, drop));
+        QVERIFY(changeWhileOpen(
+            open, [this, change] { startChange(change, 3); }, waiting, find, drop));
         QTRY_VERIFY(changed(change, 3));
         QVERIFY(clientAnswers(change));
         return;
     }
-    QVERIFY(changeWhileOpen(open, [this, change] { startChange(change, 3); },
-                            [this, change] { return changed(change, 3); }, find));
+    QVERIFY(changeWhileOpen(
+        open, [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }, find));
     QVERIFY(clientAnswers(change));
 }
 
