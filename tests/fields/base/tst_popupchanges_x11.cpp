@@ -89,12 +89,12 @@ private:
     void startChange(Change change, int fieldId);
     bool changed(Change change, int fieldId) const;
     // Runs `open`; once that opened a pop-up that `find` finds, the change is made from inside the
-    // pop-up's loop, and `close` (else Escape) then closes what is still open. False when nothing opened,
-    // the change did not take place or something stayed open.
-    bool changeWhileOpen(const std::function<bool()>& open, const std::function<void()>& change,
-                         const std::function<bool()>& isChanged,
-                         const PopupWatch::Finder& find = PopupWatch::activePopup,
-                         const std::function<void()>& close = nullptr);
+    // pop-up's loop, and `close` (else Escape) then closes what is still open. Says what went wrong: that
+    // nothing opened, that the change did not take place or that something stayed open; else empty.
+    QString changeWhileOpen(const std::function<bool()>& open, const std::function<void()>& change,
+                            const std::function<bool()>& isChanged,
+                            const PopupWatch::Finder& find = PopupWatch::activePopup,
+                            const std::function<void()>& close = nullptr);
     // The client is whole: the runtime of a changed tree is answered, a closed connection is gone.
     bool clientAnswers(Change change);
 
@@ -176,9 +176,9 @@ bool TestPopupChangesX11::changed(Change change, int fieldId) const
     return false;
 }
 
-bool TestPopupChangesX11::changeWhileOpen(const std::function<bool()>& open, const std::function<void()>& change,
-                                          const std::function<bool()>& isChanged, const PopupWatch::Finder& find,
-                                          const std::function<void()>& close)
+QString TestPopupChangesX11::changeWhileOpen(const std::function<bool()>& open, const std::function<void()>& change,
+                                             const std::function<bool()>& isChanged, const PopupWatch::Finder& find,
+                                             const std::function<void()>& close)
 {
     bool changedWhileOpen = false;
     PopupWatch watch(
@@ -193,9 +193,21 @@ bool TestPopupChangesX11::changeWhileOpen(const std::function<bool()>& open, con
                 XInput::keys({QStringLiteral("Escape")});
         },
         find);
-    return open() && QTest::qWaitFor([&watch] { return watch.seen() > 0; }, 2000) && changedWhileOpen
-           && QTest::qWaitFor([&find] { return !QApplication::activePopupWidget() && !find(); },
-                              FakeZre::defaultTimeout);
+    // The window system may take a menu that opened at a press away at once (its pointer grab came too
+    // late): the user clicks again.
+    constexpr int attempts = 3;
+    for (int attempt = 0; watch.seen() == 0; ++attempt) {
+        if (attempt == attempts)
+            return QStringLiteral("nothing opened");
+        if (!open())
+            return QStringLiteral("the input that opens it did not go");
+        (void)QTest::qWaitFor([&watch] { return watch.seen() > 0; }, 2000);
+    }
+    if (!changedWhileOpen)
+        return QStringLiteral("the change did not take place while it was open");
+    if (!QTest::qWaitFor([&find] { return !QApplication::activePopupWidget() && !find(); }, FakeZre::defaultTimeout))
+        return QStringLiteral("it stayed open");
+    return QString();
 }
 
 bool TestPopupChangesX11::clientAnswers(Change change)
@@ -221,9 +233,10 @@ void TestPopupChangesX11::fieldMenu()
     QFETCH(Change, change);
     QVERIFY(show(field, 3));
     QWidget* widget = m_App->node(3)->widget();
-    QVERIFY(changeWhileOpen(
-        [widget] { return XInput::click(widget, QPoint(widget->width() / 2, widget->height() / 2), 3); },
-        [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }));
+    QCOMPARE(changeWhileOpen(
+                 [widget] { return XInput::click(widget, QPoint(widget->width() / 2, widget->height() / 2), 3); },
+                 [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }),
+             QString());
     QVERIFY(clientAnswers(change));
 }
 
@@ -267,14 +280,15 @@ void TestPopupChangesX11::cellMenu()
     QTRY_VERIFY(rows->currentEditorWidget() && rows->currentEditorWidget()->hasFocus());
     QVERIFY(XInput::type(QStringLiteral("zz")));
     const Change ending = change.isEmpty() ? Change::CloseConnection : Change::RemoveField;
-    QVERIFY(changeWhileOpen([&key] { return XInput::keys({key}); },
-                            [&] {
-                                if (change.isEmpty())
-                                    startChange(Change::CloseConnection, 3);
-                                else
-                                    send(change);
-                            },
-                            [&] { return change.isEmpty() ? changed(Change::CloseConnection, 3) : ran(); }));
+    QCOMPARE(changeWhileOpen([&key] { return XInput::keys({key}); },
+                             [&] {
+                                 if (change.isEmpty())
+                                     startChange(Change::CloseConnection, 3);
+                                 else
+                                     send(change);
+                             },
+                             [&] { return change.isEmpty() ? changed(Change::CloseConnection, 3) : ran(); }),
+             QString());
     QVERIFY(clientAnswers(ending));
 }
 
@@ -326,8 +340,9 @@ void TestPopupChangesX11::otherMenu()
         at = clicked->rect().center();
     }
     QVERIFY(clicked && clicked->isVisible());
-    QVERIFY(changeWhileOpen([clicked, at] { return XInput::click(clicked, at, 3); },
-                            [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }));
+    QCOMPARE(changeWhileOpen([clicked, at] { return XInput::click(clicked, at, 3); },
+                             [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }),
+             QString());
     QVERIFY(clientAnswers(change));
 }
 
@@ -387,14 +402,16 @@ void TestPopupChangesX11::fieldPopup()
             return change == Change::CloseConnection ? changed(change, 3) : m_Controller->isInputHeld();
         };
         const auto drop = [] { XInput::run({QStringLiteral("mouseup"), QStringLiteral("1")}); };
-        QVERIFY(changeWhileOpen(
-            open, [this, change] { startChange(change, 3); }, waiting, find, drop));
+        QCOMPARE(changeWhileOpen(
+                     open, [this, change] { startChange(change, 3); }, waiting, find, drop),
+                 QString());
         QTRY_VERIFY(changed(change, 3));
         QVERIFY(clientAnswers(change));
         return;
     }
-    QVERIFY(changeWhileOpen(
-        open, [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }, find));
+    QCOMPARE(changeWhileOpen(
+                 open, [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }, find),
+             QString());
     QVERIFY(clientAnswers(change));
 }
 
