@@ -2,16 +2,32 @@
 
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
 #include <QTcpServer>
+
+namespace {
+
+// The first port the kernel hands out to outgoing connections: a port below it
+// cannot be taken by another test's client between the check and the listen.
+int firstEphemeralPort()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (!range.open(QIODevice::ReadOnly))
+        return 32768;
+    bool ok = false;
+    const int first = range.readAll().simplified().split(' ').value(0).toInt(&ok);
+    return ok ? first : 32768;
+}
+
+} // namespace
 
 quint16 freePorts(int count)
 {
+    const int lowest = 10000;
+    const int highest = qMax(lowest + count, firstEphemeralPort()) - count;
     for (;;) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0) || probe.serverPort() > 65535 - count)
-            continue;
-        const quint16 first = probe.serverPort();
-        probe.close();
+        // A random start keeps test programs that run side by side apart.
+        const int first = int(QRandomGenerator::global()->bounded(lowest, highest + 1));
         bool allFree = true;
         QList<QTcpServer*> held;
         for (int i = 0; i < count && allFree; ++i) {
@@ -21,7 +37,7 @@ quint16 freePorts(int count)
         }
         qDeleteAll(held);
         if (allFree)
-            return first;
+            return quint16(first);
     }
 }
 

@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +42,7 @@
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ShortcutWizardDriver.h"
@@ -53,13 +53,6 @@
 namespace {
 const QString tree =
     QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"orders\"} {runtimeStatus \"interactive\"}} {}}}\n");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
 
 // Runs the application's event loop, as the program does, until the window
 // ends it; -1 when it does not.
@@ -214,7 +207,7 @@ void TestMonitorWindow::init()
 {
     m_Prompter = std::make_unique<ScriptedPrompter>();
     m_Etc = std::make_unique<TemporaryEtc>();
-    m_Port = freePort();
+    m_Port = freePorts(1);
     AppSettings::instance()->clear();
     AppSettings::instance()->setIgnoreSettings(false);
 }

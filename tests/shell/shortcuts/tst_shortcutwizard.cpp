@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -21,19 +20,13 @@
 #include "shell/shortcuts/ShortcutConfig.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ShortcutWizardDriver.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/WindowChild.h"
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QWizard* asWizard(QDialog* dialog)
 {
     return qobject_cast<QWizard*>(dialog);
@@ -120,7 +113,7 @@ void TestShortcutWizard::cleanup()
 void TestShortcutWizard::makeView()
 {
     MonitorArgs args;
-    args.port = freePort();
+    args.port = freePorts(1);
     args.admin = true;
     m_View = std::make_unique<MonitorView>(nullptr, QString(), args);
 }
