@@ -165,12 +165,6 @@ bool processGone(qint64 process)
     return state.isEmpty() || state.startsWith('Z');
 }
 
-// Whoever the link belongs to: another user's, in a folder anyone may write.
-bool plantLink(const QString& target, const QString& link)
-{
-    return QFile::link(target, link) && lchown(QFile::encodeName(link).constData(), nobody, nobody) == 0;
-}
-
 QByteArray withPaths(QByteArray text, const QString& open, const QString& sticky)
 {
     return text.replace("OPEN", QFile::encodeName(open)).replace("STICKY", QFile::encodeName(sticky));
@@ -410,10 +404,7 @@ void TestRshAccounts::targetLinkNotFollowed()
     QFETCH(QByteArray, answer);
     const QString sticky = work(QStringLiteral("sticky"));
     const QString victims = work(QStringLiteral("victims"));
-    QVERIFY(QDir().mkpath(sticky));
-    QVERIFY(QDir().mkpath(victims + QStringLiteral("/confdir")));
-    QCOMPARE(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
-    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
+    QVERIFY(makeStickyFolder(sticky, victims));
     const QString mine = m_Open + QStringLiteral("/mine.txt");
     writeAll(mine, "her own");
     QCOMPARE(chown(QFile::encodeName(mine).constData(), loginAccount::uid(), loginAccount::gid()), 0);
