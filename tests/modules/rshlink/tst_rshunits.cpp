@@ -3,7 +3,9 @@
 // control lines and paths may say.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void errorLines();
     void errorOutputWithoutReader();
     void errorLinesRationed();
+    void errorLinesFolded();
     void rcpRequest_data();
     void rcpRequest();
     void rcpEntry_data();
@@ -864,9 +867,11 @@ void TestRshUnits::errorLinesRationed()
 {
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    // Lines that differ from each other.
     constexpr int flood = ErrorLog::burstLines + 100;
     for (int index = 0; index < flood; ++index)
-        log.write("[" + std::to_string(index) + "] Client port outside the 512-1023 range!\n");
+        log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index)
+                  + " for host 127.0.0.2...\n");
     // The burst; a line more or two should the machine pause the loop.
     QVERIFY2(written.size() >= ErrorLog::burstLines && written.size() <= ErrorLog::burstLines + 2,
              qPrintable(QString::number(written.size())));
@@ -874,6 +879,52 @@ void TestRshUnits::errorLinesRationed()
     QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
     log.write("after\n");
     QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
+}
+
+void TestRshUnits::errorLinesFolded()
+{
+    QStringList written;
+    constexpr int foldMs = 300;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); }, foldMs);
+    // A flood of refused connections and of two hosts that keep trying, and
+    // among them one request for root: as many lines as a second of them brings.
+    constexpr int flood = 16000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::string rootRefused =
+        "Commands as root only for pairs of the trust file: access denied to host 127.0.0.3 and user mallory...\n";
+    for (int index = 0; index < flood; ++index) {
+        const std::string number = "[" + std::to_string(index) + "] ";
+        log.write(number + "Client port outside the 512-1023 range!\n");
+        log.write(number + "Access denied to host 127.0.0." + std::to_string(2 + index % 2) + "...\n");
+        if (index == flood / 2)
+            log.write(number + rootRefused);
+    }
+    const qint64 moments = elapsed.elapsed() / foldMs + 1;
+    QTest::qWait(2 * foldMs);
+    log.write("[0] after\n");
+    // Every line was written, or counted in the line before the last of its kind.
+    QHash<QString, qint64> lines;
+    static const QRegularExpression counted(
+        QStringLiteral("^\\*\\*\\* (\\d+) more like the next line were left out\\.$"));
+    static const QRegularExpression number(QStringLiteral("^\\[\\d+\\] "));
+    qint64 more = 0;
+    for (const QString& text : written) {
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (const QRegularExpressionMatch match = counted.match(line); match.hasMatch()) {
+                more = match.captured(1).toLongLong();
+                continue;
+            }
+            lines[QString(line).remove(number)] += 1 + std::exchange(more, 0);
+        }
+    }
+    QCOMPARE(lines.value(QString::fromStdString(rootRefused).trimmed()), 1);
+    QCOMPARE(lines.value(QStringLiteral("Client port outside the 512-1023 range!")), flood);
+    QCOMPARE(lines.value(QStringLiteral("Access denied to host 127.0.0.2...")), flood / 2);
+    QCOMPARE(lines.value(QStringLiteral("Access denied to host 127.0.0.3...")), flood / 2);
+    QCOMPARE(lines.value(QStringLiteral("after")), 1);
+    // At most the first and the count of each of the three kinds a moment.
+    QVERIFY2(written.size() <= 3 * 2 * (moments + 1) + 2, qPrintable(written.join(QString())));
 }
 
 void TestRshUnits::rcpRequest_data()
