@@ -34,7 +34,6 @@ class TestRcpProtocol : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void sinkFiles_data();
@@ -90,11 +89,6 @@ private:
 
     std::unique_ptr<DaemonFixture> m_Fixture;
 };
-
-void TestRcpProtocol::initTestCase()
-{
-    KESTREL_RUN_ALL_AS_ROOT();
-}
 
 void TestRcpProtocol::init()
 {
@@ -724,5 +718,5 @@ void TestRcpProtocol::peerNotReadingOutputDropped()
     QVERIFY(!peer.readToEnd().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestRcpProtocol)
+KESTREL_ROOT_TEST_MAIN(TestRcpProtocol, QCoreApplication)
 #include "tst_rcpprotocol.moc"

@@ -211,7 +211,6 @@ private:
 
 void TestRshAccounts::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     if (!RshPeer::mayBindReserved())
         QSKIP("needs root: the daemon serves clients of reserved ports only, and the tests make local accounts and "
               "act as other users");
@@ -682,5 +681,5 @@ void TestRshAccounts::stalledCopyEndsWithItsClient()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(serving), 10000);
 }
 
-QTEST_GUILESS_MAIN(TestRshAccounts)
+KESTREL_ROOT_TEST_MAIN(TestRshAccounts, QCoreApplication)
 #include "tst_rshaccounts.moc"

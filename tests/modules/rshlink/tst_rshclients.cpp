@@ -94,7 +94,6 @@ private:
 
 void TestRshClients::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());
@@ -636,5 +635,5 @@ void TestRshClients::rcpExpandsTheAccountsEnvironment()
     QVERIFY2(!run.errors.contains("secret-value"), run.errors.constData());
 }
 
-QTEST_GUILESS_MAIN(TestRshClients)
+KESTREL_ROOT_TEST_MAIN(TestRshClients, QCoreApplication)
 #include "tst_rshclients.moc"

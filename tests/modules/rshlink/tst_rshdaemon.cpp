@@ -61,7 +61,6 @@ class TestRshDaemon : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void trustedCommandRuns();
@@ -132,11 +131,6 @@ private:
 
     std::unique_ptr<DaemonFixture> m_Fixture;
 };
-
-void TestRshDaemon::initTestCase()
-{
-    KESTREL_RUN_ALL_AS_ROOT();
-}
 
 void TestRshDaemon::init()
 {
@@ -1325,5 +1319,5 @@ void TestRshDaemon::portInUseCannotStart()
         fixture().errors().endsWith(QStringLiteral("[0] Winsock error: The specified address is already in use.\n")));
 }
 
-QTEST_GUILESS_MAIN(TestRshDaemon)
+KESTREL_ROOT_TEST_MAIN(TestRshDaemon, QCoreApplication)
 #include "tst_rshdaemon.moc"
