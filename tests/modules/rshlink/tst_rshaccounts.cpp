@@ -610,17 +610,21 @@ void TestRshAccounts::detachedProcessesEnd()
     // A process that left the command's session and process group, and whose
     // parent has ended.
     const QByteArray pidFile = QFile::encodeName(m_Open + QStringLiteral("/detached"));
+    // The command goes on once the test has seen that process.
+    const QByteArray goFile = QFile::encodeName(m_Open + QStringLiteral("/go"));
     const QByteArray acted = act.isEmpty() ? "" : "; " + act + " 2> /dev/null";
     const QByteArray tail = end == QStringLiteral("command") ? "" : "; sleep 1000";
     RshPeer peer;
     QVERIFY(request(peer, account,
                     "(setsid sh -c 'echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile
                         + "; exec sleep 1000' > /dev/null 2>&1 &); while [ ! -s " + pidFile
-                        + " ]; do sleep 0.1; done; echo started" + acted + tail));
+                        + " ]; do sleep 0.1; done; echo started; while [ ! -e " + goFile + " ]; do sleep 0.05; done"
+                        + acted + tail));
     QCOMPARE(peer.read(9), granted + "started\n");
     const qint64 detached = readAll(QFile::decodeName(pidFile)).trimmed().toLongLong();
     QVERIFY(detached > 0);
     QVERIFY(!processGone(detached));
+    writeAll(QFile::decodeName(goFile), QByteArray());
     if (end == QStringLiteral("reset")) {
         peer.reset();
     } else if (end == QStringLiteral("command")) {
