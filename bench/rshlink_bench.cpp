@@ -147,6 +147,7 @@ int main(int argc, char** argv)
 
     RshOptions options;
     options.clientDirectory = root.filePath(QStringLiteral("bin")).toStdString();
+    options.serveProgram = KESTREL_RSHLINK_SERVE;
     RshDaemon daemon(options);
     if (!daemon.start())
         return 1;

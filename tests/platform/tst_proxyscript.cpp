@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/ProxyScript.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/Sanitizers.h"
 
@@ -82,8 +83,7 @@ void TestProxyScript::tooLargeIsNotRun()
 void TestProxyScript::scriptNeverAnswering()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
-    if (loadedAlready())
-        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    KESTREL_ALONE_IF(loadedAlready());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
                                          "  if (host == \"loop\") { while (true) {} }\n"
@@ -134,8 +134,7 @@ void TestProxyScript::scriptNeverAnswering()
 void TestProxyScript::greedyScriptGetsNoMemory()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
-    if (loadedAlready())
-        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    KESTREL_ALONE_IF(loadedAlready());
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
                                          "  if (host == \"greedy\") {\n"
                                          "    var kept = []; var s = \"xxxxxxxxxxxxxxxx\";\n"
@@ -158,8 +157,7 @@ void TestProxyScript::greedyScriptGetsNoMemory()
 void TestProxyScript::endlessAnswerStopsTheScript()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
-    if (loadedAlready())
-        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    KESTREL_ALONE_IF(loadedAlready());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("gave too long an answer")));
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
                                          "  var t = \"PROXY aaaaaaaaaaaaaaaa\";\n"
@@ -175,8 +173,7 @@ void TestProxyScript::endlessAnswerStopsTheScript()
 // A runner that cannot be run gives no proxy at once, and says why.
 void TestProxyScript::runnerThatCannotRun()
 {
-    if (loadedAlready())
-        QSKIP("the proxy script of this process is loaded already: run this case alone");
+    KESTREL_ALONE_IF(loadedAlready());
     QTemporaryDir directory;
     QFile runner(directory.filePath(QStringLiteral("kestrel-pac")));
     QVERIFY(runner.open(QIODevice::WriteOnly));

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
+
+#include "tests/support/OwnProcess.h"
 
 namespace {
 constexpr int runTimeout = 120000;
@@ -66,17 +69,31 @@ QString whySudoCannot()
         .arg(QString::fromLocal8Bit(probe.readAll()).trimmed());
 }
 
-// What runs again: the current test function with its row, or in initTestCase the whole program.
-QStringList testsToRun()
+// Runs this test program again as root through sudo with the arguments.
+OrdinaryUser::RootRun runAsRoot(const QStringList& arguments)
 {
-    const QByteArray function = QTest::currentTestFunction();
-    if (function == "initTestCase")
-        return QCoreApplication::arguments().mid(1);
-    const char* tag = QTest::currentDataTag();
-    QByteArray selected = function;
-    if (tag)
-        selected += ':' + QByteArray(tag);
-    return {QString::fromLatin1(selected)};
+    static const QString whyNot = whySudoCannot();
+    OrdinaryUser::RootRun run;
+    if (!whyNot.isEmpty()) {
+        run.output = whyNot;
+        return run;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStandardPaths::findExecutable(QStringLiteral("sudo")),
+                asRoot(QStringList{QCoreApplication::applicationFilePath()} + arguments));
+    const bool finished = child.waitForFinished(rootRunTimeout);
+    if (!finished) {
+        // sudo passes a termination on to the program; a kill would end sudo alone.
+        child.terminate();
+        child.waitForFinished(probeTimeout);
+    }
+    run.ran = true;
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    run.output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        run.output += QStringLiteral("\n(did not end within %1 s)").arg(rootRunTimeout / 1000);
+    return run;
 }
 } // namespace
 
@@ -107,29 +124,24 @@ bool runTestFunction(const QString& function, QString& output)
 
 RootRun runAgainAsRoot()
 {
-    static const QString whyNot = whySudoCannot();
-    RootRun run;
-    if (!whyNot.isEmpty()) {
-        run.output = whyNot;
-        return run;
-    }
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStandardPaths::findExecutable(QStringLiteral("sudo")),
-                asRoot(QStringList{QCoreApplication::applicationFilePath()} + testsToRun()));
-    const bool finished = child.waitForFinished(rootRunTimeout);
-    if (!finished) {
-        // sudo passes a termination on to the program; a kill would end sudo alone.
-        child.terminate();
-        child.waitForFinished(probeTimeout);
-    }
-    run.ran = true;
-    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    run.output = QString::fromLocal8Bit(child.readAll());
-    if (!finished)
-        run.output += QStringLiteral("\n(did not end within %1 s)").arg(rootRunTimeout / 1000);
-    qInfo("As root through sudo:\n%s", qPrintable(run.output));
+    const RootRun run = runAsRoot({OwnProcess::currentTest()});
+    if (run.ran)
+        qInfo("As root through sudo:\n%s", qPrintable(run.output));
     return run;
+}
+
+std::optional<int> runProgramAsRoot()
+{
+    if (isSuperuser())
+        return std::nullopt;
+    const RootRun run = runAsRoot(QCoreApplication::arguments().mid(1));
+    const QByteArray report = run.ran ? "As root through sudo:\n" + run.output.toLocal8Bit()
+                                      : "Not run again as root: " + run.output.toLocal8Bit() + '\n';
+    std::fwrite(report.constData(), 1, std::size_t(report.size()), stdout);
+    std::fflush(stdout);
+    if (!run.ran)
+        return std::nullopt;
+    return run.passed ? 0 : 1;
 }
 
 } // namespace OrdinaryUser

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QTest>
+#include <optional>
 
 namespace OrdinaryUser {
 // The user and group id of "nobody".
@@ -27,25 +28,32 @@ struct RootRun
     // What the run wrote, or why there was none.
     QString output;
 };
-// Runs this test program again as root through sudo: the current test
-// function with its current row, or in initTestCase the whole program.
+// Runs this test program's current test function with its current row
+// again as root through sudo, and prints its report.
 RootRun runAgainAsRoot();
+// For a program whose every test needs root, before any test is made: where
+// it runs as an ordinary user and sudo can run it as root, runs the whole
+// program again so, prints its report and gives the exit code this run ends
+// with; elsewhere, or as root, none (the tests run here, and those that
+// cannot skip, saying why).
+std::optional<int> runProgramAsRoot();
 } // namespace OrdinaryUser
 
-// The first statement of initTestCase of a program whose every test needs
-// root. Where it runs as an ordinary user and sudo can run it as root, the
-// whole program runs again so, its report is printed, and this run passes
-// or fails with it; elsewhere the tests go on and skip, saying why.
-#define KESTREL_RUN_ALL_AS_ROOT()                                                                                      \
-    do {                                                                                                               \
-        if (!OrdinaryUser::isSuperuser()) {                                                                            \
-            const OrdinaryUser::RootRun rootRun = OrdinaryUser::runAgainAsRoot();                                      \
-            if (rootRun.ran) {                                                                                         \
-                QVERIFY2(rootRun.passed, qPrintable(rootRun.output));                                                  \
-                QSKIP("every test ran as root through sudo: their report is above");                                   \
-            }                                                                                                          \
-        }                                                                                                              \
-    } while (false)
+// The main of a program whose every test needs root, in place of QTEST_MAIN
+// (Application: QApplication, QGuiApplication or QCoreApplication). Where it
+// runs as an ordinary user and sudo can run it as root, the report is root's
+// run's alone, and this run passes or fails with it.
+#define KESTREL_ROOT_TEST_MAIN(TestObject, Application)                                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        Application application(argc, argv);                                                                           \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
+        if (const std::optional<int> rootRun = OrdinaryUser::runProgramAsRoot())                                       \
+            return *rootRun;                                                                                           \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
 
 // The first statement of a test function that needs root for `why` (a
 // text such as "to act as another user"). As root it goes on. Otherwise the

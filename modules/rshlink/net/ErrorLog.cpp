@@ -93,8 +93,9 @@ void writeToErrorOutput(const std::string& text)
 }
 } // namespace
 
-ErrorLog::ErrorLog(Sink sink)
+ErrorLog::ErrorLog(Sink sink, int foldMs)
     : m_Sink(sink ? std::move(sink) : Sink(writeToErrorOutput))
+    , m_Fold(std::chrono::milliseconds(foldMs))
 {}
 
 std::string ErrorLog::socketErrorText(int socketError)
@@ -126,6 +127,29 @@ void ErrorLog::systemError(int connection, const std::string& text, int error) c
     write("*** " + number + " ERROR: " + text + "\n" + number + " System error: " + systemErrorText(error) + "\n");
 }
 
+std::string ErrorLog::foldKey(const std::string& text)
+{
+    std::string key;
+    key.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at + 1;
+        if (text[at] == '[') {
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end > at + 1 && end < text.size() && text[end] == ']') {
+                key += "[]";
+                at = end + 1;
+                continue;
+            }
+            end = at + 1;
+        }
+        key.append(text, at, end - at);
+        at = end;
+    }
+    return key;
+}
+
 void ErrorLog::write(const std::string& text) const
 {
     const std::lock_guard lock(m_Mutex);
@@ -133,9 +157,42 @@ void ErrorLog::write(const std::string& text) const
     const double seconds = std::chrono::duration<double>(now - m_Counted).count();
     m_Allowance = std::min<double>(burstLines, m_Allowance + seconds * linesPerSecond);
     m_Counted = now;
-    if (m_Allowance < 1) {
-        ++m_LeftOut;
+    writeRepeats(now);
+    std::string key = foldKey(text);
+    if (const auto folded = m_Folded.find(key); folded != m_Folded.end()) {
+        ++folded->second.repeats;
+        folded->second.last = text;
         return;
+    }
+    if (!ration(text, 1) || m_Folded.size() >= mostFolded)
+        return;
+    m_FoldOrder.push_back(key);
+    m_Folded.emplace(std::move(key), Folded{now, 0, {}});
+}
+
+void ErrorLog::writeRepeats(Clock::time_point now) const
+{
+    while (!m_FoldOrder.empty()) {
+        const auto folded = m_Folded.find(m_FoldOrder.front());
+        if (now - folded->second.written < m_Fold)
+            return;
+        // The last repeat is written; those before it are counted.
+        if (const long repeats = folded->second.repeats; repeats > 1)
+            ration("*** " + std::to_string(repeats - 1) + " more like the next line were left out.\n"
+                       + folded->second.last,
+                   repeats);
+        else if (repeats == 1)
+            ration(folded->second.last, 1);
+        m_Folded.erase(folded);
+        m_FoldOrder.pop_front();
+    }
+}
+
+bool ErrorLog::ration(const std::string& text, long lines) const
+{
+    if (m_Allowance < 1) {
+        m_LeftOut += lines;
+        return false;
     }
     m_Allowance -= 1;
     // Under the lock, so that the count comes before the line it precedes.
@@ -144,4 +201,5 @@ void ErrorLog::write(const std::string& text) const
     else
         m_Sink(text);
     m_LeftOut = 0;
+    return true;
 }

@@ -8,14 +8,21 @@
 //
 // Peers decide how often the daemon has something to report, so the lines
 // are rationed: a burst of them goes out at once, then a few a second, and
-// the next line written after a pause tells how many were left out. The
-// process's error output is never waited for: a line its reader cannot take
-// at once is dropped.
+// the next line written after a pause tells how many were left out. A line
+// that says again what one said a moment ago (the same text, the
+// connection numbers aside, so from the same address where the text names
+// one) is counted rather than written; the first line written after that
+// moment is preceded by the last of them and how many more there were. A
+// flood of one line so leaves the ration to the lines that differ from it.
+// The process's error output is never waited for: a line its reader cannot
+// take at once is dropped.
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 class ErrorLog
 {
@@ -25,9 +32,14 @@ public:
     // Lines written at once, and lines a second on average after them.
     static constexpr int burstLines = 50;
     static constexpr int linesPerSecond = 5;
+    // How long after a line its repeats are counted rather than written.
+    static constexpr int foldMs = 10000;
+    // Lines whose repeats are counted at one time, at most; the lines
+    // beyond them are only rationed.
+    static constexpr std::size_t mostFolded = 256;
 
     // A null sink writes to the process's error output.
-    explicit ErrorLog(Sink sink = {});
+    explicit ErrorLog(Sink sink = {}, int foldMs = ErrorLog::foldMs);
 
     // The error and the socket error (an errno value, 0 for none).
     void error(int connection, const std::string& text, int socketError) const;
@@ -45,10 +57,30 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // A line written, whose repeats are being counted.
+    struct Folded
+    {
+        Clock::time_point written;
+        long repeats = 0;
+        std::string last;
+    };
+
+    // The text with its connection numbers ("[12]") left out.
+    static std::string foldKey(const std::string& text);
+    // Writes the counts of the lines whose moment is over. Under the lock.
+    void writeRepeats(Clock::time_point now) const;
+    // Writes the text when the ration allows, which it stands for `lines`
+    // lines of; false when it was left out. Under the lock.
+    bool ration(const std::string& text, long lines) const;
+
     Sink m_Sink;
+    const Clock::duration m_Fold;
     mutable std::mutex m_Mutex;
     // Lines that may go out now, and when that was last counted.
     mutable double m_Allowance = burstLines;
     mutable Clock::time_point m_Counted = Clock::now();
     mutable long m_LeftOut = 0;
+    // The lines being counted by their keys, and the keys, oldest first.
+    mutable std::unordered_map<std::string, Folded> m_Folded;
+    mutable std::deque<std::string> m_FoldOrder;
 };

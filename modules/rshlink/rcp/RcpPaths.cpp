@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
+
+#include "modules/rshlink/net/OwnedDescriptor.h"
+#include "modules/rshlink/rcp/PathWalk.h"
 
 namespace rcpPaths {
 
@@ -64,12 +69,17 @@ bool matches(const std::string& pattern, const std::string& name)
     return p == pattern.size();
 }
 
-std::vector<std::string> entries(const std::string& directory)
+std::vector<std::string> entries(int directory)
 {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
-    if (!listing)
+    // A listing of its own: the directory's descriptor stays the caller's.
+    const int own = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(own < 0 ? nullptr : fdopendir(own), closedir);
+    if (!listing) {
+        if (own >= 0)
+            close(own);
         return names;
+    }
     while (const dirent* entry = readdir(listing.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -85,7 +95,7 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> expandPath(const std::string& path, const std::string& base)
+std::vector<std::string> expandPath(const std::string& path, const std::string& base, const PathWalk& walk)
 {
     std::string expanded = expandEnvironment(path);
     if (!expanded.empty() && expanded.front() != '/')
@@ -96,7 +106,8 @@ std::vector<std::string> expandPath(const std::string& path, const std::string& 
     const std::string prefix = expanded.substr(0, expanded.rfind('/') + 1);
     const std::string pattern = expanded.substr(prefix.size());
     std::vector<std::string> found;
-    for (const std::string& name : entries(prefix)) {
+    const OwnedDescriptor directory(walk.open(AT_FDCWD, prefix, O_RDONLY | O_DIRECTORY));
+    for (const std::string& name : entries(directory.get())) {
         if (matches(pattern, name))
             found.push_back(prefix + name);
     }

@@ -1,10 +1,13 @@
 #pragma once
 // The paths an rcp command names: "%NAME%" references replaced by the
 // environment's values, and "?" and "*" in the last component matched
-// against the entries of its directory.
+// against the entries of its directory, which is opened as the walk
+// allows.
 
 #include <string>
 #include <vector>
+
+class PathWalk;
 
 namespace rcpPaths {
 
@@ -17,9 +20,9 @@ bool matches(const std::string& pattern, const std::string& name);
 // entries of its directory (never "." or ".."), by name, each with the
 // directory part as written. One that does not begin with "/" once
 // expanded starts from the base directory. No match gives none.
-std::vector<std::string> expandPath(const std::string& path, const std::string& base);
-// The entries of a directory by name, without "." and "..".
-std::vector<std::string> entries(const std::string& directory);
+std::vector<std::string> expandPath(const std::string& path, const std::string& base, const PathWalk& walk);
+// The entries of an open directory by name, without "." and "..".
+std::vector<std::string> entries(int directory);
 // The text after the last "/".
 std::string lastComponent(const std::string& path);
 // A name a peer sends must be one component: not empty, ".", ".." and

@@ -65,17 +65,19 @@ bool RcpSink::descend(int directory)
 
 bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
 {
-    const std::vector<std::string> targets = rcpPaths::expandPath(targetText, m_Context.startDirectory);
+    const std::vector<std::string> targets = rcpPaths::expandPath(targetText, m_Context.startDirectory, m_Walk);
     if (targets.size() > 1) {
         reply("rcp:  ambiguous target\n");
         return false;
     }
     m_Target = targets.empty() ? targetText : targets.front();
-    // Links on the way are followed with the account's own rights; the last
-    // component never is: a link there, whoever planted it, is refused as a
-    // received name is.
+    // Links on the way are followed with the account's own rights, and in a
+    // sticky folder others may write only when they are the account's or the
+    // folder owner's; the last component never is followed: a link there,
+    // whoever planted it, is refused as a received name is.
     const auto [parentPath, name] = splitTarget(m_Target);
-    OwnedDescriptor parent(targets.empty() ? -1 : open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OwnedDescriptor parent(targets.empty() ? -1 : m_Walk.open(AT_FDCWD, parentPath, O_RDONLY | O_DIRECTORY));
+    const int parentError = targets.empty() ? ENOENT : errno;
     struct stat status = {};
     const bool exists = parent.isValid() && fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     m_TargetIsDirectory = exists && S_ISDIR(status.st_mode);
@@ -84,7 +86,8 @@ bool RcpSink::prepare(const std::string& targetText, bool directoryRequired)
         return false;
     }
     if (!parent.isValid()) {
-        reply(withPath("rcp: %s: No such file or directory\n", m_Target));
+        reply(withPath(parentError == EACCES ? "rcp: %s: Permission Denied\n" : "rcp: %s: No such file or directory\n",
+                       m_Target));
         return false;
     }
     if (exists && !(m_TargetIsDirectory ? mayFill(parent.get(), name) : ReceivedFile::mayReplace(parent.get(), name))) {

@@ -1,11 +1,12 @@
 #pragma once
 // The receiving side of a remote copy (rcp -t): files and directories from
-// the remote rcp written below the target. The target's last component and
-// every name the peer sends (one component) are opened below the open
+// the remote rcp written below the target. The links on the way to the
+// target are followed as the account may (see PathWalk); its last component
+// and every name the peer sends (one component) are opened below the open
 // directory they belong to without following links; a name that is a link,
 // or no regular file where a file goes, is refused, and so is a file the
-// account may not write. An "E" never leads above the target, and the process's working
-// directory never changes.
+// account may not write. An "E" never leads above the target, and the
+// process's working directory never changes.
 
 #include <string>
 #include <sys/types.h>

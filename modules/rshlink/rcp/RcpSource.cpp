@@ -27,7 +27,7 @@ void RcpSource::rcpSource(const std::string& source, bool recursive)
     m_Recursive = recursive;
     if (!readAck("Remote system Failed."))
         return;
-    const std::vector<std::string> paths = rcpPaths::expandPath(source, m_Context.startDirectory);
+    const std::vector<std::string> paths = rcpPaths::expandPath(source, m_Context.startDirectory, m_Walk);
     if (paths.empty()) {
         reply(withPath("rcp: %s: No such file or directory\n", source));
         return;
@@ -38,16 +38,18 @@ void RcpSource::rcpSource(const std::string& source, bool recursive)
 
 bool RcpSource::checkFirst(const std::string& path)
 {
+    const OwnedDescriptor entry(m_Walk.open(AT_FDCWD, path, O_PATH));
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
-        reply(withPath("rcp: %s: No such file or directory\n", path));
+    if (!entry.isValid() || fstat(entry.get(), &status) != 0) {
+        reply(
+            withPath(errno == EACCES ? "rcp: %s: Permission Denied\n" : "rcp: %s: No such file or directory\n", path));
         return false;
     }
     if (S_ISDIR(status.st_mode) && !m_Recursive) {
         reply(withPath("rcp:  %s: Not a plain file\n", path));
         return false;
     }
-    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+    if (faccessat(entry.get(), "", R_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
         reply(withPath("rcp: %s: Permission Denied\n", path));
         return false;
     }
@@ -75,8 +77,16 @@ bool RcpSource::sendEntry(const std::string& path)
         warn(withPath("rcp: %s: Invalid name\n", shownName(name)));
         return true;
     }
+    const OwnedDescriptor entry(m_Walk.open(AT_FDCWD, path, O_PATH));
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
+    if (!entry.isValid() || fstat(entry.get(), &status) != 0) {
+        // An entry out of reach (behind another user's link in a sticky
+        // folder others may write) is passed over with an error line: the
+        // rest of the tree goes.
+        if (errno == EACCES) {
+            warn(withPath("rcp: %s: Permission Denied\n", path));
+            return true;
+        }
         reply(withPath("rcp: %s: No such file or directory\n", path));
         return false;
     }
@@ -96,7 +106,8 @@ bool RcpSource::sendDirectory(const std::string& path)
     }
     if (!readAck("Remote system Failed."))
         return false;
-    std::vector<std::string> content = rcpPaths::entries(path);
+    const OwnedDescriptor directory(m_Walk.open(AT_FDCWD, path, O_RDONLY | O_DIRECTORY));
+    std::vector<std::string> content = rcpPaths::entries(directory.get());
     for (std::string& name : content)
         name = path + "/" + name;
     return sendEntries(content);
@@ -105,7 +116,7 @@ bool RcpSource::sendDirectory(const std::string& path)
 bool RcpSource::sendFile(const std::string& path)
 {
     // Never waiting on what turned into something else than a regular file.
-    const OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const OwnedDescriptor file(m_Walk.open(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
     struct stat status;
     if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         reply(withPath("rcp: %s: Cannot open file\n", path));

@@ -2,8 +2,10 @@
 // The sending side of a remote copy (rcp -f): the named files, or with -r
 // the directories with their content, sent to the remote rcp. It first
 // takes the remote side's opening acknowledgement, so that every reply it
-// reads answers its own last line. An entry whose name holds a line feed
-// is skipped with an error line, which the remote rcp shows and answers with
+// reads answers its own last line. Paths are opened through the walk that
+// follows no link another user put in a sticky folder others may write. An
+// entry whose name holds a line feed, and one behind such a link, is
+// skipped with an error line, which the remote rcp shows and answers with
 // nothing.
 
 #include <cstdint>

@@ -1,10 +1,13 @@
 #include "modules/rshlink/rcp/RcpTransfer.h"
 
+#include <unistd.h>
+
 #include "modules/rshlink/net/PeerSocket.h"
 #include "modules/rshlink/net/StopSignal.h"
 
 RcpTransfer::RcpTransfer(const RcpContext& context)
     : m_Context(context)
+    , m_Walk(geteuid())
 {}
 
 std::string RcpTransfer::withPath(const char* message, const std::string& path)

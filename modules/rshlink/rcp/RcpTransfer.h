@@ -1,9 +1,12 @@
 #pragma once
 // What the two sides of a remote copy share: the client's connection, the
-// error reply that ends a transfer, acknowledgements and the error output.
+// error reply that ends a transfer, acknowledgements, the error output and
+// the walk that opens the paths the command names.
 
 #include <functional>
 #include <string>
+
+#include "modules/rshlink/rcp/PathWalk.h"
 
 class PeerSocket;
 class StopSignal;
@@ -48,4 +51,6 @@ protected:
     void error(const std::string& text) const;
 
     const RcpContext& m_Context;
+    // Links followed as the account the copy runs as may.
+    const PathWalk m_Walk;
 };

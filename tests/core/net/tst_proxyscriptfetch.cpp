@@ -2,8 +2,8 @@
 // server that takes the connection and never answers, or answers a byte at
 // a time, or a script that never returns, gives no proxy once the time is
 // up, and applications go on without one. The script is the process's: the
-// case of the endless script runs in a process of its own (a ctest entry of
-// its own), and is skipped where another case came first.
+// case of the endless script runs in a process of its own where another case
+// came first.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@
 #include "platform/ProxySettings.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/EndlessHttpPeer.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedHttpPeer.h"
@@ -120,8 +121,7 @@ void TestProxyScriptFetch::tricklingScriptIsGivenUp()
 // without a proxy, and the script is stopped, not left running.
 void TestProxyScriptFetch::endlessScriptIsStopped()
 {
-    if (g_ScriptNamed)
-        QSKIP("the proxy script of this process is named already: run this case alone");
+    KESTREL_ALONE_IF(g_ScriptNamed);
     const QByteArray script = "function FindProxyForURL(url, host) { while (true) {} }\n";
     ScriptedHttpPeer server;
     server.answer("HTTP/1.1 200 OK\r\ncontent-length: " + QByteArray::number(script.size()) + "\r\n\r\n" + script);

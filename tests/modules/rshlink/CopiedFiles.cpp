@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/FileContents.h"
+#include "tests/support/OrdinaryUser.h"
 
 QByteArray binaryContent(int size)
 {
@@ -26,4 +29,20 @@ QStringList listing(const QString& directory)
     }
     entries.sort();
     return entries;
+}
+
+bool makeStickyFolder(const QString& sticky, const QString& victims)
+{
+    if (!QDir().mkpath(sticky) || !QDir().mkpath(victims + QStringLiteral("/confdir"))
+        || chmod(QFile::encodeName(sticky).constData(), 01777) != 0)
+        return false;
+    writeAll(sticky + QStringLiteral("/note"), "note");
+    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
+    return true;
+}
+
+bool plantLink(const QString& target, const QString& link)
+{
+    return QFile::link(target, link)
+           && lchown(QFile::encodeName(link).constData(), OrdinaryUser::nobody, OrdinaryUser::nobody) == 0;
 }

@@ -16,6 +16,7 @@
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/RshPeer.h"
+#include "tests/modules/rshlink/SystemLinkGuardOff.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
 
@@ -33,7 +34,6 @@ class TestRcpProtocol : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void sinkFiles_data();
@@ -57,6 +57,9 @@ private Q_SLOTS:
     void sinkRefusesNonRegular();
     void sinkRefusesLinks_data();
     void sinkRefusesLinks();
+    void linkOneFolderUpNotFollowed_data();
+    void linkOneFolderUpNotFollowed();
+    void linkOfTheFolderOwnerFollowed();
     void sourceSkipsLineFeedNames();
     void sourceFile_data();
     void sourceFile();
@@ -86,11 +89,6 @@ private:
 
     std::unique_ptr<DaemonFixture> m_Fixture;
 };
-
-void TestRcpProtocol::initTestCase()
-{
-    KESTREL_RUN_ALL_AS_ROOT();
-}
 
 void TestRcpProtocol::init()
 {
@@ -491,6 +489,74 @@ void TestRcpProtocol::sinkRefusesLinks()
     QVERIFY(QFileInfo(work(QStringLiteral("target/folder"))).isSymLink());
 }
 
+void TestRcpProtocol::linkOneFolderUpNotFollowed_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QList<QByteArray>>("answer");
+    // In "STICKY" another user planted "mid", a link to root's folder "victims".
+    const auto refused = [](const char* path) {
+        return QList<QByteArray>{"\1rcp: " + QByteArray(path) + ": Permission Denied\n"};
+    };
+    QTest::newRow("file target") << QByteArray("rcp -t STICKY/mid/passwd") << refused("STICKY/mid/passwd");
+    // As rcp names a folder for one file, "host:STICKY/mid/confdir/".
+    QTest::newRow("folder target") << QByteArray("rcp -t STICKY/mid/confdir/") << refused("STICKY/mid/confdir/");
+    QTest::newRow("folder target of a tree") << QByteArray("rcp -r -t STICKY/mid/confdir")
+                                             << QList<QByteArray>{"\1rcp:  STICKY/mid/confdir: Not a directory\n"};
+    QTest::newRow("file source") << QByteArray("rcp -f STICKY/mid/passwd") << refused("STICKY/mid/passwd");
+    QTest::newRow("folder source") << QByteArray("rcp -r -f STICKY/mid/confdir") << refused("STICKY/mid/confdir");
+    QTest::newRow("wildcard source") << QByteArray("rcp -f STICKY/mid/*")
+                                     << QList<QByteArray>{"\1rcp: STICKY/mid/*: No such file or directory\n"};
+    // The rest of the tree goes.
+    QTest::newRow("tree source holding the link")
+        << QByteArray("rcp -r -f STICKY") << QList<QByteArray>{"D0755 0 sticky\n",
+                                                               "\1rcp: STICKY/mid: Permission Denied\n",
+                                                               "C0644 4 note\n",
+                                                               QByteArray("note\0", 5),
+                                                               "E\n",
+                                                               "E\n"};
+}
+
+void TestRcpProtocol::linkOneFolderUpNotFollowed()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QList<QByteArray>, answer);
+    const SystemLinkGuardOff guardOff;
+    QVERIFY(makeStickyFolder(work(QStringLiteral("sticky")), work(QStringLiteral("victims"))));
+    QVERIFY(plantLink(work(QStringLiteral("victims")), work(QStringLiteral("sticky/mid"))));
+    const QStringList before = listing(work(QStringLiteral("victims")));
+    RshPeer peer;
+    QVERIFY(start(peer, command.replace("STICKY", workBytes(QStringLiteral("sticky")))));
+    QList<QByteArray> received;
+    if (command.contains(" -t ")) {
+        // The file follows at once, as a hasty peer sends it.
+        QVERIFY(peer.send("C0644 5 sent\nhello" + ack));
+        received = {peer.readToEnd()};
+    } else {
+        received = fetch(peer);
+    }
+    for (QByteArray& line : answer)
+        line.replace("STICKY", workBytes(QStringLiteral("sticky")));
+    QCOMPARE(received, answer);
+    QCOMPARE(listing(work(QStringLiteral("victims"))), before);
+}
+
+void TestRcpProtocol::linkOfTheFolderOwnerFollowed()
+{
+    const SystemLinkGuardOff guardOff;
+    QVERIFY(makeStickyFolder(work(QStringLiteral("sticky")), work(QStringLiteral("victims"))));
+    // Root's own link, in root's folder.
+    QVERIFY(QFile::link(work(QStringLiteral("victims")), work(QStringLiteral("sticky/own"))));
+    RshPeer sink;
+    QVERIFY(start(sink, "rcp -t " + workBytes(QStringLiteral("sticky/own/arrived"))));
+    QCOMPARE(sink.read(1), ack);
+    sendFile(sink, "sent", "hello");
+    sink.close();
+    QTRY_COMPARE(readAll(work(QStringLiteral("victims/arrived"))), QByteArray("hello"));
+    RshPeer source;
+    QVERIFY(start(source, "rcp -f " + workBytes(QStringLiteral("sticky/own/passwd"))));
+    QCOMPARE(fetch(source), (QList<QByteArray>{"C0644 10 passwd\n", QByteArray("root:x:0:0\0", 11)}));
+}
+
 void TestRcpProtocol::sourceSkipsLineFeedNames()
 {
     QVERIFY(QDir().mkpath(work(QStringLiteral("tree"))));
@@ -652,5 +718,5 @@ void TestRcpProtocol::peerNotReadingOutputDropped()
     QVERIFY(!peer.readToEnd().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestRcpProtocol)
+KESTREL_ROOT_TEST_MAIN(TestRcpProtocol, QCoreApplication)
 #include "tst_rcpprotocol.moc"

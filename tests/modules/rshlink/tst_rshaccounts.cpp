@@ -165,12 +165,6 @@ bool processGone(qint64 process)
     return state.isEmpty() || state.startsWith('Z');
 }
 
-// Whoever the link belongs to: another user's, in a folder anyone may write.
-bool plantLink(const QString& target, const QString& link)
-{
-    return QFile::link(target, link) && lchown(QFile::encodeName(link).constData(), nobody, nobody) == 0;
-}
-
 QByteArray withPaths(QByteArray text, const QString& open, const QString& sticky)
 {
     return text.replace("OPEN", QFile::encodeName(open)).replace("STICKY", QFile::encodeName(sticky));
@@ -217,7 +211,6 @@ private:
 
 void TestRshAccounts::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     if (!RshPeer::mayBindReserved())
         QSKIP("needs root: the daemon serves clients of reserved ports only, and the tests make local accounts and "
               "act as other users");
@@ -410,10 +403,7 @@ void TestRshAccounts::targetLinkNotFollowed()
     QFETCH(QByteArray, answer);
     const QString sticky = work(QStringLiteral("sticky"));
     const QString victims = work(QStringLiteral("victims"));
-    QVERIFY(QDir().mkpath(sticky));
-    QVERIFY(QDir().mkpath(victims + QStringLiteral("/confdir")));
-    QCOMPARE(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
-    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
+    QVERIFY(makeStickyFolder(sticky, victims));
     const QString mine = m_Open + QStringLiteral("/mine.txt");
     writeAll(mine, "her own");
     QCOMPARE(chown(QFile::encodeName(mine).constData(), loginAccount::uid(), loginAccount::gid()), 0);
@@ -620,17 +610,21 @@ void TestRshAccounts::detachedProcessesEnd()
     // A process that left the command's session and process group, and whose
     // parent has ended.
     const QByteArray pidFile = QFile::encodeName(m_Open + QStringLiteral("/detached"));
+    // The command goes on once the test has seen that process.
+    const QByteArray goFile = QFile::encodeName(m_Open + QStringLiteral("/go"));
     const QByteArray acted = act.isEmpty() ? "" : "; " + act + " 2> /dev/null";
     const QByteArray tail = end == QStringLiteral("command") ? "" : "; sleep 1000";
     RshPeer peer;
     QVERIFY(request(peer, account,
                     "(setsid sh -c 'echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile
                         + "; exec sleep 1000' > /dev/null 2>&1 &); while [ ! -s " + pidFile
-                        + " ]; do sleep 0.1; done; echo started" + acted + tail));
+                        + " ]; do sleep 0.1; done; echo started; while [ ! -e " + goFile + " ]; do sleep 0.05; done"
+                        + acted + tail));
     QCOMPARE(peer.read(9), granted + "started\n");
     const qint64 detached = readAll(QFile::decodeName(pidFile)).trimmed().toLongLong();
     QVERIFY(detached > 0);
     QVERIFY(!processGone(detached));
+    writeAll(QFile::decodeName(goFile), QByteArray());
     if (end == QStringLiteral("reset")) {
         peer.reset();
     } else if (end == QStringLiteral("command")) {
@@ -691,5 +685,5 @@ void TestRshAccounts::stalledCopyEndsWithItsClient()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(serving), 10000);
 }
 
-QTEST_GUILESS_MAIN(TestRshAccounts)
+KESTREL_ROOT_TEST_MAIN(TestRshAccounts, QCoreApplication)
 #include "tst_rshaccounts.moc"

@@ -25,6 +25,7 @@
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/modules/rshlink/RshCrowd.h"
 #include "tests/modules/rshlink/RshPeer.h"
+#include "tests/modules/rshlink/SystemLinkGuardOff.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void rcpSkipsLineFeedName();
     void rcpTargetLinkNotFollowed_data();
     void rcpTargetLinkNotFollowed();
+    void rcpLinkOneFolderUpNotFollowed_data();
+    void rcpLinkOneFolderUpNotFollowed();
     void rshRestrictedShell();
     void rcpExpandsTheAccountsEnvironment();
 
@@ -95,7 +98,6 @@ private:
 
 void TestRshClients::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());
@@ -575,15 +577,10 @@ void TestRshClients::rcpTargetLinkNotFollowed()
     // Another user planted links to root's files in a folder anyone may write.
     const QString sticky = work(QStringLiteral("sticky"));
     const QString victims = work(QStringLiteral("victims"));
-    QVERIFY(QDir().mkpath(sticky));
-    QVERIFY(QDir().mkpath(victims + QStringLiteral("/confdir")));
-    QCOMPARE(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
-    writeAll(victims + QStringLiteral("/passwd"), "root:x:0:0");
-    for (const auto& [name, victim] : {std::pair{"report.txt", "passwd"}, std::pair{"outdir", "confdir"}}) {
-        const QString link = sticky + QLatin1Char('/') + QLatin1String(name);
-        QVERIFY(QFile::link(victims + QLatin1Char('/') + QLatin1String(victim), link));
-        QCOMPARE(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
-    }
+    QVERIFY(makeStickyFolder(sticky, victims));
+    for (const auto& [name, victim] : {std::pair{"report.txt", "passwd"}, std::pair{"outdir", "confdir"}})
+        QVERIFY(plantLink(victims + QLatin1Char('/') + QLatin1String(victim),
+                          sticky + QLatin1Char('/') + QLatin1String(name)));
     QStringList arguments;
     for (const QString& source : sources) {
         writeAll(work(QStringLiteral("local/") + source), "sent");
@@ -596,6 +593,52 @@ void TestRshClients::rcpTargetLinkNotFollowed()
     QCOMPARE(readAll(victims + QStringLiteral("/passwd")), QByteArray("root:x:0:0"));
     QVERIFY(QDir(victims + QStringLiteral("/confdir")).isEmpty());
     QVERIFY(QFileInfo(sticky + QLatin1Char('/') + target).isSymLink());
+}
+
+void TestRshClients::rcpLinkOneFolderUpNotFollowed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QStringList>("copied");
+    // "STICKY" is a folder anyone may write, with root's note and "mid",
+    // another user's link to root's folder "victims"; "LOCAL" is empty.
+    QTest::newRow("file to the workstation")
+        << QStringList{"LOCAL/a", "host:STICKY/mid/passwd"} << QByteArray("mid/passwd: Permission Denied\n")
+        << QStringList{"a=" + QByteArray("sent").toHex()};
+    QTest::newRow("file into a folder of the workstation")
+        << QStringList{"LOCAL/a", "host:STICKY/mid/confdir/"} << QByteArray("mid/confdir/: Permission Denied\n")
+        << QStringList{"a=" + QByteArray("sent").toHex()};
+    QTest::newRow("file from the workstation") << QStringList{"host:STICKY/mid/passwd", "LOCAL"}
+                                               << QByteArray("mid/passwd: Permission Denied\n") << QStringList{};
+    QTest::newRow("tree from the workstation")
+        << QStringList{"-r", "host:STICKY", "LOCAL"} << QByteArray("sticky/mid: Permission Denied\n")
+        << QStringList{"sticky/", "sticky/note=" + QByteArray("note").toHex()};
+}
+
+void TestRshClients::rcpLinkOneFolderUpNotFollowed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, error);
+    QFETCH(QStringList, copied);
+    const SystemLinkGuardOff guardOff;
+    QVERIFY(m_Fixture->start());
+    const QString sticky = work(QStringLiteral("sticky"));
+    const QString victims = work(QStringLiteral("victims"));
+    QVERIFY(makeStickyFolder(sticky, victims));
+    QVERIFY(plantLink(victims, sticky + QStringLiteral("/mid")));
+    // The file that goes to the workstation.
+    if (arguments.first() == QStringLiteral("LOCAL/a"))
+        writeAll(work(QStringLiteral("local/a")), "sent");
+    const QStringList before = listing(victims);
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("host:"), host + QLatin1Char(':'))
+            .replace(QStringLiteral("STICKY"), sticky)
+            .replace(QStringLiteral("LOCAL"), work(QStringLiteral("local")));
+    const ClientRun run = rshClients::run(QStringLiteral("rcp"), arguments);
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.errors.contains(error), run.errors.constData());
+    QCOMPARE(listing(victims), before);
+    QCOMPARE(listing(work(QStringLiteral("local"))), copied);
 }
 
 void TestRshClients::rshRestrictedShell()
@@ -636,5 +679,5 @@ void TestRshClients::rcpExpandsTheAccountsEnvironment()
     QVERIFY2(!run.errors.contains("secret-value"), run.errors.constData());
 }
 
-QTEST_GUILESS_MAIN(TestRshClients)
+KESTREL_ROOT_TEST_MAIN(TestRshClients, QCoreApplication)
 #include "tst_rshclients.moc"

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/PromptGate.h"
@@ -65,7 +66,6 @@ class TestRshDaemon : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void trustedCommandRuns();
@@ -124,6 +124,7 @@ private Q_SLOTS:
     void servedClientsKeepTheirThreads_data();
     void servedClientsKeepTheirThreads();
     void errorOutputBounded();
+    void floodKeepsOtherLines();
     void stalledErrorOutput_data();
     void stalledErrorOutput();
     void notRootCannotStart();
@@ -139,11 +140,6 @@ private:
 
     std::unique_ptr<DaemonFixture> m_Fixture;
 };
-
-void TestRshDaemon::initTestCase()
-{
-    KESTREL_RUN_ALL_AS_ROOT();
-}
 
 void TestRshDaemon::init()
 {
@@ -1362,6 +1358,43 @@ void TestRshDaemon::errorOutputBounded()
     QVERIFY(written.contains("Client port outside the 512-1023 range!\n"));
 }
 
+void TestRshDaemon::floodKeepsOtherLines()
+{
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Connections from ports above the reserved ones, each refused with a
+    // line, as fast as they come, until the request below is answered.
+    std::atomic<bool> flooding = true;
+    std::atomic<int> refusals = 0;
+    std::thread flood([this, &flooding, &refusals] {
+        while (flooding) {
+            RshPeer peer;
+            if (peer.connect(fixture().port(), false))
+                ++refusals;
+            peer.reset();
+        }
+    });
+    const auto endFlood = qScopeGuard([&flooding, &flood] {
+        flooding = false;
+        flood.join();
+    });
+    // More than the ration lets out at once.
+    QTRY_VERIFY(refusals > 4 * ErrorLog::burstLines);
+    RshPeer asRoot;
+    QVERIFY(request(asRoot, {"", "carol", "root", "id -un"}));
+    QCOMPARE(asRoot.readToEnd(), refused);
+    QTRY_VERIFY2(fixture().errors().contains(QStringLiteral(" and user carol...\n")), qPrintable(fixture().errors()));
+    const qint64 seconds = elapsed.elapsed() / 1000 + 1;
+    // Still within the ration, each line well below 200 bytes.
+    const qint64 bound = 200 * (ErrorLog::burstLines + ErrorLog::linesPerSecond * seconds);
+    QVERIFY2(fixture().errors().size() <= bound, qPrintable(QStringLiteral("%1 bytes in %2 s after %3 refusals")
+                                                                .arg(fixture().errors().size())
+                                                                .arg(seconds)
+                                                                .arg(refusals.load())));
+}
+
 void TestRshDaemon::stalledErrorOutput_data()
 {
     QTest::addColumn<bool>("socket");
@@ -1438,5 +1471,5 @@ void TestRshDaemon::portInUseCannotStart()
         fixture().errors().endsWith(QStringLiteral("[0] Winsock error: The specified address is already in use.\n")));
 }
 
-QTEST_GUILESS_MAIN(TestRshDaemon)
+KESTREL_ROOT_TEST_MAIN(TestRshDaemon, QCoreApplication)
 #include "tst_rshdaemon.moc"

@@ -71,7 +71,6 @@ private:
 
 void TestRshlinkModule::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = RshPeer::rshPortUnavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());
@@ -313,5 +312,5 @@ void TestRshlinkModule::commandLineOption()
     QTRY_VERIFY(threadCount() <= before);
 }
 
-QTEST_MAIN(TestRshlinkModule)
+KESTREL_ROOT_TEST_MAIN(TestRshlinkModule, QApplication)
 #include "tst_rshlink_module.moc"

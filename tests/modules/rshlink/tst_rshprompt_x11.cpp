@@ -39,7 +39,6 @@ private:
 
 void TestRshPromptX11::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     if (const QByteArray reason = rshClients::unavailable(); !reason.isEmpty())
         QSKIP(reason.constData());
     QVERIFY(loginAccount::ensure());
@@ -147,5 +146,5 @@ void TestRshPromptX11::forgedNameRaisesNoBox()
     QCOMPARE(answer, QByteArray("\1Permission Denied\n"));
 }
 
-QTEST_MAIN(TestRshPromptX11)
+KESTREL_ROOT_TEST_MAIN(TestRshPromptX11, QApplication)
 #include "tst_rshprompt_x11.moc"

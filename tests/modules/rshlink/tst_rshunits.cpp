@@ -3,7 +3,9 @@
 // control lines and paths may say.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +31,8 @@
 #include "modules/rshlink/daemon/TrustList.h"
 #include "modules/rshlink/daemon/WaitingRoom.h"
 #include "modules/rshlink/net/ErrorLog.h"
+#include "modules/rshlink/net/OwnedDescriptor.h"
+#include "modules/rshlink/rcp/PathWalk.h"
 #include "modules/rshlink/rcp/RcpEntry.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
@@ -149,6 +153,7 @@ private Q_SLOTS:
     void errorLines();
     void errorOutputWithoutReader();
     void errorLinesRationed();
+    void errorLinesFolded();
     void rcpRequest_data();
     void rcpRequest();
     void rcpEntry_data();
@@ -158,6 +163,10 @@ private Q_SLOTS:
     void wildcards_data();
     void wildcards();
     void expandPath();
+    void pathWalk_data();
+    void pathWalk();
+    void pathWalkLinkRule_data();
+    void pathWalkLinkRule();
     void oneComponent_data();
     void oneComponent();
     void servingReports_data();
@@ -888,9 +897,11 @@ void TestRshUnits::errorLinesRationed()
 {
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    // Lines that differ from each other.
     constexpr int flood = ErrorLog::burstLines + 100;
     for (int index = 0; index < flood; ++index)
-        log.write("[" + std::to_string(index) + "] Client port outside the 512-1023 range!\n");
+        log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index)
+                  + " for host 127.0.0.2...\n");
     // The burst; a line more or two should the machine pause the loop.
     QVERIFY2(written.size() >= ErrorLog::burstLines && written.size() <= ErrorLog::burstLines + 2,
              qPrintable(QString::number(written.size())));
@@ -898,6 +909,52 @@ void TestRshUnits::errorLinesRationed()
     QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
     log.write("after\n");
     QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
+}
+
+void TestRshUnits::errorLinesFolded()
+{
+    QStringList written;
+    constexpr int foldMs = 300;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); }, foldMs);
+    // A flood of refused connections and of two hosts that keep trying, and
+    // among them one request for root: as many lines as a second of them brings.
+    constexpr int flood = 16000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::string rootRefused =
+        "Commands as root only for pairs of the trust file: access denied to host 127.0.0.3 and user mallory...\n";
+    for (int index = 0; index < flood; ++index) {
+        const std::string number = "[" + std::to_string(index) + "] ";
+        log.write(number + "Client port outside the 512-1023 range!\n");
+        log.write(number + "Access denied to host 127.0.0." + std::to_string(2 + index % 2) + "...\n");
+        if (index == flood / 2)
+            log.write(number + rootRefused);
+    }
+    const qint64 moments = elapsed.elapsed() / foldMs + 1;
+    QTest::qWait(2 * foldMs);
+    log.write("[0] after\n");
+    // Every line was written, or counted in the line before the last of its kind.
+    QHash<QString, qint64> lines;
+    static const QRegularExpression counted(
+        QStringLiteral("^\\*\\*\\* (\\d+) more like the next line were left out\\.$"));
+    static const QRegularExpression number(QStringLiteral("^\\[\\d+\\] "));
+    qint64 more = 0;
+    for (const QString& text : written) {
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (const QRegularExpressionMatch match = counted.match(line); match.hasMatch()) {
+                more = match.captured(1).toLongLong();
+                continue;
+            }
+            lines[QString(line).remove(number)] += 1 + std::exchange(more, 0);
+        }
+    }
+    QCOMPARE(lines.value(QString::fromStdString(rootRefused).trimmed()), 1);
+    QCOMPARE(lines.value(QStringLiteral("Client port outside the 512-1023 range!")), flood);
+    QCOMPARE(lines.value(QStringLiteral("Access denied to host 127.0.0.2...")), flood / 2);
+    QCOMPARE(lines.value(QStringLiteral("Access denied to host 127.0.0.3...")), flood / 2);
+    QCOMPARE(lines.value(QStringLiteral("after")), 1);
+    // At most the first and the count of each of the three kinds a moment.
+    QVERIFY2(written.size() <= 3 * 2 * (moments + 1) + 2, qPrintable(written.join(QString())));
 }
 
 void TestRshUnits::rcpRequest_data()
@@ -1039,20 +1096,126 @@ void TestRshUnits::expandPath()
     for (const char* name : {"b.txt", "a.txt", "c.dat"})
         writeAll(root + QLatin1Char('/') + QLatin1String(name), "x");
     const std::string base = root.toStdString();
-    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt", "/"), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
-    QCOMPARE(names(rcpPaths::expandPath(base + "/*", "/"), root),
+    const PathWalk walk(geteuid());
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*.txt", "/", walk), root),
+             (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(names(rcpPaths::expandPath(base + "/*", "/", walk), root),
              (std::vector<std::string>{"/a.txt", "/b.txt", "/c.dat", "/sub"}));
-    QVERIFY(rcpPaths::expandPath(base + "/*.none", "/").empty());
+    QVERIFY(rcpPaths::expandPath(base + "/*.none", "/", walk).empty());
     // Without wildcards the path stands, whether it exists or not.
-    QCOMPARE(rcpPaths::expandPath(base + "/missing", "/"), std::vector<std::string>{base + "/missing"});
+    QCOMPARE(rcpPaths::expandPath(base + "/missing", "/", walk), std::vector<std::string>{base + "/missing"});
     // Wildcards count in the last component only.
-    QCOMPARE(rcpPaths::expandPath(base + "/s*/x", "/"), std::vector<std::string>{base + "/s*/x"});
+    QCOMPARE(rcpPaths::expandPath(base + "/s*/x", "/", walk), std::vector<std::string>{base + "/s*/x"});
     qputenv("RSHTEST_ROOT", root.toLocal8Bit());
-    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*", "/elsewhere"), root), std::vector<std::string>{"/c.dat"});
+    QCOMPARE(names(rcpPaths::expandPath("%RSHTEST_ROOT%/c*", "/elsewhere", walk), root),
+             std::vector<std::string>{"/c.dat"});
     // A relative path starts from the base, with or without wildcards.
-    QCOMPARE(names(rcpPaths::expandPath("*.txt", base), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
-    QCOMPARE(rcpPaths::expandPath("sub/x", base), std::vector<std::string>{base + "/sub/x"});
-    QCOMPARE(rcpPaths::expandPath(".", base + "/"), std::vector<std::string>{base + "/."});
+    QCOMPARE(names(rcpPaths::expandPath("*.txt", base, walk), root), (std::vector<std::string>{"/a.txt", "/b.txt"}));
+    QCOMPARE(rcpPaths::expandPath("sub/x", base, walk), std::vector<std::string>{base + "/sub/x"});
+    QCOMPARE(rcpPaths::expandPath(".", base + "/", walk), std::vector<std::string>{base + "/."});
+}
+
+void TestRshUnits::pathWalk_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("error");
+    // "dir/file" holds "content"; the links lead there in all the ways a
+    // link can, "deepN" through N + 1 links.
+    QTest::newRow("plain") << "dir/file" << QByteArray("content") << 0;
+    QTest::newRow("relative link") << "rel/file" << QByteArray("content") << 0;
+    QTest::newRow("absolute link") << "abs/file" << QByteArray("content") << 0;
+    QTest::newRow("link to a link") << "chain/file" << QByteArray("content") << 0;
+    QTest::newRow("link as the last component") << "filelink" << QByteArray("content") << 0;
+    QTest::newRow("link that climbs") << "up/dir/file" << QByteArray("content") << 0;
+    QTest::newRow("dot dot after a link") << "rel/../dir/./file" << QByteArray("content") << 0;
+    QTest::newRow("absolute path") << "ABSOLUTE/dir/file" << QByteArray("content") << 0;
+    QTest::newRow("40 links") << "deep39/file" << QByteArray("content") << 0;
+    QTest::newRow("41 links") << "deep40/file" << QByteArray() << ELOOP;
+    QTest::newRow("loop") << "loop1/file" << QByteArray() << ELOOP;
+    QTest::newRow("dangling link") << "dangling/file" << QByteArray() << ENOENT;
+    QTest::newRow("file as a folder") << "dir/file/" << QByteArray() << ENOTDIR;
+    QTest::newRow("empty") << "" << QByteArray() << ENOENT;
+}
+
+void TestRshUnits::pathWalk()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, content);
+    QFETCH(int, error);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir at(root.path());
+    QVERIFY(at.mkdir(QStringLiteral("dir")));
+    writeAll(at.filePath(QStringLiteral("dir/file")), "content");
+    const QList<QPair<QString, QString>> links = {{"rel", "dir"},     {"abs", at.filePath(QStringLiteral("dir"))},
+                                                  {"chain", "rel"},   {"filelink", "dir/file"},
+                                                  {"up", "dir/.."},   {"loop1", "loop2"},
+                                                  {"loop2", "loop1"}, {"dangling", "missing"},
+                                                  {"deep0", "dir"}};
+    for (const auto& [name, target] : links)
+        QVERIFY(QFile::link(target, at.filePath(name)));
+    for (int depth = 1; depth <= PathWalk::mostLinks; ++depth)
+        QVERIFY(QFile::link(QStringLiteral("deep%1").arg(depth - 1), at.filePath(QStringLiteral("deep%1").arg(depth))));
+    const OwnedDescriptor start(::open(QFile::encodeName(root.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string walked = path.replace(QStringLiteral("ABSOLUTE"), root.path()).toStdString();
+    errno = 0;
+    const OwnedDescriptor file(PathWalk(geteuid()).open(start.get(), walked, O_RDONLY));
+    QCOMPARE(file.isValid() ? 0 : errno, error);
+    if (file.isValid()) {
+        char read[64];
+        QCOMPARE(QByteArray(read, int(::read(file.get(), read, sizeof read))), content);
+    }
+}
+
+void TestRshUnits::pathWalkLinkRule_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<uint>("follower");
+    QTest::addColumn<bool>("followed");
+    constexpr uint root = 0;
+    constexpr uint other = OrdinaryUser::nobody;
+    constexpr uint third = OrdinaryUser::nobody - 1;
+    // "shared/way" leads to "victims": in a sticky folder others may write,
+    // a link is followed only when it is the follower's or the folder owner's.
+    QTest::newRow("another user's, in a sticky folder others write") << 01777 << root << other << root << false;
+    // The system, following as this process (root), would take it: the walk alone refuses it.
+    QTest::newRow("root's, for a third user, in another's sticky folder") << 01777 << other << root << third << false;
+    QTest::newRow("the follower's own") << 01777 << root << other << other << true;
+    QTest::newRow("the folder owner's") << 01777 << other << other << root << true;
+    QTest::newRow("folder not sticky") << 0777 << root << other << root << true;
+    QTest::newRow("sticky, others may not write") << 01775 << root << other << root << true;
+}
+
+void TestRshUnits::pathWalkLinkRule()
+{
+    QFETCH(int, folderMode);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, linkOwner);
+    QFETCH(uint, follower);
+    QFETCH(bool, followed);
+    KESTREL_NEEDS_ROOT("to give folders and links to other users");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir at(root.path());
+    QVERIFY(at.mkpath(QStringLiteral("victims")));
+    QVERIFY(at.mkpath(QStringLiteral("shared")));
+    writeAll(at.filePath(QStringLiteral("victims/passwd")), "root:x:0:0");
+    const QByteArray shared = QFile::encodeName(at.filePath(QStringLiteral("shared")));
+    const QByteArray link = shared + "/way";
+    QCOMPARE(chown(shared.constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(chmod(shared.constData(), mode_t(folderMode)), 0);
+    QCOMPARE(symlink(QFile::encodeName(at.filePath(QStringLiteral("victims"))).constData(), link.constData()), 0);
+    QCOMPARE(lchown(link.constData(), linkOwner, linkOwner), 0);
+    const PathWalk walk(follower);
+    // Whether the link is on the way or the last component.
+    for (const QByteArray& path : {link + "/passwd", link}) {
+        errno = 0;
+        const OwnedDescriptor entry(walk.open(AT_FDCWD, path.toStdString(), O_PATH));
+        QCOMPARE(entry.isValid() ? 0 : errno, followed ? 0 : EACCES);
+    }
 }
 
 void TestRshUnits::oneComponent_data()

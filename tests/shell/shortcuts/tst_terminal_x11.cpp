@@ -232,8 +232,6 @@ private:
 
 void TestTerminalX11::initTestCase()
 {
-    // sshd runs only as root: it switches to the user who logs in.
-    KESTREL_RUN_ALL_AS_ROOT();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Directory.filePath(QStringLiteral("config"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime.path()));
     const QString sshd = QStringLiteral("/usr/sbin/sshd");
@@ -600,6 +598,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     if (qEnvironmentVariableIsSet(loginPortVariable))
         return runLoginClient();
+    // sshd runs only as root: it switches to the user who logs in.
+    if (const std::optional<int> rootRun = OrdinaryUser::runProgramAsRoot())
+        return *rootRun;
     TestTerminalX11 test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

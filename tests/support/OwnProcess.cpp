@@ -1,0 +1,34 @@
+#include "tests/support/OwnProcess.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace {
+constexpr int runTimeout = 120000;
+} // namespace
+
+namespace OwnProcess {
+
+QString currentTest()
+{
+    QByteArray selected = QTest::currentTestFunction();
+    if (const char* tag = QTest::currentDataTag())
+        selected += ':' + QByteArray(tag);
+    return QString::fromLatin1(selected);
+}
+
+bool runCurrentTest(QString& output)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {currentTest()});
+    const bool finished = child.waitForFinished(runTimeout);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    output = QString::fromLocal8Bit(child.readAll());
+    return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+} // namespace OwnProcess
