@@ -16,7 +16,7 @@ struct RshContext
 {
     explicit RshContext(const RshOptions& options)
         : options(options)
-        , log(options.errors)
+        , log(options.errors, options.errorFoldMs)
         , trust(options.trustFile(), log)
         , gate(trust, options.prompt, options.refusedHostQuietMs)
     {}

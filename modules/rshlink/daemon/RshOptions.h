@@ -21,6 +21,8 @@ struct RshOptions
     // Without one, clients that the trust file does not trust are refused.
     Prompt prompt;
     ErrorLog::Sink errors;
+    // How long after an error line its repeats are counted rather than written.
+    int errorFoldMs = ErrorLog::foldMs;
     // Clients served at once, and at once from one address; of those of one
     // address, how many may still be sending their four strings.
     int maxClients = 32;

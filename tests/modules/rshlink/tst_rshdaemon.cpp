@@ -488,8 +488,11 @@ void TestRshDaemon::oneQuestionPerAddress()
 
 void TestRshDaemon::waitingQuestionsBounded()
 {
-    m_Fixture = std::make_unique<DaemonFixture>(
-        0, [](RshOptions& options) { options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); }; });
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
+        options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); };
+        // Every refusal is counted below, each by its own line.
+        options.errorFoldMs = 0;
+    });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     // More hosts than the daemon has client threads, each with a question
@@ -1239,6 +1242,8 @@ void TestRshDaemon::readingThreadGivesWay()
         options.maxClients = ownCommands + readers;
         options.readingHoldMs = holdMs;
         options.stringWaitMs = 600000;
+        // The readers are counted below, each by its own line.
+        options.errorFoldMs = 0;
     });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
