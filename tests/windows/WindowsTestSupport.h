@@ -30,9 +30,9 @@ public:
     ControllerVM* controller() const { return m_Controller; }
     FakeZre& zre() { return *m_Zre; }
     // The events of the next event text the ZRE receives, without the text's frame.
-    QString nextEvents()
+    QString nextEvents(int timeout = FakeZre::defaultTimeout)
     {
-        const QString text = m_Zre->readEvent();
+        const QString text = m_Zre->readEvent(timeout);
         const qsizetype start = text.indexOf(QLatin1String("{}{"));
         return start < 0 || !text.endsWith(QLatin1String("}\n")) ? text : text.mid(start + 3).chopped(2);
     }

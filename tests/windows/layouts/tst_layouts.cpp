@@ -196,7 +196,8 @@ void TestLayouts::containerShowsBoundedChildren()
     QFETCH(QString, children);
     QFETCH(bool, shown);
     m_App->zre().sendCommand(formWithCall(children));
-    const QString answer = m_App->nextEvents();
+    // Thousands of widgets are made before the answer: seconds on a busy machine.
+    const QString answer = m_App->nextEvents(60000);
     if (shown) {
         QVERIFY2(answer.contains(QLatin1String("FunctionCallEvent")), qPrintable(answer));
         QTRY_VERIFY(node(1)->widget()->isVisible());
