@@ -80,7 +80,7 @@ public:
                              std::function<void(bool authorised)> decided);
     // The registered connections that still run, oldest first.
     QList<Controller*> connections() const;
-    // Connections that wait to be admitted, as their budget counts them.
+    // Connections that wait to be admitted, as their room counts them.
     int pendingCount() const { return m_Pending.count(); }
 
     // Trusted hosts
