@@ -21,6 +21,17 @@ int PendingConnections::shareOfDescriptors(int divisor)
     return int(qMin<rlim_t>(limit.rlim_cur / rlim_t(divisor), mostWaiting));
 }
 
+void PendingConnections::raiseDescriptorLimit(int divisor)
+{
+    // No further than the room can use: the programs the client starts inherit the limit.
+    const rlim_t wanted = rlim_t(divisor) * mostWaiting;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : qMin(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 QString PendingConnections::addressOf(const QHostAddress& peer)
 {
     bool isV4 = false;

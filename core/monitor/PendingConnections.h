@@ -55,6 +55,8 @@ public:
     static QString addressOf(const QHostAddress& peer);
     // One in so many of the descriptors the process may open.
     static int shareOfDescriptors(int divisor);
+    // Raises the process's own descriptor limit as far as its share could use, at most to the hard limit.
+    static void raiseDescriptorLimit(int divisor);
 
 private:
     struct Entry
