@@ -114,10 +114,8 @@ Controller* Monitor::acceptAuthorized(Socket* socket)
         return startPeer(socket, KeyCheck::Skip);
     // Held by the Monitor while the prompt waits; asked from the event loop.
     socket->setParent(this);
-    const bool counted =
-        m_Pending.add(socket, peer, {[socket] { refuse(socket); }, [] {}, [socket] { return socket->isSilent(); }});
-    if (!counted)
-        return nullptr;
+    m_Pending.add(socket, PendingConnections::addressOf(socket->socket().peerAddress()),
+                  {[socket] { refuse(socket); }, [] {}});
     authorizeConnection(peer, false, socket, [this, socket](bool authorised) {
         m_Pending.remove(socket);
         if (authorised)
@@ -147,15 +145,17 @@ Controller* Monitor::startPeer(Socket* socket, KeyCheck keyCheck)
     socket->readWaiting();
     if (controller->isAdmitted() || controller->isClosed())
         return controller;
-    // Until it is admitted it counts against its address, and has only so long to present its handshake.
+    // Until it is admitted it waits in the room of its address's share, and has only so long to present its
+    // handshake, whatever it sends meanwhile.
     controller->setHandshakeDeadline(m_HandshakeTimeout);
-    m_Pending.add(controller, socket->peerAddressText(),
-                  {[controller] {
+    m_Pending.add(controller, PendingConnections::addressOf(socket->socket().peerAddress()),
+                  {[controller, socket] {
                        if (!controller->isClosed())
                            controller->closeConnection();
+                       // Its descriptor is free at once: a flood evicts many before the event loop deletes them.
+                       socket->dropPeer();
                    },
-                   [socket] { socket->readWaiting(); },
-                   [controller, socket] { return controller->isClosed() || socket->isSilent(); }});
+                   [socket] { socket->readWaiting(); }});
     return controller;
 }
 

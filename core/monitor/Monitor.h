@@ -52,6 +52,9 @@ public:
     static constexpr int defaultHandshakeTimeout = 30000;
     // Connections not admitted yet may hold this share of the process's descriptors: one in so many.
     static constexpr int pendingDescriptorShare = 4;
+    // Raises the process's descriptor limit (never past its hard limit) so far that the room of connections
+    // not admitted yet is as large as it may be. Once, before a serving client listens.
+    static void raiseDescriptorLimit() { PendingConnections::raiseDescriptorLimit(pendingDescriptorShare); }
 
     // A port of -1 listens nowhere (connections are then handed in by the
     // caller); usage only (the command line asked for help) listens nowhere.
@@ -80,7 +83,7 @@ public:
                              std::function<void(bool authorised)> decided);
     // The registered connections that still run, oldest first.
     QList<Controller*> connections() const;
-    // Connections that wait to be admitted, as their budget counts them.
+    // Connections that wait to be admitted, as their room counts them.
     int pendingCount() const { return m_Pending.count(); }
 
     // Trusted hosts

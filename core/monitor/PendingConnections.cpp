@@ -1,48 +1,67 @@
 #include "core/monitor/PendingConnections.h"
 
-#include <QHash>
+#include <QHostAddress>
 #include <algorithm>
 #include <sys/resource.h>
 
 namespace {
-// Whatever the limit says, no more than this many wait at once.
-constexpr int mostPending = 4096;
+// The bytes of an IPv6 address that name its network.
+constexpr int networkBytes = 8;
 } // namespace
 
 PendingConnections::PendingConnections(int total)
-    : m_Total(qMax(total, perAddress))
+    : m_Total(qMax(total, 1))
 {}
 
 int PendingConnections::shareOfDescriptors(int divisor)
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return mostPending;
-    return int(qMin<rlim_t>(limit.rlim_cur / rlim_t(divisor), mostPending));
+        return mostWaiting;
+    return int(qMin<rlim_t>(limit.rlim_cur / rlim_t(divisor), mostWaiting));
 }
 
-bool PendingConnections::add(QObject* connection, const QString& address, Peer peer)
+void PendingConnections::raiseDescriptorLimit(int divisor)
+{
+    // No further than the room can use: the programs the client starts inherit the limit.
+    const rlim_t wanted = rlim_t(divisor) * mostWaiting;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : qMin(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+QString PendingConnections::addressOf(const QHostAddress& peer)
+{
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer.toString();
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    std::fill(std::begin(bytes.c) + networkBytes, std::end(bytes.c), quint8(0));
+    QHostAddress network(bytes);
+    network.setScopeId(peer.scopeId());
+    return network.toString() + QLatin1String("/64");
+}
+
+void PendingConnections::add(QObject* connection, const QString& address, Peer peer)
 {
     forgetGone();
-    bool room = true;
-    if (countFrom(address) >= perAddress) {
-        room = makeRoomFrom(address);
-    } else if (count() >= m_Total) {
-        const QStringList addresses = busiestAddresses();
-        room = std::any_of(addresses.cbegin(), addresses.cend(),
-                           [this](const QString& each) { return makeRoomFrom(each); });
-    }
-    if (!room) {
-        peer.drop();
-        return false;
-    }
+    if (m_Entries.size() >= m_Total)
+        makeRoomFrom(giverFor(address));
     m_Entries.append({connection, address, std::move(peer)});
-    return true;
+    ++m_Counts[address];
 }
 
 void PendingConnections::remove(const QObject* connection)
 {
-    m_Entries.removeIf([connection](const Entry& entry) { return entry.connection == connection; });
+    const auto entry = std::find_if(m_Entries.begin(), m_Entries.end(),
+                                    [connection](const Entry& each) { return each.connection == connection; });
+    if (entry != m_Entries.end())
+        take(entry);
 }
 
 int PendingConnections::count() const
@@ -51,59 +70,55 @@ int PendingConnections::count() const
         std::count_if(m_Entries.cbegin(), m_Entries.cend(), [](const Entry& entry) { return entry.connection; }));
 }
 
-int PendingConnections::countFrom(const QString& address) const
+void PendingConnections::take(QList<Entry>::iterator entry)
 {
-    return int(std::count_if(m_Entries.cbegin(), m_Entries.cend(),
-                             [&address](const Entry& entry) { return entry.connection && entry.address == address; }));
+    if (--m_Counts[entry->address] == 0)
+        m_Counts.remove(entry->address);
+    m_Entries.erase(entry);
 }
 
 void PendingConnections::forgetGone()
 {
-    m_Entries.removeIf([](const Entry& entry) { return !entry.connection; });
+    m_Entries.removeIf([this](const Entry& entry) {
+        if (entry.connection)
+            return false;
+        if (--m_Counts[entry.address] == 0)
+            m_Counts.remove(entry.address);
+        return true;
+    });
 }
 
-QStringList PendingConnections::busiestAddresses() const
+QString PendingConnections::giverFor(const QString& address) const
 {
-    // Entries are oldest first: the first seen of an address is its oldest.
-    QHash<QString, int> counts;
-    QStringList addresses;
+    // Oldest first: of the addresses that hold the most, the one whose oldest connection is oldest.
+    QString most;
+    int mostCount = 0;
     for (const Entry& entry : m_Entries) {
-        if (!entry.connection)
-            continue;
-        if (counts[entry.address]++ == 0)
-            addresses.append(entry.address);
-    }
-    std::stable_sort(addresses.begin(), addresses.end(),
-                     [&counts](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
-    return addresses;
-}
-
-bool PendingConnections::makeRoomFrom(const QString& address)
-{
-    // Reading may admit or end connections, which takes them out of the list meanwhile.
-    QList<QPointer<QObject>> oldestFirst;
-    for (const Entry& entry : std::as_const(m_Entries))
-        if (entry.connection && entry.address == address)
-            oldestFirst.append(entry.connection);
-    const auto counted = [this](const QObject* connection) {
-        return std::find_if(m_Entries.begin(), m_Entries.end(),
-                            [connection](const Entry& entry) { return entry.connection == connection; });
-    };
-    for (const QPointer<QObject>& connection : std::as_const(oldestFirst)) {
-        auto entry = counted(connection);
-        if (!connection || entry == m_Entries.end())
-            return true;
-        const Peer peer = entry->peer;
-        peer.readWaiting();
-        entry = counted(connection);
-        if (!connection || entry == m_Entries.end())
-            return true;
-        if (peer.isSilent()) {
-            // Taken out first: dropping it may end it at once.
-            m_Entries.erase(entry);
-            peer.drop();
-            return true;
+        const int count = m_Counts.value(entry.address);
+        if (count > mostCount) {
+            most = entry.address;
+            mostCount = count;
         }
     }
-    return false;
+    return mostCount > m_Counts.value(address) ? most : address;
+}
+
+void PendingConnections::makeRoomFrom(const QString& address)
+{
+    const auto oldest = std::find_if(m_Entries.cbegin(), m_Entries.cend(),
+                                     [&address](const Entry& entry) { return entry.address == address; });
+    if (oldest == m_Entries.cend())
+        return;
+    const QPointer<QObject> connection = oldest->connection;
+    // Reading may admit or end it, which takes it out of the room meanwhile.
+    const Peer peer = oldest->peer;
+    peer.readWaiting();
+    forgetGone();
+    const auto entry = std::find_if(m_Entries.begin(), m_Entries.end(),
+                                    [&connection](const Entry& each) { return each.connection == connection; });
+    if (!connection || entry == m_Entries.end())
+        return;
+    // Taken out first: dropping it may end it at once.
+    take(entry);
+    peer.drop();
 }

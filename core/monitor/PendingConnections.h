@@ -1,51 +1,62 @@
 #pragma once
 // Connections that have not been admitted yet (no handshake answered, or a
-// box about them still waits): each peer address may hold only so many,
-// and all of them together only a share of the process's descriptors, so
-// that idle connections never keep an authorised runtime out. When a budget
-// is full, what has arrived on the connections in it is read first: a
-// runtime whose handshake waits is admitted, not evicted. Then the oldest
-// connection that has shown nothing gives way to the new one; a connection
-// whose bytes have arrived never does. When nothing may give way, the new
-// connection is the one refused, and only its own address's connections
-// are ever in its way.
+// box about them still waits) share a room of a bounded size, a share of the
+// process's descriptors, so that connections that never finish their
+// handshake never keep an authorised runtime out. While the room has space,
+// one address may fill it: a burst of runtimes from one application server,
+// each loading its program before it sends its handshake, all wait there.
+// Once it is full, a newcomer takes the place of the oldest waiting
+// connection of the address that holds the most, when that address holds
+// more than the newcomer's own; otherwise of its own address's oldest. What
+// has arrived on that connection is read first: a runtime whose handshake
+// waits is admitted, never put out. So a peer with many addresses keeps no
+// other address out, and one that sends a byte and stops holds its place no
+// better than one that sends nothing.
+//
+// An address here is an IPv4 address (IPv4 in IPv6 form included), or an
+// IPv6 network of 64 bits: one IPv6 host may use every address of its /64.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
+class QHostAddress;
+
 class PendingConnections
 {
 public:
-    // Not admitted yet from one address at most.
-    static constexpr int perAddress = 16;
-
-    // What the budget asks of a connection it counts.
+    // What the room asks of a connection it holds.
     struct Peer
     {
-        // Ends it: it gives way to a later one, or there is no room for it.
+        // Ends it: it gives way to a newcomer.
         std::function<void()> drop;
         // Reads what has arrived for it; that may admit it (or end it) at once.
         std::function<void()> readWaiting;
-        // Nothing of it has arrived (or it ends anyway): it may give way.
-        std::function<bool()> isSilent;
     };
 
-    // At most so many wait in all (never fewer than one address may hold).
+    // Whatever the descriptor limit says, no more than this many wait at once.
+    static constexpr int mostWaiting = 4096;
+
+    // At most so many wait at once (at least one).
     explicit PendingConnections(int total);
 
-    // Counts the connection from the address, unless there is no room for it: then it is dropped, and
-    // false returned.
-    bool add(QObject* connection, const QString& address, Peer peer);
+    // Takes the connection from the address into the room, making room for it when it is full.
+    void add(QObject* connection, const QString& address, Peer peer);
     // The connection was admitted or has gone: it counts no more.
     void remove(const QObject* connection);
-    // The connections counted now.
+    // The connections the room holds now, from all addresses, or from one.
     int count() const;
+    int countFrom(const QString& address) const { return m_Counts.value(address); }
 
+    // The address a peer's connections count against.
+    static QString addressOf(const QHostAddress& peer);
     // One in so many of the descriptors the process may open.
     static int shareOfDescriptors(int divisor);
+    // Raises the process's own descriptor limit as far as its share could use, at most to the hard limit.
+    static void raiseDescriptorLimit(int divisor);
 
 private:
     struct Entry
@@ -56,15 +67,15 @@ private:
     };
 
     void forgetGone();
-    int countFrom(const QString& address) const;
-    // The addresses by the connections they hold, most first; of equals, the one whose oldest
-    // connection is oldest first.
-    QStringList busiestAddresses() const;
-    // Reads what waits on the address's connections, oldest first, until one that has shown nothing
-    // is found: that one gives way. False when none of them may.
-    bool makeRoomFrom(const QString& address);
+    void take(QList<Entry>::iterator entry);
+    // The address that gives way to a newcomer from the address.
+    QString giverFor(const QString& address) const;
+    // Puts out the oldest connection of the address, once what arrived on it is read; a connection
+    // that reading admits or ends makes the room so.
+    void makeRoomFrom(const QString& address);
 
     int m_Total;
     // Oldest first.
     QList<Entry> m_Entries;
+    QHash<QString, int> m_Counts;
 };

@@ -12,16 +12,24 @@ QString zlibText(const z_stream& stream, int result)
 }
 } // namespace
 
-PacketCodec::PacketCodec()
-{
-    deflateInit(&m_Deflate, deflateLevel);
-    inflateInit(&m_Inflate);
-}
+PacketCodec::PacketCodec() = default;
 
 PacketCodec::~PacketCodec()
 {
+    // Nothing to end for streams never made.
     deflateEnd(&m_Deflate);
     inflateEnd(&m_Inflate);
+}
+
+void PacketCodec::setCompressed(bool compressed)
+{
+    // The two streams take a few hundred kilobytes: made when the connection first agrees on compression,
+    // before any packet, not for every connection that waits for its handshake, and kept from then on.
+    if (compressed && !m_Deflate.state) {
+        deflateInit(&m_Deflate, deflateLevel);
+        inflateInit(&m_Inflate);
+    }
+    m_Compressed = compressed;
 }
 
 // Decoding

@@ -105,15 +105,8 @@ void Socket::readWaiting()
         m_Socket.waitForReadyRead(0);
 }
 
-bool Socket::isSilent() const
-{
-    return !m_Heard && m_Socket.bytesAvailable() == 0 && bytesInSystem() == 0;
-}
-
 void Socket::readyRead()
 {
-    if (m_Socket.bytesAvailable() > 0)
-        m_Heard = true;
     // Input held for a box stays unread: the controller reads again once it is answered.
     if (!m_Controller || m_Controller->isInputHeld()
         || !PromptQueue::instance().mayReceive(this, [this] { readyRead(); }))

@@ -37,8 +37,6 @@ public:
 
     // Reads at once what the peer has sent so far, as the next turn of the event loop would.
     void readWaiting();
-    // Nothing of the peer has arrived yet.
-    bool isSilent() const;
 
 public Q_SLOTS:
     void readyRead();
@@ -65,7 +63,6 @@ private:
     // Held back for want of room among all peers; and its clock held meanwhile.
     bool m_WaitingForRoom = false;
     bool m_ClockHeld = false;
-    bool m_Heard = false;
     QByteArrayList m_ReadAhead;
     qint64 m_ReadAheadSize = 0;
     // Runs while the peer is owed more answers than it may be and takes none of them.

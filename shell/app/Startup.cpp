@@ -212,6 +212,7 @@ int runNormalStart(QApplication& application, platform::SingleInstance& instance
     // Before anything listens, so that a fault during start-up is reported too.
     if (request.args.preventWin32ErrorBox)
         platform::installFatalSignalReport();
+    Monitor::raiseDescriptorLimit();
     MonitorView* view = startMonitorView(instance, request.args);
     // Without a tray a hidden window could not be reached again: a minimised
     // start keeps the window minimised instead.

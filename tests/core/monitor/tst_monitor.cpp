@@ -13,10 +13,16 @@
 #include <QUuid>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <malloc.h>
 #include <memory>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -31,6 +37,7 @@
 #include "core/net/ControllerVM.h"
 #include "tests/core/monitor/MonitorTestSupport.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
 
@@ -89,16 +96,19 @@ void startWith(Client& client, quint16 port, AuthenticationMode mode, bool trust
         client.prompter.answer(answer);
 }
 
-// Lowers the process's descriptor limit for a while, as a desktop session's usual limit is.
+// Sets the process's descriptor limit for a while: as a desktop session's usual limit is, or higher.
 class DescriptorLimit
 {
 public:
+    // Past the hard limit only where the test may raise it (as root).
     explicit DescriptorLimit(rlim_t soft)
     {
         getrlimit(RLIMIT_NOFILE, &m_Saved);
-        rlimit lowered = m_Saved;
-        lowered.rlim_cur = qMin(soft, m_Saved.rlim_max);
-        setrlimit(RLIMIT_NOFILE, &lowered);
+        rlimit changed{soft, qMax(soft, m_Saved.rlim_max)};
+        if (setrlimit(RLIMIT_NOFILE, &changed) != 0) {
+            changed = {qMin(soft, m_Saved.rlim_max), m_Saved.rlim_max};
+            setrlimit(RLIMIT_NOFILE, &changed);
+        }
     }
     ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_Saved); }
     DescriptorLimit(const DescriptorLimit&) = delete;
@@ -114,27 +124,68 @@ int openDescriptors()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
+// The connections waiting in the accept queue of the port's listening socket, as the system reports
+// them; -1 when it cannot tell.
+int acceptQueueOf(quint16 port)
+{
+    const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0)
+        return -1;
+    int queued = -1;
+    for (const int family : {AF_INET6, AF_INET}) {
+        struct
+        {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } asked{};
+        asked.header.nlmsg_len = sizeof asked;
+        asked.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        asked.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        asked.request.sdiag_family = quint8(family);
+        asked.request.sdiag_protocol = IPPROTO_TCP;
+        asked.request.idiag_states = 1U << TCP_LISTEN;
+        if (send(diag, &asked, sizeof asked, 0) != sizeof asked)
+            break;
+        for (bool done = false; !done;) {
+            alignas(nlmsghdr) char buffer[8192];
+            int length = int(recv(diag, buffer, sizeof buffer, 0));
+            done = length <= 0;
+            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); !done && NLMSG_OK(header, length);
+                 header = NLMSG_NEXT(header, length)) {
+                done = header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR;
+                const auto* listener = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                if (!done && ntohs(listener->id.idiag_sport) == port)
+                    queued = int(listener->idiag_rqueue);
+            }
+        }
+        if (queued >= 0)
+            break;
+    }
+    close(diag);
+    return queued;
+}
+
 // Another process that opens connections to the port, from its source addresses in turn, and holds
-// them, silent, until it is destroyed (or the test is gone). A source is an IPv4 address, "::1", or an
-// IPv4 address in IPv6 form (::ffff:127.x.y.z), which reaches the client as that IPv4 address.
+// them until it is destroyed (or the test is gone): silent, or each having sent the same few bytes. A
+// source is an IPv4 address, "::1", or an IPv4 address in IPv6 form (::ffff:127.x.y.z), which reaches
+// the client as that IPv4 address. It connects as fast as the client accepts: a full accept queue
+// would only hold it up for the system's second before it tries again.
 class IdleConnections
 {
 public:
     // Says so once the first connections are made, and goes on to the count.
-    IdleConnections(const QStringList& sources, quint16 port, int count, int reportAfter)
+    IdleConnections(const QStringList& sources, quint16 port, int count, int reportAfter,
+                    const QByteArray& said = QByteArray())
     {
         int ready[2];
         if (pipe(ready) != 0)
             return;
         m_Pid = fork();
         if (m_Pid == 0)
-            holdConnections(sources, port, count, reportAfter, ready[1]);
+            holdConnections(sources, port, count, reportAfter, said, ready[1]);
         close(ready[1]);
         m_Ready = ready[0];
     }
-    IdleConnections(const char* source, quint16 port, int count)
-        : IdleConnections({QString::fromLatin1(source)}, port, count, count)
-    {}
     ~IdleConnections()
     {
         close(m_Ready);
@@ -157,6 +208,9 @@ public:
     }
 
 private:
+    // Connections a peer leaves in the accept queue at most, of the 101 it holds.
+    static constexpr int queuedAtMost = 50;
+
     static int connectFrom(const QString& source, quint16 port)
     {
         const bool v6 = source.contains(u':');
@@ -192,7 +246,7 @@ private:
     }
 
     [[noreturn]] static void holdConnections(const QStringList& sources, quint16 port, int count, int reportAfter,
-                                             int ready)
+                                             const QByteArray& said, int ready)
     {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         alarm(120);
@@ -204,8 +258,13 @@ private:
         for (; made < count; ++made) {
             if (made == reportAfter)
                 (void)write(ready, &made, sizeof made);
-            if (connectFrom(sources.at(made % sources.size()), port) < 0)
+            while (acceptQueueOf(port) > queuedAtMost)
+                usleep(1000);
+            const int fd = connectFrom(sources.at(made % sources.size()), port);
+            if (fd < 0)
                 break;
+            if (!said.isEmpty())
+                (void)send(fd, said.constData(), size_t(said.size()), MSG_NOSIGNAL);
         }
         if (made <= reportAfter)
             (void)write(ready, &made, sizeof made);
@@ -217,13 +276,29 @@ private:
     int m_Ready = -1;
 };
 
+// When the runtimes of a burst send their handshakes after they connected: at once, or each some
+// time between the least and the most.
+struct HandshakeDelay
+{
+    int leastMs = 0;
+    int mostMs = 0;
+};
+
+// The bytes the program's heap holds for it now.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
 // Runtimes on one host that start together: from a thread of their own, while the client works, each
-// connects and at once sends its handshake; then all wait for their answers.
+// connects and sends its handshake after its delay (a runtime loading its program first); then all
+// wait for their answers.
 class RuntimeBurst
 {
 public:
-    RuntimeBurst(quint16 port, int count, const QByteArray& handshake)
-        : m_Thread([this, port, count, handshake] { run(port, count, handshake); })
+    RuntimeBurst(quint16 port, int count, const QByteArray& handshake, HandshakeDelay delay = {})
+        : m_Thread([this, port, count, handshake, delay] { run(port, count, handshake, delay); })
     {}
     ~RuntimeBurst()
     {
@@ -243,25 +318,47 @@ public:
     int answered() const { return m_Answered; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     static constexpr int patience = 60000;
 
-    void run(quint16 port, int count, const QByteArray& handshake)
+    // The handshakes whose time has come are sent.
+    void sendDue(std::vector<Clock::time_point>& due, const QByteArray& handshake)
+    {
+        for (size_t i = 0; i < due.size(); ++i) {
+            if (due[i] == Clock::time_point::max() || due[i] > Clock::now())
+                continue;
+            // A runtime put out meanwhile learns it from its answer.
+            (void)send(m_Sockets[i], handshake.constData(), size_t(handshake.size()), MSG_NOSIGNAL);
+            due[i] = Clock::time_point::max();
+        }
+    }
+
+    void run(quint16 port, int count, const QByteArray& handshake, HandshakeDelay delay)
     {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Spread evenly, in an order unlike that of the connects.
+        const int spread = delay.mostMs - delay.leastMs + 1;
+        std::vector<Clock::time_point> due;
         for (int i = 0; i < count; ++i) {
+            sendDue(due, handshake);
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0
-                || write(fd, handshake.constData(), size_t(handshake.size())) != handshake.size()) {
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
                 if (fd >= 0)
                     close(fd);
                 break;
             }
             m_Sockets.push_back(fd);
+            due.push_back(Clock::now() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
         }
         m_Connected = int(m_Sockets.size());
+        while (std::any_of(due.cbegin(), due.cend(),
+                           [](Clock::time_point each) { return each != Clock::time_point::max(); })) {
+            sendDue(due, handshake);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         collectAnswers();
         m_Done = true;
     }
@@ -344,6 +441,9 @@ private Q_SLOTS:
     void idleConnectionsKeepNoRuntimeOut();
     void burstOfRuntimesBesideAFlood_data();
     void burstOfRuntimesBesideAFlood();
+    void slowHandshakesBesideFloods_data();
+    void slowHandshakesBesideFloods();
+    void waitingConnectionsHoldLittleMemory();
     void handshakeInTime_data();
     void handshakeInTime();
     void acceptingResumesWhenDescriptorsAreBack();
@@ -745,37 +845,56 @@ void TestMonitor::unacceptedPeerIsNotRead()
 void TestMonitor::idleConnectionsKeepNoRuntimeOut_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("idleSource");
+    QTest::addColumn<QStringList>("idleSources");
+    // What each idle connection sends and stops at, and how long the runtime takes to send its handshake.
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<int>("handshakeAfter");
+    QStringList many;
+    for (int i = 1; i <= 240; ++i)
+        many << QStringLiteral("127.%1.%2.%3").arg(1 + i % 2).arg(i % 5).arg(i);
+    const QByteArray byte("m");
     for (const int mode : {0, 3}) {
-        QTest::addRow("-A %d, idle from another address", mode) << mode << QStringLiteral("127.0.0.2");
-        QTest::addRow("-A %d, idle from the same address", mode) << mode << peer;
+        QTest::addRow("-A %d, idle from another address", mode)
+            << mode << QStringList{"127.0.0.2"} << QByteArray() << 0;
+        QTest::addRow("-A %d, idle from the same address", mode) << mode << QStringList{peer} << QByteArray() << 0;
+        QTest::addRow("-A %d, a byte each from many addresses", mode) << mode << many << byte << 200;
     }
+    QTest::newRow("-A 0, a byte each from the same address") << 0 << QStringList{peer} << byte << 200;
+    QTest::newRow("-A 0, part of a handshake each from many addresses and ::1")
+        << 0 << (QStringList(many) << QStringLiteral("::1")) << QByteArray("meta Connection {{encoding") << 200;
 }
 
-// Another peer holds about a thousand idle connections, more than the
-// usual descriptor limit leaves the client: it keeps only a few of them, and
-// an authorised runtime is answered at once.
+// Other peers hold about a thousand idle connections, more than the usual descriptor limit leaves the
+// client: it keeps only its room of them, and an authorised runtime that loads its program before it
+// sends its handshake is answered in its time.
 void TestMonitor::idleConnectionsKeepNoRuntimeOut()
 {
     QFETCH(int, mode);
-    QFETCH(QString, idleSource);
+    QFETCH(QStringList, idleSources);
+    QFETCH(QByteArray, said);
+    QFETCH(int, handshakeAfter);
     constexpr int usualLimit = 1024;
+    constexpr int pastTheLimit = 16;
     const DescriptorLimit usual(usualLimit);
     const quint16 port = freePorts(1);
     Client client(port);
     client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
     // More than the descriptors the client has left: about a thousand.
-    const int idle = usualLimit - openDescriptors() + PendingConnections::perAddress;
-    IdleConnections others(qPrintable(idleSource), port, idle);
+    const int idle = usualLimit - openDescriptors() + pastTheLimit;
+    IdleConnections others(idleSources, port, idle, idle, said);
     QCOMPARE(others.waitUntilMade(60000), idle);
     QTest::qWait(200);
-    QVERIFY2(client.applications() <= PendingConnections::perAddress,
-             qPrintable(QString::number(client.applications())));
+    QVERIFY2(client.applications() <= room, qPrintable(QString::number(client.applications())));
     FakeZre zre;
+    QElapsedTimer elapsed;
+    elapsed.start();
     QVERIFY(zre.connectTo(port));
+    QTest::qWait(handshakeAfter);
     FakeZre::Meta meta;
     meta.frontEndID = client.monitor().frontEndID();
     QVERIFY(zre.handshake(meta, 3000).startsWith("client KESTREL "));
+    QVERIFY2(elapsed.elapsed() < handshakeAfter + 3000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void TestMonitor::burstOfRuntimesBesideAFlood_data()
@@ -812,6 +931,60 @@ void TestMonitor::burstOfRuntimesBesideAFlood()
     QCOMPARE(burst.connected(), runtimes);
     QCOMPARE(burst.answered(), runtimes);
     QVERIFY2(client.monitor().pendingCount() <= room, qPrintable(QString::number(client.monitor().pendingCount())));
+}
+
+void TestMonitor::slowHandshakesBesideFloods_data()
+{
+    burstOfRuntimesBesideAFlood_data();
+}
+
+// Two hundred runtimes of one application server start together, and each loads its program before it
+// sends its handshake, 50 to 500 ms after it connected, while other peers flood the client from six
+// addresses, IPv6 among them: silent connections, and connections that send a byte and stop. The
+// floods fill the room first and go on while the runtimes come; the runtimes' host keeps its share of
+// the room, far more than it needs: every runtime is answered.
+void TestMonitor::slowHandshakesBesideFloods()
+{
+    QFETCH(int, mode);
+    constexpr int runtimes = 200;
+    constexpr int descriptors = 8192;
+    const DescriptorLimit raised(descriptors);
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    QVERIFY2(room == descriptors / Monitor::pendingDescriptorShare,
+             "the test needs a descriptor limit of 8192; raise the hard limit (ulimit -Hn)");
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    IdleConnections silent({"::1", "127.0.1.1", "127.0.1.2"}, port, room, room / 2);
+    IdleConnections bytes({"127.0.2.1", "127.0.2.2", "127.0.2.3"}, port, room, room / 2, "m");
+    QCOMPARE(silent.waitUntilMade(60000), room / 2);
+    QCOMPARE(bytes.waitUntilMade(60000), room / 2);
+    FakeZre::Meta meta;
+    meta.frontEndID = client.monitor().frontEndID();
+    RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {50, 500});
+    QVERIFY(burst.waitUntilDone(90000));
+    QCOMPARE(burst.connected(), runtimes);
+    QCOMPARE(burst.answered(), runtimes);
+    QVERIFY2(client.monitor().pendingCount() <= room, qPrintable(QString::number(client.monitor().pendingCount())));
+}
+
+// A room of waiting connections that a flood keeps full holds little of the client's memory, so that
+// it may hold as many as a quarter of the descriptors.
+void TestMonitor::waitingConnectionsHoldLittleMemory()
+{
+    KESTREL_SKIP_UNDER_SANITIZERS("the sanitizer's allocator keeps memory of its own beside each block");
+    constexpr int waiting = 500;
+    constexpr qint64 mostEach = 64 * 1024;
+    const DescriptorLimit raised(4 * waiting);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    const qint64 before = heapInUse();
+    IdleConnections idle({"127.0.0.2"}, port, waiting, waiting);
+    QCOMPARE(idle.waitUntilMade(60000), waiting);
+    QVERIFY2(QTest::qWaitFor([&client] { return client.monitor().pendingCount() == waiting; }, 10000),
+             qPrintable(QString::number(client.monitor().pendingCount())));
+    const qint64 each = (heapInUse() - before) / waiting;
+    QVERIFY2(each < mostEach, qPrintable(QStringLiteral("%1 bytes for each").arg(each)));
 }
 
 void TestMonitor::handshakeInTime_data()

@@ -1,7 +1,11 @@
-// The budget of connections that have not been admitted yet: per address,
-// and in all. What has arrived is read first; the oldest connection that has
-// shown nothing gives way; one whose bytes have arrived never does.
+// The room of connections that have not been admitted yet: one address may
+// fill it while it has space; once it is full, the oldest connection of the
+// address that holds the most gives way, or the newcomer's own address's
+// oldest. What has arrived on it is read first: a waiting handshake admits
+// its connection; one that sent part of a handshake gives way like a silent
+// one. IPv6 peers count by their /64.
 
+#include <QHostAddress>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
@@ -11,7 +15,7 @@
 #include "core/monitor/PendingConnections.h"
 
 namespace {
-// What a connection has sent when the budget looks at it.
+// What a connection has sent when the room looks at it.
 enum class Sent {
     Nothing,
     // Its handshake waits unread: reading it admits the connection.
@@ -40,8 +44,7 @@ public:
                                admitted.append(connection->objectName());
                                m_Pending.remove(connection);
                            }
-                       },
-                       [sent] { return sent == Sent::Nothing; }});
+                       }});
         return connection;
     }
     void addMany(const QString& address, int count, Sent sent = Sent::Nothing)
@@ -62,33 +65,54 @@ private:
     PendingConnections& m_Pending;
     std::vector<std::unique_ptr<QObject>> m_Objects;
 };
+
+QString groupOf(const char* peer)
+{
+    return PendingConnections::addressOf(QHostAddress(QString::fromLatin1(peer)));
+}
 } // namespace
 
 class TestPendingConnections : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void oneAddressFillsTheRoomWhileItHasSpace();
     void oneAddressGivesWayOldestFirst();
     void fullBudgetTakesFromTheBusiestAddress();
     void admittedAndGoneCountNoMore();
     void whatHasArrivedIsReadNotEvicted();
-    void nothingSilentRefusesTheNewcomer();
-    void fullBudgetEvictsOnlySilentConnections();
+    void partsOfHandshakesGiveWayToo();
+    void aHostKeepsItsShareBesideAFlood();
+    void addressOf_data();
+    void addressOf();
+    void oneIPv6NetworkCountsAsOneAddress();
 };
+
+// Two hundred runtimes of one application server that wait a while before their handshakes: all of
+// them wait in the room.
+void TestPendingConnections::oneAddressFillsTheRoomWhileItHasSpace()
+{
+    PendingConnections pending(256);
+    Connections connections(pending);
+    connections.add(QStringLiteral("b"));
+    connections.addMany(QStringLiteral("a"), 200);
+    QVERIFY(connections.dropped.isEmpty());
+    QCOMPARE(pending.countFrom(QStringLiteral("a")), 200);
+    QCOMPARE(pending.count(), 201);
+}
 
 void TestPendingConnections::oneAddressGivesWayOldestFirst()
 {
-    PendingConnections pending(1000);
+    PendingConnections pending(8);
     Connections connections(pending);
     connections.add(QStringLiteral("b"));
-    connections.addMany(QStringLiteral("a"), PendingConnections::perAddress + 2);
+    connections.addMany(QStringLiteral("a"), 9);
     QCOMPARE(connections.dropped, QStringList({QStringLiteral("a2"), QStringLiteral("a3")}));
 }
 
 void TestPendingConnections::fullBudgetTakesFromTheBusiestAddress()
 {
-    constexpr int total = PendingConnections::perAddress + 4;
-    PendingConnections pending(total);
+    PendingConnections pending(20);
     Connections connections(pending);
     for (const auto& [address, count] : {std::pair{"a", 4}, {"b", 10}, {"c", 6}})
         connections.addMany(QString::fromLatin1(address), count);
@@ -100,11 +124,12 @@ void TestPendingConnections::fullBudgetTakesFromTheBusiestAddress()
 
 void TestPendingConnections::admittedAndGoneCountNoMore()
 {
-    PendingConnections pending(1000);
+    constexpr int room = 16;
+    PendingConnections pending(room);
     Connections connections(pending);
     QObject* admitted = connections.add(QStringLiteral("a"));
     QObject* gone = connections.add(QStringLiteral("a"));
-    connections.addMany(QStringLiteral("a"), PendingConnections::perAddress - 2);
+    connections.addMany(QStringLiteral("a"), room - 2);
     pending.remove(admitted);
     connections.destroy(gone);
     connections.addMany(QStringLiteral("a"), 2);
@@ -113,52 +138,101 @@ void TestPendingConnections::admittedAndGoneCountNoMore()
     QCOMPARE(connections.dropped, QStringList{QStringLiteral("a3")});
 }
 
-// A burst from one address: the handshakes that wait are read, and admit their connections, before
-// anything gives way; a connection that sent part of one is read and kept.
+// The room is full of one address: the handshakes that wait are read, and admit their connections,
+// before they would give way; a connection that sent only part of one gives way.
 void TestPendingConnections::whatHasArrivedIsReadNotEvicted()
 {
-    PendingConnections pending(1000);
+    constexpr int room = 16;
+    PendingConnections pending(room);
     Connections connections(pending);
     connections.add(QStringLiteral("a"), Sent::Handshake);
     connections.add(QStringLiteral("a"), Sent::Part);
     connections.add(QStringLiteral("a"), Sent::Handshake);
-    connections.addMany(QStringLiteral("a"), PendingConnections::perAddress - 3);
+    connections.addMany(QStringLiteral("a"), room - 3);
     connections.addMany(QStringLiteral("a"), 3);
     QCOMPARE(connections.admitted, QStringList({QStringLiteral("a1"), QStringLiteral("a3")}));
-    QCOMPARE(connections.dropped, QStringList{QStringLiteral("a4")});
-    QCOMPARE(pending.count(), PendingConnections::perAddress);
+    QCOMPARE(connections.dropped, QStringList{QStringLiteral("a2")});
+    QCOMPARE(pending.count(), room);
 }
 
-// All of an address's connections have sent something: a new one from it is refused, and no other
-// address is in its way.
-void TestPendingConnections::nothingSilentRefusesTheNewcomer()
+// Connections from many addresses that each sent a byte and stopped fill the room: a newcomer is
+// never refused. One from another address takes the place of the oldest of an address that holds
+// the most; one from an address that holds as many as any takes its own address's oldest place.
+void TestPendingConnections::partsOfHandshakesGiveWayToo()
 {
-    PendingConnections pending(1000);
+    constexpr int room = 16;
+    PendingConnections pending(room);
     Connections connections(pending);
-    connections.addMany(QStringLiteral("a"), PendingConnections::perAddress, Sent::Part);
-    connections.add(QStringLiteral("a"));
-    connections.add(QStringLiteral("b"));
-    QCOMPARE(connections.dropped, QStringList{QStringLiteral("a17")});
-    QCOMPARE(pending.count(), PendingConnections::perAddress + 1);
+    const QStringList flood = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (int i = 0; i < room; ++i)
+        connections.add(flood.at(i % flood.size()), Sent::Part);
+    connections.add(QStringLiteral("x"));
+    connections.add(QStringLiteral("b"), Sent::Part);
+    connections.add(QStringLiteral("x"));
+    QCOMPARE(connections.dropped, QStringList({QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("c3")}));
+    QCOMPARE(pending.count(), room);
+    QCOMPARE(pending.countFrom(QStringLiteral("x")), 2);
 }
 
-// A flood of silent connections from many addresses fills the budget beside a host whose runtimes
-// sent their handshakes, or parts of them: only silent connections give way.
-void TestPendingConnections::fullBudgetEvictsOnlySilentConnections()
+// A flood from ten addresses fills the room before a host's runtimes come: the host takes the places
+// of the flood until it holds as many as the addresses that hold the most, and then gives way only
+// among its own.
+void TestPendingConnections::aHostKeepsItsShareBesideAFlood()
 {
-    constexpr int total = 40;
-    PendingConnections pending(total);
+    constexpr int room = 40;
+    constexpr int floodAddresses = 10;
+    PendingConnections pending(room);
     Connections connections(pending);
-    connections.addMany(QStringLiteral("host"), 6, Sent::Part);
-    connections.addMany(QStringLiteral("host"), 4, Sent::Handshake);
-    for (int i = 0; pending.count() < total; ++i)
-        connections.add(QStringLiteral("flood%1").arg(i % 15));
-    connections.addMany(QStringLiteral("flood"), 10);
-    QCOMPARE(connections.admitted.size(), 4);
-    QCOMPARE(connections.dropped.size(), 6);
-    for (const QString& dropped : std::as_const(connections.dropped))
-        QVERIFY2(dropped.startsWith(QLatin1String("flood")), qPrintable(dropped));
-    QCOMPARE(pending.count(), total);
+    for (int i = 0; i < room; ++i)
+        connections.add(QStringLiteral("flood%1-").arg(i % floodAddresses), i % 2 ? Sent::Part : Sent::Nothing);
+    connections.addMany(QStringLiteral("host"), 20);
+    QCOMPARE(pending.countFrom(QStringLiteral("host")), room / floodAddresses);
+    for (int i = 0; i < floodAddresses; ++i)
+        QVERIFY(pending.countFrom(QStringLiteral("flood%1-").arg(i)) >= room / floodAddresses - 1);
+    const QStringList floodDropped = connections.dropped.filter(QStringLiteral("flood"));
+    QCOMPARE(floodDropped.size(), room / floodAddresses);
+    QCOMPARE(pending.count(), room);
+}
+
+void TestPendingConnections::addressOf_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("IPv4") << "192.0.2.7"
+                          << "192.0.2.7";
+    QTest::newRow("IPv4 in IPv6 form") << "::ffff:192.0.2.7"
+                                       << "192.0.2.7";
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "::/64";
+    QTest::newRow("IPv6") << "2001:db8:1:2:3:4:5:6"
+                          << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, same network") << "2001:db8:1:2:ffff:ffff:ffff:ffff"
+                                        << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6, next network") << "2001:db8:1:3::6"
+                                        << "2001:db8:1:3::/64";
+}
+
+void TestPendingConnections::addressOf()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, address);
+    QCOMPARE(PendingConnections::addressOf(QHostAddress(peer)), address);
+}
+
+// A peer that uses the addresses of its /64 in turn holds the share of one address: another IPv6
+// host's connection stays while that peer's newcomers take their own oldest places.
+void TestPendingConnections::oneIPv6NetworkCountsAsOneAddress()
+{
+    constexpr int room = 16;
+    PendingConnections pending(room);
+    Connections connections(pending);
+    connections.add(groupOf("2001:db8:9::1"));
+    for (int i = 1; i < room + 8; ++i)
+        connections.add(groupOf(qPrintable(QStringLiteral("2001:db8:1:2::%1").arg(i, 0, 16))));
+    QCOMPARE(connections.dropped.size(), 8);
+    QVERIFY2(connections.dropped.filter(QStringLiteral("2001:db8:9:")).isEmpty(),
+             qPrintable(connections.dropped.join(u' ')));
+    QCOMPARE(pending.countFrom(groupOf("2001:db8:9::5")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPendingConnections)

@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -89,6 +91,19 @@ bool waitForListening(quint16 port)
     return QTest::qWaitFor([port] { return isListening(port); }, startTimeout);
 }
 
+// The soft limit of descriptors of a running process, as the system shows it.
+QByteArray softDescriptorLimitOf(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return QByteArray();
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max open files"))
+            return line.simplified().split(' ').value(3);
+    }
+    return QByteArray();
+}
+
 // A socket file left by an instance that was killed.
 void leaveStaleSocket(const QString& path)
 {
@@ -108,6 +123,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void listensAndHandshakes();
+    void descriptorLimitRaisedForWaitingConnections();
     void closeOnLastCountsOnlyApplicationsLetIn_data();
     void closeOnLastCountsOnlyApplicationsLetIn();
     void nextPortWhenTaken();
@@ -174,6 +190,22 @@ void TestStartup::listensAndHandshakes()
         QVERIFY2(line.startsWith("client KESTREL "), line);
         QVERIFY2(line.contains(" connections: " + QByteArray::number(number) + " frontEndID2: "), line);
     }
+}
+
+// Started with a desktop session's usual descriptor limit, a client that serves raises it as far as its
+// room of connections waiting for their handshakes may use (a quarter of it), at most to the hard limit.
+void TestStartup::descriptorLimitRaisedForWaitingConnections()
+{
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto restore = qScopeGuard([saved] { setrlimit(RLIMIT_NOFILE, &saved); });
+    const rlimit usual{qMin<rlim_t>(1024, saved.rlim_max), saved.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &usual), 0);
+    const quint16 port = freePorts(1);
+    Kestrel kestrel(m_Program, {"-n", "-p", QString::number(port)});
+    QVERIFY(waitForListening(port));
+    const rlim_t wanted = rlim_t(Monitor::pendingDescriptorShare) * PendingConnections::mostWaiting;
+    QCOMPARE(softDescriptorLimitOf(kestrel.process().processId()), QByteArray::number(qMin(wanted, saved.rlim_max)));
 }
 
 void TestStartup::closeOnLastCountsOnlyApplicationsLetIn_data()
