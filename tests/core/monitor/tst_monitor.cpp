@@ -950,8 +950,9 @@ void TestMonitor::slowHandshakesBesideFloods()
     constexpr int descriptors = 8192;
     const DescriptorLimit raised(descriptors);
     const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
-    QVERIFY2(room == descriptors / Monitor::pendingDescriptorShare,
-             "the test needs a descriptor limit of 8192; raise the hard limit (ulimit -Hn)");
+    // Only root may raise the hard limit; ctest shows the skip.
+    if (room != descriptors / Monitor::pendingDescriptorShare)
+        QSKIP("the test needs a descriptor limit of 8192; raise the hard limit (ulimit -Hn)");
     const quint16 port = freePorts(1);
     Client client(port);
     client.monitor().setAuthenticationMode(AuthenticationMode(mode));
