@@ -147,8 +147,15 @@ void Controller::processLineBuffer()
         break;
     }
     runCommandNow(m_Decoder->toUnicode(bytes));
-    if (!m_Closed && m_View.isBusy() && m_BusySlice.isSpent())
-        giveWay();
+    giveWayAfterSlice();
+}
+
+bool Controller::giveWayAfterSlice()
+{
+    if (m_Closed || m_Holds > 0 || !m_View.isBusy() || !m_BusySlice.isSpent())
+        return false;
+    giveWay();
+    return true;
 }
 
 // Once a busy application's commands have had their slice of a turn, the next one waits for the

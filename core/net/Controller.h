@@ -95,6 +95,8 @@ public:
     bool holdsInput() const { return m_Holds > 0; }
     // The rest of a command text that came behind the point where input was held.
     void holdRest(const QString& text);
+    // Whether a busy application's commands had their slice of this turn: the next ones wait for the next.
+    bool giveWayAfterSlice();
 
     // Ending
     void closeApplication();

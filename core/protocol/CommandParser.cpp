@@ -122,6 +122,11 @@ bool CommandParser::parse(const QString& command)
             return fail(QStringLiteral("unknown command \"%1\"").arg(m_Token));
         }
         ++m_Position; // the newline that ends the command
+        // One received text may hold a great many commands: past its slice, the rest waits its turn.
+        if (m_Controller && m_Position < m_Length && m_Controller->giveWayAfterSlice()) {
+            m_Controller->holdRest(m_Command.mid(m_Position));
+            return true;
+        }
     }
     return true;
 }

@@ -446,6 +446,10 @@ void Node::createWidgets()
     if (m_View->isTreeRefused())
         return;
     createWidget();
+    // What a node files may lie inside what it put into its parent's widget (a group's frame, a scroll
+    // grid's bar): those count among the parent's children too.
+    if (m_Parent)
+        m_View->countChildren(m_Parent->widget());
     if (m_WidgetState == WidgetState::None) {
         for (Node* child : children())
             child->createWidgets();

@@ -252,7 +252,12 @@ void View::registerWidget(QWidget* widget, Node* node)
     m_WidgetMap.insert(widget, node);
     // Every widget of the tree is filed here, whoever makes it: fields, containers, the buttons of
     // radio groups and tool bars.
-    if (!m_TreeRefused && isOverfilled(widget->parentWidget()))
+    countChildren(widget->parentWidget());
+}
+
+void View::countChildren(const QWidget* container)
+{
+    if (!m_TreeRefused && isOverfilled(container))
         refuseTree(QStringLiteral("more than %1 children in one container").arg(Node::maxChildWidgets));
 }
 

@@ -101,6 +101,8 @@ public:
 
     // Widgets
     void registerWidget(QWidget* widget, Node* node);
+    // Refuses the tree once the container holds more widgets than one container shows.
+    void countChildren(const QWidget* container);
     void unregisterWidget(QWidget* widget);
     Node* nodeOfWidget(const QWidget* widget) const;
     QString nodeIdOfWidget(const QWidget* widget) const;

@@ -68,6 +68,15 @@ void receiveStream(Controller* controller, int length = streamLength)
     }
 }
 
+// The stream in one received text, as a runtime system that wrote it all before the client read.
+void receiveStreamAtOnce(Controller* controller, int length)
+{
+    QByteArray text;
+    for (int step = 0; step < length; ++step)
+        text += renaming(step);
+    controller->receiveData(text.constData(), text.size());
+}
+
 bool streamDone(Controller* controller, int length = streamLength)
 {
     return controller->view().nodeById(1)->attribute(QStringLiteral("name"))
@@ -82,6 +91,7 @@ private Q_SLOTS:
     void initTestCase();
     void busyStreamRunsInBatches_data();
     void busyStreamRunsInBatches();
+    void othersAnsweredDuringBusyStream_data();
     void othersAnsweredDuringBusyStream();
 };
 
@@ -121,10 +131,18 @@ void TestBusyStream::busyStreamRunsInBatches()
     QVERIFY2(turns <= 4 * slices + 10, qPrintable(QStringLiteral("%1 turns in %2 ms").arg(turns).arg(clock.elapsed())));
 }
 
+void TestBusyStream::othersAnsweredDuringBusyStream_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("each command read alone") << false;
+    QTest::newRow("one received text") << true;
+}
+
 // While a busy application's long stream waits, another application's front call is answered: the
 // stream goes on between its turns, and ends as it was sent.
 void TestBusyStream::othersAnsweredDuringBusyStream()
 {
+    QFETCH(bool, atOnce);
     ClientHarness client;
     FakeZre busy;
     FakeZre other;
@@ -136,7 +154,10 @@ void TestBusyStream::othersAnsweredDuringBusyStream()
     other.sendCommand(feinfoCall);
     QElapsedTimer clock;
     clock.start();
-    receiveStream(busyApplication, slowStreamLength);
+    if (atOnce)
+        receiveStreamAtOnce(busyApplication, slowStreamLength);
+    else
+        receiveStream(busyApplication, slowStreamLength);
     const QString answer = other.readEvent(30000);
     const qint64 answeredAfter = clock.elapsed();
     const bool streamWaited = !streamDone(busyApplication, slowStreamLength);

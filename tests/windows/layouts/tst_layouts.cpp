@@ -187,6 +187,20 @@ void TestLayouts::containerShowsBoundedChildren_data()
     };
     QTest::newRow("groups laid into one grid at the bound") << groupsInGrid((bound - 2) / 2) << true;
     QTest::newRow("groups laid into one grid past the bound") << groupsInGrid(bound / 2) << false;
+    // Containers that file a widget of their own inside the one they stand in: their frames and scroll
+    // bars are children of the container all the same.
+    const auto stacked = [](const QString& tag, const QString& attributes, int count) {
+        QString children;
+        for (int id = 10; id < 10 + count; ++id)
+            children += QStringLiteral("{%1 %2 {{posX \"1\"} {posY \"1\"} %3} {}}").arg(tag).arg(id).arg(attributes);
+        return QStringLiteral("{Grid 3 {} {%1}}").arg(children);
+    };
+    QTest::newRow("empty groups at the bound") << stacked(QStringLiteral("Group"), QString(), bound) << true;
+    QTest::newRow("empty groups past the bound") << stacked(QStringLiteral("Group"), QString(), bound + 1) << false;
+    QTest::newRow("empty groups laid into the grid past the bound")
+        << stacked(QStringLiteral("Group"), laidIntoGrid, bound + 1) << false;
+    QTest::newRow("scroll grids laid into the grid past the bound")
+        << stacked(QStringLiteral("ScrollGrid"), laidIntoGrid, bound + 1) << false;
 }
 
 // A container shows a bounded number of children: painting more ends the client when they overlap.
