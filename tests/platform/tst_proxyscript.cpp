@@ -142,6 +142,11 @@ void TestProxyScript::greedyScriptGetsNoMemory()
                                          "      if (s.length > 8000000) s = \"yyyyyyyyyyyyyyyy\"; }\n"
                                          "  }\n"
                                          "  return \"PROXY near:3128\";\n}\n"));
+    // The runner has started: the greedy lookup's time is its own.
+    Lookup before;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, before);
+    QTRY_VERIFY(before.answered);
+    QCOMPARE(before.answer, QStringLiteral("PROXY near:3128"));
     Lookup greedy;
     find(QStringLiteral("http://greedy/"), QStringLiteral("greedy"), &m_Context, greedy);
     QVERIFY(QTest::qWaitFor([&greedy] { return greedy.answered; }, ProxyScript::answerTimeout * 2));
