@@ -1,0 +1,149 @@
+#include "tests/shell/monkey/ClientProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include "tests/support/OrdinaryUser.h"
+
+namespace {
+// What is kept of the client's output: the end of it, where a crash report stands.
+constexpr qsizetype outputKept = 256 * 1024;
+constexpr int startTimeout = 20000;
+
+QString folderOf(const QTemporaryDir& root, const char* name)
+{
+    return QDir(root.path()).filePath(QString::fromLatin1(name));
+}
+
+// The folder and everything below it belong to "nobody".
+bool giveToNobody(const QString& path)
+{
+    if (::chown(QFile::encodeName(path).constData(), OrdinaryUser::nobody, OrdinaryUser::nobody) != 0)
+        return false;
+    const QDir folder(path);
+    if (!QFileInfo(path).isDir())
+        return true;
+    for (const QString& entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (!giveToNobody(folder.filePath(entry)))
+            return false;
+    return true;
+}
+} // namespace
+
+ClientProcess::ClientProcess(const QString& program)
+    : m_Program(program)
+{
+    m_Process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_Process, &QProcess::readyRead, [this] { takeOutput(); });
+    m_Ready = prepareScratch();
+}
+
+ClientProcess::~ClientProcess()
+{
+    if (isRunning()) {
+        m_Process.kill();
+        m_Process.waitForFinished();
+    }
+}
+
+QString ClientProcess::monitorTitle()
+{
+    return QStringLiteral("Corvane Desktop Client");
+}
+
+QString ClientProcess::filesFolder() const
+{
+    return folderOf(m_Root, "home/files");
+}
+
+bool ClientProcess::prepareScratch()
+{
+    const QDir root(m_Root.path());
+    for (const char* folder :
+         {"bin", "home/.config", "home/.cache", "home/.local/share", "home/runtime", "home/files/inner"})
+        if (!root.mkpath(QString::fromLatin1(folder)))
+            return false;
+    const QString program = folderOf(m_Root, "bin/kestrel");
+    if (!QFile::copy(m_Program, program))
+        return false;
+    // A few files for the file dialogs to show.
+    for (const char* name : {"home/files/orders.txt", "home/files/stock.csv", "home/files/inner/notes.txt"}) {
+        QFile file(folderOf(m_Root, name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("monkey\n") < 0)
+            return false;
+    }
+    // The X server's cookie, where the client's user may read it.
+    QFile cookie(qEnvironmentVariable("XAUTHORITY"));
+    QFile copy(folderOf(m_Root, "xauthority"));
+    if (cookie.exists()
+        && (!cookie.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly) || copy.write(cookie.readAll()) < 0))
+        return false;
+    copy.close();
+    QFile::setPermissions(folderOf(m_Root, "home/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return !OrdinaryUser::isSuperuser() || giveToNobody(m_Root.path());
+}
+
+bool ClientProcess::start(quint16 port)
+{
+    if (!m_Ready)
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString home = folderOf(m_Root, "home");
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    if (environment.contains(QStringLiteral("XAUTHORITY")))
+        environment.insert(QStringLiteral("XAUTHORITY"), folderOf(m_Root, "xauthority"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_Process.setProcessEnvironment(environment);
+    m_Process.setWorkingDirectory(filesFolder());
+    // Its own client (-n), on the port, started into the tray: its window stays out of the monkey's way.
+    QStringList command{
+        folderOf(m_Root, "bin/kestrel"), QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-p"),
+        QString::number(port),           QStringLiteral("-M")};
+    // Under a debugger, a crash leaves the stacks of every thread in the output.
+    if (qEnvironmentVariable("KESTREL_MONKEY_DEBUGGER") == QLatin1String("gdb"))
+        command = QStringList{QStringLiteral("gdb"),   QStringLiteral("-q"),
+                              QStringLiteral("-nx"),   QStringLiteral("-batch"),
+                              QStringLiteral("-ex"),   QStringLiteral("handle SIGPIPE nostop noprint pass"),
+                              QStringLiteral("-ex"),   QStringLiteral("run"),
+                              QStringLiteral("-ex"),   QStringLiteral("thread apply all bt"),
+                              QStringLiteral("--args")}
+                  + command;
+    if (OrdinaryUser::isSuperuser())
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(OrdinaryUser::nobody),
+                              QStringLiteral("--regid=%1").arg(OrdinaryUser::nobody), QStringLiteral("--clear-groups")}
+                  + command;
+    m_Process.start(command.takeFirst(), command);
+    return m_Process.waitForStarted(startTimeout);
+}
+
+void ClientProcess::takeOutput()
+{
+    m_Output += m_Process.readAll();
+    if (m_Output.size() > outputKept)
+        m_Output.remove(0, m_Output.size() - outputKept);
+}
+
+QString ClientProcess::endReport()
+{
+    takeOutput();
+    QString how;
+    if (isRunning())
+        how = QStringLiteral("the client still runs");
+    else if (m_Process.exitStatus() == QProcess::CrashExit)
+        how = QStringLiteral("the client ended with signal %1 (%2)")
+                  .arg(m_Process.exitCode())
+                  .arg(QString::fromLocal8Bit(strsignal(m_Process.exitCode())));
+    else
+        how = QStringLiteral("the client ended with exit code %1").arg(m_Process.exitCode());
+    return how + QStringLiteral("; the end of its output:\n") + QString::fromLocal8Bit(m_Output.right(16384));
+}

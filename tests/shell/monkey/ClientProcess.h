@@ -1,0 +1,37 @@
+#pragma once
+// The client under the monkey: the real program, started as a process of its own, so that a crash is a
+// process that ends with its signal and not the end of the test. It runs in a scratch home of its own
+// (its settings, its working directory, the folder its file dialogs open in); run by root, it runs as
+// "nobody", so that random keys in a file dialog can delete nothing of anyone's.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class ClientProcess
+{
+public:
+    // The program is copied into the scratch folder, where "nobody" may run it.
+    explicit ClientProcess(const QString& program);
+    ~ClientProcess();
+
+    // Starts the client listening on the port; false when the start failed.
+    bool start(quint16 port);
+    bool isRunning() const { return m_Process.state() != QProcess::NotRunning; }
+    // How the client ended (its signal, or its exit code) and the last of what it wrote.
+    QString endReport();
+    // The folder in which the client's file dialogs open.
+    QString filesFolder() const;
+    // The title of the client's own window, which the monkey leaves alone.
+    static QString monitorTitle();
+
+private:
+    bool prepareScratch();
+    void takeOutput();
+
+    QTemporaryDir m_Root;
+    QString m_Program;
+    QProcess m_Process;
+    QByteArray m_Output;
+    bool m_Ready = false;
+};
