@@ -14,6 +14,10 @@ namespace {
 // What is kept of the client's output: the end of it, where a crash report stands.
 constexpr qsizetype outputKept = 256 * 1024;
 constexpr int startTimeout = 20000;
+// What of the output a report shows.
+constexpr qsizetype outputShown = 24 * 1024;
+// A debugger that writes the stacks of every thread takes its time on a loaded machine.
+constexpr int debuggerTimeout = 60000;
 
 QString folderOf(const QTemporaryDir& root, const char* name)
 {
@@ -110,7 +114,8 @@ bool ClientProcess::start(quint16 port)
         folderOf(m_Root, "bin/kestrel"), QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-p"),
         QString::number(port),           QStringLiteral("-M")};
     // Under a debugger, a crash leaves the stacks of every thread in the output.
-    if (qEnvironmentVariable("KESTREL_MONKEY_DEBUGGER") == QLatin1String("gdb"))
+    m_UnderDebugger = qEnvironmentVariable("KESTREL_MONKEY_DEBUGGER") == QLatin1String("gdb");
+    if (m_UnderDebugger)
         command = QStringList{QStringLiteral("gdb"),   QStringLiteral("-q"),
                               QStringLiteral("-nx"),   QStringLiteral("-batch"),
                               QStringLiteral("-ex"),   QStringLiteral("handle SIGPIPE nostop noprint pass"),
@@ -133,8 +138,33 @@ void ClientProcess::takeOutput()
         m_Output.remove(0, m_Output.size() - outputKept);
 }
 
+QString ClientProcess::stacks()
+{
+    const qint64 pid = m_Process.processId();
+    if (m_UnderDebugger) {
+        // Interrupted, the program stops in its debugger, which then writes the stacks and ends.
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        const qint64 program =
+            children.open(QIODevice::ReadOnly) ? children.readAll().trimmed().split(' ').value(0).toLongLong() : 0;
+        if (program > 0)
+            ::kill(pid_t(program), SIGINT);
+        m_Process.waitForFinished(debuggerTimeout);
+        return QString();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        return QStringLiteral("(no gdb to show the stacks of the client's threads)\n");
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"),
+              {QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"),
+               QString::number(pid), QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+    gdb.waitForFinished(debuggerTimeout);
+    return QString::fromLocal8Bit(gdb.readAll());
+}
+
 QString ClientProcess::endReport()
 {
+    const QString stacksOfRunning = isRunning() ? stacks() : QString();
     takeOutput();
     QString how;
     if (isRunning())
@@ -145,5 +175,6 @@ QString ClientProcess::endReport()
                   .arg(QString::fromLocal8Bit(strsignal(m_Process.exitCode())));
     else
         how = QStringLiteral("the client ended with exit code %1").arg(m_Process.exitCode());
-    return how + QStringLiteral("; the end of its output:\n") + QString::fromLocal8Bit(m_Output.right(16384));
+    return how + QStringLiteral("; the end of its output:\n") + QString::fromLocal8Bit(m_Output.right(outputShown))
+           + stacksOfRunning;
 }

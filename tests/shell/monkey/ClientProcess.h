@@ -18,7 +18,8 @@ public:
     // Starts the client listening on the port; false when the start failed.
     bool start(quint16 port);
     bool isRunning() const { return m_Process.state() != QProcess::NotRunning; }
-    // How the client ended (its signal, or its exit code) and the last of what it wrote.
+    // How the client ended (its signal, or its exit code) and the last of what it wrote; for a client that
+    // still runs, the stacks of its threads, where gdb is installed to tell them.
     QString endReport();
     // The folder in which the client's file dialogs open.
     QString filesFolder() const;
@@ -28,10 +29,12 @@ public:
 private:
     bool prepareScratch();
     void takeOutput();
+    QString stacks();
 
     QTemporaryDir m_Root;
     QString m_Program;
     QProcess m_Process;
     QByteArray m_Output;
     bool m_Ready = false;
+    bool m_UnderDebugger = false;
 };

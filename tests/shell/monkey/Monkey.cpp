@@ -294,8 +294,7 @@ QString Monkey::type()
 
 QString Monkey::closeWhatIsOpen()
 {
-    const QString name = m_ClosingWithReturn ? QStringLiteral("Return") : QStringLiteral("Escape");
-    m_ClosingWithReturn = !m_ClosingWithReturn;
+    const QString name = ++m_ClosingKeys % 3 == 0 ? QStringLiteral("Return") : QStringLiteral("Escape");
     const std::optional<Target> where = target(0, 0.5, 0.5);
     press(where, name);
     return QStringLiteral("key %1 in %2 (to close what is open)").arg(name, describe(where));

@@ -22,8 +22,8 @@ public:
 
     // Takes the next step; returns what it did, as the list of steps says it.
     QString step();
-    // Presses Escape, or Return every other time, in the client's topmost window, as a person does to close
-    // what they left open: a box may take only one of them.
+    // Presses Escape, or Return every third time, in the client's topmost window, as a person does to close
+    // what they left open: a box may take only one of them, and a file dialog says "no such folder" to Return.
     QString closeWhatIsOpen();
 
 private:
@@ -75,5 +75,5 @@ private:
     std::mt19937 m_Random;
     MonkeyRuntime& m_Runtime;
     QString m_FilesFolder;
-    bool m_ClosingWithReturn = false;
+    int m_ClosingKeys = 0;
 };

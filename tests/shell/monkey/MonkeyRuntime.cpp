@@ -10,6 +10,8 @@ namespace {
 const QString clientName = QStringLiteral("KESTREL");
 // How long the runtime waits for the first of what the client sends, each time it looks.
 constexpr int readWaitMs = 20;
+// Generous for a loaded machine: the client answers a handshake in milliseconds when it is well.
+constexpr int connectTimeoutMs = 20000;
 // A front call's dialog that the monkey left open holds the next front call back: the user closes it.
 constexpr int nudgeEveryMs = 3000;
 
@@ -47,7 +49,7 @@ bool MonkeyRuntime::connect(const Start& start)
     m_Zre = std::make_unique<FakeZre>();
     m_Tree = MonkeyTree();
     m_LastCall = 0;
-    if (!m_Zre->connectTo(m_Port))
+    if (!m_Zre->connectTo(m_Port, connectTimeoutMs))
         return false;
     FakeZre::Meta meta;
     meta.encoding = QStringLiteral("ISO8859-15");
@@ -58,7 +60,7 @@ bool MonkeyRuntime::connect(const Start& start)
     } else {
         meta.encapsulation = start.encapsulated;
         meta.compression = start.compressed ? QStringLiteral("zlib") : QString();
-        if (m_Zre->handshake(meta).isEmpty())
+        if (m_Zre->handshake(meta, connectTimeoutMs).isEmpty())
             return false;
     }
     m_Zre->sendCommand(m_Tree.buildCommand());

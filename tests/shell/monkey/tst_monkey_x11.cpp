@@ -113,19 +113,7 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
 
     ClientProcess client(QStringLiteral(KESTREL_BINARY));
     const quint16 port = freePorts(1);
-    QVERIFY2(client.start(port), qPrintable(client.endReport()));
-    QVERIFY2(QTest::qWaitFor([port] { return isListening(port); }, startTimeoutMs), qPrintable(client.endReport()));
     MonkeyRuntime runtime(port);
-    QVERIFY2(runtime.connect({}), qPrintable(client.endReport()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&runtime] {
-                     runtime.answer();
-                     return showsWindow(QStringLiteral("Monkey"));
-                 },
-                 startTimeoutMs),
-             qPrintable(client.endReport()));
-
-    Monkey monkey(seed, runtime, client.filesFolder());
     // The whole report goes to the output: QtTest shortens a failure's message.
     const auto failure = [&](const QString& what) {
         qInfo("%s", qPrintable(QStringLiteral("%1 after step %2. The last steps:\n%3\n%4")
@@ -134,6 +122,15 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
                               "again; they are in %4)")
             .arg(what, QString::number(seed), QString::number(seconds), steps.path());
     };
+    if (!client.start(port) || !QTest::qWaitFor([port] { return isListening(port); }, startTimeoutMs))
+        QFAIL(qPrintable(failure(QStringLiteral("The client did not start"))));
+    const auto shown = [&runtime] {
+        runtime.answer();
+        return showsWindow(QStringLiteral("Monkey"));
+    };
+    if (!runtime.connect({}) || !QTest::qWaitFor(shown, startTimeoutMs))
+        QFAIL(qPrintable(failure(QStringLiteral("The client did not show the application"))));
+    Monkey monkey(seed, runtime, client.filesFolder());
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
