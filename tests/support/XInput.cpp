@@ -235,6 +235,11 @@ bool focusWindow(quint32 window)
     return run({QStringLiteral("windowfocus"), QString::number(window)});
 }
 
+bool raiseWindow(quint32 window)
+{
+    return run({QStringLiteral("windowraise"), QString::number(window)});
+}
+
 QImage grab(QWidget* widget)
 {
     settle();

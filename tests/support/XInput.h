@@ -56,5 +56,7 @@ struct TopLevel
 QList<TopLevel> topLevels();
 // Gives a window of any program the input focus, as a window manager would, without waiting for it.
 bool focusWindow(quint32 window);
+// Puts a window of any program on top of the others.
+bool raiseWindow(quint32 window);
 
 } // namespace XInput

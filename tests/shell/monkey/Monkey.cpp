@@ -146,10 +146,10 @@ QString Monkey::step()
     {
         double share;
         QString (Monkey::*take)();
-    } steps[] = {{25, &Monkey::click},  {6, &Monkey::drag},           {5, &Monkey::wheel},     {24, &Monkey::key},
-                 {10, &Monkey::type},   {11, &Monkey::update},        {4, &Monkey::remove},    {4, &Monkey::restore},
-                 {3, &Monkey::add},     {2.5, &Monkey::switchStatus}, {2, &Monkey::moveFocus}, {2, &Monkey::raiseBox},
-                 {0.8, &Monkey::burst}, {0.7, &Monkey::reconnect}};
+    } steps[] = {{25, &Monkey::click},   {6, &Monkey::drag},    {5, &Monkey::wheel},          {24, &Monkey::key},
+                 {10, &Monkey::type},    {2, &Monkey::raise},   {11, &Monkey::update},        {4, &Monkey::remove},
+                 {4, &Monkey::restore},  {3, &Monkey::add},     {2.5, &Monkey::switchStatus}, {2, &Monkey::moveFocus},
+                 {2, &Monkey::raiseBox}, {0.8, &Monkey::burst}, {0.7, &Monkey::reconnect}};
     double total = 0;
     for (const auto& each : steps)
         total += each.share;
@@ -168,20 +168,35 @@ QString Monkey::step()
 
 // The person
 
+namespace {
+// The client's windows that the person uses: not its own window, which the monkey leaves alone.
+bool isClientWindow(const XInput::TopLevel& window)
+{
+    return window.pid != QCoreApplication::applicationPid() && !window.title.contains(ClientProcess::monitorTitle())
+           && !window.geometry.isEmpty();
+}
+
+// Where in the list of the screen's windows the window that `pick` chooses among the client's stands: the
+// topmost one half of the time (pop-ups and boxes open there); -1 when the client shows none.
+qsizetype chooseWindow(const QList<XInput::TopLevel>& all, double pick)
+{
+    QList<qsizetype> clients;
+    for (qsizetype index = 0; index < all.size(); ++index)
+        if (isClientWindow(all.at(index)))
+            clients.append(index);
+    if (clients.isEmpty())
+        return -1;
+    return pick < 0.5 ? clients.last()
+                      : clients.at(std::min(clients.size() - 1, qsizetype((pick - 0.5) * 2 * double(clients.size()))));
+}
+} // namespace
+
 std::optional<Monkey::Target> Monkey::target(double pick, double x, double y) const
 {
     const QList<XInput::TopLevel> all = XInput::topLevels();
-    QList<qsizetype> clients;
-    for (qsizetype index = 0; index < all.size(); ++index)
-        if (all.at(index).pid != QCoreApplication::applicationPid()
-            && !all.at(index).title.contains(ClientProcess::monitorTitle()) && !all.at(index).geometry.isEmpty())
-            clients.append(index);
-    if (clients.isEmpty())
+    const qsizetype chosen = chooseWindow(all, pick);
+    if (chosen < 0)
         return std::nullopt;
-    // The topmost window half of the time: pop-ups and boxes open there.
-    const qsizetype chosen =
-        pick < 0.5 ? clients.last()
-                   : clients.at(std::min(clients.size() - 1, qsizetype((pick - 0.5) * 2 * double(clients.size()))));
     const XInput::TopLevel& aimedAt = all.at(chosen);
     const QPoint point = aimedAt.geometry.topLeft()
                          + QPoint(int(x * (aimedAt.geometry.width() - 1)), int(y * (aimedAt.geometry.height() - 1)));
@@ -195,6 +210,15 @@ std::optional<Monkey::Target> Monkey::target(double pick, double x, double y) co
         return Target{window, point};
     }
     return std::nullopt;
+}
+
+std::optional<Monkey::Target> Monkey::window(double pick) const
+{
+    const QList<XInput::TopLevel> all = XInput::topLevels();
+    const qsizetype chosen = chooseWindow(all, pick);
+    if (chosen < 0)
+        return std::nullopt;
+    return Target{all.at(chosen), all.at(chosen).geometry.center()};
 }
 
 QString Monkey::describe(const std::optional<Target>& target)
@@ -272,8 +296,7 @@ QString Monkey::wheel()
 QString Monkey::key()
 {
     const QString name = oneOf(keyNames);
-    const double pick = uniform();
-    const std::optional<Target> where = target(pick, 0.5, 0.5);
+    const std::optional<Target> where = window(uniform());
     press(where, name);
     return QStringLiteral("key %1 in %2").arg(name, describe(where));
 }
@@ -283,8 +306,7 @@ QString Monkey::type()
     QString text;
     for (int length = 1 + below(8); length > 0; --length)
         text += typed.at(below(int(typed.size()) - (text.isEmpty() ? 1 : 0)));
-    const double pick = uniform();
-    const std::optional<Target> where = target(pick, 0.5, 0.5);
+    const std::optional<Target> where = window(uniform());
     if (where) {
         XInput::focusWindow(where->window.id);
         XInput::type(text);
@@ -294,10 +316,27 @@ QString Monkey::type()
 
 QString Monkey::closeWhatIsOpen()
 {
-    const QString name = ++m_ClosingKeys % 3 == 0 ? QStringLiteral("Return") : QStringLiteral("Escape");
-    const std::optional<Target> where = target(0, 0.5, 0.5);
+    const int round = m_ClosingKeys++;
+    const QString name = round % 3 == 2 ? QStringLiteral("Return") : QStringLiteral("Escape");
+    // Each of the windows in turn, from the top: without a window manager, a window the client raises may
+    // lie over its own box.
+    QList<XInput::TopLevel> windows = XInput::topLevels();
+    windows.removeIf([](const XInput::TopLevel& each) { return !isClientWindow(each); });
+    std::optional<Target> where;
+    if (!windows.isEmpty()) {
+        const XInput::TopLevel& chosen = windows.at(windows.size() - 1 - round % windows.size());
+        where = Target{chosen, chosen.geometry.center()};
+    }
     press(where, name);
     return QStringLiteral("key %1 in %2 (to close what is open)").arg(name, describe(where));
+}
+
+QString Monkey::raise()
+{
+    const std::optional<Target> where = window(uniform());
+    if (where)
+        XInput::raiseWindow(where->window.id);
+    return QStringLiteral("raise %1").arg(describe(where));
 }
 
 // The runtime

@@ -22,8 +22,9 @@ public:
 
     // Takes the next step; returns what it did, as the list of steps says it.
     QString step();
-    // Presses Escape, or Return every third time, in the client's topmost window, as a person does to close
-    // what they left open: a box may take only one of them, and a file dialog says "no such folder" to Return.
+    // Presses Escape, or Return every third time, in each of the client's windows in turn, as a person does to
+    // close what they left open: a box may take only one of them, and a file dialog says "no such folder" to
+    // Return.
     QString closeWhatIsOpen();
 
 private:
@@ -48,9 +49,13 @@ private:
     QString wheel();
     QString key();
     QString type();
+    // Brings a window to the top, as a window manager does for a click on its frame.
+    QString raise();
     // A point in one of the client's windows: `pick` chooses the window (the topmost one half of the time),
     // `x` and `y` the place in it as shares of its size.
     std::optional<Target> target(double pick, double x, double y) const;
+    // The window that `pick` chooses, for keys: it takes them also where another window lies over it.
+    std::optional<Target> window(double pick) const;
     // A window and a place in it, drawn from the seed.
     std::optional<Target> aim();
     // Gives the window the focus and presses the key there.

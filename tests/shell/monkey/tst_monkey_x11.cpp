@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTest>
 
 #include "tests/shell/monkey/ClientProcess.h"
@@ -42,6 +44,9 @@ public:
     void add(const QString& step)
     {
         const QString line = QStringLiteral("%1 %2").arg(++m_Count, 5).arg(step);
+        if (!m_Shots.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(m_Shots).filePath(QStringLiteral("step-%1.png").arg(m_Count, 5, 10, QLatin1Char('0'))));
         m_File.write(line.toUtf8() + '\n');
         m_File.flush();
         m_Last.append(line);
@@ -58,6 +63,7 @@ private:
     QFile m_File;
     QStringList m_Last;
     int m_Count = 0;
+    const QString m_Shots = qEnvironmentVariable("KESTREL_MONKEY_SHOTS");
 };
 
 quint32 seedToUse()
