@@ -18,6 +18,10 @@ constexpr int startTimeout = 20000;
 constexpr qsizetype outputShown = 24 * 1024;
 // A debugger that writes the stacks of every thread takes its time on a loaded machine.
 constexpr int debuggerTimeout = 60000;
+// What a debugger tells of a program that stopped: the innermost frames of the thread that stopped, its
+// outermost ones (where a runaway recursion began), and the innermost frames of every thread.
+const QStringList stackCommands = {QStringLiteral("bt 60"), QStringLiteral("bt -30"),
+                                   QStringLiteral("thread apply all bt 40")};
 
 QString folderOf(const QTemporaryDir& root, const char* name)
 {
@@ -115,14 +119,15 @@ bool ClientProcess::start(quint16 port)
         QString::number(port),           QStringLiteral("-M")};
     // Under a debugger, a crash leaves the stacks of every thread in the output.
     m_UnderDebugger = qEnvironmentVariable("KESTREL_MONKEY_DEBUGGER") == QLatin1String("gdb");
-    if (m_UnderDebugger)
-        command = QStringList{QStringLiteral("gdb"),   QStringLiteral("-q"),
-                              QStringLiteral("-nx"),   QStringLiteral("-batch"),
-                              QStringLiteral("-ex"),   QStringLiteral("handle SIGPIPE nostop noprint pass"),
-                              QStringLiteral("-ex"),   QStringLiteral("run"),
-                              QStringLiteral("-ex"),   QStringLiteral("thread apply all bt"),
-                              QStringLiteral("--args")}
-                  + command;
+    if (m_UnderDebugger) {
+        QStringList debugger{QStringLiteral("gdb"), QStringLiteral("-q"),
+                             QStringLiteral("-nx"), QStringLiteral("-batch"),
+                             QStringLiteral("-ex"), QStringLiteral("handle SIGPIPE nostop noprint pass"),
+                             QStringLiteral("-ex"), QStringLiteral("run")};
+        for (const QString& report : stackCommands)
+            debugger << QStringLiteral("-ex") << report;
+        command = debugger + QStringList{QStringLiteral("--args")} + command;
+    }
     if (OrdinaryUser::isSuperuser())
         command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(OrdinaryUser::nobody),
                               QStringLiteral("--regid=%1").arg(OrdinaryUser::nobody), QStringLiteral("--clear-groups")}
@@ -157,24 +162,33 @@ QString ClientProcess::stacks()
     gdb.setProcessChannelMode(QProcess::MergedChannels);
     gdb.start(QStringLiteral("gdb"),
               {QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"),
-               QString::number(pid), QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+               QString::number(pid), QStringLiteral("-ex"), stackCommands.last()});
     gdb.waitForFinished(debuggerTimeout);
     return QString::fromLocal8Bit(gdb.readAll());
 }
 
 QString ClientProcess::endReport()
 {
-    const QString stacksOfRunning = isRunning() ? stacks() : QString();
+    const bool wasRunning = isRunning();
+    const QString stacksOfRunning = wasRunning ? stacks() : QString();
     takeOutput();
+    // Under its debugger, a fault of the program is the debugger's report, after which the debugger ends well.
+    const qsizetype fault = m_UnderDebugger ? m_Output.indexOf("received signal") : -1;
+    const qsizetype reportStart = fault >= 0 ? m_Output.lastIndexOf('\n', fault) + 1 : 0;
     QString how;
-    if (isRunning())
-        how = QStringLiteral("the client still runs");
+    if (wasRunning)
+        how = QStringLiteral("the client did not end");
+    else if (fault >= 0)
+        how = QStringLiteral("the client ")
+              + QString::fromLocal8Bit(m_Output.mid(fault, m_Output.indexOf('\n', fault) - fault));
     else if (m_Process.exitStatus() == QProcess::CrashExit)
         how = QStringLiteral("the client ended with signal %1 (%2)")
                   .arg(m_Process.exitCode())
                   .arg(QString::fromLocal8Bit(strsignal(m_Process.exitCode())));
     else
         how = QStringLiteral("the client ended with exit code %1").arg(m_Process.exitCode());
-    return how + QStringLiteral("; the end of its output:\n") + QString::fromLocal8Bit(m_Output.right(outputShown))
-           + stacksOfRunning;
+    const QByteArray shown = fault >= 0 ? m_Output.mid(reportStart, outputShown) : m_Output.right(outputShown);
+    return how
+           + (fault >= 0 ? QStringLiteral("; its debugger's report:\n") : QStringLiteral("; the end of its output:\n"))
+           + QString::fromLocal8Bit(shown) + stacksOfRunning;
 }

@@ -168,7 +168,20 @@ bool MonkeyRuntime::answersFrontCall(int timeoutMs, const std::function<void()>&
         if (clock.elapsed() - nudged > nudgeEveryMs) {
             nudged = clock.elapsed();
             nudge();
+            takeBoxesAway();
         }
     }
     return m_FrontCallAnswered;
+}
+
+void MonkeyRuntime::takeBoxesAway()
+{
+    QStringList orders;
+    for (const int id : m_Tree.idsOf({QStringLiteral("Menu")}))
+        if (m_Tree.find(id)->attributes.contains(QStringLiteral("style")))
+            orders.append(m_Tree.remove(id));
+    if (orders.isEmpty())
+        return;
+    send(orders);
+    m_Notes.append(QStringLiteral("takes its boxes away: ") + orders.join(QLatin1Char(' ')));
 }

@@ -42,7 +42,8 @@ public:
     // Answers whatever the client sent meanwhile.
     void answer();
     // The client answers a front call within the time: true once the answer came. `nudge` runs every few
-    // seconds meanwhile, for the user to close what may hold the answer back (a dialog the monkey left open).
+    // seconds meanwhile, for the user to close what may hold the answer back (a dialog the monkey left open),
+    // and the runtime takes its boxes away, as one that waits for an answer does.
     bool answersFrontCall(int timeoutMs, const std::function<void()>& nudge);
     // The events the client sent for the user's doing (values, rows, focus, actions, keys) so far.
     int userEvents() const { return m_UserEvents; }
@@ -52,6 +53,8 @@ public:
 
 private:
     void answer(const QString& events);
+    // Removes the menus shown as boxes, pop-ups or dialogs.
+    void takeBoxesAway();
 
     quint16 m_Port;
     std::unique_ptr<FakeZre> m_Zre;
