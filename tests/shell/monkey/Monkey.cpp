@@ -316,19 +316,23 @@ QString Monkey::type()
 
 QString Monkey::closeWhatIsOpen()
 {
-    const int round = m_ClosingKeys++;
-    const QString name = round % 3 == 2 ? QStringLiteral("Return") : QStringLiteral("Escape");
-    // Each of the windows in turn, from the top: without a window manager, a window the client raises may
-    // lie over its own box.
+    // Every window, from the top: without a window manager, a window the client raises may lie over its own
+    // box, and a box over a dialog closes first.
     QList<XInput::TopLevel> windows = XInput::topLevels();
     windows.removeIf([](const XInput::TopLevel& each) { return !isClientWindow(each); });
-    std::optional<Target> where;
-    if (!windows.isEmpty()) {
-        const XInput::TopLevel& chosen = windows.at(windows.size() - 1 - round % windows.size());
-        where = Target{chosen, chosen.geometry.center()};
+    QStringList pressed;
+    for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
+        const Target where{*window, window->geometry.center()};
+        press(where, QStringLiteral("Escape"));
+        pressed.append(QStringLiteral("key Escape in ") + describe(where));
     }
-    press(where, name);
-    return QStringLiteral("key %1 in %2 (to close what is open)").arg(name, describe(where));
+    // A box that Escape does not close takes Return.
+    if (++m_ClosingRounds % 3 == 0) {
+        const std::optional<Target> top = target(0, 0.5, 0.5);
+        press(top, QStringLiteral("Return"));
+        pressed.append(QStringLiteral("key Return in ") + describe(top));
+    }
+    return pressed.join(QStringLiteral("; ")) + QStringLiteral(" (to close what is open)");
 }
 
 QString Monkey::raise()

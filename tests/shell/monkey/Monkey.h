@@ -22,9 +22,9 @@ public:
 
     // Takes the next step; returns what it did, as the list of steps says it.
     QString step();
-    // Presses Escape, or Return every third time, in each of the client's windows in turn, as a person does to
-    // close what they left open: a box may take only one of them, and a file dialog says "no such folder" to
-    // Return.
+    // Presses Escape in each of the client's windows and, every third time, Return in the topmost one, as a
+    // person does to close what they left open: a box may take only Return, and a file dialog says "no such
+    // folder" to it.
     QString closeWhatIsOpen();
 
 private:
@@ -80,5 +80,5 @@ private:
     std::mt19937 m_Random;
     MonkeyRuntime& m_Runtime;
     QString m_FilesFolder;
-    int m_ClosingKeys = 0;
+    int m_ClosingRounds = 0;
 };

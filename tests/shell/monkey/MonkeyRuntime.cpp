@@ -158,6 +158,7 @@ void MonkeyRuntime::answer(const QString& text)
 bool MonkeyRuntime::answersFrontCall(int timeoutMs, const std::function<void()>& nudge)
 {
     m_FrontCallAnswered = false;
+    takeBoxesAway();
     send({m_Tree.update(0, QStringLiteral("runtimeStatus"), QStringLiteral("interactive"))});
     call(QStringLiteral("feinfo"), {QStringLiteral("fename")});
     QElapsedTimer clock;
@@ -168,7 +169,6 @@ bool MonkeyRuntime::answersFrontCall(int timeoutMs, const std::function<void()>&
         if (clock.elapsed() - nudged > nudgeEveryMs) {
             nudged = clock.elapsed();
             nudge();
-            takeBoxesAway();
         }
     }
     return m_FrontCallAnswered;

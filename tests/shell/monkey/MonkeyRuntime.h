@@ -41,9 +41,10 @@ public:
     void call(const QString& name, const QStringList& parameters);
     // Answers whatever the client sent meanwhile.
     void answer();
-    // The client answers a front call within the time: true once the answer came. `nudge` runs every few
-    // seconds meanwhile, for the user to close what may hold the answer back (a dialog the monkey left open),
-    // and the runtime takes its boxes away, as one that waits for an answer does.
+    // The client answers a front call within the time: true once the answer came. The runtime first takes
+    // its boxes away (a modal one holds every dialog of the client back, until its runtime removes it);
+    // `nudge` runs every few seconds meanwhile, for the user to close what may hold the answer back (a
+    // dialog the monkey left open).
     bool answersFrontCall(int timeoutMs, const std::function<void()>& nudge);
     // The events the client sent for the user's doing (values, rows, focus, actions, keys) so far.
     int userEvents() const { return m_UserEvents; }

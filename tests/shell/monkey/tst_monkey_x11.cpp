@@ -5,7 +5,7 @@
 //
 // KESTREL_MONKEY_SEED replays a seed (a new one is drawn otherwise), KESTREL_MONKEY_SECONDS sets how long
 // it runs (50 s by default), KESTREL_MONKEY_STEPS where the steps are written (monkey-<seed>.steps in the
-// working directory by default; kept only when the test fails), and KESTREL_MONKEY_DEBUGGER=gdb runs the client under
+// working directory by default, kept only when the test fails), and KESTREL_MONKEY_DEBUGGER=gdb runs the client under
 // gdb, so that a crash leaves its stacks in the report. scripts/monkey runs it for as long as asked.
 
 #include <QDir>
@@ -168,8 +168,9 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
         QFAIL(qPrintable(failure(QStringLiteral("The client reported nothing the user did"))));
     qInfo("monkey seed %u: %d steps in %lld s, %d events of the user's doing", seed, steps.count(),
           clock.elapsed() / 1000, runtime.userEvents());
-    // Only a failure's steps are kept.
-    steps.remove();
+    // Only a failure's steps are kept, and those asked for.
+    if (!qEnvironmentVariableIsSet("KESTREL_MONKEY_STEPS"))
+        steps.remove();
 }
 
 QTEST_MAIN(TestMonkeyX11)
