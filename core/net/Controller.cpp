@@ -553,3 +553,15 @@ Controller::DeleteGuard::~DeleteGuard()
         QTimer::singleShot(0, m_Controller, &Controller::endConnectionMonitor);
     }
 }
+
+Controller::InputHold::InputHold(Controller* controller)
+    : m_Guard(controller)
+    , m_Controller(controller)
+{
+    m_Controller->holdInput();
+}
+
+Controller::InputHold::~InputHold()
+{
+    m_Controller->releaseInput();
+}

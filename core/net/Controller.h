@@ -143,6 +143,21 @@ public:
     };
     bool isGuarded() const { return m_GuardDepth > 0; }
 
+    // Keeps the peer's commands waiting, and the controller alive, while a loop of the user's runs
+    // inside a widget whose own code goes on with it afterwards (a drag): the commands run once it ended.
+    class InputHold
+    {
+    public:
+        explicit InputHold(Controller* controller);
+        ~InputHold();
+        InputHold(const InputHold&) = delete;
+        InputHold& operator=(const InputHold&) = delete;
+
+    private:
+        DeleteGuard m_Guard;
+        Controller* m_Controller;
+    };
+
 public Q_SLOTS:
     // The not-responding prompt.
     virtual void terminate();

@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/StyleResolver.h"
@@ -302,19 +305,31 @@ void View::showWidgetTree(QWidget* widget)
 
 void View::execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event)
 {
-    if (QWidget* inner = field->innerEditWidget()) {
+    // The edit line shows its own menu. An edit line that leaves the event to its parent (a combo box's
+    // line has no menu of its own) brings it back here: the field's menu opens then.
+    QWidget* inner = field->innerEditWidget();
+    if (inner && !m_ForwardingContextMenu) {
+        const QScopedValueRollback forwarding(m_ForwardingContextMenu, true);
         QContextMenuEvent forwarded(event->reason(), inner->mapFromGlobal(event->globalPos()), event->globalPos(),
                                     event->modifiers());
         QCoreApplication::sendEvent(inner, &forwarded);
         return;
     }
-    // The menu runs the event loop: the peer may leave, or remove the field,
-    // before it closes. The connection stays until then; the field is
-    // reached only while it lives.
-    const Controller::DeleteGuard guard(m_Owner);
-    QMenu menu;
-    fillFieldMenu(&menu, field);
-    menu.exec(event->globalPos());
+    auto* menu = new QMenu;
+    fillFieldMenu(menu, field);
+    execMenu(this, menu, event->globalPos());
+}
+
+void View::execMenu(View* view, QMenu* menu, const QPoint& at)
+{
+    const std::unique_ptr<QMenu> owned(menu);
+    // A menu that belonged to the field would go with it while it is open.
+    if (menu->parent())
+        menu->setParent(nullptr, menu->windowFlags());
+    std::optional<Controller::DeleteGuard> guard;
+    if (view)
+        guard.emplace(view->m_Owner);
+    menu->exec(at);
 }
 
 void View::fillFieldMenu(QMenu* menu, FieldWidgetRole* field)

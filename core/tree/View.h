@@ -112,6 +112,10 @@ public:
     StatusBarRole* statusBar() const;
     void showWidgetTree(QWidget* widget);
     void execContextMenu(FieldWidgetRole* field, QContextMenuEvent* event);
+    // Runs the menu, which this call takes over, in a loop of its own. The tree may change meanwhile:
+    // the connection of the view, when there is one, stays until the menu closes, and the menu, which
+    // belongs to no widget, goes only here.
+    static void execMenu(View* view, QMenu* menu, const QPoint& at);
     // The menu of a field without its edit menu: the application's actions and "Copy Field".
     void fillFieldMenu(QMenu* menu, FieldWidgetRole* field);
 
@@ -230,6 +234,8 @@ private:
     QPointer<QWidget> m_TrackedFocusWidget;
     bool m_ContainerGone = false;
     bool m_ToolBarToggle = true;
+    // A context menu event is on its way to a field's edit line.
+    bool m_ForwardingContextMenu = false;
 };
 
 // The View of an object that is an application's main window, else null.

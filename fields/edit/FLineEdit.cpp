@@ -679,7 +679,6 @@ QMenu* FLineEdit::createPopupMenu()
 
 void FLineEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createPopupMenu();
-    menu->exec(event->globalPos());
-    delete menu;
+    // The line edit may be gone when the menu closes: nothing of it is touched after.
+    View::execMenu(m_Element ? m_Element->view() : nullptr, createPopupMenu(), event->globalPos());
 }

@@ -8,8 +8,10 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <optional>
 
 #include "core/look/FieldSizes.h"
+#include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/View.h"
 #include "core/tree/ViewServices.h"
@@ -214,8 +216,14 @@ void FMultiLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void FMultiLineEdit::mouseMoveEvent(QMouseEvent* event)
 {
-    if (isCurrent())
-        QTextEdit::mouseMoveEvent(event);
+    if (!isCurrent())
+        return;
+    // A drag of the selected text runs a loop of its own in here, and the text edit goes on with itself
+    // after it: the runtime's commands, which may remove it, wait until the drag ended.
+    std::optional<Controller::InputHold> hold;
+    if (event->buttons() & Qt::LeftButton)
+        hold.emplace(m_Element->view()->controller());
+    QTextEdit::mouseMoveEvent(event);
 }
 
 QMenu* FMultiLineEdit::createPopupMenu()
@@ -244,9 +252,8 @@ void FMultiLineEdit::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
         return;
     }
-    QMenu* menu = createPopupMenu();
-    menu->exec(event->globalPos());
-    delete menu;
+    // The text edit may be gone when the menu closes: nothing of it is touched after.
+    View::execMenu(m_Element ? m_Element->view() : nullptr, createPopupMenu(), event->globalPos());
 }
 
 int FMultiLineEdit::scrollBarAllowance() const

@@ -355,6 +355,13 @@ void FTable::endEdit()
     m_EditedCell = QPersistentModelIndex();
 }
 
+void FTable::releaseCellWidgets(const Value* value)
+{
+    releaseWidget(value->hasWidget() ? value->widget() : nullptr, value->row());
+    if (const FWidget* editor = value->cellEditor())
+        releaseWidget(editor->widget(), value->row());
+}
+
 void FTable::releaseWidget(QWidget* widget, int row)
 {
     if (!widget)

@@ -78,8 +78,9 @@ public:
     // The open editor's text is selected, so that typing replaces it; a read-only editor keeps its place.
     void selectEditorText() const;
     bool isEditing() const { return m_Editor; }
-    // The widget leaves the table at once (its Value goes): the table keeps no pointer to it.
-    void releaseWidget(QWidget* widget, int row);
+    // The row's widget and editor leave the table at once (their Value goes): the table keeps no pointer
+    // to them.
+    void releaseCellWidgets(const Value* value);
 
     // The clipboard texts; public for the local copy actions and tests.
     QString cellCopyText(int row, int column) const;
@@ -109,6 +110,7 @@ private:
     bool isPasswordColumn(int column) const;
     void repaintRow(int row);
     void endEdit();
+    void releaseWidget(QWidget* widget, int row);
     void colorCellWidget(QWidget* widget, const Value* value, int row, int column, const QPalette& palette) const;
 
     View* m_View;

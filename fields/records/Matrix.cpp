@@ -376,6 +376,12 @@ FWidget* Matrix::createValueWidget(Value* value)
     return field;
 }
 
+void Matrix::releaseCellWidgets(Value* value)
+{
+    if (m_Table)
+        m_Table->releaseCellWidgets(value);
+}
+
 void Matrix::filterRowWidgets(const FWidget* field)
 {
     if (QWidget* outer = field->widget())

@@ -62,6 +62,7 @@ public:
 
     // ValueContainerNode
     FWidget* createValueWidget(Value* value) override;
+    void releaseCellWidgets(Value* value) override;
     void valueEntered(Value* value, int cursor) override;
     int rowHeight() const override;
 

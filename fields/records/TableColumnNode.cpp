@@ -316,12 +316,8 @@ void TableColumnNode::repaintCell(const Value* value)
 void TableColumnNode::releaseCellWidgets(Value* value)
 {
     const Table* owner = table();
-    FTable* widget = owner ? owner->table() : nullptr;
-    if (!widget)
-        return;
-    widget->releaseWidget(value->hasWidget() ? value->widget() : nullptr, value->row());
-    if (const FWidget* editor = value->cellEditor())
-        widget->releaseWidget(editor->widget(), value->row());
+    if (FTable* widget = owner ? owner->table() : nullptr)
+        widget->releaseCellWidgets(value);
 }
 
 int TableColumnNode::rowHeight() const

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "core/tree/ControllerUI.h"
 #include "fields/edit/FLineEdit.h"
 #include "tests/windows/WindowsTestSupport.h"
 
@@ -14,6 +15,23 @@ inline void typeText(QWidget* target, const QString& text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&character, 1));
         QApplication::sendEvent(target, &press);
     }
+}
+
+// Queues the action event of the node and answers what the client sends until that event went through:
+// the client lives, and a runtime that changed its tree meanwhile is still answered.
+inline bool actionGoesThrough(TestApplication& app, int actionId)
+{
+    app.view().eventQueue().queueActionEvent(app.node(actionId));
+    const QString action = QStringLiteral("{ ActionEvent 0 { { idRef \"%1\"} } }").arg(actionId);
+    for (int serial = 9000; serial < 9020; ++serial) {
+        const QString sent = app.zre().readEvent();
+        if (sent.isEmpty())
+            return false;
+        app.zre().sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
+        if (sent.contains(action))
+            return true;
+    }
+    return false;
 }
 
 // An application whose connection uses the given character set.

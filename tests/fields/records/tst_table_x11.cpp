@@ -1,6 +1,7 @@
 // On a real X server: a double click in a display array, a drag of a column header, and Down and
 // PageDown in a display array, an input array and a Matrix drawn as a table reach the ZRE as the accept
-// action, the columns' new tab order and the moves of the current row, after what was typed.
+// action, the columns' new tab order and the moves of the current row, after what was typed. Rows that
+// the ZRE removes while the user is in them leave the client whole.
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include "core/protocol/Names.h"
 #include "core/tree/ActionRegistry.h"
+#include "core/tree/ControllerUI.h"
 #include "core/tree/NodeRoles.h"
 #include "fields/records/FTable.h"
 #include "fields/records/Matrix.h"
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void headerDragSendsTabOrder();
     void keysMoveTheCurrentRow_data();
     void keysMoveTheCurrentRow();
+    void rowsRemovedUnderTheUser_data();
+    void rowsRemovedUnderTheUser();
 
 private:
     bool build(const QString& table);
@@ -85,8 +89,10 @@ bool TestTableX11::build(const QString& table)
 {
     if (!m_App->build(fieldTree(table), 3))
         return false;
-    if (!QTest::qWaitFor([this] { return widget() && widget()->isVisible(); }, FakeZre::defaultTimeout)
-        || !QTest::qWaitForWindowExposed(widget()->window()) || !XInput::activate(widget()))
+    // A Matrix in steps shows its rows in its parent's widget.
+    const auto shown = [this] { return widget() ? widget() : m_App->node(3)->widget(); };
+    if (!QTest::qWaitFor([shown] { return shown() && shown()->isVisible(); }, FakeZre::defaultTimeout)
+        || !QTest::qWaitForWindowExposed(shown()->window()) || !XInput::activate(shown()))
         return false;
     drainEvents();
     return true;
@@ -218,6 +224,69 @@ void TestTableX11::keysMoveTheCurrentRow()
                 .arg(cursor));
         QVERIFY2(sent.contains(cursorEvent), qPrintable(sent));
     }
+}
+
+void TestTableX11::rowsRemovedUnderTheUser_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("removal");
+    // Three rows, the first current.
+    const QString attributes = QStringLiteral("{active \"1\"} {dialogType \"InputArray\"} {size \"3\"} "
+                                              "{offset \"0\"} {pageSize \"3\"}");
+    const QString first = attributes + QStringLiteral(" {currentRow \"0\"}");
+    const QString matrix = matrixNode(first, 3);
+    const QString checkBoxes = matrixNode(first, 3, QStringLiteral("CheckBox"));
+    const QString stepped = matrixNode(first + QStringLiteral(" {stepY \"2\"}"), 3);
+    const QString table =
+        tableNode(QStringLiteral("{tabName \"t1\"} %1 {currentColumn \"0\"}").arg(first), threeColumns(), 3);
+    const QString currentRow = QStringLiteral("{rn 100}");
+    QTest::newRow("matrix, focused, current row") << matrix << true << currentRow;
+    QTest::newRow("matrix, focused, another row") << matrix << true << QStringLiteral("{rn 101}");
+    QTest::newRow("matrix, not focused, current row") << matrix << false << currentRow;
+    QTest::newRow("matrix, focused, every row")
+        << matrix << true << QStringLiteral("{rn 100} {rn 101} {rn 102} {un 3 {{size \"0\"}}}");
+    // The runtime shrinks the page while the user is on its last row.
+    QTest::newRow("matrix, focused, page shrinks")
+        << matrixNode(attributes + QStringLiteral(" {currentRow \"2\"}"), 3) << true
+        << QStringLiteral("{un 3 {{pageSize \"1\"} {size \"1\"} {currentRow \"0\"}}} {rn 102} {rn 101}");
+    QTest::newRow("matrix of check boxes, focused, current row") << checkBoxes << true << currentRow;
+    QTest::newRow("matrix in steps, focused, current row") << stepped << true << currentRow;
+    QTest::newRow("table, focused, current row") << table << true << QStringLiteral("{rn 100} {rn 200} {rn 300}");
+    QTest::newRow("table, focused, current cell") << table << true << currentRow;
+}
+
+// The runtime removes rows of the record list that the user is in: the client lives, the user types on and
+// the runtime is answered.
+void TestTableX11::rowsRemovedUnderTheUser()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, focused);
+    QFETCH(QString, removal);
+    // Said before anything can end the program, so that a crash names its row.
+    qInfo("rows removed: %s", QTest::currentDataTag());
+    QVERIFY(build(
+        list
+        + formField(4, QStringLiteral("o"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString(), 12)));
+    m_App->zre().sendCommand(
+        QStringLiteral("om 1 {{an 1 Dialog 60 {{active \"1\"}} {}} {un 0 {{focus \"%1\"}}}}\n").arg(focused ? 3 : 4));
+    QTRY_VERIFY(m_App->view().actionRegistry().findAction(keyWords::nextpage));
+    drainEvents();
+    if (focused) {
+        const auto* rows = nodeRole<RecordListRole>(m_App->node(3));
+        QTRY_VERIFY(rows->currentEditorWidget() && rows->currentEditorWidget()->hasFocus());
+        QVERIFY(XInput::type(QStringLiteral("zz")));
+    }
+    m_App->zre().sendCommand(QStringLiteral("om 2 {%1 {un 0 {{testMark \"removed\"}}}}\n").arg(removal));
+    QTRY_COMPARE(m_App->node(0)->attribute(QStringLiteral("testMark")), QStringLiteral("removed"));
+    // The table lays out its rows again from a timer.
+    QTest::qWait(300);
+    QVERIFY(XInput::type(QStringLiteral("yy")));
+    QVERIFY(XInput::keys({QStringLiteral("Down")}));
+    drainEvents();
+    m_App->view().eventQueue().queueActionEvent(m_App->node(9));
+    const QString sent = drainEvents();
+    QVERIFY2(sent.contains(QStringLiteral("{ ActionEvent 0 { { idRef \"9\"} } }")), qPrintable(sent));
 }
 
 QTEST_MAIN(TestTableX11)
