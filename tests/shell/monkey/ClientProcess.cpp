@@ -4,16 +4,20 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTest>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
 
+#include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {
 // What is kept of the client's output: the end of it, where a crash report stands.
 constexpr qsizetype outputKept = 256 * 1024;
-constexpr int startTimeout = 20000;
+// Generous for a loaded machine: the client listens within a second when it is well.
+constexpr int startTimeout = 30000;
+constexpr int startAttempts = 3;
 // What of the output a report shows.
 constexpr qsizetype outputShown = 24 * 1024;
 // A debugger that writes the stacks of every thread takes its time on a loaded machine.
@@ -134,6 +138,22 @@ bool ClientProcess::start(quint16 port)
                   + command;
     m_Process.start(command.takeFirst(), command);
     return m_Process.waitForStarted(startTimeout);
+}
+
+quint16 ClientProcess::startListening()
+{
+    // Another program may take the free port before the client does (it then ends at once): another port.
+    for (int attempt = 0; attempt < startAttempts; ++attempt) {
+        const quint16 port = freePorts(1);
+        if (!start(port))
+            return 0;
+        if (QTest::qWaitFor([this, port] { return isListening(port) || !isRunning(); }, startTimeout)
+            && isListening(port))
+            return port;
+        if (isRunning())
+            return 0;
+    }
+    return 0;
 }
 
 void ClientProcess::takeOutput()

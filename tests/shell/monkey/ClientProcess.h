@@ -15,8 +15,8 @@ public:
     explicit ClientProcess(const QString& program);
     ~ClientProcess();
 
-    // Starts the client listening on the port; false when the start failed.
-    bool start(quint16 port);
+    // Starts the client and waits until it listens; the port it listens on, 0 when it did not start.
+    quint16 startListening();
     bool isRunning() const { return m_Process.state() != QProcess::NotRunning; }
     // How the client ended (its signal, or its exit code) and the last of what it wrote; for a client that
     // still runs, the stacks of its threads, where gdb is installed to tell them.
@@ -28,6 +28,7 @@ public:
 
 private:
     bool prepareScratch();
+    bool start(quint16 port);
     void takeOutput();
     QString stacks();
 

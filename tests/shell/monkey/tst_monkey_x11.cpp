@@ -19,7 +19,6 @@
 #include "tests/shell/monkey/ClientProcess.h"
 #include "tests/shell/monkey/Monkey.h"
 #include "tests/shell/monkey/MonkeyRuntime.h"
-#include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {
@@ -27,7 +26,7 @@ constexpr int defaultSeconds = 50;
 constexpr int stepsPerBatch = 12;
 // Generous for a loaded machine: the client answers in milliseconds when it is well.
 constexpr int answerTimeoutMs = 30000;
-constexpr int startTimeoutMs = 30000;
+constexpr int showTimeoutMs = 30000;
 // The steps a failure repeats in its message (all of them are in the file).
 constexpr int stepsShown = 40;
 
@@ -118,8 +117,6 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
     qInfo("monkey seed %u for %d s; its steps go to %s", seed, seconds, qPrintable(steps.path()));
 
     ClientProcess client(QStringLiteral(KESTREL_BINARY));
-    const quint16 port = freePorts(1);
-    MonkeyRuntime runtime(port);
     // The whole report goes to the output: QtTest shortens a failure's message.
     const auto failure = [&](const QString& what) {
         qInfo("%s", qPrintable(QStringLiteral("%1 after step %2. The last steps:\n%3\n%4")
@@ -128,13 +125,15 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
                               "again; they are in %4)")
             .arg(what, QString::number(seed), QString::number(seconds), steps.path());
     };
-    if (!client.start(port) || !QTest::qWaitFor([port] { return isListening(port); }, startTimeoutMs))
+    const quint16 port = client.startListening();
+    if (port == 0)
         QFAIL(qPrintable(failure(QStringLiteral("The client did not start"))));
+    MonkeyRuntime runtime(port);
     const auto shown = [&runtime] {
         runtime.answer();
         return showsWindow(QStringLiteral("Monkey"));
     };
-    if (!runtime.connect({}) || !QTest::qWaitFor(shown, startTimeoutMs))
+    if (!runtime.connect({}) || !QTest::qWaitFor(shown, showTimeoutMs))
         QFAIL(qPrintable(failure(QStringLiteral("The client did not show the application"))));
     Monkey monkey(seed, runtime, client.filesFolder());
     QElapsedTimer clock;
