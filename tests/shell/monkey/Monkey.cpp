@@ -85,7 +85,6 @@ const QHash<QString, QStringList>& wordsOf()
         {"image", {"smiley", "accept", "nosuchimage", "", "cancel"}},
         {"color", {"red", "blue", "#00ff00", "nonsense", "", "highLight"}},
         {"fillColor", {"red", "blue", "#00ff00", "nonsense", ""}},
-        {"runtimeStatus", {"interactive", "processing"}},
     };
     return words;
 }
@@ -117,7 +116,7 @@ const QStringList keyNames = {"a",         "b",          "x",
 // Characters the person types; xdotool would take a leading "-" for an option of its own.
 const QString typed = QStringLiteral("abcxyzABC0123456789 /.,;:#@-");
 
-// The tags of new fields and the attributes of their decorations.
+// The decorations of the fields the runtime adds.
 const QStringList fieldTags = {"Edit",     "ButtonEdit", "DateEdit",  "ComboBox",    "CheckBox",     "RadioGroup",
                                "TextEdit", "Label",      "Image",     "ProgressBar", "RipFIELD_BMP", "RipRADIO",
                                "RipCHECK", "RipCOMBO",   "RipBUTTON", "RipBMP",      "RipLABEL"};

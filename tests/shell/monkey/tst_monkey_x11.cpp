@@ -5,8 +5,9 @@
 //
 // KESTREL_MONKEY_SEED replays a seed (a new one is drawn otherwise), KESTREL_MONKEY_SECONDS sets how long
 // it runs (50 s by default), KESTREL_MONKEY_STEPS where the steps are written (monkey-<seed>.steps in the
-// working directory by default, kept only when the test fails), and KESTREL_MONKEY_DEBUGGER=gdb runs the client under
-// gdb, so that a crash leaves its stacks in the report. scripts/monkey runs it for as long as asked.
+// working directory by default, kept only when the test fails), KESTREL_MONKEY_SHOTS a folder that gets a
+// screenshot after every step, and KESTREL_MONKEY_DEBUGGER=gdb runs the client under gdb, so that a crash
+// leaves its stacks in the report. scripts/monkey runs it for as long as asked.
 
 #include <QDir>
 #include <QElapsedTimer>
