@@ -27,6 +27,42 @@ constexpr int debuggerTimeout = 60000;
 const QStringList stackCommands = {QStringLiteral("bt 60"), QStringLiteral("bt -30"),
                                    QStringLiteral("thread apply all bt 40")};
 
+// Runs its arguments in a mount namespace of its own, where every folder that anyone may write to is a new
+// empty one, but for the scratch folder (the first argument) and the X server's sockets: "nobody" there
+// can change nothing outside the scratch folder, wherever a file dialog goes, not even the files that other
+// programs run as "nobody" keep in /tmp.
+const QString confinement = QStringLiteral(R"sh(set -e
+scratch=$1
+shift
+exec 3<"$scratch"
+if [ -d /tmp/.X11-unix ]; then exec 4</tmp/.X11-unix; fi
+for shared in /tmp /var/tmp /dev/shm /run/lock; do
+    if [ -d "$shared" ]; then mount -t tmpfs -o mode=1777 scratch "$shared"; fi
+done
+mkdir -p "$scratch"
+mount --no-canonicalize --bind /proc/self/fd/3 "$scratch"
+if [ -e /proc/self/fd/4 ]; then
+    mkdir -p /tmp/.X11-unix
+    mount --no-canonicalize --bind /proc/self/fd/4 /tmp/.X11-unix
+fi
+exec 3<&- 4<&-
+exec "$@")sh");
+
+// The command that runs a program confined so.
+QStringList confined(const QString& scratch)
+{
+    return {QStringLiteral("unshare"),
+            QStringLiteral("--mount"),
+            QStringLiteral("--propagation"),
+            QStringLiteral("private"),
+            QStringLiteral("--"),
+            QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            confinement,
+            QStringLiteral("sh"),
+            scratch};
+}
+
 QString folderOf(const QTemporaryDir& root, const char* name)
 {
     return QDir(root.path()).filePath(QString::fromLatin1(name));
@@ -97,7 +133,25 @@ bool ClientProcess::prepareScratch()
         return false;
     copy.close();
     QFile::setPermissions(folderOf(m_Root, "home/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return !OrdinaryUser::isSuperuser() || giveToNobody(m_Root.path());
+    if (OrdinaryUser::isSuperuser() && !giveToNobody(m_Root.path()))
+        return false;
+    m_Confined = canConfine();
+    return true;
+}
+
+bool ClientProcess::canConfine() const
+{
+    if (!OrdinaryUser::isSuperuser())
+        return false;
+    QProcess probe;
+    QStringList command = confined(m_Root.path()) + QStringList{QStringLiteral("true")};
+    probe.start(command.takeFirst(), command);
+    if (probe.waitForFinished(startTimeout) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return true;
+    // A container may refuse a mount namespace: the client still runs as "nobody".
+    qInfo("no mount namespace for the client here, it runs as \"nobody\" among the shared folders: %s",
+          probe.readAllStandardError().constData());
+    return false;
 }
 
 bool ClientProcess::start(quint16 port)
@@ -136,6 +190,8 @@ bool ClientProcess::start(quint16 port)
         command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(OrdinaryUser::nobody),
                               QStringLiteral("--regid=%1").arg(OrdinaryUser::nobody), QStringLiteral("--clear-groups")}
                   + command;
+    if (m_Confined)
+        command = confined(m_Root.path()) + command;
     m_Process.start(command.takeFirst(), command);
     return m_Process.waitForStarted(startTimeout);
 }

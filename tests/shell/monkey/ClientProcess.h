@@ -2,7 +2,8 @@
 // The client under the monkey: the real program, started as a process of its own, so that a crash is a
 // process that ends with its signal and not the end of the test. It runs in a scratch home of its own
 // (its settings, its working directory, the folder its file dialogs open in); run by root, it runs as
-// "nobody", so that random keys in a file dialog can delete nothing of anyone's.
+// "nobody", where nothing but the scratch folder may be written to, so that random keys in a file dialog
+// can delete nothing of anyone's.
 
 #include <QByteArray>
 #include <QProcess>
@@ -28,6 +29,8 @@ public:
 
 private:
     bool prepareScratch();
+    // Whether the client can run where nothing but its scratch folder may be written to.
+    bool canConfine() const;
     bool start(quint16 port);
     void takeOutput();
     QString stacks();
@@ -37,5 +40,6 @@ private:
     QProcess m_Process;
     QByteArray m_Output;
     bool m_Ready = false;
+    bool m_Confined = false;
     bool m_UnderDebugger = false;
 };
