@@ -171,7 +171,7 @@ QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_
     QByteArray bytes;
     if (reply && reply->format == format)
         bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply) * (format / 8));
+                           xcb_get_property_value_length(reply));
     free(reply);
     return bytes;
 }
