@@ -144,10 +144,16 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 
 bool closeByWindowManager(QWidget* widget)
 {
+    const bool sent = closeWindow(quint32(widget->window()->winId()));
+    settle();
+    return sent;
+}
+
+bool closeWindow(quint32 window)
+{
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return false;
-    const auto window = xcb_window_t(widget->window()->winId());
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -157,7 +163,6 @@ bool closeByWindowManager(QWidget* widget)
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-    settle();
     return message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
 }
 
@@ -170,8 +175,8 @@ QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_
         connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxItems), nullptr);
     QByteArray bytes;
     if (reply && reply->format == format)
-        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply));
+        bytes =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     free(reply);
     return bytes;
 }

@@ -58,5 +58,7 @@ QList<TopLevel> topLevels();
 bool focusWindow(quint32 window);
 // Puts a window of any program on top of the others.
 bool raiseWindow(quint32 window);
+// Asks a window of any program to close, as a window manager's close button does, without waiting for it.
+bool closeWindow(quint32 window);
 
 } // namespace XInput

@@ -325,8 +325,16 @@ QString Monkey::closeWhatIsOpen()
         press(where, QStringLiteral("Escape"));
         pressed.append(QStringLiteral("key Escape in ") + describe(where));
     }
+    // A box that takes no keys (a message box of an application that ended, whose keys go nowhere) closes
+    // by the window manager's close button, as the person then closes it.
+    if (++m_ClosingRounds % 2 == 0) {
+        for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
+            XInput::closeWindow(window->id);
+            pressed.append(QStringLiteral("close ") + describe(Target{*window, window->geometry.center()}));
+        }
+    }
     // A box that Escape does not close takes Return.
-    if (++m_ClosingRounds % 3 == 0) {
+    if (m_ClosingRounds % 3 == 0) {
         const std::optional<Target> top = target(0, 0.5, 0.5);
         press(top, QStringLiteral("Return"));
         pressed.append(QStringLiteral("key Return in ") + describe(top));
