@@ -6,8 +6,10 @@
 // KESTREL_MONKEY_SEED replays a seed (a new one is drawn otherwise), KESTREL_MONKEY_SECONDS sets how long
 // it runs (50 s by default), KESTREL_MONKEY_STEPS where the steps are written (monkey-<seed>.steps in the
 // working directory by default, kept only when the test fails), KESTREL_MONKEY_SHOTS a folder that gets a
-// screenshot after every step, and KESTREL_MONKEY_DEBUGGER=gdb runs the client under gdb, so that a crash
-// leaves its stacks in the report. scripts/monkey runs it for as long as asked.
+// screenshot after every step, KESTREL_MONKEY_DEBUGGER=gdb runs the client under gdb, so that a crash
+// leaves its stacks in the report, and KESTREL_MONKEY_CLIENT names another build of the client to run (one
+// with a mend taken out, to see that the monkey finds the fault). scripts/monkey runs it for as long as
+// asked.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,7 +119,7 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
     StepList steps(stepsPath);
     qInfo("monkey seed %u for %d s; its steps go to %s", seed, seconds, qPrintable(steps.path()));
 
-    ClientProcess client(QStringLiteral(KESTREL_BINARY));
+    ClientProcess client(qEnvironmentVariable("KESTREL_MONKEY_CLIENT", QStringLiteral(KESTREL_BINARY)));
     // The whole report goes to the output: QtTest shortens a failure's message.
     const auto failure = [&](const QString& what) {
         qInfo("%s", qPrintable(QStringLiteral("%1 after step %2. The last steps:\n%3\n%4")
