@@ -4,6 +4,8 @@
 #include <QFontDialog>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QWindow>
+#include <memory>
 
 #include "core/monitor/Prompter.h"
 
@@ -11,18 +13,28 @@ namespace {
 DialogChooser g_DialogChooser;
 Chooser* g_Chooser = nullptr;
 
-// Runs a dialog made on the heap, counted as an open box: when its parent
-// goes while it is open (the application ended meanwhile) the dialog goes
-// with it and counts as cancelled, instead of being deleted twice.
+// Runs a dialog made on the heap, counted as an open box. The application that it belongs to may end
+// while it is open, and Qt's dialogs run loops of their own inside theirs (a box they ask, the printer's
+// properties): deleted with its parent, the dialog would be pulled from under those loops. So it has no
+// parent: it stands over the parent's window, is cancelled when the parent goes, and ends when its own
+// loops have; it then counts as cancelled, whatever was answered inside.
 template <typename Dialog, typename Accepted>
 bool runDialog(Dialog* created, Accepted accepted)
 {
-    QPointer<Dialog> dialog(created);
+    const std::unique_ptr<Dialog> dialog(created);
+    const QPointer<QWidget> parent = dialog->parentWidget();
+    if (parent) {
+        dialog->setParent(nullptr, dialog->windowFlags());
+        dialog->winId();
+        if (QWindow* over = parent->window()->windowHandle())
+            dialog->windowHandle()->setTransientParent(over);
+        QObject::connect(parent, &QObject::destroyed, dialog.get(), &QDialog::reject);
+    }
+    const bool hadParent = parent;
     const Prompter::OpenBox open;
-    const bool ok = dialog->exec() == QDialog::Accepted && dialog;
+    const bool ok = dialog->exec() == QDialog::Accepted && (!hadParent || parent);
     if (ok)
         accepted(*dialog);
-    delete dialog.data();
     return ok;
 }
 

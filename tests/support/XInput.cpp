@@ -94,8 +94,12 @@ bool keys(const QStringList& names, int delayMs)
 
 bool click(QWidget* widget, QPoint position, int button, int repeat)
 {
-    const QPoint global = widget->mapToGlobal(position);
-    return run({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())})
+    return clickAt(widget->mapToGlobal(position), button, repeat);
+}
+
+bool clickAt(QPoint position, int button, int repeat)
+{
+    return run({QStringLiteral("mousemove"), QString::number(position.x()), QString::number(position.y())})
            && run(
                {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QString::number(button)});
 }
@@ -112,15 +116,19 @@ bool activate(QWidget* widget)
 
 bool drag(QWidget* widget, QPoint from, QPoint to)
 {
-    const QPoint start = widget->mapToGlobal(from);
-    const QPoint end = widget->mapToGlobal(to);
-    const QPoint middle = (start + end) / 2;
+    return dragAt(widget->mapToGlobal(from), widget->mapToGlobal(to));
+}
+
+bool dragAt(QPoint from, QPoint to, int button)
+{
+    const QPoint middle = (from + to) / 2;
     const auto moveTo = [](QPoint point) {
         return run({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
     };
+    const QString buttonName = QString::number(button);
     // The pointer passes a point between the two, so the press is followed by moves as a hand makes them.
-    return moveTo(start) && run({QStringLiteral("mousedown"), QStringLiteral("1")}) && moveTo(middle) && moveTo(end)
-           && run({QStringLiteral("mouseup"), QStringLiteral("1")});
+    return moveTo(from) && run({QStringLiteral("mousedown"), buttonName}) && moveTo(middle) && moveTo(to)
+           && run({QStringLiteral("mouseup"), buttonName});
 }
 
 namespace {
@@ -136,10 +144,16 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 
 bool closeByWindowManager(QWidget* widget)
 {
+    const bool sent = closeWindow(quint32(widget->window()->winId()));
+    settle();
+    return sent;
+}
+
+bool closeWindow(quint32 window)
+{
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return false;
-    const auto window = xcb_window_t(widget->window()->winId());
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -149,9 +163,31 @@ bool closeByWindowManager(QWidget* widget)
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-    settle();
     return message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
 }
+
+namespace {
+// The items of a property of a window, in the property's format (8, 16 or 32 bits), at most 64 of 32 bits.
+QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, int format)
+{
+    constexpr uint32_t maxItems = 64;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxItems), nullptr);
+    QByteArray bytes;
+    if (reply && reply->format == format)
+        bytes =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return bytes;
+}
+
+QList<quint32> propertyItems(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    const QByteArray bytes = propertyBytes(connection, window, property, 32);
+    const auto* values = reinterpret_cast<const quint32*>(bytes.constData());
+    return QList<quint32>(values, values + bytes.size() / 4);
+}
+} // namespace
 
 QList<quint32> windowProperty(QWidget* widget, const char* name)
 {
@@ -160,19 +196,53 @@ QList<quint32> windowProperty(QWidget* widget, const char* name)
     if (property == XCB_ATOM_NONE)
         return {};
     settle();
-    constexpr uint32_t maxItems = 64;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, xcb_window_t(widget->window()->winId()), property,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, maxItems),
-                               nullptr);
-    QList<quint32> items;
-    if (reply && reply->format == 32) {
-        const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply));
-        items = QList<quint32>(values, values + xcb_get_property_value_length(reply) / 4);
+    return propertyItems(connection, xcb_window_t(widget->window()->winId()), property);
+}
+
+QList<TopLevel> topLevels()
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+    if (!tree)
+        return {};
+    const QList<xcb_window_t> children(xcb_query_tree_children(tree),
+                                       xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+    free(tree);
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = atom(connection, "_NET_WM_NAME");
+    QList<TopLevel> windows;
+    for (const xcb_window_t window : children) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        xcb_get_geometry_reply_t* geometry =
+            viewable ? xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr) : nullptr;
+        if (!geometry)
+            continue;
+        TopLevel topLevel;
+        topLevel.id = window;
+        topLevel.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+        free(geometry);
+        topLevel.title = QString::fromUtf8(propertyBytes(connection, window, nameAtom, 8));
+        topLevel.pid = propertyItems(connection, window, pidAtom).value(0);
+        windows.append(topLevel);
     }
-    free(reply);
-    return items;
+    return windows;
+}
+
+bool focusWindow(quint32 window)
+{
+    // Not waited for: a window that takes no focus (a pop-up that holds the keyboard) would never say it has it.
+    return run({QStringLiteral("windowfocus"), QString::number(window)});
+}
+
+bool raiseWindow(quint32 window)
+{
+    return run({QStringLiteral("windowraise"), QString::number(window)});
 }
 
 QImage grab(QWidget* widget)

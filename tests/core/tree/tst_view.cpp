@@ -568,7 +568,7 @@ void TestView::peerLeavesDuringPrintDialog()
         controller->closeConnection();
         QTest::qWait(50);
         aliveWhileOpen = !controller.isNull();
-        // The root goes, and with its widget the dialog it owns.
+        // The root goes, and the dialog over its window is cancelled.
         if (controller)
             controller->commandProcessor().process(QStringLiteral("om 1 {{rn 0}}\n"));
         if (dialog)

@@ -1,0 +1,179 @@
+// A monkey on a real X server: random clicks with every button, double clicks, drags, wheel turns and
+// keys in a window that holds every kind of field and widget, while its runtime changes, removes and adds
+// nodes, switches between interactive and processing, raises boxes and closes its connection. After every
+// batch of steps the client must still run and answer a front call.
+//
+// KESTREL_MONKEY_SEED replays a seed (a new one is drawn otherwise), KESTREL_MONKEY_SECONDS sets how long
+// it runs (50 s by default), KESTREL_MONKEY_STEPS where the steps are written (monkey-<seed>.steps in the
+// working directory by default, kept only when the test fails), KESTREL_MONKEY_SHOTS a folder that gets a
+// screenshot after every step, KESTREL_MONKEY_DEBUGGER=gdb runs the client under gdb, so that a crash
+// leaves its stacks in the report, and KESTREL_MONKEY_CLIENT names another build of the client to run (one
+// with a mend taken out, to see that the monkey finds the fault). scripts/monkey runs it for as long as
+// asked.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTest>
+
+#include "tests/shell/monkey/ClientProcess.h"
+#include "tests/shell/monkey/Monkey.h"
+#include "tests/shell/monkey/MonkeyRuntime.h"
+#include "tests/support/OrdinaryUser.h"
+
+namespace {
+constexpr int defaultSeconds = 50;
+constexpr int stepsPerBatch = 12;
+// Generous for a loaded machine: the client answers in milliseconds when it is well.
+constexpr int answerTimeoutMs = 30000;
+constexpr int showTimeoutMs = 30000;
+// The steps a failure repeats in its message (all of them are in the file).
+constexpr int stepsShown = 40;
+
+// The steps taken, written as they are taken: a failure shows the last of them and where all are.
+class StepList
+{
+public:
+    explicit StepList(const QString& path)
+        : m_File(path)
+    {
+        m_File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    }
+
+    void add(const QString& step)
+    {
+        const QString line = QStringLiteral("%1 %2").arg(++m_Count, 5).arg(step);
+        if (!m_Shots.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(m_Shots).filePath(QStringLiteral("step-%1.png").arg(m_Count, 5, 10, QLatin1Char('0'))));
+        m_File.write(line.toUtf8() + '\n');
+        m_File.flush();
+        m_Last.append(line);
+        if (m_Last.size() > stepsShown)
+            m_Last.removeFirst();
+    }
+
+    QString path() const { return QFileInfo(m_File).absoluteFilePath(); }
+    void remove() { m_File.remove(); }
+    QString last() const { return m_Last.join(QLatin1Char('\n')); }
+    int count() const { return m_Count; }
+
+private:
+    QFile m_File;
+    QStringList m_Last;
+    int m_Count = 0;
+    const QString m_Shots = qEnvironmentVariable("KESTREL_MONKEY_SHOTS");
+};
+
+quint32 seedToUse()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("KESTREL_MONKEY_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::global()->generate();
+}
+
+int secondsToRun()
+{
+    bool given = false;
+    const int seconds = qEnvironmentVariable("KESTREL_MONKEY_SECONDS").toInt(&given);
+    return given && seconds > 0 ? seconds : defaultSeconds;
+}
+
+// Whether a window of the client with the title is on the screen.
+bool showsWindow(const QString& title)
+{
+    for (const XInput::TopLevel& window : XInput::topLevels())
+        if (window.title == title && window.pid != QCoreApplication::applicationPid())
+            return true;
+    return false;
+}
+} // namespace
+
+class TestMonkeyX11 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void clientLivesThroughRandomUse();
+};
+
+void TestMonkeyX11::initTestCase()
+{
+    KESTREL_RUN_ALL_AS_ROOT();
+    // Random keys in a file dialog may delete or rename files: the client runs as "nobody", who owns
+    // nothing of anyone's, and only root can make it so.
+    if (!OrdinaryUser::isSuperuser())
+        QSKIP("needs root (or sudo without a password) to run the client as \"nobody\", where random keys in a "
+              "file dialog cannot delete your files");
+}
+
+void TestMonkeyX11::clientLivesThroughRandomUse()
+{
+    const quint32 seed = seedToUse();
+    const int seconds = secondsToRun();
+    const QString stepsPath = qEnvironmentVariable(
+        "KESTREL_MONKEY_STEPS", QDir::current().filePath(QStringLiteral("monkey-%1.steps").arg(seed)));
+    StepList steps(stepsPath);
+    qInfo("monkey seed %u for %d s; its steps go to %s", seed, seconds, qPrintable(steps.path()));
+
+    ClientProcess client(qEnvironmentVariable("KESTREL_MONKEY_CLIENT", QStringLiteral(KESTREL_BINARY)));
+    // The whole report goes to the output: QtTest shortens a failure's message.
+    const auto failure = [&](const QString& what) {
+        qInfo("%s", qPrintable(QStringLiteral("%1 after step %2. The last steps:\n%3\n%4")
+                                   .arg(what, QString::number(steps.count()), steps.last(), client.endReport())));
+        return QStringLiteral("%1 (seed %2: KESTREL_MONKEY_SEED=%2, or scripts/monkey %3 %2, takes the same steps "
+                              "again; they are in %4)")
+            .arg(what, QString::number(seed), QString::number(seconds), steps.path());
+    };
+    const quint16 port = client.startListening();
+    if (port == 0)
+        QFAIL(qPrintable(failure(QStringLiteral("The client did not start"))));
+    MonkeyRuntime runtime(port);
+    const auto shown = [&runtime] {
+        runtime.answer();
+        return showsWindow(QStringLiteral("Monkey"));
+    };
+    if (!runtime.connect({}) || !QTest::qWaitFor(shown, showTimeoutMs))
+        QFAIL(qPrintable(failure(QStringLiteral("The client did not show the application"))));
+    Monkey monkey(seed, runtime, client.filesFolder());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        for (int step = 0; step < stepsPerBatch; ++step)
+            steps.add(monkey.step());
+        if (!client.isRunning())
+            QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
+        // The client ends an application whose tree it refuses: the runtime then starts again.
+        if (!runtime.isConnected()) {
+            steps.add(QStringLiteral("runtime: connects again, the client closed the connection"));
+            if (!runtime.connect({}))
+                QFAIL(qPrintable(failure(QStringLiteral("The client takes no connection"))));
+        }
+        const auto closeWhatIsOpen = [&] { steps.add(monkey.closeWhatIsOpen()); };
+        bool answered = runtime.answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
+        if (!answered && client.isRunning() && !runtime.isConnected()) {
+            steps.add(QStringLiteral("runtime: connects again, the client closed the connection"));
+            answered = runtime.connect({}) && runtime.answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
+        }
+        for (const QString& note : runtime.takeNotes())
+            steps.add(QStringLiteral("runtime: ") + note);
+        if (!client.isRunning())
+            QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
+        if (!answered)
+            QFAIL(qPrintable(failure(QStringLiteral("The client does not answer a front call"))));
+    }
+    // A monkey whose input reached nothing would prove nothing.
+    if (runtime.userEvents() == 0)
+        QFAIL(qPrintable(failure(QStringLiteral("The client reported nothing the user did"))));
+    qInfo("monkey seed %u: %d steps in %lld s, %d events of the user's doing", seed, steps.count(),
+          clock.elapsed() / 1000, runtime.userEvents());
+    // Only a failure's steps are kept, and those asked for.
+    if (!qEnvironmentVariableIsSet("KESTREL_MONKEY_STEPS"))
+        steps.remove();
+}
+
+QTEST_MAIN(TestMonkeyX11)
+#include "tst_monkey_x11.moc"
