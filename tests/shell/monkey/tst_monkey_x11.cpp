@@ -102,7 +102,6 @@ private Q_SLOTS:
 
 void TestMonkeyX11::initTestCase()
 {
-    KESTREL_RUN_ALL_AS_ROOT();
     // Random keys in a file dialog may delete or rename files: the client runs as "nobody", who owns
     // nothing of anyone's, and only root can make it so.
     if (!OrdinaryUser::isSuperuser())
@@ -175,5 +174,5 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
         steps.remove();
 }
 
-QTEST_MAIN(TestMonkeyX11)
+KESTREL_ROOT_TEST_MAIN(TestMonkeyX11, QApplication)
 #include "tst_monkey_x11.moc"
