@@ -177,11 +177,11 @@ void Controller::runCommand(const QString& command)
     runCommandNow(command);
 }
 
-void Controller::runCommandNow(const QString& command)
+void Controller::runCommandNow(const QString& command, Logging logging)
 {
     DeleteGuard guard(this);
     m_WaitCursorTimer.stop();
-    if (m_Monitor && m_Monitor->monitorView())
+    if (logging == Logging::Log && m_Monitor && m_Monitor->monitorView())
         m_Monitor->monitorView()->writeLog(this, command, TvlMessageType::FromZRE);
     const bool ran = m_CommandProcessor.process(command);
     if (ran && !m_Admitted && isAuthorised())
@@ -459,7 +459,7 @@ void Controller::runHeldInput()
     std::vector<HeldInput> held = std::exchange(m_HeldInput, {});
     const QString rest = std::exchange(m_HeldRest, QString());
     if (!rest.isEmpty())
-        runCommandNow(rest);
+        runCommandNow(rest, Logging::LoggedAlready);
     // Packets that came behind the held one.
     if (m_Encapsulation && !m_Closed && m_Holds == 0)
         receivePackets(nullptr, 0);

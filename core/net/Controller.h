@@ -188,7 +188,10 @@ private:
     void processLineBuffer();
     void stopWithError(const QString& text, const QString& reason);
     void giveWay();
-    void runCommandNow(const QString& command);
+    // Whether a text is written to the protocol log as it runs: the rest of a text that waited was
+    // logged when the text came.
+    enum class Logging { Log, LoggedAlready };
+    void runCommandNow(const QString& command, Logging logging = Logging::Log);
     void handshakeOverdue();
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);

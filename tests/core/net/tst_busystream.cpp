@@ -12,6 +12,7 @@
 #include "core/tree/Node.h"
 #include "core/tree/NodeFactory.h"
 #include "tests/support/ClientHarness.h"
+#include "tests/support/TestMonitorView.h"
 
 namespace {
 constexpr int streamLength = 20000;
@@ -166,6 +167,13 @@ void TestBusyStream::othersAnsweredDuringBusyStream()
              qPrintable(QStringLiteral("answered after %1 ms, once the stream was done").arg(answeredAfter)));
     QTRY_VERIFY_WITH_TIMEOUT(streamDone(busyApplication, slowStreamLength), 30000);
     QVERIFY(!busyApplication->isClosed());
+    // The protocol log holds every command once, as it came: a replay runs it once.
+    qsizetype logged = 0;
+    for (const LogLine& line : client.view().log()) {
+        if (line.type == TvlMessageType::FromZRE)
+            logged += line.text.count(QLatin1String("{name \"step "));
+    }
+    QCOMPARE(logged, qsizetype(slowStreamLength));
 }
 
 QTEST_MAIN(TestBusyStream)
