@@ -137,9 +137,9 @@ void TestProxyScript::greedyScriptGetsNoMemory()
     KESTREL_ALONE_IF(loadedAlready());
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
                                          "  if (host == \"greedy\") {\n"
-                                         "    var kept = []; var s = \"xxxxxxxxxxxxxxxx\";\n"
-                                         "    while (true) { s = s + s; kept.push(s);\n"
-                                         "      if (s.length > 8000000) s = \"yyyyyyyyyyyyyyyy\"; }\n"
+                                         "    var s = \"xxxxxxxxxxxxxxxx\";\n"
+                                         "    while (s.length < 400000000) s = s + s;\n"
+                                         "    s.indexOf(\"z\");\n"
                                          "  }\n"
                                          "  return \"PROXY near:3128\";\n}\n"));
     // The runner has started: the greedy lookup's time is its own.

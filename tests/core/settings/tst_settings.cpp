@@ -353,8 +353,11 @@ void TestSettings::storeIsTheUsersAlone()
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderBefore)), 0);
     }
-    QVERIFY(
-        AppSettings::instance()->writeEntry(QStringLiteral("/hostPassword/pyx.test:443:anna"), QStringLiteral("5eed")));
+    // A store its user made read-only takes nothing, and says so; root writes it all the same.
+    const bool writable = ::geteuid() == 0 || fileBefore < 0 || (fileBefore & 0200) != 0;
+    QCOMPARE(
+        AppSettings::instance()->writeEntry(QStringLiteral("/hostPassword/pyx.test:443:anna"), QStringLiteral("5eed")),
+        writable);
     QCOMPARE(modeOf(folder), folderAfter);
     QCOMPARE(modeOf(file), fileAfter);
     AppSettings::destroy();

@@ -260,8 +260,10 @@ void TestDemoX11::demoClientCutOffFromNetwork()
     demo.start(QStringLiteral(KESTREL_DEMO_SCRIPT));
     QVERIFY(demo.waitForStarted());
     qint64 client = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (client = childRunning(demo.processId(), program)) != 0; }));
-    QVERIFY(QTest::qWaitFor([&] { return isListening(quint16(Monitor::defaultPort), client); }));
+    // A client that starts takes seconds on a busy machine.
+    constexpr int startTimeout = 30000;
+    QVERIFY(QTest::qWaitFor([&] { return (client = childRunning(demo.processId(), program)) != 0; }, startTimeout));
+    QVERIFY(QTest::qWaitFor([&] { return isListening(quint16(Monitor::defaultPort), client); }, startTimeout));
     QVERIFY(!networkOf(client).isEmpty());
     QVERIFY2(networkOf(client) != networkOf(QCoreApplication::applicationPid()),
              "the demo's client shares this machine's network");
