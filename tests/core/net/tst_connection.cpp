@@ -823,7 +823,8 @@ void TestConnection::lateReaderWaitsForRoomAnotherHolds()
     QVERIFY(QTest::qWaitFor([&] { return !holding || holding->isClosed() || !reader || reader->isClosed(); },
                             10 * stallTime));
     QVERIFY2(reader && !reader->isClosed(), "the runtime was stopped while it waited for room");
-    QVERIFY(held.elapsed() >= 3 * stallTime);
+    // Its own time, not the others' (the clock's timer may fire up to 5% early).
+    QVERIFY2(held.elapsed() >= 3 * stallTime * 9 / 10, qPrintable(QString::number(held.elapsed())));
     QVERIFY(QTest::qWaitFor([&] { return late.socket().bytesToWrite() == 0; }, 20000));
     late.setReading(true);
     QVERIFY(late.readEvent(20000).contains(QLatin1String("FunctionCallEvent")));
