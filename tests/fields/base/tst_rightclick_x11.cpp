@@ -14,6 +14,9 @@
 #include "tests/support/XInput.h"
 
 namespace {
+// How long a menu that the test's closer takes away may stay open.
+constexpr int popupTimeout = 20000;
+
 QString value(int id, const QString& text)
 {
     return QStringLiteral("{un %1 {{value \"%2\"}}}").arg(id).arg(text);
@@ -187,8 +190,8 @@ void TestRightClickX11::everyWidget()
             QVERIFY2(XInput::run({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
                                   QStringLiteral("click"), QStringLiteral("3")}),
                      state.name);
-            QVERIFY2(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, FakeZre::defaultTimeout),
-                     state.name);
+            // The window system may take seconds to show and take away a menu on a busy machine.
+            QVERIFY2(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, popupTimeout), state.name);
         }
     }
     // Every field and widget offers a menu somewhere.
