@@ -142,7 +142,8 @@ void ProxyScript::fail(const char* why)
     if (!m_Runner)
         return;
     stopRunner();
-    if (!m_Asked.isEmpty())
+    const bool lost = !m_Asked.isEmpty();
+    if (lost)
         answerLater(m_Asked.takeFirst());
     if (++m_Failures >= maximumFailures) {
         m_Off = true;
@@ -153,8 +154,8 @@ void ProxyScript::fail(const char* why)
             answerLater(job);
         return;
     }
-    qWarning("The proxy script's runner %s %s: the lookup it was on gets no proxy, the next goes to a new runner",
-             qPrintable(runnerProgram()), why);
+    qWarning("The proxy script's runner %s %s: %sthe next lookup goes to a new runner", qPrintable(runnerProgram()),
+             why, lost ? "the lookup it was on gets no proxy, " : "");
     // Not from inside the failed runner's signal.
     QTimer::singleShot(0, this, [this] {
         if (!m_Runner && !m_Off && !m_Asked.isEmpty())

@@ -177,7 +177,8 @@ void TestProxyScript::failingRunnersSwitchTheScriptOff()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     KESTREL_ALONE_IF(loadedAlready());
-    const QRegularExpression restarted(QStringLiteral("gave too long an answer: .*the next goes to a new runner"));
+    const QRegularExpression restarted(
+        QStringLiteral("gave too long an answer: .*no proxy, the next lookup goes to a new runner"));
     const QRegularExpression off(QStringLiteral("gave too long an answer, the last of %1 in a row that failed: the "
                                                 "proxy script is off")
                                      .arg(ProxyScript::maximumFailures));
