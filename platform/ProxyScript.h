@@ -1,9 +1,11 @@
 #pragma once
 // Runs a proxy auto-configuration script: downloaded code, so it runs in a
 // process of its own (kestrel-pac, beside the program), never in the client,
-// and each answer is awaited only for a while. A script that does not answer
-// in time is stopped: it gives no proxy, and nothing more is asked in this
-// process.
+// and each answer is awaited only for a while. A lookup that fails (the
+// script does not answer in time, breaks its runner or answers without end)
+// gives no proxy; its runner is stopped and the next lookup is asked of a
+// fresh one. Only a script whose runners fail again and again, with no
+// answer in between, is switched off for the rest of the run.
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 class QProcess;
@@ -21,7 +24,10 @@ class ProxyScript : public QObject
 {
     Q_OBJECT
 public:
+    // The time of one lookup, counted from when its runner takes it up.
     static constexpr int answerTimeout = 5000;
+    // Runners that may fail one after the other before the script is off.
+    static constexpr int maximumFailures = 4;
     // Larger scripts are not run.
     static constexpr qsizetype maximumSize = 1024 * 1024;
     // A script whose answer is longer is stopped.
@@ -52,18 +58,28 @@ private:
     {
         QPointer<QObject> context;
         Answered answered;
+        // The lookup's lines for the runner.
+        QByteArray question;
     };
 
     ProxyScript();
+    void startRunner();
+    void ask(quint64 job);
     void readAnswers();
-    // The runner is stopped, saying why; what waits is answered with no proxy.
-    void stop(const char* why);
+    // The lookup the runner works on gets no proxy, saying why; the runner
+    // is stopped, and the lookups after it go to a fresh one.
+    void fail(const char* why);
+    void stopRunner();
     void answerLater(quint64 job);
     void answer(quint64 job, const QString& text);
 
+    QByteArray m_Script;
     QProcess* m_Runner = nullptr;
-    bool m_Loaded = false;
-    bool m_Stuck = false;
+    bool m_Off = false;
+    // Runners that failed since the last answer.
+    int m_Failures = 0;
+    // Bounds the lookup the runner works on: the first one asked.
+    QTimer m_Timer;
     quint64 m_LastJob = 0;
     QHash<quint64, Waiting> m_Waiting;
     // The lookups the runner was given, in order: it answers them so.

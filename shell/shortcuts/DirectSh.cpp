@@ -31,6 +31,7 @@ const QString connectCaption = QStringLiteral("Error while connecting");
 constexpr int highestPort = 65535;
 
 QString g_ProgramDirectory;
+int g_ProbeTimeout = DirectSh::defaultProbeTimeout;
 
 // The port a terminal protocol listens on by default; 0 for a type not known.
 int defaultPort(const QString& type)
@@ -96,12 +97,29 @@ void DirectSh::setProgramDirectory(const QString& directory)
     g_ProgramDirectory = directory;
 }
 
+void DirectSh::setProbeTimeout(int milliseconds)
+{
+    g_ProbeTimeout = milliseconds;
+}
+
 DirectSh::DirectSh()
 {
     // Each step may open a box: it waits while another terminal box is open.
-    connect(&m_Probe, &QTcpSocket::connected, this, [this] { TermGate::whenFree(this, [this] { connected(); }); });
+    // The probe's time ends with its answer, not when the box may open.
+    connect(&m_Probe, &QTcpSocket::connected, this, [this] {
+        m_ProbeTimer.stop();
+        TermGate::whenFree(this, [this] { connected(); });
+    });
     connect(&m_Probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError code) {
+        m_ProbeTimer.stop();
         TermGate::whenFree(this, [this, code] { error(probeError(code)); });
+    });
+    // A host whose network drops the probe would leave the start waiting
+    // for the system's own time-out, minutes of nothing on screen.
+    m_ProbeTimer.setSingleShot(true);
+    connect(&m_ProbeTimer, &QTimer::timeout, this, [this] {
+        m_Probe.abort();
+        TermGate::whenFree(this, [this] { noAnswer(); });
     });
 }
 
@@ -174,12 +192,21 @@ void DirectSh::probe(const QString& address, const QString& portText)
     if (!given)
         m_PortText = QString::number(port);
     m_ProbedPort = port;
+    m_ProbeTimer.stop();
     m_Probe.abort();
     if (port < 0 || port > highestPort) {
         error(SocketError);
         return;
     }
+    m_ProbeTimer.start(g_ProbeTimeout);
     m_Probe.connectToHost(address, quint16(port));
+}
+
+void DirectSh::noAnswer()
+{
+    termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
+                        QStringLiteral("The host did not answer within %1 seconds").arg((g_ProbeTimeout + 999) / 1000)
+                            + destination(m_Host, m_ProbedPort));
 }
 
 void DirectSh::error(int code)

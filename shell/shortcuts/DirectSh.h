@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "shell/shortcuts/Shortcut.h"
 
@@ -21,6 +22,9 @@ public:
     // unless set (tests run a stand-in).
     static QString programDirectory();
     static void setProgramDirectory(const QString& directory);
+    // How long the probe waits for a host that does not answer; tests wait less.
+    static constexpr int defaultProbeTimeout = 15000;
+    static void setProbeTimeout(int milliseconds);
 
     DirectSh();
 
@@ -37,11 +41,14 @@ private:
     void startNow(const QString& user, const QString& host, const QString& password, const QString& command,
                   const QString& type);
     void probe(const QString& address, const QString& portParameter);
+    // The probe had no answer in its time.
+    void noAnswer();
     // The password of this start; false when the prompt was cancelled.
     bool askPassword();
     void runTerminal();
 
     QTcpSocket m_Probe;
+    QTimer m_ProbeTimer;
     QString m_User;
     QString m_LastTypedUser;
     QString m_Host;

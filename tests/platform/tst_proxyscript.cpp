@@ -16,6 +16,7 @@
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/Sanitizers.h"
 
+#include <array>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +39,12 @@ struct Lookup
     QString answer;
 };
 
+// Whether the lookup was answered within a while, long on a busy machine.
+bool answeredInTime(const Lookup& lookup)
+{
+    return QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout * 4);
+}
+
 void find(const QString& url, const QString& host, QObject* context, Lookup& lookup)
 {
     ProxyScript::instance().findProxy(url, host, context, [&lookup](const QString& answer) {
@@ -53,7 +60,9 @@ class TestProxyScript : public QObject
 private Q_SLOTS:
     void initTestCase();
     void tooLargeIsNotRun();
-    void scriptNeverAnswering();
+    void slowLookupGivesNoProxyToItselfOnly();
+    void manyQuickLookupsAllAnswered();
+    void failingRunnersSwitchTheScriptOff();
     void greedyScriptGetsNoMemory();
     void endlessAnswerStopsTheScript();
     void runnerThatCannotRun();
@@ -80,43 +89,52 @@ void TestProxyScript::tooLargeIsNotRun()
     QCOMPARE(lookup.answer, QString());
 }
 
-void TestProxyScript::scriptNeverAnswering()
+// A lookup that takes longer than its time (a slow name lookup in the
+// script) gives no proxy, that lookup only: its runner is stopped, and the
+// lookups after it, asked meanwhile or later, get their proxy from a fresh one.
+void TestProxyScript::slowLookupGivesNoProxyToItselfOnly()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     KESTREL_ALONE_IF(loadedAlready());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
-                                         "  if (host == \"loop\") { while (true) {} }\n"
+                                         "  if (host == \"slow\") {\n"
+                                         "    var end = new Date().getTime() + 60000;\n"
+                                         "    while (new Date().getTime() < end) {}\n"
+                                         "  }\n"
                                          "  return \"PROXY near:3128\";\n}\n"));
     // Only the first script loaded counts.
     QVERIFY(!ProxyScript::instance().load("function FindProxyForURL(url, host) { return \"PROXY other:1\"; }"));
     Lookup first;
     find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, first);
-    QTRY_VERIFY(first.answered);
+    QVERIFY(answeredInTime(first));
     QCOMPARE(first.answer, QStringLiteral("PROXY near:3128"));
 
-    // The GUI thread goes on while the script loops.
+    // The GUI thread goes on while the script is slow.
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(20);
-    Lookup looping;
-    find(QStringLiteral("http://loop/"), QStringLiteral("loop"), &m_Context, looping);
-    QVERIFY(QTest::qWaitFor([&looping] { return looping.answered; }, ProxyScript::answerTimeout * 4));
-    QCOMPARE(looping.answer, QString());
+    Lookup slow;
+    Lookup behind;
+    find(QStringLiteral("http://slow/"), QStringLiteral("slow"), &m_Context, slow);
+    find(QStringLiteral("http://b/"), QStringLiteral("b"), &m_Context, behind);
+    QVERIFY(answeredInTime(slow));
+    QCOMPARE(slow.answer, QString());
     QVERIFY(ticks > 10);
-    // The script is stopped: no thread of this process spins in it, and no
-    // process of its own is left running.
-    QTRY_COMPARE(runningChildren(), 0);
+    QVERIFY(answeredInTime(behind));
+    QCOMPARE(behind.answer, QStringLiteral("PROXY near:3128"));
+    // The slow runner is stopped: only the fresh one is left, waiting, and
+    // no thread of this process spins.
+    QTRY_COMPARE(runningChildren(), 1);
     const qint64 before = cpuTicks();
     QTest::qWait(500);
     QVERIFY2(cpuTicks() - before < 15, qPrintable(QString::number(cpuTicks() - before)));
 
-    // From now on the script is asked nothing: no proxy, answered at once.
-    Lookup after;
-    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, after);
-    QTRY_VERIFY_WITH_TIMEOUT(after.answered, ProxyScript::answerTimeout / 2);
-    QCOMPARE(after.answer, QString());
+    Lookup later;
+    find(QStringLiteral("http://c/"), QStringLiteral("c"), &m_Context, later);
+    QVERIFY(answeredInTime(later));
+    QCOMPARE(later.answer, QStringLiteral("PROXY near:3128"));
 
     // A lookup whose asker is gone is not answered.
     bool answered = false;
@@ -125,8 +143,77 @@ void TestProxyScript::scriptNeverAnswering()
         ProxyScript::instance().findProxy(QStringLiteral("http://a/"), QStringLiteral("a"), &gone,
                                           [&answered](const QString&) { answered = true; });
     }
-    QTest::qWait(50);
+    QTest::qWait(200);
     QVERIFY(!answered);
+}
+
+// A heavy page asks many lookups at once, each quick, all together longer
+// than a lookup's time: each lookup's time starts when the runner takes it
+// up, so all get their proxy, and nothing is stopped.
+void TestProxyScript::manyQuickLookupsAllAnswered()
+{
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
+    KESTREL_ALONE_IF(loadedAlready());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
+                                         "  var end = new Date().getTime() + 200;\n"
+                                         "  while (new Date().getTime() < end) {}\n"
+                                         "  return \"PROXY near:3128\";\n}\n"));
+    constexpr int count = ProxyScript::answerTimeout / 200 + 5;
+    std::array<Lookup, count> lookups;
+    for (int i = 0; i < count; ++i)
+        find(QStringLiteral("http://host%1/").arg(i), QStringLiteral("host%1").arg(i), &m_Context, lookups[i]);
+    for (const Lookup& lookup : lookups) {
+        QVERIFY(answeredInTime(lookup));
+        QCOMPARE(lookup.answer, QStringLiteral("PROXY near:3128"));
+    }
+}
+
+// Runners that fail one after another (here: answers without end) are
+// restarted a few times; a lookup answered in between starts the count
+// anew. Past the bound the script is off, said once: every later lookup
+// gets no proxy at once, and no runner is left.
+void TestProxyScript::failingRunnersSwitchTheScriptOff()
+{
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
+    KESTREL_ALONE_IF(loadedAlready());
+    const QRegularExpression restarted(
+        QStringLiteral("gave too long an answer: .*no proxy, the next lookup goes to a new runner"));
+    const QRegularExpression off(QStringLiteral("gave too long an answer, the last of %1 in a row that failed: the "
+                                                "proxy script is off")
+                                     .arg(ProxyScript::maximumFailures));
+    QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
+                                         "  if (host != \"long\") return \"PROXY near:3128\";\n"
+                                         "  var t = \"PROXY aaaaaaaaaaaaaaaa\";\n"
+                                         "  for (var i = 0; i < 17; i++) t = t + t;\n"
+                                         "  return t;\n}\n"));
+    const auto failing = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            Lookup lookup;
+            find(QStringLiteral("http://long/"), QStringLiteral("long"), &m_Context, lookup);
+            if (!answeredInTime(lookup) || !lookup.answer.isEmpty())
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 2 * ProxyScript::maximumFailures - 2; ++i)
+        QTest::ignoreMessage(QtWarningMsg, restarted);
+    QTest::ignoreMessage(QtWarningMsg, off);
+    QTest::failOnWarning(off);
+    QVERIFY(failing(ProxyScript::maximumFailures - 1));
+    Lookup between;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, between);
+    QVERIFY(answeredInTime(between));
+    QCOMPARE(between.answer, QStringLiteral("PROXY near:3128"));
+    QVERIFY(failing(ProxyScript::maximumFailures));
+
+    for (const QString& host : {QStringLiteral("a"), QStringLiteral("long"), QStringLiteral("b")}) {
+        Lookup after;
+        find(QStringLiteral("http://%1/").arg(host), host, &m_Context, after);
+        QTRY_VERIFY_WITH_TIMEOUT(after.answered, 1000);
+        QCOMPARE(after.answer, QString());
+    }
+    QTRY_COMPARE(runningChildren(), 0);
 }
 
 // A lookup that asks for memory without end gets none: it gives no proxy,
@@ -145,15 +232,15 @@ void TestProxyScript::greedyScriptGetsNoMemory()
     // The runner has started: the greedy lookup's time is its own.
     Lookup before;
     find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, before);
-    QTRY_VERIFY(before.answered);
+    QVERIFY(answeredInTime(before));
     QCOMPARE(before.answer, QStringLiteral("PROXY near:3128"));
     Lookup greedy;
     find(QStringLiteral("http://greedy/"), QStringLiteral("greedy"), &m_Context, greedy);
-    QVERIFY(QTest::qWaitFor([&greedy] { return greedy.answered; }, ProxyScript::answerTimeout * 2));
+    QVERIFY(answeredInTime(greedy));
     QCOMPARE(greedy.answer, QString());
     Lookup after;
     find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, after);
-    QTRY_VERIFY(after.answered);
+    QVERIFY(answeredInTime(after));
     QCOMPARE(after.answer, QStringLiteral("PROXY near:3128"));
 }
 

@@ -11,9 +11,11 @@
 #include <QInputDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
 #include <optional>
@@ -32,6 +34,7 @@
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/SilentHost.h"
 #include "tests/support/TemporaryEtc.h"
 #include "tests/support/TerminalStandIn.h"
 
@@ -154,6 +157,7 @@ private Q_SLOTS:
     void missingProgram();
     void refusedProbe_data();
     void refusedProbe();
+    void silentHost();
     void unknownHost_data();
     void unknownHost();
     void missingHost();
@@ -1068,6 +1072,42 @@ void TestTerminal::refusedProbe()
     // The error first, then where the start tried to go.
     QCOMPARE(m_Prompter->asked().constFirst().text, error + QStringLiteral("\nHost: %1, port %2").arg(host, port));
     QCOMPARE(m_StandIn->runs(), 0);
+}
+
+// A host whose network drops the probe: once the probe's time is over a box
+// says so, naming the host and the port, and meanwhile the client goes on
+// (another start reaches its terminal).
+void TestTerminal::silentHost()
+{
+    constexpr int bound = 1500;
+    DirectSh::setProbeTimeout(bound);
+    const auto restore = qScopeGuard([] { DirectSh::setProbeTimeout(DirectSh::defaultProbeTimeout); });
+    SilentHost silent;
+    QVERIFY(silent.isSilent());
+    const QString port = QString::number(silent.port());
+    addShortcut(QStringLiteral("silent"), {{QStringLiteral("port"), port}}, {});
+    addShortcut(QStringLiteral("answering"), {}, {});
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    startFromList(QStringLiteral("silent"));
+    startFromList(QStringLiteral("answering"));
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, QStringLiteral("Error while connecting")), patience);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= bound - 100, qPrintable(QString::number(elapsed)));
+    QCOMPARE(boxCaptioned(*m_Prompter, QStringLiteral("Error while connecting"))->text,
+             QStringLiteral("The host did not answer within 2 seconds\nHost: %1, port %2").arg(loopback, port));
+    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_StandIn->arguments(1).isEmpty(), patience);
+    QCOMPARE(m_StandIn->arguments(1).mid(2, 2), QStringList({"-H", loopback}));
+    QVERIFY2(m_StandIn->arguments(1).contains(probePort()), qPrintable(m_StandIn->arguments(1).join(u' ')));
+    // One box: the probe was given up, not failed once more.
+    QTest::qWait(200);
+    QCOMPARE(m_Prompter->asked().size(), 1);
 }
 
 void TestTerminal::unknownHost_data()
