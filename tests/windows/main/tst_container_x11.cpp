@@ -230,8 +230,10 @@ void TestContainerX11::rootsChangeThenEachSideEnds()
 void TestContainerX11::restartWhileMenuOpen_data()
 {
     QTest::addColumn<bool>("containerEnds");
-    QTest::newRow("container ends under its menu") << true;
-    QTest::newRow("child ends under its menu") << false;
+    QTest::addColumn<bool>("containerFollows");
+    QTest::newRow("container ends under its menu") << true << false;
+    QTest::newRow("child ends under its menu") << false << false;
+    QTest::newRow("child ends under its menu, then its container") << false << true;
 }
 
 // The tree of an application that ended while a menu is open on its window stays until the menu closes,
@@ -239,6 +241,7 @@ void TestContainerX11::restartWhileMenuOpen_data()
 void TestContainerX11::restartWhileMenuOpen()
 {
     QFETCH(bool, containerEnds);
+    QFETCH(bool, containerFollows);
     ClientHarness client;
     TestApplication probe(client);
     auto container = std::make_unique<TestApplication>(client);
@@ -267,6 +270,7 @@ void TestContainerX11::restartWhileMenuOpen()
     bool restartedWhileOpen = false;
     bool childToldWhileOpen = false;
     bool joinedWhileOpen = false;
+    bool containerGoneWhileOpen = false;
     const QPointer<ControllerVM> endingController = ending.controller();
     WhileMenuOpen whileOpen([&] {
         ending.zre().socket().disconnectFromHost();
@@ -279,15 +283,23 @@ void TestContainerX11::restartWhileMenuOpen()
             FakeZre::defaultTimeout);
         if (containerEnds) {
             // The container's child was told at once.
-            childToldWhileOpen = endedWhileOpen && QTest::qWaitFor([&] { return child->view().isTreeEmpty(); },
-                                                                   FakeZre::defaultTimeout);
+            childToldWhileOpen =
+                endedWhileOpen && QTest::qWaitFor([&] { return child->view().isTreeEmpty(); }, FakeZre::defaultTimeout);
             restarted = std::make_unique<TestApplication>(client);
             restarted->zre().sendCommand(containerTree());
             // Refused, it would be told that the container exists already.
-            const bool built = QTest::qWaitFor(
-                [&] { return restarted->node(2) || restarted->view().isClosing(); }, FakeZre::defaultTimeout);
+            const bool built = QTest::qWaitFor([&] { return restarted->node(2) || restarted->view().isClosing(); },
+                                               FakeZre::defaultTimeout);
             restartedWhileOpen =
                 built && !restarted->view().isClosing() && ContainerRegistry::instance().exists(boxName);
+        }
+        if (containerFollows) {
+            // The tree kept for the menu lies in the container's window: it goes with the container.
+            const QPointer<ControllerVM> containerController = container->controller();
+            container->zre().socket().disconnectFromHost();
+            containerGoneWhileOpen = QTest::qWaitFor([&] { return !containerController; }, FakeZre::defaultTimeout)
+                                     && ending.view().isTreeEmpty() && ending.view().isContainerGone();
+            return;
         }
         TestApplication& newContainer = containerEnds ? *restarted : *container;
         joining = std::make_unique<TestApplication>(client);
@@ -299,9 +311,17 @@ void TestContainerX11::restartWhileMenuOpen()
     QTRY_VERIFY(whileOpen.ran());
     QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(!containerEnds || restartedWhileOpen);
-    QVERIFY(joinedWhileOpen);
     QVERIFY(endedWhileOpen);
     QVERIFY(!containerEnds || childToldWhileOpen);
+    if (containerFollows) {
+        QVERIFY(containerGoneWhileOpen);
+        QTRY_VERIFY(!endingController);
+        QVERIFY(!ContainerRegistry::instance().exists(boxName));
+        QVERIFY(answersFrontCall(probe));
+        QCOMPARE(client.prompter().asked().size(), 0);
+        return;
+    }
+    QVERIFY(joinedWhileOpen);
     // Once the menu closed the old tree goes, and takes nothing of the new applications with it.
     QTRY_VERIFY(!endingController);
     QVERIFY(ContainerRegistry::instance().exists(boxName));
