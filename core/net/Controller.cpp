@@ -542,6 +542,9 @@ void Controller::closeConnection()
 
 void Controller::endConnectionMonitor()
 {
+    // A box or menu of this connection may keep the controller, and its tree, until it closes: a new
+    // connection may meanwhile take the names this one had.
+    m_View.withdraw();
     if (m_GuardDepth > 0) {
         m_RemovalPending = true;
         return;

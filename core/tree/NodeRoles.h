@@ -68,6 +68,8 @@ public:
     virtual void scheduleEnsureVisible() = 0;
     virtual void attachStartMenu() = 0;
     virtual void detachStartMenu() = 0;
+    // The connection went while the tree stays: the root gives up what it registered under names.
+    virtual void withdraw() = 0;
 };
 
 // A Window node.

@@ -71,8 +71,7 @@ View::View(Controller* owner)
 View::~View()
 {
     Q_EMIT viewDeleted(this);
-    if (!m_ProcId.isEmpty() && procIdViews().value(m_ProcId) == this)
-        procIdViews().remove(m_ProcId);
+    forgetProcId();
     // The whole tree goes with the application: nothing of it is reported to
     // the ZRE any more (the connection's sending part is already gone).
     m_DestroyingRoot = true;
@@ -210,10 +209,15 @@ QObject* View::createActionFrame(QWidget* window, Qt::ToolBarArea position, cons
 void View::setProcId(const QString& procId)
 {
     // The old id must not lead to this View any more: it may go before the id is reused.
-    if (!m_ProcId.isEmpty() && procIdViews().value(m_ProcId) == this)
-        procIdViews().remove(m_ProcId);
+    forgetProcId();
     m_ProcId = procId;
     procIdViews().insert(procId, this);
+}
+
+void View::forgetProcId()
+{
+    if (!m_ProcId.isEmpty() && procIdViews().value(m_ProcId) == this)
+        procIdViews().remove(m_ProcId);
 }
 
 View* View::findByProcId(const QString& procId)
@@ -229,10 +233,25 @@ void View::addChildApplication(View* child)
 
 void View::removeChildApplication(View* child)
 {
-    m_ChildApplications.removeAll(child);
-    if (!isTreeEmpty())
+    m_ChildApplications.removeIf([child](const QPointer<View>& view) { return !view || view == child; });
+    // A container whose connection went keeps its tree only for an open menu: the focus stays there.
+    if (!isTreeEmpty() && !(m_Owner && m_Owner->isClosed()))
         if (Node* focus = focusNode())
             focus->setFocusInPlace();
+}
+
+QList<View*> View::childApplications() const
+{
+    QList<View*> children(m_ChildApplications.cbegin(), m_ChildApplications.cend());
+    children.removeAll(nullptr);
+    return children;
+}
+
+void View::withdraw()
+{
+    if (RootRole* root = nodeRole<RootRole>(rootNode()))
+        root->withdraw();
+    forgetProcId();
 }
 
 void View::addPendingFunctionCall(Node* node)

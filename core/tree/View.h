@@ -77,7 +77,12 @@ public:
     static int countGuiResources();
     void addChildApplication(View* child);
     void removeChildApplication(View* child);
-    const QList<View*>& childApplications() const { return m_ChildApplications; }
+    // The child applications that are still there, in the order they joined.
+    QList<View*> childApplications() const;
+    // The connection went: the names and places it registered for others to find (its container name,
+    // its place among a container's children, its process id) are given up now, even while the tree
+    // stays for a menu that is open on it, so that a new connection may take them.
+    void withdraw();
     int nodeCount() const { return int(m_Nodes.size()); }
 
     // A new action frame in the window, docked at the position (UiHooks::actionFrame); null without a window layer.
@@ -204,6 +209,8 @@ private:
     bool startMenuHasFocus() const;
     void applyFocus(Node* focus, FocusOutcome outcome);
     void forgetNode(Node* node);
+    // The process id leads to this View no more.
+    void forgetProcId();
 
     QList<Node*> m_PendingFunctionCalls;
     Node* m_FocusInNode = nullptr;
@@ -212,7 +219,8 @@ private:
     QString m_ProcId;
     Controller* m_Owner;
     ControllerUI m_EventQueue;
-    QList<View*> m_ChildApplications;
+    // Views of other connections: each leaves this list when it goes, and one that went unseen reads as null.
+    QList<QPointer<View>> m_ChildApplications;
     QList<int> m_NewNodes;
     NodeTable m_Nodes;
     // The root and the nodes that arrived without a known parent: the View owns them.

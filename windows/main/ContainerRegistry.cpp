@@ -26,21 +26,22 @@ void ContainerRegistry::showError(const QString& text)
     PromptQueue::instance().inform(nullptr, Prompter::Critical, tr("Error"), text);
 }
 
-void ContainerRegistry::addContainer(const QString& name, View* view)
+bool ContainerRegistry::addContainer(const QString& name, View* view)
 {
     if (exists(name)) {
         const QString text = tr("The container '%1' already exists").arg(name);
         view->eventQueue().sendDestroyEvent(QStringLiteral("-100"), text);
         showError(text);
-        return;
+        return false;
     }
     m_Containers.insert(name, view);
+    return true;
 }
 
-void ContainerRegistry::removeContainer(const QString& name)
+void ContainerRegistry::removeContainer(const QString& name, const View* view)
 {
     const auto it = m_Containers.constFind(name);
-    if (it == m_Containers.constEnd())
+    if (it == m_Containers.constEnd() || (it->data() && it->data() != view))
         return;
     if (View* container = it->data()) {
         const QString text = tr("The container '%1' was destroyed").arg(name);
@@ -66,12 +67,6 @@ View* ContainerRegistry::attachChild(const QString& name, View* child)
     }
     container->addChildApplication(child);
     return container;
-}
-
-void ContainerRegistry::detachChild(const QString& name, View* child)
-{
-    if (View* container = m_Containers.value(name).data())
-        container->removeChildApplication(child);
 }
 
 bool ContainerRegistry::exists(const QString& name) const

@@ -16,13 +16,13 @@ class ContainerRegistry : public ContainerAnswers
 public:
     static ContainerRegistry& instance();
 
-    // A second container of a registered name is refused with "-100".
-    void addContainer(const QString& name, View* view);
-    // Sends "-101" to each attached child and destroys its tree; then forgets the name.
-    void removeContainer(const QString& name);
+    // A second container of a registered name is refused with "-100" (false).
+    bool addContainer(const QString& name, View* view);
+    // When the name is the view's: sends "-101" to each attached child and destroys its tree; then
+    // forgets the name. A name that another container took meanwhile stays its.
+    void removeContainer(const QString& name, const View* view);
     // The container's View, or null after "-102" to the child.
     View* attachChild(const QString& name, View* child);
-    void detachChild(const QString& name, View* child);
 
     // The answers of the front calls "containerexists", "childcount" and "childinstances".
     bool exists(const QString& name) const override;

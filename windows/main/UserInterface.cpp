@@ -76,15 +76,13 @@ UserInterface::UserInterface(Node* parent, const AttributeMap& attributes, View*
         m_UiType = UiType::Container;
         if (hasAttribute(attrs::name)) {
             const QString name = attribute(attrs::name);
-            ContainerRegistry::instance().addContainer(name, view);
-            if (!view->isClosing())
+            if (ContainerRegistry::instance().addContainer(name, view))
                 m_RegisteredName = name;
         }
     } else if (type == values::child) {
         m_UiType = UiType::Child;
         m_ContainerView = ContainerRegistry::instance().attachChild(attribute(attrs::container), view);
-        if (m_ContainerView)
-            m_ContainerRoot = nodeRole<UserInterface>(m_ContainerView->rootNode());
+        m_Joined = m_ContainerView;
     }
 }
 
@@ -97,14 +95,12 @@ UserInterface::~UserInterface()
         m_Workspace->removeEventFilter(this);
     BusyCursor::restore();
     if (m_UiType == UiType::Child) {
-        if (m_ContainerView)
-            ContainerRegistry::instance().detachChild(attribute(attrs::container), view());
+        leaveContainer();
         // The window is the container's: forget it, never hide or delete it.
         releaseWidget();
         return;
     }
-    if (!m_RegisteredName.isEmpty())
-        ContainerRegistry::instance().removeContainer(m_RegisteredName);
+    releaseContainerName();
     if (m_UiType == UiType::Container && m_Window)
         saveGeometry();
     m_StatusBar.reset();
@@ -113,11 +109,41 @@ UserInterface::~UserInterface()
 const ActionFrames& UserInterface::actionFrames() const
 {
     // A child's actions appear in its container's action panel and ring menu.
-    if (m_UiType == UiType::Child && m_ContainerView) {
-        if (const auto* container = nodeRole<UserInterface>(m_ContainerView->rootNode()))
-            return container->actionFrames();
-    }
+    if (const UserInterface* container = containerRoot())
+        return container->actionFrames();
     return m_Frames;
+}
+
+UserInterface* UserInterface::containerRoot() const
+{
+    return m_UiType == UiType::Child && m_ContainerView ? nodeRole<UserInterface>(m_ContainerView->rootNode())
+                                                        : nullptr;
+}
+
+void UserInterface::leaveContainer()
+{
+    if (std::exchange(m_Joined, false) && m_ContainerView)
+        m_ContainerView->removeChildApplication(view());
+}
+
+void UserInterface::releaseContainerName()
+{
+    if (!m_RegisteredName.isEmpty())
+        ContainerRegistry::instance().removeContainer(std::exchange(m_RegisteredName, QString()), view());
+}
+
+void UserInterface::withdraw()
+{
+    releaseContainerName();
+    if (!m_Joined)
+        return;
+    leaveContainer();
+    // The windows stay in the container's workspace while the tree is kept: they go before the container's.
+    if (m_ContainerView)
+        connect(m_ContainerView.data(), &View::viewDeleted, view(), [child = view()] {
+            child->setContainerGone();
+            child->destroyTree();
+        });
 }
 
 // Building
@@ -132,8 +158,8 @@ void UserInterface::createWidget()
 {
     if (m_UiType == UiType::Child) {
         // A child shows its windows in its container's window and builds none of its own.
-        if (m_ContainerRoot && m_ContainerRoot->hasWidget())
-            setWidget(m_ContainerRoot->widget());
+        if (const UserInterface* container = containerRoot(); container && container->hasWidget())
+            setWidget(container->widget());
         else
             markNoWidget();
         return;

@@ -52,6 +52,7 @@ public:
     void scheduleEnsureVisible() override;
     void attachStartMenu() override;
     void detachStartMenu() override;
+    void withdraw() override;
 
     // Called by a Window that goes away.
     void forgetWindow(const WindowNode* window);
@@ -79,6 +80,11 @@ private:
     bool filterWindowEvent(QEvent* event);
     void showChildWindows(QEvent* event);
     void activateFocusWindow();
+    UserInterface* containerRoot() const;
+    // A child leaves the container it joined, whatever its attributes say now.
+    void leaveContainer();
+    // A container gives its name up, unless it was refused or gave it up already.
+    void releaseContainerName();
 
     QPointer<FMainWindow> m_Window;
     ActionFrames m_Frames;
@@ -87,8 +93,10 @@ private:
     int m_Flags = CurrentWindowChanged | DefaultGeometry;
     QPointer<FWorkspace> m_Workspace;
     WindowNode* m_CurrentWindow = nullptr;
-    UserInterface* m_ContainerRoot = nullptr;
+    // The container a child joined; another connection's, so it may go first.
     QPointer<View> m_ContainerView;
-    // The name under which this container is registered; empty when refused.
+    // The child is in that container's list of child applications.
+    bool m_Joined = false;
+    // The name under which this container is registered; empty when refused or given up.
     QString m_RegisteredName;
 };
