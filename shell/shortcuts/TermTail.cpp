@@ -1,67 +1,105 @@
 #include "shell/shortcuts/TermTail.h"
 
-#include <QStringList>
+#include <QRegularExpression>
 
 namespace {
-// The end of the output kept: more than the lines reported can fill.
-constexpr qsizetype keptCharacters = 2 * TermTail::maxLines * TermTail::maxLineLength;
-constexpr char16_t escape = 0x1b;
-constexpr char16_t bell = 0x07;
-
-// The text the terminal shows, without escape sequences ("ESC [ ... m",
-// "ESC ] ... BEL") and control characters other than line feeds.
-QString shownText(const QString& text)
-{
-    enum class State { Text, Escape, Sequence, String };
-    State state = State::Text;
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        switch (state) {
-        case State::Text:
-            if (c == escape)
-                state = State::Escape;
-            else if (c == u'\n' || c == u'\t' || c.isPrint())
-                shown.append(c == u'\t' ? QChar(u' ') : c);
-            break;
-        case State::Escape:
-            state = c == u'[' ? State::Sequence : c == u']' ? State::String : State::Text;
-            break;
-        case State::Sequence:
-            if (c.unicode() >= 0x40 && c.unicode() <= 0x7e)
-                state = State::Text;
-            break;
-        case State::String:
-            if (c == bell)
-                state = State::Text;
-            else if (c == escape)
-                state = State::Escape;
-            break;
-        }
-    }
-    return shown;
-}
+// Characters of a line gathered before they are looked through: a line
+// without end is looked at as it comes, and not kept.
+constexpr qsizetype scanChunk = 4096;
 } // namespace
 
-void TermTail::add(const QString& text)
+void TermTail::addSecret(const QString& secret)
 {
-    m_Text += text;
-    // Cut now and then, not at every piece.
-    if (m_Text.size() > 2 * keptCharacters)
-        m_Text.remove(0, m_Text.size() - keptCharacters);
+    if (secret.isEmpty())
+        return;
+    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    QStringList found{secret};
+    for (const QString& word : secret.split(separators, Qt::SkipEmptyParts))
+        if (word.size() >= minWordLength)
+            found.append(word);
+    for (const QString& word : std::as_const(found)) {
+        if (m_Secrets.contains(word, Qt::CaseInsensitive))
+            continue;
+        m_Secrets.append(word);
+        m_LongestSecret = qMax(m_LongestSecret, word.size());
+    }
 }
 
-QString TermTail::lines(const QString& secret) const
+void TermTail::add(const QByteArray& output)
 {
-    QString shown = shownText(m_Text);
-    if (!secret.isEmpty())
-        shown.replace(secret, QStringLiteral("********"));
-    QStringList kept;
-    const QStringList all = shown.split(u'\n');
-    for (auto line = all.crbegin(); line != all.crend() && kept.size() < maxLines; ++line) {
-        const QString trimmed = line->trimmed();
-        if (!trimmed.isEmpty())
-            kept.prepend(trimmed.left(maxLineLength));
+    addText(m_Filter.filter(output));
+}
+
+void TermTail::addText(const QString& text)
+{
+    QStringView rest(text);
+    for (qsizetype newline = rest.indexOf(u'\n'); newline >= 0; newline = rest.indexOf(u'\n')) {
+        appendToLine(rest.first(newline));
+        endLine();
+        rest = rest.sliced(newline + 1);
     }
-    return kept.join(u'\n');
+    appendToLine(rest);
+}
+
+void TermTail::appendToLine(QStringView text)
+{
+    // The line is reported without its leading white space.
+    qsizetype start = 0;
+    while (m_Head.isEmpty() && start < text.size() && text.at(start).isSpace())
+        ++start;
+    const QStringView shown = text.sliced(start);
+    if (m_Head.size() < maxLineLength)
+        m_Head += shown.first(qMin(shown.size(), maxLineLength - m_Head.size()));
+    if (m_Secrets.isEmpty() || m_Quotes)
+        return;
+    m_Unscanned += text;
+    if (m_Unscanned.size() >= scanChunk)
+        scanLine();
+}
+
+void TermTail::scanLine()
+{
+    if (m_Secrets.isEmpty())
+        return;
+    m_Quotes = m_Quotes || quotesSecret(m_Unscanned);
+    // A secret cut by the chunk's end is found with the next one.
+    m_Unscanned = m_Quotes ? QString() : m_Unscanned.right(m_LongestSecret - 1);
+}
+
+void TermTail::endLine()
+{
+    scanLine();
+    const QString line = currentLine();
+    if (!line.isEmpty()) {
+        m_Lines.append(line);
+        if (m_Lines.size() > maxLines)
+            m_Lines.removeFirst();
+    }
+    m_Head.clear();
+    m_Unscanned.clear();
+    m_Quotes = false;
+}
+
+bool TermTail::quotesSecret(QStringView text) const
+{
+    for (const QString& secret : m_Secrets)
+        if (text.contains(secret, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString TermTail::currentLine() const
+{
+    const QString shown = m_Head.trimmed().replace(u'\t', u' ');
+    if (shown.isEmpty())
+        return {};
+    return m_Quotes || quotesSecret(m_Unscanned) ? mask.toString() : shown;
+}
+
+QString TermTail::lines() const
+{
+    QStringList all = m_Lines;
+    if (const QString last = currentLine(); !last.isEmpty())
+        all.append(last);
+    return all.mid(qMax(qsizetype(0), all.size() - maxLines)).join(u'\n');
 }

@@ -1,9 +1,11 @@
-#include "platform/rezivi/TerminalText.h"
+#include "platform/TerminalText.h"
 
-namespace rezivi {
+namespace platform {
 namespace {
 constexpr char16_t escape = 0x1b;
 constexpr char16_t bell = 0x07;
+constexpr char16_t csi8 = 0x9b;
+constexpr char16_t stringTerminator8 = 0x9c;
 
 // Sequences that carry a string up to BEL or ESC "\": operating-system
 // commands, device controls, privacy messages, application commands.
@@ -12,21 +14,64 @@ bool opensString(QChar c)
     return c == u']' || c == u'P' || c == u'^' || c == u'_' || c == u'X';
 }
 
+// The same as 8-bit controls: DCS, SOS, OSC, PM and APC.
+bool opensString8(QChar c)
+{
+    return c == u'\x90' || c == u'\x98' || c == u'\x9d' || c == u'\x9e' || c == u'\x9f';
+}
+
+bool isControl8(QChar c)
+{
+    return c.unicode() >= 0x7f && c.unicode() <= 0x9f;
+}
+
 bool endsCsi(QChar c)
 {
     return c.unicode() >= 0x40 && c.unicode() <= 0x7e;
 }
 
-// Shown as it is: line feeds, tabs and everything from the space on.
+// Shown as it is: line feeds, tabs and everything from the space on but
+// the delete and the 8-bit controls.
 bool isShown(QChar c)
 {
-    return c == u'\n' || c == u'\t' || c.unicode() >= 0x20;
+    return c == u'\n' || c == u'\t' || (c.unicode() >= 0x20 && !isControl8(c));
+}
+
+// Continuation bytes that follow a UTF-8 lead byte; 0 for any other byte.
+int continuationsAfter(uchar byte)
+{
+    if (byte >= 0xc2 && byte <= 0xdf)
+        return 1;
+    if (byte >= 0xe0 && byte <= 0xef)
+        return 2;
+    if (byte >= 0xf0 && byte <= 0xf4)
+        return 3;
+    return 0;
 }
 } // namespace
 
+QByteArray TerminalText::encodeControls(const QByteArray& bytes)
+{
+    QByteArray encoded;
+    encoded.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto value = uchar(byte);
+        if (m_Continuations > 0 && (value & 0xc0) == 0x80) {
+            --m_Continuations;
+        } else {
+            m_Continuations = continuationsAfter(value);
+            // Not inside a character: a raw 8-bit control.
+            if (value >= 0x80 && value <= 0x9f)
+                encoded += '\xc2';
+        }
+        encoded += byte;
+    }
+    return encoded;
+}
+
 QString TerminalText::filter(const QByteArray& bytes)
 {
-    const QString text = m_Decoder.decode(bytes);
+    const QString text = m_Decoder.decode(encodeControls(bytes));
     QString plain;
     plain.reserve(text.size());
     const QChar* const end = text.constEnd();
@@ -45,6 +90,10 @@ QString TerminalText::filter(const QByteArray& bytes)
         // Carriage returns, bells, backspaces and the other controls: nothing to show.
         if (*run == escape)
             m_State = State::Escape;
+        else if (*run == csi8)
+            m_State = State::Csi;
+        else if (opensString8(*run))
+            m_State = State::String;
         at = run;
     }
     return plain;
@@ -67,14 +116,16 @@ void TerminalText::followSequence(QChar c)
             m_State = State::Text;
         break;
     case State::Csi:
-        if (endsCsi(c) || c == escape)
-            m_State = c == escape ? State::Escape : State::Text;
+        if (c == escape)
+            m_State = State::Escape;
+        else if (endsCsi(c))
+            m_State = State::Text;
         break;
     case State::OneMore:
         m_State = State::Text;
         break;
     case State::String:
-        if (c == bell)
+        if (c == bell || c == stringTerminator8)
             m_State = State::Text;
         else if (c == escape)
             m_State = State::StringEscape;
@@ -85,4 +136,4 @@ void TerminalText::followSequence(QChar c)
     }
 }
 
-} // namespace rezivi
+} // namespace platform
