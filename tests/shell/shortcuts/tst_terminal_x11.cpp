@@ -622,8 +622,13 @@ void TestTerminalX11::passwordQuotedBackNotShown_data()
                                        << R"(bash -c "$p")";
     QTest::newRow("changed by the shell") << "N6pa$$word-x"
                                           << R"(eval "echo $p"; exit 3)";
-    QTest::newRow("in a long line") << "Q7-zebra-LONGSECRET-tail9"
-                                    << R"(a=$(printf '%08000d' 0); echo "$a$p$a"; echo after; exit 3)";
+    // The echo 8,000 characters (8 kB) into the output and as much before its end, which
+    // comes after a pause, 20 lines in all: a tail of the output cut at a length begins inside it.
+    QTest::newRow("cut inside the echo")
+        << "Q7-zebra-LONGSECRET-tail9"
+        << "a=$(printf '%078d' 0); for i in $(seq 100); do echo $a; done; echo \"$p\"; "
+           "b=$(printf '%0418d' 0); for i in $(seq 16); do echo $b; done; printf '%0262d\\n' 0; "
+           "sleep 1; printf '%0998d\\n' 0; exit 3";
 }
 
 void TestTerminalX11::passwordQuotedBackNotShown()
