@@ -1,5 +1,7 @@
 #include "platform/TerminalText.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 constexpr char16_t escape = 0x1b;
@@ -52,8 +54,12 @@ int continuationsAfter(uchar byte)
 
 QByteArray TerminalText::encodeControls(const QByteArray& bytes)
 {
-    QByteArray encoded;
-    encoded.reserve(bytes.size());
+    // Plain ASCII, the usual output, goes as it is.
+    if (m_Continuations == 0 && std::all_of(bytes.cbegin(), bytes.cend(), [](char byte) { return uchar(byte) < 0x80; }))
+        return bytes;
+    // At most two bytes for each.
+    QByteArray encoded(2 * bytes.size(), Qt::Uninitialized);
+    char* out = encoded.data();
     for (const char byte : bytes) {
         const auto value = uchar(byte);
         if (m_Continuations > 0 && (value & 0xc0) == 0x80) {
@@ -62,10 +68,11 @@ QByteArray TerminalText::encodeControls(const QByteArray& bytes)
             m_Continuations = continuationsAfter(value);
             // Not inside a character: a raw 8-bit control.
             if (value >= 0x80 && value <= 0x9f)
-                encoded += '\xc2';
+                *out++ = '\xc2';
         }
-        encoded += byte;
+        *out++ = byte;
     }
+    encoded.truncate(out - encoded.data());
     return encoded;
 }
 

@@ -1,11 +1,26 @@
 #include "shell/shortcuts/TermTail.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 // Characters of a line gathered before they are looked through: a line
 // without end is looked at as it comes, and not kept.
 constexpr qsizetype scanChunk = 4096;
+
+// Where the last lines of the text that end in it and show something
+// begin, as many as are reported; 0 when it has fewer.
+qsizetype startOfLastLines(QStringView text)
+{
+    int found = 0;
+    for (qsizetype end = text.lastIndexOf(u'\n'); end > 0;) {
+        const qsizetype start = text.lastIndexOf(u'\n', end - 1) + 1;
+        if (!text.sliced(start, end - start).trimmed().isEmpty() && ++found == TermTail::maxLines)
+            return start;
+        end = start - 1;
+    }
+    return 0;
+}
 } // namespace
 
 void TermTail::addSecret(const QString& secret)
@@ -18,9 +33,11 @@ void TermTail::addSecret(const QString& secret)
         if (word.size() >= minWordLength)
             found.append(word);
     for (const QString& word : std::as_const(found)) {
-        if (m_Secrets.contains(word, Qt::CaseInsensitive))
+        if (std::any_of(m_Secrets.cbegin(), m_Secrets.cend(), [&word](const QStringMatcher& known) {
+                return known.pattern().compare(word, Qt::CaseInsensitive) == 0;
+            }))
             continue;
-        m_Secrets.append(word);
+        m_Secrets.append(QStringMatcher(word, Qt::CaseInsensitive));
         m_LongestSecret = qMax(m_LongestSecret, word.size());
     }
 }
@@ -33,6 +50,12 @@ void TermTail::add(const QByteArray& output)
 void TermTail::addText(const QString& text)
 {
     QStringView rest(text);
+    // Lines that the last lines of the same piece push out are not looked at.
+    if (const qsizetype kept = startOfLastLines(rest); kept > 0) {
+        m_Lines.clear();
+        clearLine();
+        rest = rest.sliced(kept);
+    }
     for (qsizetype newline = rest.indexOf(u'\n'); newline >= 0; newline = rest.indexOf(u'\n')) {
         appendToLine(rest.first(newline));
         endLine();
@@ -75,6 +98,11 @@ void TermTail::endLine()
         if (m_Lines.size() > maxLines)
             m_Lines.removeFirst();
     }
+    clearLine();
+}
+
+void TermTail::clearLine()
+{
     m_Head.clear();
     m_Unscanned.clear();
     m_Quotes = false;
@@ -82,10 +110,8 @@ void TermTail::endLine()
 
 bool TermTail::quotesSecret(QStringView text) const
 {
-    for (const QString& secret : m_Secrets)
-        if (text.contains(secret, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return std::any_of(m_Secrets.cbegin(), m_Secrets.cend(),
+                       [text](const QStringMatcher& known) { return known.indexIn(text) >= 0; });
 }
 
 QString TermTail::currentLine() const

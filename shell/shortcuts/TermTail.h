@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 
 #include "platform/TerminalText.h"
 
@@ -42,13 +43,14 @@ private:
     // Looks for the secrets in what came of the line since it last did.
     void scanLine();
     void endLine();
+    void clearLine();
     bool quotesSecret(QStringView text) const;
     // The line so far, as it is reported; empty when it shows nothing.
     QString currentLine() const;
 
     platform::TerminalText m_Filter;
-    // The secrets and their words.
-    QStringList m_Secrets;
+    // The secrets and their words, in any case.
+    QList<QStringMatcher> m_Secrets;
     qsizetype m_LongestSecret = 0;
     QStringList m_Lines;
     // The start of the line that is coming, without its leading white space, as far as it is reported.
