@@ -29,6 +29,11 @@
 //   not acted on (the client sends it again, or no longer wants it).
 // A kind that is not known, or a length above maxPayload, ends the
 // connection unanswered.
+//
+// The terminal program's standard error carries its complaints, one a
+// line, for the client to report; and, as its last line, watchedEndLine
+// when the user typed into its window while it was shown and it was still
+// shown when the session ended: the user watched the end himself.
 
 #include <QByteArray>
 #include <QList>
@@ -63,6 +68,8 @@ public:
     static constexpr int answerPatience = 5000;
     // Milliseconds between two tries of a message.
     static constexpr int retryInterval = 500;
+    // The terminal program's last line on its standard error when the user watched the session end.
+    static constexpr char watchedEndLine[] = "rezivi: the user watched the session end";
 
     // delivered: the terminal program acted on the message (once). Not
     // delivered: it never will, as the link no longer sends it: no terminal

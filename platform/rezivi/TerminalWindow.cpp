@@ -22,6 +22,7 @@ TerminalWindow::TerminalWindow(const QString& title)
     layout->addWidget(&m_Text);
     layout->addWidget(&m_Line);
     connect(&m_Line, &QLineEdit::returnPressed, this, [this] {
+        m_Typed = true;
         Q_EMIT typed(m_Line.text().toLocal8Bit() + '\r');
         m_Line.clear();
     });
@@ -140,6 +141,13 @@ void TerminalWindow::showEvent(QShowEvent* event)
 {
     layOutUnshown();
     QWidget::showEvent(event);
+}
+
+void TerminalWindow::hideEvent(QHideEvent* event)
+{
+    // Out of sight, the session is no longer watched until typed into again.
+    m_Typed = false;
+    QWidget::hideEvent(event);
 }
 
 void TerminalWindow::setMasked(bool masked)

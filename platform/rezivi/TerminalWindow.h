@@ -40,6 +40,8 @@ public:
 
     void appendText(const QString& text);
     void setMasked(bool masked);
+    // The user typed into the window since it was last shown, and it is shown: he watches the session.
+    bool isWatched() const { return m_Typed && isVisible(); }
     // Whole lines and characters the text area shows.
     int rows() const { return m_Rows; }
     int columns() const { return m_Columns; }
@@ -51,6 +53,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void measureGrid();
@@ -70,6 +73,7 @@ private:
     QTimer m_LayoutTimer;
     int m_Rows = initialRows;
     int m_Columns = initialColumns;
+    bool m_Typed = false;
 };
 
 } // namespace rezivi

@@ -11,12 +11,12 @@
 #include <cstdio>
 
 #include "platform/TerminalLink.h"
+#include "platform/TerminalText.h"
 #include "platform/rezivi/ClientOutput.h"
 #include "platform/rezivi/ClientWatch.h"
 #include "platform/rezivi/CommandLine.h"
 #include "platform/rezivi/EndSignals.h"
 #include "platform/rezivi/PtySession.h"
-#include "platform/rezivi/TerminalText.h"
 #include "platform/rezivi/TerminalWindow.h"
 
 namespace {
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
     HidingFilter hiding;
     window.installEventFilter(&hiding);
-    rezivi::TerminalText text;
+    platform::TerminalText text;
     QObject::connect(&session, &rezivi::PtySession::output, &window, [&](const QByteArray& bytes) {
         // The client holds its output: the terminal waits until it takes some.
         if (clientOutput.write(bytes) && !clientOutput.hasRoom())
@@ -112,7 +112,10 @@ int main(int argc, char** argv)
     QObject::connect(&session, &rezivi::PtySession::roomMade, &link, [&link] { link.setHeld(false); });
     QObject::connect(&clientOutput, &rezivi::ClientOutput::roomMade, &session,
                      [&session] { session.setReading(true); });
-    QObject::connect(&session, &rezivi::PtySession::finished, &application, [&clientOutput](int exitCode) {
+    QObject::connect(&session, &rezivi::PtySession::finished, &application, [&clientOutput, &window](int exitCode) {
+        // The client then need not say that the session ended: the user saw it.
+        if (window.isWatched())
+            std::fprintf(stderr, "%s\n", platform::TerminalLink::watchedEndLine);
         // What the program printed last reaches the client first, however
         // long the client holds it back (while a box of its is open).
         const auto quit = [exitCode] { QCoreApplication::exit(exitCode); };

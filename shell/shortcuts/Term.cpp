@@ -103,9 +103,13 @@ void Term::start(const QString& type, const QString& portText, const QString& us
     m_Watch.reset(m_Rules);
     m_RetainedId = -1;
     m_Password = password;
+    m_Tail.addSecret(password);
     m_User = user;
     m_Type = type;
     m_PortText = portText;
+    // A start from the command line has no shortcut name: the terminal is named by its login.
+    if (m_Name.isEmpty())
+        m_Name = QStringLiteral("%1@%2 (%3)").arg(user, m_HostAddress, type);
     if (portForwardingCommand.isEmpty() && m_View)
         m_Command = expandCommand(m_View->getMonitor(), command, forwardedPort, user, QHostInfo::localHostName(),
                                   m_ClientAddress);
@@ -131,7 +135,10 @@ void Term::start(const QString& type, const QString& portText, const QString& us
     m_Process = std::make_unique<QProcess>();
     m_Process->setProgram(m_Program);
     m_Process->setArguments(arguments);
-    m_Process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its standard output goes to a pipe of its own (m_Output); its standard
+    // error, its complaints, is read here.
+    m_Process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    connect(m_Process.get(), &QProcess::readyReadStandardError, this, &Term::readComplaints);
     m_Output = std::make_unique<TermOutput>();
     m_Decoder.resetState();
     m_AwaitingHandle = true;
@@ -254,9 +261,8 @@ void Term::handleOutput(QByteArray bytes)
         return;
     if (bytes.isEmpty())
         return;
-    const QString text = m_Decoder.decode(bytes);
-    m_Tail.add(text);
-    watch(text);
+    m_Tail.add(bytes);
+    watch(m_Decoder.decode(bytes));
 }
 
 bool Term::takeWindowHandle(QByteArray& bytes)
@@ -345,6 +351,7 @@ bool Term::act(const TermWatchList::Entry& entry, const QString& rest)
         break;
     case ConnectionString::AskPassword:
         m_Password = askMonitor(rule, true);
+        m_Tail.addSecret(m_Password);
         send(m_Password);
         break;
     case ConnectionString::SendPassword:
@@ -509,8 +516,9 @@ void Term::reallyWriteToREZIVI()
         m_Sending = false;
         if (delivered)
             m_Pending.removeFirst();
+        // The next goes as soon as the last was taken; one not taken is tried again later.
         if (!m_Pending.isEmpty())
-            m_WriteTimer.start(retryInterval);
+            m_WriteTimer.start(delivered ? 0 : retryInterval);
     });
 }
 
@@ -542,8 +550,15 @@ void Term::processExited()
     end();
 }
 
+void Term::readComplaints()
+{
+    if (m_Process)
+        m_Complaints.add(m_Process->readAllStandardError());
+}
+
 void Term::reportEnd()
 {
+    readComplaints();
     // Any application that connected since the program started counts:
     // the runtime tells not which terminal started it.
     const bool connected = m_View && m_View->getMonitor().connectionCount() > m_ConnectionsAtStart;
@@ -562,12 +577,16 @@ void Term::reportEnd()
     QString text = connected || !started
                        ? tr("The terminal of %1 %2.").arg(m_Name, how)
                        : tr("The terminal of %1 %2 before its application connected.").arg(m_Name, how);
+    if (const QStringList complaints = m_Complaints.lines(); !complaints.isEmpty())
+        text += QLatin1Char('\n') + tr("The terminal program said:") + QLatin1Char('\n') + complaints.join(u'\n');
     // A password the terminal echoed is never shown.
-    const QString lines = m_Tail.lines(m_Password);
-    if (!lines.isEmpty())
+    if (const QString lines = m_Tail.lines(); !lines.isEmpty())
         text += QLatin1Char('\n') + tr("Its last lines:") + QLatin1Char('\n') + lines;
     if (m_View)
         m_View->writeLog(nullptr, text, Comment);
+    // The user watched the end in the terminal's window: he knows.
+    if (m_Complaints.watchedEnd())
+        return;
     termPrompts::informInTurn(monitorWidget(), Prompter::Warning, tr("Terminal of %1").arg(m_Name), text);
 }
 

@@ -7,7 +7,9 @@
 // turn, its output waits in its pipe (the program behind it waits too);
 // the other terminals go on. A terminal that waits for an answer no rule
 // gives is shown; one that ends with an error, or before its application
-// connected, says why. Listed in the monitor window while it runs.
+// connected, says why, unless the user watched it end in its window (he
+// typed into it, and it was shown when it ended). Listed in the monitor
+// window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -20,6 +22,7 @@
 
 #include "platform/TerminalLink.h"
 #include "shell/shortcuts/ConnectionString.h"
+#include "shell/shortcuts/TermComplaints.h"
 #include "shell/shortcuts/TermOutput.h"
 #include "shell/shortcuts/TermTail.h"
 #include "shell/shortcuts/TermWatchList.h"
@@ -33,7 +36,7 @@ class Term : public QObject
 {
     Q_OBJECT
 public:
-    // Between two texts sent, and between tries of one the terminal did not take.
+    // Between tries of a text the terminal did not take.
     static constexpr int retryInterval = platform::TerminalLink::retryInterval;
 
     Term(DirectSh* shortcut, const QString& hostAddress, const QString& clientAddress, MonitorView* view,
@@ -112,6 +115,7 @@ private:
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
     void showUnanswered();
+    void readComplaints();
     // The program ended by itself: says why when it failed, or ended before
     // its application connected.
     void reportEnd();
@@ -152,6 +156,7 @@ private:
     platform::TerminalLink m_Link;
     UnansweredPrompt m_Unanswered;
     TermTail m_Tail;
+    TermComplaints m_Complaints;
     // The client's connections counted when the program started: more means its application connected.
     int m_ConnectionsAtStart = 0;
     QStringDecoder m_Decoder{QStringDecoder::System};

@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "platform/TerminalLink.h"
+#include "platform/TerminalText.h"
 #include "platform/rezivi/CommandLine.h"
 #include "platform/rezivi/PtySession.h"
-#include "platform/rezivi/TerminalText.h"
 #include "platform/rezivi/TerminalWindow.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ProcessProbe.h"
@@ -236,19 +236,31 @@ void TestRezivi::plainText_data()
     QTest::newRow("character set") << QByteArray("\x1b(0q\x1b(Bx") << "qx";
     QTest::newRow("controls") << QByteArray("a\x07\x08\x00z", 5) << "az";
     QTest::newRow("utf-8") << QByteArray("gr\xc3\xbc\xc3\x9f") << QString::fromUtf8("gr\xc3\xbc\xc3\x9f");
+    QTest::newRow("8-bit CSI") << QByteArray("\x9b"
+                                             "1;31mred\x9b"
+                                             "0m plain")
+                               << "red plain";
+    QTest::newRow("8-bit CSI as a character") << QByteArray("\xc2\x9b"
+                                                            "31mred")
+                                              << "red";
+    QTest::newRow("device control string") << QByteArray("\x1bP1$r0m\x1b\\ok") << "ok";
+    QTest::newRow("8-bit device control string") << QByteArray("\x90q#0;2\x9c"
+                                                               "ok")
+                                                 << "ok";
+    QTest::newRow("8-bit control byte inside a character") << QByteArray("\xc3\x9b") << QString::fromUtf8("\xc3\x9b");
 }
 
 void TestRezivi::plainText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    rezivi::TerminalText filter;
+    platform::TerminalText filter;
     QCOMPARE(filter.filter(bytes), text);
 }
 
 void TestRezivi::splitSequence()
 {
-    rezivi::TerminalText filter;
+    platform::TerminalText filter;
     QCOMPARE(filter.filter("a\x1b["), QStringLiteral("a"));
     QCOMPARE(filter.filter("32mb\xc3"), QStringLiteral("b"));
     QCOMPARE(filter.filter("\xbc"), QString::fromUtf8("\xc3\xbc"));

@@ -27,6 +27,7 @@
 #include "shell/shortcuts/DirectSh.h"
 #include "shell/shortcuts/ShortcutRegistry.h"
 #include "shell/shortcuts/Term.h"
+#include "shell/shortcuts/TermTail.h"
 #include "shell/shortcuts/UnansweredPrompt.h"
 #include "tests/support/FakeZre.h"
 #include "tests/support/FileContents.h"
@@ -153,6 +154,11 @@ private Q_SLOTS:
     void unansweredQuestionShown_data();
     void unansweredQuestionShown();
     void exitWhileBoxOpen();
+    void exitWhileRuleWaitsForTurn();
+    void endBoxWaitsForOpenBox();
+    void queuedTextsTypedWhenTaken();
+    void tailMasksSecrets_data();
+    void tailMasksSecrets();
     void passwordNeverShown();
     void missingProgram();
     void refusedProbe_data();
@@ -169,6 +175,12 @@ private Q_SLOTS:
 private:
     DirectSh* addShortcut(const QString& name, const Shortcut::Parameters& extra, const ConnectionStrings& rules);
     void startFromList(const QString& name);
+    // Starts "asking", whose box opens at once, and the shortcut of that
+    // name, whose program prints and ends with exit code 1 while the box
+    // is open; whileOpen runs in the box once it has ended. The terminal
+    // that ends; none when the start failed.
+    QPointer<Term> endUnderBox(const QString& name, const ConnectionStrings& rules, const QString& printed,
+                               const std::function<void()>& whileOpen);
     QString monitorPort() const { return QString::number(m_View->getMonitor().port()); }
     QString probePort() const { return QString::number(m_Probe.serverPort()); }
     // The sh script that @ZEL gives for the address and display.
@@ -881,6 +893,13 @@ void TestTerminal::failedEndSaysWhy_data()
     QTest::newRow("clean exit after the application")
         << QStringList{handle, TerminalStandIn::print(QStringLiteral("bye\n")), QStringLiteral("exit 0")} << true
         << QStringList();
+    // A character set chosen, a device control string, 8-bit controls: nothing of them is shown.
+    QTest::newRow("escape sequences") << QStringList{
+        handle,
+        TerminalStandIn::print(QStringLiteral("\x1b(Bplain \x1bP1$r0m\x1b\\text \u009b1mbold\u009b0m\u0090q#0"
+                                              "\u009c!\r\n")),
+        QStringLiteral(
+            "exit 1")} << false << QStringList{"Its last lines:\n********\nplain text bold!"};
 }
 
 void TestTerminal::failedEndSaysWhy()
@@ -996,6 +1015,152 @@ void TestTerminal::exitWhileBoxOpen()
     QTRY_VERIFY_WITH_TIMEOUT(term.isNull(), patience);
     QCOMPARE(m_View->terminalCount(), 0);
     QVERIFY(aliveUnderBox);
+}
+
+QPointer<Term> TestTerminal::endUnderBox(const QString& name, const ConnectionStrings& rules, const QString& printed,
+                                         const std::function<void()>& whileOpen)
+{
+    addShortcut(QStringLiteral("asking"), {},
+                {rule(QStringLiteral("ask:"), ConnectionString::AskValue, {"Value:", "Question", ""})});
+    addShortcut(name, {}, rules);
+    const QString go1 = m_StandIn->filePath(QStringLiteral("go1"));
+    const QString go2 = m_StandIn->filePath(QStringLiteral("go2"));
+    m_StandIn->setScript(
+        {QStringLiteral("handle"), QStringLiteral("wait-file ") + go1, m_StandIn->print(QStringLiteral("ask:"))}, 1);
+    m_StandIn->setScript(
+        {QStringLiteral("handle"), QStringLiteral("wait-file ") + go2, m_StandIn->print(printed), "exit 1"}, 2);
+    startFromList(QStringLiteral("asking"));
+    if (!QTest::qWaitFor([this] { return m_StandIn->runs() == 1; }, patience))
+        return {};
+    startFromList(name);
+    if (!QTest::qWaitFor([this] { return m_View->terminalCount() == 2; }, patience))
+        return {};
+    QPointer<Term> ending;
+    for (Term* term : m_View->terminals())
+        if (term->name() == name)
+            ending = term;
+    if (!ending || !QTest::qWaitFor([&ending] { return ending && ending->windowHandle() != 0; }, patience))
+        return {};
+    m_Prompter->onDialog([this, go2, whileOpen](QDialog* dialog) {
+        QFile(go2).open(QIODevice::WriteOnly);
+        if (QTest::qWaitFor([this] { return !processRuns(m_StandIn->pid(2)); }, patience)) {
+            // Time for the end to be handled, were it let.
+            QTest::qWait(4 * Term::retryInterval);
+            whileOpen();
+        }
+        return typeInto(QStringLiteral("answer"))(dialog);
+    });
+    QFile(go1).open(QIODevice::WriteOnly);
+    return ending;
+}
+
+void TestTerminal::exitWhileRuleWaitsForTurn()
+{
+    // The second terminal's rule that shows a box waits for the first
+    // terminal's box, and its program ends meanwhile: the terminal stays
+    // listed until its rule had its turn, and its box comes then.
+    bool listedUnderBox = false;
+    QPointer<Term> ending;
+    ending =
+        endUnderBox(QStringLiteral("last word"),
+                    {rule(QStringLiteral("FINALMK"), ConnectionString::DisplayMessage, {"Last words", "Final"}, true)},
+                    QStringLiteral("FINALMK\n"), [&] {
+                        listedUnderBox = ending && m_View->terminalCount() == 2 && !boxCaptioned(*m_Prompter, "Final");
+                    });
+    QVERIFY(ending);
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, QStringLiteral("Final")).has_value(), patience);
+    QVERIFY(listedUnderBox);
+    QTRY_VERIFY_WITH_TIMEOUT(ending.isNull(), patience);
+    QCOMPARE(m_View->terminalCount(), 1);
+}
+
+void TestTerminal::endBoxWaitsForOpenBox()
+{
+    // A terminal fails while another terminal's box is open: its end box
+    // opens once that box is closed, not inside it.
+    const QString caption = QStringLiteral("Terminal of failing");
+    bool endedUnderBox = false;
+    bool boxUnderBox = true;
+    QVERIFY(endUnderBox(QStringLiteral("failing"), {}, QStringLiteral("failed\n"), [&] {
+        endedUnderBox = m_View->terminalCount() == 1;
+        boxUnderBox = boxCaptioned(*m_Prompter, caption).has_value();
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, caption).has_value(), patience);
+    QVERIFY(endedUnderBox);
+    QVERIFY(!boxUnderBox);
+    QVERIFY(boxCaptioned(*m_Prompter, caption)->text.contains(QStringLiteral("ended with exit code 1")));
+}
+
+void TestTerminal::queuedTextsTypedWhenTaken()
+{
+    // Many prompts at once: each answer goes as soon as the terminal took
+    // the one before, not at the pace of the retries.
+    constexpr int prompts = 40;
+    addShortcut(QStringLiteral("quick"), {}, {rule(QStringLiteral("p:"), ConnectionString::ReturnString, {"a"})});
+    m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("p: ").repeated(prompts))});
+    startFromList(QStringLiteral("quick"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_StandIn->texts(1).isEmpty(), patience);
+    QElapsedTimer typing;
+    typing.start();
+    // At the retries' pace they would take prompts / 2 seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1).size(), prompts, prompts * Term::retryInterval / 2);
+    qInfo("%d answers typed in %lld ms", prompts, typing.elapsed());
+}
+
+void TestTerminal::tailMasksSecrets_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("words quoted back") << "correct horse battery staple"
+                                       << QByteArrayList{"Password: ", "correct horse battery staple\r\n",
+                                                         "bash: line 1: correct: command not found\r\n", "logout\r\n"}
+                                       << "********\n********\nlogout";
+    QTest::newRow("changed by the shell")
+        << "N6pa$$word-x" << QByteArrayList{"N6pa$$word-x\r\n", "N6pa16087word-x\r\n", "ok\r\n"}
+        << "********\n********\nok";
+    QTest::newRow("across pieces") << "hunter2-zebra" << QByteArrayList{"Pass: hun", "ter2-ze", "bra\r\n", "fine\r\n"}
+                                   << "********\nfine";
+    QTest::newRow("short words not looked for")
+        << "ab-cd-efgh" << QByteArrayList{"ab cd\n", "xEFGHx\n", "ab-cd-efgh"} << "ab cd\n********\n********";
+    QTest::newRow("escape sequences") << QString()
+                                      << QByteArrayList{"\x1b(Bplain\x1bP1$r0m\x1b\\ text\n",
+                                                        "\x9b"
+                                                        "1mbo",
+                                                        "ld\x9b"
+                                                        "0m\n",
+                                                        "\x1b]0;title\x07 end"}
+                                      << "plain text\nbold\nend";
+    // Cut anywhere, the line is kept whole (as far as it is reported) or not at all.
+    const QByteArray secret = "Q7-zebra-LONGSECRET-tail9";
+    const QByteArray echo = QByteArray(8000, 'a') + secret + QByteArray(8000, 'b');
+    QByteArrayList slices;
+    for (qsizetype at = 0; at < echo.size(); at += 999)
+        slices.append(echo.mid(at, 999));
+    QTest::newRow("long line coming") << QString::fromLatin1(secret) << slices << "********";
+    QTest::newRow("long line") << QString::fromLatin1(secret) << (slices + QByteArrayList{"\r\nend\r\n"})
+                               << "********\nend";
+    QByteArrayList many;
+    for (int line = 0; line < 3 * TermTail::maxLines; ++line)
+        many.append(QByteArray(line % 7 * 300, 'x') + "line " + QByteArray::number(line) + "\n");
+    QStringList last;
+    for (int line = 2 * TermTail::maxLines; line < 3 * TermTail::maxLines; ++line)
+        last.append(
+            (QString(line % 7 * 300, u'x') + QStringLiteral("line %1").arg(line)).left(TermTail::maxLineLength));
+    QTest::newRow("last lines") << QString() << many << last.join(u'\n');
+}
+
+void TestTerminal::tailMasksSecrets()
+{
+    QFETCH(QString, secret);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QString, lines);
+    TermTail tail;
+    tail.addSecret(secret);
+    for (const QByteArray& piece : std::as_const(pieces))
+        tail.add(piece);
+    QCOMPARE(tail.lines(), lines);
 }
 
 void TestTerminal::passwordNeverShown()
@@ -1212,12 +1377,18 @@ void TestTerminal::directConnection()
     QStringList prompts;
     m_Prompter->onDialog(typeInto(QStringLiteral("pw"), &prompts));
     m_StandIn->setScript({QStringLiteral("handle"), m_StandIn->print(QStringLiteral("Password:")),
-                          m_StandIn->print(QStringLiteral("Last login: today\n"))});
+                          m_StandIn->print(QStringLiteral("Last login: today\n")),
+                          m_StandIn->await(QStringLiteral("run")), QStringLiteral("exit 1")});
     m_View->startDirectConnection(QStringLiteral("bob"), QStringLiteral("127.0.0.2"), QStringLiteral("pw"),
                                   QStringLiteral("run"), QStringLiteral("TELNET"));
     QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->texts(1), QStringList({"pw\r", "run\r"}), patience);
     QCOMPARE(m_StandIn->arguments(1), QStringList({"-P", "TELNET", "-H", "127.0.0.2", "-u", "bob", "-c", "run", "-m"}));
     QCOMPARE(prompts, QStringList{QStringLiteral("Connection on 127.0.0.2 using TELNET|Enter your password|pw")});
+    // Its end names it by its login, in the list's row too.
+    const QString name = QStringLiteral("bob@127.0.0.2 (TELNET)");
+    QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, QStringLiteral("Terminal of ") + name).has_value(), patience);
+    QVERIFY(boxCaptioned(*m_Prompter, QStringLiteral("Terminal of ") + name)
+                ->text.startsWith(QStringLiteral("The terminal of %1 ended with exit code 1").arg(name)));
 }
 
 QTEST_MAIN(TestTerminal)

@@ -5,8 +5,10 @@
 // shown and hidden from the monitor window, on a real X server; its size
 // reaches the server; a hidden login ends when its client is killed; and
 // a host-key question that no rule answers shows the terminal, where the
-// user answers it; one terminal's box does not hold the others back; and
-// a login that fails says why.
+// user answers it; one terminal's box does not hold the others back; a
+// login that fails says why, without the password the server quoted back;
+// a session the user ended in the shown window ends without a box; and a
+// client program that is missing is named.
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +19,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -215,8 +219,16 @@ private Q_SLOTS:
     void otherTerminalReadWhileBoxOpen();
     void failedLoginSaysWhy_data();
     void failedLoginSaysWhy();
+    void passwordQuotedBackNotShown_data();
+    void passwordQuotedBackNotShown();
+    void sessionEndedByUser_data();
+    void sessionEndedByUser();
+    void missingClientProgramNamed_data();
+    void missingClientProgramNamed();
 
 private:
+    // The box of the terminal of that name; none when there was none.
+    std::optional<AskedBox> endBox(const QString& name) const;
     // The user's ssh settings of this test: the key it logs in with and its known-hosts file.
     bool writeSshConfig(const QString& identity, const QString& knownHosts);
 
@@ -591,6 +603,162 @@ void TestTerminalX11::failedLoginSaysWhy()
     }
     QCOMPARE(m_View->terminalCount(), 0);
     QCOMPARE(m_Prompter->asked().size(), 1);
+}
+
+std::optional<AskedBox> TestTerminalX11::endBox(const QString& name) const
+{
+    for (const AskedBox& asked : m_Prompter->asked())
+        if (asked.caption == QStringLiteral("Terminal of ") + name)
+            return asked;
+    return std::nullopt;
+}
+
+void TestTerminalX11::passwordQuotedBackNotShown_data()
+{
+    QTest::addColumn<QString>("password");
+    // What the server runs once it has read the password (in p), echoed as it was typed.
+    QTest::addColumn<QString>("then");
+    QTest::newRow("words quoted back") << "correct horse battery staple"
+                                       << R"(bash -c "$p")";
+    QTest::newRow("changed by the shell") << "N6pa$$word-x"
+                                          << R"(eval "echo $p"; exit 3)";
+    // The echo 8,000 characters (8 kB) into the output and as much before its end, which
+    // comes after a pause, 20 lines in all: a tail of the output cut at a length begins inside it.
+    QTest::newRow("cut inside the echo")
+        << "Q7-zebra-LONGSECRET-tail9"
+        << "a=$(printf '%078d' 0); for i in $(seq 100); do echo $a; done; echo \"$p\"; "
+           "b=$(printf '%0418d' 0); for i in $(seq 16); do echo $b; done; printf '%0262d\\n' 0; "
+           "sleep 1; printf '%0998d\\n' 0; exit 3";
+}
+
+void TestTerminalX11::passwordQuotedBackNotShown()
+{
+    // A hidden login whose server asks for a password, echoes it and
+    // quotes it back, then fails: the end box and the console line say
+    // how it ended and nothing of the password.
+    QFETCH(QString, password);
+    QFETCH(QString, then);
+    DirectSh* shortcut = addSshShortcut(*m_View, m_SshPort, QStringLiteral("printf 'Password: '; read -r p; ") + then,
+                                        QStringLiteral("quoting"));
+    shortcut->setParameter(QStringLiteral("passNeeded"), QStringLiteral("1"));
+    m_Prompter->onDialog([&password](QDialog* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        if (!input)
+            return int(QDialog::Rejected);
+        input->setTextValue(password);
+        return int(QDialog::Accepted);
+    });
+    m_View->console().show();
+    shortcut->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(endBox(QStringLiteral("quoting")), patience);
+    const QString text = endBox(QStringLiteral("quoting"))->text;
+    QVERIFY2(text.contains(QStringLiteral("before its application connected.\nIts last lines:\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("********")), qPrintable(text));
+    // Neither whole nor any word of it: not even the tail of one.
+    QStringList pieces = password.split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), Qt::SkipEmptyParts);
+    for (qsizetype at = 0; at + 6 <= password.size(); ++at)
+        pieces.append(password.mid(at, 6));
+    for (const QString& piece : std::as_const(pieces)) {
+        if (piece.size() < 4)
+            continue;
+        QVERIFY2(!text.contains(piece, Qt::CaseInsensitive), qPrintable(piece + QStringLiteral(" in ") + text));
+        QVERIFY2(!m_View->console().text().contains(piece, Qt::CaseInsensitive), qPrintable(piece));
+    }
+}
+
+void TestTerminalX11::sessionEndedByUser_data()
+{
+    // What the user types into the shown window; empty: he types nothing.
+    QTest::addColumn<QStringList>("typed");
+    // The window is hidden after the typing.
+    QTest::addColumn<bool>("hiddenThen");
+    QTest::addColumn<QString>("ended");
+    QTest::newRow("exit") << QStringList{"exit"} << false << "ended before its application connected";
+    QTest::newRow("false and exit") << QStringList{"false", "exit"} << false << "ended with exit code 1";
+    QTest::newRow("nobody typed") << QStringList() << false << "ended with exit code 1";
+    QTest::newRow("typed, then hidden") << QStringList{"sleep 2; exit 1"} << true << "ended with exit code 1";
+}
+
+void TestTerminalX11::sessionEndedByUser()
+{
+    // A shown shell session: the user who ends it in its window watches it
+    // end and gets no box. A session nobody typed into, or that ends out
+    // of sight, still gets its box.
+    QFETCH(QStringList, typed);
+    QFETCH(bool, hiddenThen);
+    QFETCH(QString, ended);
+    const QString ready = m_Directory.filePath(QStringLiteral("shell.ready"));
+    QFile::remove(ready);
+    // The shell is the session's own: the user types into it once it runs.
+    const QString shell = typed.isEmpty() ? QStringLiteral("sleep 2; exit 1") : QStringLiteral("exec bash --norc -i");
+    DirectSh* shortcut =
+        addSshShortcut(*m_View, m_SshPort, QStringLiteral("touch %1; %2").arg(ready, shell), QStringLiteral("shell"));
+    shortcut->setParameter(QStringLiteral("isVisible"), QStringLiteral("1"));
+    m_View->console().show();
+    shortcut->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindowId(term->processId())).isEmpty(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), patience);
+    if (!typed.isEmpty())
+        QVERIFY(XInput::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+    for (const QString& line : std::as_const(typed)) {
+        QVERIFY(XInput::type(line));
+        QVERIFY(XInput::keys({QStringLiteral("Return")}));
+    }
+    if (hiddenThen)
+        term->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 0, patience);
+    // The console has the end in any case.
+    QTRY_VERIFY_WITH_TIMEOUT(m_View->console().text().contains(QStringLiteral("The terminal of shell ") + ended),
+                             patience);
+    const bool watched = !typed.isEmpty() && !hiddenThen;
+    if (watched) {
+        // A box would have come by now.
+        QTest::qWait(4 * Term::retryInterval);
+        QVERIFY(!endBox(QStringLiteral("shell")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(endBox(QStringLiteral("shell")), patience);
+        QVERIFY2(endBox(QStringLiteral("shell"))->text.contains(ended),
+                 qPrintable(endBox(QStringLiteral("shell"))->text));
+    }
+}
+
+void TestTerminalX11::missingClientProgramNamed_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("telnet") << "TELNET" << QStringList{"rezivi: telnet was not found on the search path"};
+    // Its complaint about the port given comes too.
+    QTest::newRow("rlogin") << "RLOGIN"
+                            << QStringList{"rezivi: rlogin always uses port 513: port ",
+                                           "rezivi: rlogin was not found on the search path"};
+}
+
+void TestTerminalX11::missingClientProgramNamed()
+{
+    // A desktop without the client program: the end box says that it is
+    // missing, in the terminal program's own words.
+    QFETCH(QString, type);
+    QFETCH(QStringList, said);
+    const QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    DirectSh* shortcut = addSshShortcut(*m_View, m_SshPort, QStringLiteral("true"), QStringLiteral("missing"));
+    shortcut->setParameter(QStringLiteral("type"), type);
+    m_View->console().show();
+    shortcut->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(endBox(QStringLiteral("missing")), patience);
+    const QString text = endBox(QStringLiteral("missing"))->text;
+    QVERIFY2(text.startsWith(QStringLiteral("The terminal of missing ended with exit code 1 before its application "
+                                            "connected.\nThe terminal program said:\n")),
+             qPrintable(text));
+    for (const QString& part : std::as_const(said)) {
+        QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY2(m_View->console().text().contains(part), qPrintable(part));
+    }
 }
 
 int main(int argc, char** argv)
