@@ -36,6 +36,12 @@ std::string dottedAddress(in_addr_t address)
     return peerNames::dottedAddress(peer);
 }
 
+// A line about a client of the address, for its ration.
+ErrorLog::Source aboutClient(in_addr_t address)
+{
+    return {ErrorLog::Source::Kind::Other, dottedAddress(address)};
+}
+
 // The sooner of two time-outs as poll takes them, -1 being none.
 int soonerMs(int first, int second)
 {
@@ -58,7 +64,6 @@ int tcpProtocol()
 DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
     , m_ClientChanged(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , m_Refused(options.refusalPauseMs)
     , m_Room({options.waitingClients, options.stringWaitMs})
 {}
 
@@ -156,14 +161,15 @@ void DaemonRun::daemonThread()
                                         {m_ClientChanged, POLLIN, 0},
                                         {m_Listener, POLLIN, 0},
                                         {m_Room.descriptor(), POLLIN, 0}}};
-        const int ready = poll(waits.data(), waits.size(),
-                               soonerMs(soonerMs(m_Refused.nextTimeoutMs(), m_Room.nextTimeoutMs()), m_TakeBackInMs));
+        const int ready =
+            poll(waits.data(), waits.size(),
+                 soonerMs(soonerMs(m_Context.refused.nextTimeoutMs(), m_Room.nextTimeoutMs()), m_TakeBackInMs));
         const auto notReceived = [this](int number, int socketError) {
             m_Context.log.error(number, "Cannot receive client data.", socketError);
         };
         if (waits[3].revents)
             m_Room.look(notReceived);
-        m_Refused.closeExpired();
+        m_Context.refused.closeExpired();
         m_Room.closeExpired(notReceived);
         if (ready <= 0) {
             if (ready < 0 && errno != EINTR)
@@ -201,32 +207,25 @@ bool DaemonRun::acceptClient()
     }
     const int number = ++m_Context.connections;
     if (peer.sin_family != AF_INET || !ReservedPorts::isReserved(ntohs(peer.sin_port))) {
-        m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n");
-        m_Refused.refuse(descriptor, refusalText(Refusal::Denied));
+        m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n",
+                            aboutClient(peer.sin_addr.s_addr));
+        m_Context.refused.refuse(descriptor, refusalText(Refusal::Denied));
         return true;
     }
     const WaitingRoom::Admission admission = m_Room.admit(descriptor, peer.sin_addr.s_addr, number);
     if (admission.evicted)
         refuseForLoad(admission.evicted->descriptor, admission.evicted->number, admission.evicted->address);
-    switch (admission.refusal) {
-    case WaitingRoom::Refusal::None:
-        break;
-    case WaitingRoom::Refusal::HostHoldsShare:
+    if (admission.refusal == WaitingRoom::Refusal::HostHoldsShare)
         refuseForLoad(descriptor, number, peer.sin_addr.s_addr);
-        break;
-    case WaitingRoom::Refusal::RoomFull:
-        m_Context.log.write("[" + std::to_string(number) + "] Too many connections are waiting: refused...\n");
-        m_Refused.refuse(descriptor, refusalText(Refusal::Busy));
-        break;
-    }
     return true;
 }
 
 void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address)
 {
     m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host " + dottedAddress(address)
-                        + " are waiting: refused...\n");
-    m_Refused.refuse(descriptor, refusalText(Refusal::HostBusy));
+                            + " are waiting: refused...\n",
+                        aboutClient(address));
+    m_Context.refused.refuse(descriptor, refusalText(Refusal::HostBusy));
 }
 
 int DaemonRun::threadsOf(in_addr_t address) const

@@ -28,7 +28,6 @@
 #include <netinet/in.h>
 #include <thread>
 
-#include "modules/rshlink/daemon/RefusedPeers.h"
 #include "modules/rshlink/daemon/RshContext.h"
 #include "modules/rshlink/daemon/ThreadHold.h"
 #include "modules/rshlink/daemon/WaitingRoom.h"
@@ -108,6 +107,5 @@ private:
     // served, as a count of the threads started.
     std::map<in_addr_t, std::uint64_t> m_LastServed;
     std::uint64_t m_Served = 0;
-    RefusedPeers m_Refused;
     WaitingRoom m_Room;
 };

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void rshInputEndsFirst();
     void rshServedInCrowd_data();
     void rshServedInCrowd();
+    void servedBesideCompleteCrowd_data();
+    void servedBesideCompleteCrowd();
     void rshBurstFromOneHost();
     void unknownClientAsked_data();
     void unknownClientAsked();
@@ -192,6 +194,38 @@ void TestRshClients::rshServedInCrowd()
         QCOMPARE(run.output, QByteArray("hi\n"));
         // Served within a few seconds, also on a busy machine.
         QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+}
+
+void TestRshClients::servedBesideCompleteCrowd_data()
+{
+    RshCrowd::addReconnectingRows();
+}
+
+void TestRshClients::servedBesideCompleteCrowd()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    QVERIFY(makeFixture(DaemonFixture::withoutHostNames));
+    QVERIFY(m_Fixture->start());
+    const QByteArray content = binaryContent(100003);
+    writeAll(work(QStringLiteral("local/file.bin")), content);
+    RshCrowd crowd(m_Fixture->port(), RshCrowd::refusedRequest);
+    crowd.startReconnecting(RshCrowd::addresses(addresses, 1), perAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByDaemon() >= addresses * perAddress, RshPeer::timeoutMs);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.output, QByteArray("hi\n"));
+        const QString copy = work(QStringLiteral("target/copy%1.bin").arg(attempt));
+        const ClientRun copied =
+            rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(copy)});
+        QCOMPARE(copied.errors, QByteArray());
+        QCOMPARE(readAll(copy), content);
+        // Both served within a few seconds, also on a busy machine.
+        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
     }
 }
 

@@ -119,11 +119,14 @@ private Q_SLOTS:
     void unfinishedConnectionsTimeOut();
     void crowdKeepsNoTrustedClientOut_data();
     void crowdKeepsNoTrustedClientOut();
+    void completeCrowdKeepsNoTrustedClientOut_data();
+    void completeCrowdKeepsNoTrustedClientOut();
     void readingThreadGivesWay_data();
     void readingThreadGivesWay();
     void servedClientsKeepTheirThreads_data();
     void servedClientsKeepTheirThreads();
     void errorOutputBounded();
+    void floodKeepsOtherLines_data();
     void floodKeepsOtherLines();
     void stalledErrorOutput_data();
     void stalledErrorOutput();
@@ -1222,6 +1225,29 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut()
     }
 }
 
+void TestRshDaemon::completeCrowdKeepsNoTrustedClientOut_data()
+{
+    RshCrowd::addReconnectingRows();
+}
+
+void TestRshDaemon::completeCrowdKeepsNoTrustedClientOut()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    m_Fixture = std::make_unique<DaemonFixture>(0, DaemonFixture::withoutHostNames);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Complete requests that are refused, more than the room holds, each
+    // back as soon as it is closed.
+    RshCrowd crowd(fixture().port(), RshCrowd::refusedRequest);
+    crowd.startReconnecting(RshCrowd::addresses(addresses, 1), perAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByDaemon() >= addresses * perAddress, RshPeer::timeoutMs);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 answerMs = trustedAnswerMs();
+        QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
+    }
+}
+
 void TestRshDaemon::readingThreadGivesWay_data()
 {
     // The commands the trusted client's host runs already, and the threads
@@ -1363,20 +1389,39 @@ void TestRshDaemon::errorOutputBounded()
     QVERIFY(written.contains("Client port outside the 512-1023 range!\n"));
 }
 
+void TestRshDaemon::floodKeepsOtherLines_data()
+{
+    // Whether each of the flood's lines differs from the others, and how
+    // many requests for root, each from an address of its own, come in it.
+    QTest::addColumn<bool>("distinct");
+    QTest::addColumn<int>("forRoot");
+    // Connections from ports above the reserved ones, each refused with the
+    // same line.
+    QTest::newRow("one line again and again") << false << 1;
+    // Requests of one address that each name a new local user.
+    QTest::newRow("distinct lines") << true << 3;
+}
+
 void TestRshDaemon::floodKeepsOtherLines()
 {
+    QFETCH(bool, distinct);
+    QFETCH(int, forRoot);
+    m_Fixture = std::make_unique<DaemonFixture>(0, DaemonFixture::withoutHostNames);
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     QElapsedTimer elapsed;
     elapsed.start();
-    // Connections from ports above the reserved ones, each refused with a
-    // line, as fast as they come, until the request below is answered.
+    // Each refused with a line, as fast as they are answered, until the
+    // requests below are answered.
     std::atomic<bool> flooding = true;
     std::atomic<int> refusals = 0;
-    std::thread flood([this, &flooding, &refusals] {
-        while (flooding) {
+    std::thread flood([this, distinct, &flooding, &refusals] {
+        for (int index = 0; flooding; ++index) {
             RshPeer peer;
-            if (peer.connect(fixture().port(), false))
+            peer.setSourceAddress(INADDR_LOOPBACK + 1);
+            if (distinct ? request(peer, {"", "mallory", "nouser" + QByteArray::number(index), "id"})
+                               && peer.readLine() == refused
+                         : peer.connect(fixture().port(), false))
                 ++refusals;
             peer.reset();
         }
@@ -1386,11 +1431,16 @@ void TestRshDaemon::floodKeepsOtherLines()
         flood.join();
     });
     // More than the ration lets out at once.
-    QTRY_VERIFY(refusals > 4 * ErrorLog::burstLines);
-    RshPeer asRoot;
-    QVERIFY(request(asRoot, {"", "carol", "root", "id -un"}));
-    QCOMPARE(asRoot.readToEnd(), refused);
-    QTRY_VERIFY2(fixture().errors().contains(QStringLiteral(" and user carol...\n")), qPrintable(fixture().errors()));
+    QTRY_VERIFY_WITH_TIMEOUT(refusals > 4 * ErrorLog::burstLines, RshPeer::timeoutMs);
+    for (int index = 0; index < forRoot; ++index) {
+        RshPeer asRoot;
+        asRoot.setSourceAddress(INADDR_LOOPBACK + 2 + quint32(index));
+        QVERIFY(request(asRoot, {"", "carol" + QByteArray::number(index), "root", "id -un"}));
+        QCOMPARE(asRoot.readToEnd(), refused);
+    }
+    for (int index = 0; index < forRoot; ++index)
+        QTRY_VERIFY2(fixture().errors().contains(QStringLiteral(" and user carol%1...\n").arg(index)),
+                     qPrintable(fixture().errors().right(2000)));
     const qint64 seconds = elapsed.elapsed() / 1000 + 1;
     // Still within the ration, each line well below 200 bytes.
     const qint64 bound = 200 * (ErrorLog::burstLines + ErrorLog::linesPerSecond * seconds);

@@ -773,8 +773,12 @@ void TestRshUnits::roomGivesWay_data()
         << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"", "", "5", "5"} << 2 << -1 << Refusal::HostHoldsShare;
     QTest::newRow("a busy host's burst") << QList<int>{1, 1, 1, 1} << QList<QByteArray>(4, whole) << 1 << -1
                                          << Refusal::HostHoldsShare;
+    // Below its share, a newcomer takes the place of the newest of the
+    // address holding the most, complete or not.
     QTest::newRow("complete requests of others")
-        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 3 << -1 << Refusal::RoomFull;
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 3 << 1 << Refusal::None;
+    QTest::newRow("complete requests of the biggest holder")
+        << QList<int>{1, 1, 2, 1} << QList<QByteArray>(4, whole) << 2 << 3 << Refusal::None;
 }
 
 void TestRshUnits::roomGivesWay()
@@ -897,14 +901,15 @@ void TestRshUnits::errorLinesRationed()
 {
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
-    // Lines that differ from each other.
-    constexpr int flood = ErrorLog::burstLines + 100;
+    // Lines that differ from each other, about no client: the burst of the
+    // lines that are about no root or existing account.
+    constexpr int burst = int(ErrorLog::burstLines * ErrorLog::kindParts[0]);
+    constexpr int flood = burst + 100;
     for (int index = 0; index < flood; ++index)
         log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index)
                   + " for host 127.0.0.2...\n");
     // The burst; a line more or two should the machine pause the loop.
-    QVERIFY2(written.size() >= ErrorLog::burstLines && written.size() <= ErrorLog::burstLines + 2,
-             qPrintable(QString::number(written.size())));
+    QVERIFY2(written.size() >= burst && written.size() <= burst + 2, qPrintable(QString::number(written.size())));
     const qsizetype leftOut = flood - written.size();
     QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
     log.write("after\n");
