@@ -26,11 +26,13 @@ int portNumber(const std::string& text)
 
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named)
+RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named,
+                       std::optional<Refusal> refusal)
     : m_Context(context)
     , m_Number(number)
     , m_Hold(hold)
     , m_Named(std::move(named))
+    , m_Refusal(refusal)
     , m_Connection(descriptor, context.stop)
 {
     socklen_t length = sizeof m_Peer;
@@ -77,6 +79,10 @@ void RshSession::serve()
     m_Connection.clearDeadline();
     if (!keepThread())
         return;
+    if (m_Refusal) {
+        refuse(refusalText(*m_Refusal));
+        return;
+    }
     if (const std::optional<Refusal> refusal = checkClient()) {
         refuse(refusalText(*refusal));
         return;

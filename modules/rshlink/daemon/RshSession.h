@@ -32,8 +32,11 @@ public:
     static constexpr std::size_t longestString = 4095;
 
     // Named is called once the four strings have come and the thread is
-    // the client's for good.
-    RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named);
+    // the client's for good. With a refusal, the request is read and then
+    // refused so, unchecked: a client that names its error channel reads no
+    // answer before the daemon has connected it.
+    RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named,
+               std::optional<Refusal> refusal = std::nullopt);
     ~RshSession();
     RshSession(const RshSession&) = delete;
     RshSession& operator=(const RshSession&) = delete;
@@ -79,6 +82,7 @@ private:
     int m_Number;
     ThreadHold& m_Hold;
     std::function<void()> m_Named;
+    std::optional<Refusal> m_Refusal;
     PeerSocket m_Connection;
     std::unique_ptr<PeerSocket> m_Channel;
     sockaddr_in m_Peer{};

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void burstFromOneHost();
     void unfinishedConnectionsTimeOut_data();
     void unfinishedConnectionsTimeOut();
+    void busyHostsExtraRequestTold_data();
+    void busyHostsExtraRequestTold();
     void crowdKeepsNoTrustedClientOut_data();
     void crowdKeepsNoTrustedClientOut();
     void completeCrowdKeepsNoTrustedClientOut_data();
@@ -511,10 +513,12 @@ void TestRshDaemon::waitingQuestionsBounded()
     QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
     QCOMPARE(trusted.readToEnd(), granted + "hi\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
-    // Those beyond the questions that may wait are told it is load.
+    // Those beyond the questions that may wait are told it is load, at once.
     const int beyond = int(strangers.size()) - 1 - PromptGate::mostWaiting;
-    QTRY_COMPARE_WITH_TIMEOUT(fixture().errors().count(QStringLiteral("Too many clients wait for a question")), beyond,
-                              RshPeer::timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        std::count_if(strangers.begin(), strangers.end(), [](RshPeer& peer) { return !peer.quietFor(0); }), beyond,
+        RshPeer::timeoutMs);
+    QVERIFY(fixture().errors().contains(QStringLiteral("Too many clients wait for a question")));
     // The No refuses the one asked, and those of its network that waited.
     fixture().prompt().answer(false);
     QList<QByteArray> answers;
@@ -1154,6 +1158,54 @@ void TestRshDaemon::unfinishedConnectionsTimeOut()
     QVERIFY2(elapsed.elapsed() < waitMs + 3000, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY2(fixture().errors().contains(QStringLiteral("ERROR: Cannot receive client data.\n")),
              qPrintable(fixture().errors()));
+}
+
+void TestRshDaemon::busyHostsExtraRequestTold_data()
+{
+    // Whether the extra request names an error channel, which the daemon
+    // connects before it answers.
+    QTest::addColumn<bool>("channel");
+    QTest::newRow("its whole request") << false;
+    QTest::newRow("its error channel") << true;
+}
+
+void TestRshDaemon::busyHostsExtraRequestTold()
+{
+    QFETCH(bool, channel);
+    constexpr int waitMs = 500;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.runningHostWaitMs = waitMs; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Every thread the host may hold runs a command that lasts.
+    std::array<RshPeer, 8> busy;
+    for (RshPeer& peer : busy) {
+        QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
+        QCOMPARE(peer.read(1), granted);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ChannelListener listener;
+        RshPeer extra;
+        QVERIFY(extra.connect(fixture().port()));
+        if (channel) {
+            QVERIFY(extra.send(QByteArray::number(listener.port()) + '\0'));
+            QVERIFY(listener.accept() != 0);
+            QVERIFY(extra.sendStrings({"alice", "root", "echo hi"}));
+        } else {
+            QVERIFY(extra.sendStrings({"", "alice", "root", "echo hi"}));
+        }
+        QCOMPARE(extra.readToEnd(), QByteArray("\1too many requests of your host are running; try again later\n"));
+        // Told once the host's requests have stood still for the wait: the
+        // second at once.
+        QVERIFY2(elapsed.elapsed() < (attempt == 0 ? waitMs : 0) + 3000,
+                 qPrintable(QString::number(elapsed.elapsed())));
+    }
+    QVERIFY2(fixture().errors().contains(QStringLiteral("Too many requests of host 127.0.0.1 are running: refused...")),
+             qPrintable(fixture().errors()));
+    // Once one of them ends, the next is served.
+    busy.front().reset();
+    QTRY_VERIFY_WITH_TIMEOUT(trustedAnswerMs() >= 0, RshPeer::timeoutMs);
 }
 
 void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
