@@ -153,6 +153,7 @@ private Q_SLOTS:
     void errorLines();
     void errorOutputWithoutReader();
     void errorLinesRationed();
+    void errorLinesSharedOut();
     void errorLinesFolded();
     void rcpRequest_data();
     void rcpRequest();
@@ -914,6 +915,33 @@ void TestRshUnits::errorLinesRationed()
     QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
     log.write("after\n");
     QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
+}
+
+void TestRshUnits::errorLinesSharedOut()
+{
+    QStringList written;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    using Kind = ErrorLog::Source::Kind;
+    // A flood of distinct lines from one address, about no account.
+    constexpr int flood = ErrorLog::burstLines + 100;
+    for (int index = 0; index < flood; ++index)
+        log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index) + "...\n",
+                  {Kind::Other, "127.0.0.2"});
+    // That address's part of the other lines' part; a line more should the
+    // machine pause the loop.
+    const int part = int(ErrorLog::burstLines * ErrorLog::kindParts[0] * ErrorLog::addressPart);
+    QVERIFY2(written.size() >= part && written.size() <= part + 1, qPrintable(QString::number(written.size())));
+    // Another address, and requests for root and for an account of the same
+    // address, still get their lines.
+    const QList<std::pair<Kind, std::string>> others = {
+        {Kind::Other, "127.0.0.3"}, {Kind::Root, "127.0.0.2"}, {Kind::Account, "127.0.0.2"}};
+    for (const auto& [kind, address] : others) {
+        const qsizetype before = written.size();
+        const std::string line = "a line of kind " + std::to_string(int(kind)) + " about " + address + "\n";
+        log.write(line, {kind, address});
+        QCOMPARE(written.size(), before + 1);
+        QVERIFY(written.last().endsWith(QString::fromStdString(line)));
+    }
 }
 
 void TestRshUnits::errorLinesFolded()
