@@ -10,7 +10,8 @@
 //
 // A connection that has not sent what a client sends before the daemon
 // answers waits at most the string wait, whatever it sent; one that awaits
-// the daemon is served in its turn. One address may fill the room while it
+// the daemon is served in its turn, or told why it cannot be (see DaemonRun).
+// One address may fill the room while it
 // has space, which a burst of one busy host needs; once it is full, a
 // newcomer takes the place of the oldest unfinished connection (its four
 // strings not all in) of the address that holds the most of those holding
