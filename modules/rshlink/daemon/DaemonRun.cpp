@@ -36,6 +36,12 @@ std::string dottedAddress(in_addr_t address)
     return peerNames::dottedAddress(peer);
 }
 
+// A line about a client of the address, for its ration.
+ErrorLog::Source aboutClient(in_addr_t address)
+{
+    return {ErrorLog::Source::Kind::Other, dottedAddress(address)};
+}
+
 // The sooner of two time-outs as poll takes them, -1 being none.
 int soonerMs(int first, int second)
 {
@@ -58,7 +64,6 @@ int tcpProtocol()
 DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
     , m_ClientChanged(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , m_Refused(options.refusalPauseMs)
     , m_Room({options.waitingClients, options.stringWaitMs})
 {}
 
@@ -157,13 +162,14 @@ void DaemonRun::daemonThread()
                                         {m_Listener, POLLIN, 0},
                                         {m_Room.descriptor(), POLLIN, 0}}};
         const int ready = poll(waits.data(), waits.size(),
-                               soonerMs(soonerMs(m_Refused.nextTimeoutMs(), m_Room.nextTimeoutMs()), m_TakeBackInMs));
+                               soonerMs(soonerMs(m_Context.refused.nextTimeoutMs(), m_Room.nextTimeoutMs()),
+                                        soonerMs(m_TakeBackInMs, m_RunningWaitInMs)));
         const auto notReceived = [this](int number, int socketError) {
             m_Context.log.error(number, "Cannot receive client data.", socketError);
         };
         if (waits[3].revents)
             m_Room.look(notReceived);
-        m_Refused.closeExpired();
+        m_Context.refused.closeExpired();
         m_Room.closeExpired(notReceived);
         if (ready <= 0) {
             if (ready < 0 && errno != EINTR)
@@ -201,32 +207,25 @@ bool DaemonRun::acceptClient()
     }
     const int number = ++m_Context.connections;
     if (peer.sin_family != AF_INET || !ReservedPorts::isReserved(ntohs(peer.sin_port))) {
-        m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n");
-        m_Refused.refuse(descriptor, refusalText(Refusal::Denied));
+        m_Context.log.write("[" + std::to_string(number) + "] Client port outside the 512-1023 range!\n",
+                            aboutClient(peer.sin_addr.s_addr));
+        m_Context.refused.refuse(descriptor, refusalText(Refusal::Denied));
         return true;
     }
     const WaitingRoom::Admission admission = m_Room.admit(descriptor, peer.sin_addr.s_addr, number);
     if (admission.evicted)
         refuseForLoad(admission.evicted->descriptor, admission.evicted->number, admission.evicted->address);
-    switch (admission.refusal) {
-    case WaitingRoom::Refusal::None:
-        break;
-    case WaitingRoom::Refusal::HostHoldsShare:
+    if (admission.refusal == WaitingRoom::Refusal::HostHoldsShare)
         refuseForLoad(descriptor, number, peer.sin_addr.s_addr);
-        break;
-    case WaitingRoom::Refusal::RoomFull:
-        m_Context.log.write("[" + std::to_string(number) + "] Too many connections are waiting: refused...\n");
-        m_Refused.refuse(descriptor, refusalText(Refusal::Busy));
-        break;
-    }
     return true;
 }
 
 void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address)
 {
     m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host " + dottedAddress(address)
-                        + " are waiting: refused...\n");
-    m_Refused.refuse(descriptor, refusalText(Refusal::HostBusy));
+                            + " are waiting: refused...\n",
+                        aboutClient(address));
+    m_Context.refused.refuse(descriptor, refusalText(Refusal::HostBusy));
 }
 
 int DaemonRun::threadsOf(in_addr_t address) const
@@ -260,6 +259,8 @@ std::int64_t DaemonRun::rankOf(in_addr_t address) const
 
 bool DaemonRun::startWaiting()
 {
+    if (!refuseRunningHosts())
+        return false;
     const auto rank = [this](in_addr_t address) { return rankOf(address); };
     m_TakeBackInMs = -1;
     while (int(m_Clients.size()) < m_Context.options.maxClients) {
@@ -273,16 +274,58 @@ bool DaemonRun::startWaiting()
     return true;
 }
 
-bool DaemonRun::startClient(const WaitingRoom::Connection& connection)
+bool DaemonRun::runsItsShare(in_addr_t address) const
+{
+    return std::count_if(m_Clients.begin(), m_Clients.end(),
+                         [address](const auto& client) {
+                             return client->address == address && !client->finished && !client->refusing
+                                    && !client->hold.isReading() && !client->hold.isTakenBack();
+                         })
+           >= m_Context.options.clientsPerAddress;
+}
+
+bool DaemonRun::refuseRunningHosts()
+{
+    m_RunningWaitInMs = -1;
+    const auto wait = std::chrono::milliseconds(m_Context.options.runningHostWaitMs);
+    const auto standsStill = [this, wait](in_addr_t address) -> std::int64_t {
+        if (!runsItsShare(address))
+            return -1;
+        const auto moved = m_LastMoved.find(address);
+        const int left = moved == m_LastMoved.end() ? 0 : remainingMs(moved->second + wait);
+        if (left > 0) {
+            m_RunningWaitInMs = soonerMs(m_RunningWaitInMs, left);
+            return -1;
+        }
+        return 0;
+    };
+    while (const WaitingRoom::Connection* next = m_Room.peekNext(standsStill)) {
+        // One that names its error channel needs a thread to be told.
+        if (!next->isFinished() && int(m_Clients.size()) >= m_Context.options.maxClients)
+            return true;
+        const WaitingRoom::Connection refused = *m_Room.takeNext(standsStill);
+        m_Context.log.write("[" + std::to_string(refused.number) + "] Too many requests of host "
+                                + dottedAddress(refused.address) + " are running: refused...\n",
+                            aboutClient(refused.address));
+        if (refused.isFinished())
+            m_Context.refused.refuse(refused.descriptor, refusalText(Refusal::HostRunning));
+        else if (!startClient(refused, Refusal::HostRunning))
+            return false;
+    }
+    return true;
+}
+
+bool DaemonRun::startClient(const WaitingRoom::Connection& connection, std::optional<Refusal> refusal)
 {
     auto client = std::make_unique<Client>();
     client->address = connection.address;
     client->number = connection.number;
+    client->refusing = refusal.has_value();
     client->started = std::chrono::steady_clock::now();
     // Without it the thread cannot be taken back, and is served all the same.
     client->spare = fcntl(connection.descriptor, F_DUPFD_CLOEXEC, 0);
     try {
-        client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), connection.descriptor);
+        client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), connection.descriptor, refusal);
     } catch (const std::system_error& failure) {
         close(connection.descriptor);
         if (client->spare >= 0)
@@ -291,7 +334,10 @@ bool DaemonRun::startClient(const WaitingRoom::Connection& connection)
         return false;
     }
     m_Clients.push_back(std::move(client));
+    if (refusal)
+        return true;
     m_LastServed[connection.address] = ++m_Served;
+    m_LastMoved[connection.address] = std::chrono::steady_clock::now();
     forgetServedAddresses();
     return true;
 }
@@ -305,6 +351,7 @@ void DaemonRun::forgetServedAddresses()
         return;
     std::erase_if(m_LastServed,
                   [this](const auto& served) { return threadsOf(served.first) == 0 && !m_Room.holds(served.first); });
+    std::erase_if(m_LastMoved, [this](const auto& moved) { return !m_LastServed.contains(moved.first); });
 }
 
 void DaemonRun::takeThreadBack()
@@ -348,9 +395,11 @@ void DaemonRun::takeThreadBack()
     taken->spare = -1;
 }
 
-void DaemonRun::serveClient(Client& client, int descriptor)
+void DaemonRun::serveClient(Client& client, int descriptor, std::optional<Refusal> refusal)
 {
-    RshSession(m_Context, descriptor, client.number, client.hold, [this] { clientChanged(); }).serve();
+    RshSession(
+        m_Context, descriptor, client.number, client.hold, [this] { clientChanged(); }, refusal)
+        .serve();
     client.finished = true;
     clientChanged();
 }
@@ -368,6 +417,8 @@ void DaemonRun::joinClients(bool all)
         const bool ends = all || current.finished;
         if (ends)
             current.thread.join();
+        if (ends && !current.refusing)
+            m_LastMoved[current.address] = std::chrono::steady_clock::now();
         if (current.spare >= 0 && (ends || !current.hold.isReading())) {
             close(current.spare);
             current.spare = -1;

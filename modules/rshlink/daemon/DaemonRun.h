@@ -18,6 +18,13 @@
 // is told that its host has too many connections. So connections that name
 // an error channel and then say nothing hold the threads only until somebody
 // else needs them, and a thread that has read its request is never taken.
+//
+// A host whose threads all serve requests that have been read keeps its
+// further requests waiting while those requests start and end; once none
+// has for the running host's wait, each waiting one is told at once that its
+// host has too many requests running: one without an error channel by the
+// daemon's thread, one that names it by a thread that connects it and reads
+// the request first, as its client reads no answer before.
 
 #include <atomic>
 #include <chrono>
@@ -26,9 +33,10 @@
 #include <map>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <thread>
 
-#include "modules/rshlink/daemon/RefusedPeers.h"
+#include "modules/rshlink/daemon/Refusal.h"
 #include "modules/rshlink/daemon/RshContext.h"
 #include "modules/rshlink/daemon/ThreadHold.h"
 #include "modules/rshlink/daemon/WaitingRoom.h"
@@ -61,6 +69,8 @@ private:
         // thread is taken back; -1 once that cannot happen.
         int spare = -1;
         std::atomic<bool> finished = false;
+        // It only tells its client that its host has too many requests running.
+        bool refusing = false;
     };
 
     int servicePort() const;
@@ -74,8 +84,14 @@ private:
     // takes a thread back for them when none is free; false after a fatal
     // error.
     bool startWaiting();
+    // Tells the waiting connections of the hosts whose requests have stood
+    // still for the running host's wait (see above); false after a fatal
+    // error.
+    bool refuseRunningHosts();
+    // The address's threads all serve requests that have been read.
+    bool runsItsShare(in_addr_t address) const;
     // False after a fatal error.
-    bool startClient(const WaitingRoom::Connection& connection);
+    bool startClient(const WaitingRoom::Connection& connection, std::optional<Refusal> refusal = std::nullopt);
     void takeThreadBack();
     // Where the address stands in the line for a thread (see WaitingRoom),
     // by the threads it holds and then by when it was last served; -1 when
@@ -84,7 +100,7 @@ private:
     // The threads the address holds, those being taken back left out.
     int threadsOf(in_addr_t address) const;
     void forgetServedAddresses();
-    void serveClient(Client& client, int descriptor);
+    void serveClient(Client& client, int descriptor, std::optional<Refusal> refusal);
     // Wakes the daemon's thread: a client has ended or named itself.
     void clientChanged();
     // Joins the clients that have ended, or all; lets go of the descriptors
@@ -108,6 +124,10 @@ private:
     // served, as a count of the threads started.
     std::map<in_addr_t, std::uint64_t> m_LastServed;
     std::uint64_t m_Served = 0;
-    RefusedPeers m_Refused;
+    // When a request of each address in m_LastServed last started or ended.
+    std::map<in_addr_t, std::chrono::steady_clock::time_point> m_LastMoved;
+    // Milliseconds until a host's requests will have stood still for the
+    // running host's wait, or -1 when no connection waits for that.
+    int m_RunningWaitInMs = -1;
     WaitingRoom m_Room;
 };

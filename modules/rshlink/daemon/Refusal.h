@@ -14,6 +14,9 @@ enum class Refusal {
     HostBusy,
     // Too many connections of other hosts wait.
     Busy,
+    // Its host has as many requests running as it may, and none of them
+    // has ended for a while.
+    HostRunning,
     // A string of its request is longer than the daemon takes.
     TooLong
 };
@@ -27,6 +30,8 @@ inline std::string refusalText(Refusal refusal)
         return "\1too many connections from your host; try again\n";
     case Refusal::Busy:
         return "\1too many connections; try again\n";
+    case Refusal::HostRunning:
+        return "\1too many requests of your host are running; try again later\n";
     case Refusal::TooLong:
         return "\1request too long\n";
     }

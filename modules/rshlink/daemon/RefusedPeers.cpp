@@ -19,6 +19,7 @@ void RefusedPeers::refuse(int descriptor, const std::string& refusal)
     // that cannot take them gets nothing more. The connection stays open
     // for the pause, as a refused client's thread would keep it.
     [[maybe_unused]] const ssize_t sent = send(descriptor, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::lock_guard lock(m_Mutex);
     if (m_Peers.size() >= mostLingering) {
         closePeer(m_Peers.front().descriptor);
         m_Peers.pop_front();
@@ -28,6 +29,7 @@ void RefusedPeers::refuse(int descriptor, const std::string& refusal)
 
 void RefusedPeers::closeExpired()
 {
+    const std::lock_guard lock(m_Mutex);
     while (!m_Peers.empty() && remainingMs(m_Peers.front().due) == 0) {
         closePeer(m_Peers.front().descriptor);
         m_Peers.pop_front();
@@ -36,6 +38,7 @@ void RefusedPeers::closeExpired()
 
 int RefusedPeers::nextTimeoutMs() const
 {
+    const std::lock_guard lock(m_Mutex);
     return m_Peers.empty() ? -1 : remainingMs(m_Peers.front().due);
 }
 

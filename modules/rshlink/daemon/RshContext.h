@@ -1,11 +1,12 @@
 #pragma once
 // What every thread of one daemon run shares: its options, the error
-// output, the trust list with its prompt, the reserved ports, the stop and
-// the connection count.
+// output, the trust list with its prompt, the refused clients in their
+// pause, the reserved ports, the stop and the connection count.
 
 #include <atomic>
 
 #include "modules/rshlink/daemon/PromptGate.h"
+#include "modules/rshlink/daemon/RefusedPeers.h"
 #include "modules/rshlink/daemon/RshOptions.h"
 #include "modules/rshlink/daemon/TrustList.h"
 #include "modules/rshlink/net/ErrorLog.h"
@@ -19,6 +20,7 @@ struct RshContext
         , log(options.errors, options.errorFoldMs)
         , trust(options.trustFile(), log)
         , gate(trust, options.prompt, options.refusedHostQuietMs)
+        , refused(options.refusalPauseMs)
     {}
 
     // Ends accepting, answers a pending prompt No and ends every client;
@@ -33,6 +35,7 @@ struct RshContext
     ErrorLog log;
     TrustList trust;
     PromptGate gate;
+    RefusedPeers refused;
     ReservedPorts ports;
     StopSignal stop;
     // Set while the daemon accepts connections.

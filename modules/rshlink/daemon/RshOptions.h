@@ -40,6 +40,11 @@ struct RshOptions
     // before the daemon answers: it holds a thread, or a place in the
     // waiting room, no longer.
     int stringWaitMs = 10000;
+    // How long a request of a host whose threads all serve its requests may
+    // wait for one of them to end: as long as they start and end, it waits
+    // its turn; once none has for this long, it is told that its host has
+    // too many requests running (see DaemonRun).
+    int runningHostWaitMs = 2000;
     // How long a client's thread may read its request (connect its error
     // channel, take its strings) and stay sure of its thread: past it, a
     // connection that waits for a thread when none is free may take it (see

@@ -26,11 +26,13 @@ int portNumber(const std::string& text)
 
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named)
+RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named,
+                       std::optional<Refusal> refusal)
     : m_Context(context)
     , m_Number(number)
     , m_Hold(hold)
     , m_Named(std::move(named))
+    , m_Refusal(refusal)
     , m_Connection(descriptor, context.stop)
 {
     socklen_t length = sizeof m_Peer;
@@ -42,7 +44,19 @@ RshSession::~RshSession() = default;
 
 void RshSession::error(const std::string& text, int socketError) const
 {
-    m_Context.log.error(m_Number, text, socketError);
+    m_Context.log.error(m_Number, text, socketError, logSource());
+}
+
+void RshSession::note(const std::string& text) const
+{
+    m_Context.log.write("[" + std::to_string(m_Number) + "] " + text + "\n", logSource());
+}
+
+ErrorLog::Source RshSession::logSource() const
+{
+    using Kind = ErrorLog::Source::Kind;
+    const Kind kind = !m_Account ? Kind::Other : (m_Account->uid == 0 ? Kind::Root : Kind::Account);
+    return {kind, m_PeerKnown ? peerNames::dottedAddress(m_Peer) : std::string()};
 }
 
 void RshSession::serve()
@@ -65,6 +79,10 @@ void RshSession::serve()
     m_Connection.clearDeadline();
     if (!keepThread())
         return;
+    if (m_Refusal) {
+        refuse(refusalText(*m_Refusal));
+        return;
+    }
     if (const std::optional<Refusal> refusal = checkClient()) {
         refuse(refusalText(*refusal));
         return;
@@ -172,9 +190,8 @@ std::optional<Refusal> RshSession::checkClient()
         return askTrust(address, host);
     if (m_Context.trust.trusts(host, m_RemoteUser, *m_Account))
         return std::nullopt;
-    m_Context.log.write("[" + std::to_string(m_Number)
-                        + "] Commands as root only for pairs of the trust file: access denied to host " + host
-                        + " and user " + m_RemoteUser + "...\n");
+    note("Commands as root only for pairs of the trust file: access denied to host " + host + " and user "
+         + m_RemoteUser + "...");
     return Refusal::Denied;
 }
 
@@ -188,18 +205,15 @@ bool RshSession::findAccount(const std::string& address)
     if (m_Account && !m_Account->hasLoginShell())
         m_Account.reset();
     if (!m_Account) {
-        m_Context.log.write("[" + std::to_string(m_Number) + "] No local user " + m_LocalUser + " for host " + address
-                            + "...\n");
+        note("No local user " + m_LocalUser + " for host " + address + "...");
         return false;
     }
     if (!m_Account->mayActAs()) {
-        m_Context.log.write("[" + std::to_string(m_Number) + "] Cannot run commands as local user " + m_LocalUser
-                            + "...\n");
+        note("Cannot run commands as local user " + m_LocalUser + "...");
         return false;
     }
     if (m_Account->hasExpired()) {
-        m_Context.log.write("[" + std::to_string(m_Number) + "] The account of local user " + m_LocalUser
-                            + " has expired...\n");
+        note("The account of local user " + m_LocalUser + " has expired...");
         return false;
     }
     return true;
@@ -207,21 +221,21 @@ bool RshSession::findAccount(const std::string& address)
 
 std::optional<Refusal> RshSession::askTrust(const std::string& address, const std::string& host)
 {
-    const std::string number = "[" + std::to_string(m_Number) + "] ";
     switch (m_Context.gate.ask(address, host, m_RemoteUser, *m_Account, m_Context.stop.token())) {
     case PromptGate::Answer::Trusted:
     case PromptGate::Answer::Accepted:
         return std::nullopt;
     case PromptGate::Answer::AcceptedNotSaved:
-        m_Context.log.systemError(m_Number, "Cannot write to the trust file " + m_Context.trust.path() + ".", errno);
+        m_Context.log.systemError(m_Number, "Cannot write to the trust file " + m_Context.trust.path() + ".", errno,
+                                  logSource());
         return std::nullopt;
     case PromptGate::Answer::Refused:
         break;
     case PromptGate::Answer::HostBusy:
-        m_Context.log.write(number + "Host " + host + " already waits for a question: refused...\n");
+        note("Host " + host + " already waits for a question: refused...");
         return Refusal::HostBusy;
     case PromptGate::Answer::Busy:
-        m_Context.log.write(number + "Too many clients wait for a question: refused...\n");
+        note("Too many clients wait for a question: refused...");
         return Refusal::Busy;
     }
     denied(host);
@@ -230,15 +244,16 @@ std::optional<Refusal> RshSession::askTrust(const std::string& address, const st
 
 void RshSession::denied(const std::string& host)
 {
-    m_Context.log.write("[" + std::to_string(m_Number) + "] Access denied to host " + host + "...\n");
+    note("Access denied to host " + host + "...");
 }
 
 void RshSession::refuse(const std::string& answer)
 {
     if (m_Context.stop.requested())
         return;
-    m_Connection.send(answer);
-    m_Context.stop.waitFor(m_Context.options.refusalPauseMs);
+    // The daemon's thread keeps the client for the pause: this thread is
+    // free for the next client at once.
+    m_Context.refused.refuse(m_Connection.release(), answer);
 }
 
 void RshSession::refuseStart(int startError)
@@ -248,11 +263,11 @@ void RshSession::refuseStart(int startError)
         return;
     std::string reason;
     if (startError != 0) {
-        m_Context.log.systemError(m_Number, failure + ".", startError);
+        m_Context.log.systemError(m_Number, failure + ".", startError, logSource());
         reason = ErrorLog::systemErrorText(startError);
     } else {
         reason = "its program ended as it started";
-        m_Context.log.write("[" + std::to_string(m_Number) + "] " + failure + ": " + reason + "...\n");
+        note(failure + ": " + reason + "...");
     }
     refuse("\1" + failure + ": " + reason + "\n");
 }
@@ -314,10 +329,10 @@ void RshSession::rcpCommand(const std::string& text, bool prefixed)
 
 RequestProcess::ReportHandler RshSession::reportHandler() const
 {
-    return [this](const std::string& text, int error, serveProtocol::ErrorKind kind) {
+    return [this](const std::string& text, int code, serveProtocol::ErrorKind kind) {
         if (kind == serveProtocol::ErrorKind::System)
-            m_Context.log.systemError(m_Number, text, error);
+            m_Context.log.systemError(m_Number, text, code, logSource());
         else
-            m_Context.log.error(m_Number, text, error);
+            error(text, code);
     };
 }

@@ -20,6 +20,7 @@
 #include "modules/rshlink/daemon/Refusal.h"
 #include "modules/rshlink/daemon/RequestProcess.h"
 #include "modules/rshlink/daemon/ThreadHold.h"
+#include "modules/rshlink/net/ErrorLog.h"
 #include "modules/rshlink/net/PeerSocket.h"
 
 struct RshContext;
@@ -31,8 +32,11 @@ public:
     static constexpr std::size_t longestString = 4095;
 
     // Named is called once the four strings have come and the thread is
-    // the client's for good.
-    RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named);
+    // the client's for good. With a refusal, the request is read and then
+    // refused so, unchecked: a client that names its error channel reads no
+    // answer before the daemon has connected it.
+    RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named,
+               std::optional<Refusal> refusal = std::nullopt);
     ~RshSession();
     RshSession(const RshSession&) = delete;
     RshSession& operator=(const RshSession&) = delete;
@@ -54,8 +58,8 @@ private:
     // The same through the question to the user.
     std::optional<Refusal> askTrust(const std::string& address, const std::string& host);
     void denied(const std::string& host);
-    // Tells the client why (the byte 1 and a line, see Refusal), and keeps it
-    // waiting for the refusal's pause.
+    // Tells the client why (the byte 1 and a line, see Refusal), and hands
+    // it to the daemon's thread for the refusal's pause.
     void refuse(const std::string& answer);
     // Refuses a request whose process could not be started, with the errno
     // value (0: it ended before it was ready).
@@ -69,11 +73,16 @@ private:
     // Passes what the request's process reports to the error output.
     RequestProcess::ReportHandler reportHandler() const;
     void error(const std::string& text, int socketError = 0) const;
+    // A line of its own about this client.
+    void note(const std::string& text) const;
+    // Whom the client's lines are about, for their ration.
+    ErrorLog::Source logSource() const;
 
     RshContext& m_Context;
     int m_Number;
     ThreadHold& m_Hold;
     std::function<void()> m_Named;
+    std::optional<Refusal> m_Refusal;
     PeerSocket m_Connection;
     std::unique_ptr<PeerSocket> m_Channel;
     sockaddr_in m_Peer{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -106,7 +107,7 @@ WaitingRoom::Connections::iterator WaitingRoom::oldestOf(in_addr_t address, bool
 
 WaitingRoom::Connections::iterator WaitingRoom::giverFor(in_addr_t address)
 {
-    std::map<in_addr_t, int> counts;
+    std::map<in_addr_t, int> counts{{address, 0}};
     std::map<in_addr_t, bool> unfinished;
     for (const Connection& connection : m_Connections) {
         ++counts[connection.address];
@@ -114,21 +115,25 @@ WaitingRoom::Connections::iterator WaitingRoom::giverFor(in_addr_t address)
     }
     const int own = counts[address];
     std::optional<in_addr_t> holdsMost;
+    std::optional<in_addr_t> holdsMostUnfinished;
     for (const auto& [other, count] : counts) {
-        if (count > own && unfinished[other] && (!holdsMost || count > counts[*holdsMost]))
+        if (count <= own)
+            continue;
+        if (!holdsMost || count > counts[*holdsMost])
             holdsMost = other;
+        if (unfinished[other] && (!holdsMostUnfinished || count > counts[*holdsMostUnfinished]))
+            holdsMostUnfinished = other;
     }
-    if (holdsMost)
-        return oldestOf(*holdsMost, isUnfinished);
+    if (holdsMostUnfinished)
+        return oldestOf(*holdsMostUnfinished, isUnfinished);
+    // Below its share, the newcomer's address is owed a place: the newest
+    // of the address holding the most, which has waited the least, gives it.
+    if (holdsMost && std::size_t(own) * counts.size() < std::size_t(m_Limits.most)) {
+        const auto newest = std::find_if(m_Connections.rbegin(), m_Connections.rend(),
+                                         [&holdsMost](const Connection& c) { return c.address == *holdsMost; });
+        return std::prev(newest.base());
+    }
     return oldestOf(address, isSilent);
-}
-
-bool WaitingRoom::holdsShare(in_addr_t address) const
-{
-    std::map<in_addr_t, int> counts{{address, 0}};
-    for (const Connection& connection : m_Connections)
-        ++counts[connection.address];
-    return std::size_t(counts[address]) * counts.size() >= std::size_t(m_Limits.most);
 }
 
 WaitingRoom::Admission WaitingRoom::admit(int descriptor, in_addr_t address, int number)
@@ -137,7 +142,8 @@ WaitingRoom::Admission WaitingRoom::admit(int descriptor, in_addr_t address, int
     if (int(m_Connections.size()) >= m_Limits.most) {
         const auto giver = giverFor(address);
         if (giver == m_Connections.end()) {
-            admission.refusal = holdsShare(address) ? Refusal::HostHoldsShare : Refusal::RoomFull;
+            // Below its share, some address holds more than it: so it holds its share.
+            admission.refusal = Refusal::HostHoldsShare;
             return admission;
         }
         admission.evicted = takeOut(giver);

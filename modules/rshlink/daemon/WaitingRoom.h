@@ -10,13 +10,17 @@
 //
 // A connection that has not sent what a client sends before the daemon
 // answers waits at most the string wait, whatever it sent; one that awaits
-// the daemon is served in its turn. One address may fill the room while it
+// the daemon is served in its turn, or told why it cannot be (see DaemonRun).
+// One address may fill the room while it
 // has space, which a burst of one busy host needs; once it is full, a
 // newcomer takes the place of the oldest unfinished connection (its four
-// strings not all in) of the address that holds the most, when that address
-// holds more than the newcomer's own, else of its own address's oldest silent
-// one; with neither, it is refused. So a peer with many addresses keeps no
-// address out, and a connection whose four strings are in is never put out.
+// strings not all in) of the address that holds the most of those holding
+// more than the newcomer's own; else, when the newcomer's address holds less
+// than its share (the room shared out among the addresses in it, the
+// newcomer's among them), of the newest connection of the address holding
+// the most; else of its own address's oldest silent one; with none, it is
+// refused. So neither a peer with many addresses nor one with many complete
+// requests keeps an address out.
 
 #include <cstdint>
 #include <deque>
@@ -63,9 +67,7 @@ public:
     enum class Refusal {
         None,
         // The room is full and the newcomer's address holds its share of it.
-        HostHoldsShare,
-        // The room is full of connections that may not be put out.
-        RoomFull
+        HostHoldsShare
     };
     struct Admission
     {
@@ -119,7 +121,6 @@ private:
     Connections::iterator giverFor(in_addr_t address);
     // The address's oldest connection that the test accepts, or end.
     Connections::iterator oldestOf(in_addr_t address, bool (*accepts)(const Connection&));
-    bool holdsShare(in_addr_t address) const;
     Connection takeOut(Connections::const_iterator connection);
     void watch(const Connection& connection, bool on);
 

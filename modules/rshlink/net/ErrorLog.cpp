@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,7 +97,19 @@ void writeToErrorOutput(const std::string& text)
 ErrorLog::ErrorLog(Sink sink, int foldMs)
     : m_Sink(sink ? std::move(sink) : Sink(writeToErrorOutput))
     , m_Fold(std::chrono::milliseconds(foldMs))
-{}
+{
+    const Clock::time_point now = Clock::now();
+    for (int kind = 0; kind < kindCount; ++kind)
+        m_Kinds[kind] = {kindParts[kind], burstLines * kindParts[kind], now};
+}
+
+bool ErrorLog::Allowance::refill(Clock::time_point now)
+{
+    const double seconds = std::chrono::duration<double>(now - counted).count();
+    lines = std::min(burstLines * part, lines + seconds * linesPerSecond * part);
+    counted = now;
+    return lines >= 1;
+}
 
 std::string ErrorLog::socketErrorText(int socketError)
 {
@@ -114,17 +127,19 @@ std::string ErrorLog::systemErrorText(int error)
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-void ErrorLog::error(int connection, const std::string& text, int socketError) const
+void ErrorLog::error(int connection, const std::string& text, int socketError, const Source& source) const
 {
     const std::string number = "[" + std::to_string(connection) + "]";
     // One write, so that the lines of two threads do not interleave.
-    write("*** " + number + " ERROR: " + text + "\n" + number + " Winsock error: " + socketErrorText(socketError));
+    write("*** " + number + " ERROR: " + text + "\n" + number + " Winsock error: " + socketErrorText(socketError),
+          source);
 }
 
-void ErrorLog::systemError(int connection, const std::string& text, int error) const
+void ErrorLog::systemError(int connection, const std::string& text, int error, const Source& source) const
 {
     const std::string number = "[" + std::to_string(connection) + "]";
-    write("*** " + number + " ERROR: " + text + "\n" + number + " System error: " + systemErrorText(error) + "\n");
+    write("*** " + number + " ERROR: " + text + "\n" + number + " System error: " + systemErrorText(error) + "\n",
+          source);
 }
 
 std::string ErrorLog::foldKey(const std::string& text)
@@ -150,13 +165,10 @@ std::string ErrorLog::foldKey(const std::string& text)
     return key;
 }
 
-void ErrorLog::write(const std::string& text) const
+void ErrorLog::write(const std::string& text, const Source& source) const
 {
     const std::lock_guard lock(m_Mutex);
     const Clock::time_point now = Clock::now();
-    const double seconds = std::chrono::duration<double>(now - m_Counted).count();
-    m_Allowance = std::min<double>(burstLines, m_Allowance + seconds * linesPerSecond);
-    m_Counted = now;
     writeRepeats(now);
     std::string key = foldKey(text);
     if (const auto folded = m_Folded.find(key); folded != m_Folded.end()) {
@@ -164,10 +176,10 @@ void ErrorLog::write(const std::string& text) const
         folded->second.last = text;
         return;
     }
-    if (!ration(text, 1) || m_Folded.size() >= mostFolded)
+    if (!ration(text, 1, source, now) || m_Folded.size() >= mostFolded)
         return;
     m_FoldOrder.push_back(key);
-    m_Folded.emplace(std::move(key), Folded{now, 0, {}});
+    m_Folded.emplace(std::move(key), Folded{now, 0, {}, source});
 }
 
 void ErrorLog::writeRepeats(Clock::time_point now) const
@@ -180,21 +192,48 @@ void ErrorLog::writeRepeats(Clock::time_point now) const
         if (const long repeats = folded->second.repeats; repeats > 1)
             ration("*** " + std::to_string(repeats - 1) + " more like the next line were left out.\n"
                        + folded->second.last,
-                   repeats);
+                   repeats, folded->second.source, now);
         else if (repeats == 1)
-            ration(folded->second.last, 1);
+            ration(folded->second.last, 1, folded->second.source, now);
         m_Folded.erase(folded);
         m_FoldOrder.pop_front();
     }
 }
 
-bool ErrorLog::ration(const std::string& text, long lines) const
+ErrorLog::Allowance* ErrorLog::addressAllowance(const Source& source, Clock::time_point now) const
 {
-    if (m_Allowance < 1) {
+    if (source.address.empty())
+        return nullptr;
+    const int kind = int(source.kind);
+    const double part = kindParts[kind] * addressPart;
+    std::string key = std::to_string(kind) + ' ' + source.address;
+    auto found = m_Addresses.find(key);
+    if (found == m_Addresses.end()) {
+        // Those back at their full ration are as good as new.
+        for (auto entry = m_Addresses.begin(); m_Addresses.size() >= mostAddresses && entry != m_Addresses.end();) {
+            entry->second.refill(now);
+            entry = entry->second.isFull() ? m_Addresses.erase(entry) : std::next(entry);
+        }
+        // Past the bound, the new addresses of a kind share one ration.
+        if (m_Addresses.size() >= mostAddresses)
+            key = std::to_string(kind);
+        found = m_Addresses.try_emplace(std::move(key), Allowance{part, burstLines * part, now}).first;
+    }
+    found->second.refill(now);
+    return &found->second;
+}
+
+bool ErrorLog::ration(const std::string& text, long lines, const Source& source, Clock::time_point now) const
+{
+    Allowance& kind = m_Kinds[int(source.kind)];
+    Allowance* const address = addressAllowance(source, now);
+    if (!kind.refill(now) || (address && address->lines < 1)) {
         m_LeftOut += lines;
         return false;
     }
-    m_Allowance -= 1;
+    kind.lines -= 1;
+    if (address)
+        address->lines -= 1;
     // Under the lock, so that the count comes before the line it precedes.
     if (m_LeftOut > 0)
         m_Sink("*** " + std::to_string(m_LeftOut) + " more error lines were left out.\n" + text);

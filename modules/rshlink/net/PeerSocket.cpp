@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include "modules/rshlink/net/StopSignal.h"
 
@@ -28,8 +29,15 @@ PeerSocket::PeerSocket(int descriptor, const StopSignal& stop)
 
 PeerSocket::~PeerSocket()
 {
+    if (m_Descriptor < 0)
+        return;
     shutdown(m_Descriptor, SHUT_RDWR);
     close(m_Descriptor);
+}
+
+int PeerSocket::release()
+{
+    return std::exchange(m_Descriptor, -1);
 }
 
 PeerSocket::Status PeerSocket::wait(short events)

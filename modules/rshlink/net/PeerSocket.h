@@ -25,6 +25,8 @@ public:
     PeerSocket& operator=(const PeerSocket&) = delete;
 
     int descriptor() const { return m_Descriptor; }
+    // Hands the descriptor over, as it is: it is no longer this one's to close.
+    int release();
     // The errno value of the last failure.
     int lastError() const { return m_Error; }
 

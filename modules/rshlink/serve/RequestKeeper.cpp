@@ -27,8 +27,9 @@ constexpr int sweepPauseMs = 10;
 // Without a descriptor for the ends of children, how often they are looked for.
 constexpr int childPollMs = 50;
 
-// The parent of the process, from its stat line, or 0 when it is gone.
-pid_t parentOf(pid_t process)
+// A field of the process's stat line after its name (0: its state), as a
+// number, or 0 when it is gone.
+pid_t statField(pid_t process, int field)
 {
     const std::string path = "/proc/" + std::to_string(process) + "/stat";
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -42,8 +43,22 @@ pid_t parentOf(pid_t process)
     line[count] = '\0';
     // The name in parentheses may hold anything, parentheses too.
     const char* close = std::strrchr(line, ')');
-    int parent = 0;
-    return close && std::sscanf(close + 1, " %*c %d", &parent) == 1 ? pid_t(parent) : 0;
+    if (!close)
+        return 0;
+    const char* at = close + 1;
+    for (int skipped = 0; skipped < field && at; ++skipped)
+        at = std::strchr(at + 1, ' ');
+    return at ? pid_t(std::atoi(at + 1)) : 0;
+}
+
+pid_t parentOf(pid_t process)
+{
+    return statField(process, 1);
+}
+
+pid_t groupOf(pid_t process)
+{
+    return statField(process, 2);
 }
 
 // The processes of the system by their parents, as the system lists them now.
@@ -87,6 +102,8 @@ void killDescendants()
     {
         pid_t process;
         OwnedDescriptor handle;
+        // A child of this one, which stays in its group until reaped here.
+        bool ownChild;
     };
     const std::multimap<pid_t, pid_t> byParent = processesByParent();
     std::vector<Held> held;
@@ -106,8 +123,24 @@ void killDescendants()
         const pid_t parent = parentIndex < 0 ? getpid() : held[std::size_t(parentIndex)].process;
         if (parentOf(process) != parent || (parentIndex >= 0 && hasEnded(held[std::size_t(parentIndex)].handle)))
             continue;
-        held.push_back({process, std::move(handle)});
+        held.push_back({process, std::move(handle), parentIndex < 0});
         addChildren(process, int(held.size() - 1));
+    }
+    // First their process groups, other than this one's (the daemon ends
+    // that): a group's signal reaches every member at once, also one forked
+    // meanwhile, so that a process that forks its successor and ends, faster
+    // than the system's list is read, is caught all the same. The groups of
+    // the request's processes hold no other processes: this one's session is
+    // the request's, and every other session of theirs was made by one of
+    // them. A group is signalled only while a member held here is in it (a
+    // child of this one until it is reaped, another until it ends), so that
+    // its number is still that group's.
+    std::vector<pid_t> groups;
+    for (const Held& each : held) {
+        const pid_t group = groupOf(each.process);
+        if (group > 0 && group != getpgrp() && std::find(groups.begin(), groups.end(), group) == groups.end()
+            && (each.ownChild || !hasEnded(each.handle)) && kill(-group, SIGKILL) == 0)
+            groups.push_back(group);
     }
     for (const Held& each : held) {
         if (each.handle.isValid())
@@ -187,6 +220,7 @@ void RequestKeeper::waitForServing()
 
 void RequestKeeper::endDescendants()
 {
+    // Bounded by the daemon's wait for this one's end.
     const Deadline until = deadlineIn(serveProtocol::sweepMs);
     // What a killed process leaves behind comes to this one: the next round
     // finds it. No child left, nothing is left below.

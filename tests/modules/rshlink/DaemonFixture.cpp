@@ -33,6 +33,11 @@ DaemonFixture::~DaemonFixture()
     m_Daemon.reset();
 }
 
+void DaemonFixture::withoutHostNames(RshOptions& options)
+{
+    options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); };
+}
+
 void DaemonFixture::installInClientDirectory(RshOptions& options)
 {
     const QString copy = QString::fromStdString(options.clientDirectory) + QStringLiteral("/rshlink-serve");

@@ -28,6 +28,9 @@ public:
     // program in the client's directory, which the fixture's folder keeps
     // closed to all but root, as a tree built or unpacked in a private folder.
     static void installInClientDirectory(RshOptions& options);
+    // An adjustment of the options: no client address has a name, so that
+    // crowds of loopback addresses send no lookups off the machine.
+    static void withoutHostNames(RshOptions& options);
 
     bool start();
     RshDaemon& daemon() { return *m_Daemon; }

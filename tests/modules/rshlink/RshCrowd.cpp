@@ -1,6 +1,9 @@
 #include "tests/modules/rshlink/RshCrowd.h"
 
+#include <QTest>
+#include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,7 +12,25 @@
 namespace {
 // The returning one keeps this many of its connections open.
 constexpr std::size_t returningKept = 20;
+
+// Leaves at once with a reset, which keeps the port free of a lingering end.
+void resetConnection(int socket)
+{
+    const linger abort = {1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(socket);
+}
 } // namespace
+
+const QByteArray RshCrowd::refusedRequest("\0mallory\0root\0x\0", 16);
+
+void RshCrowd::addReconnectingRows()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("300 from one address") << 1 << 300;
+    QTest::newRow("20 from each of 16 addresses") << 16 << 20;
+}
 
 RshCrowd::RshCrowd(int port, const QByteArray& said)
     : m_Port(port)
@@ -21,6 +42,8 @@ RshCrowd::~RshCrowd()
     m_Done = true;
     if (m_Returning.joinable())
         m_Returning.join();
+    if (m_Reconnecting.joinable())
+        m_Reconnecting.join();
     for (auto& peer : m_Peers)
         peer->reset();
 }
@@ -67,6 +90,57 @@ void RshCrowd::startReturning(const std::vector<quint32>& addresses)
         }
         for (auto& peer : own)
             peer->reset();
+    });
+}
+
+void RshCrowd::startReconnecting(const std::vector<quint32>& addresses, int perAddress)
+{
+    m_Reconnecting = std::thread([this, addresses, perAddress] {
+        struct Peer
+        {
+            quint32 address;
+            bool sent;
+        };
+        std::vector<Peer> peers;
+        for (int round = 0; round < perAddress; ++round) {
+            for (const quint32 address : addresses)
+                peers.push_back({address, false});
+        }
+        std::vector<pollfd> waits(peers.size(), pollfd{-1, 0, 0});
+        while (!m_Done) {
+            for (std::size_t index = 0; index < peers.size(); ++index) {
+                if (waits[index].fd >= 0)
+                    continue;
+                waits[index] = {RshPeer::openConnection(m_Port, true, peers[index].address, false), POLLOUT, 0};
+                peers[index].sent = false;
+            }
+            if (poll(waits.data(), waits.size(), 100) <= 0)
+                continue;
+            for (std::size_t index = 0; index < peers.size(); ++index) {
+                pollfd& wait = waits[index];
+                if (wait.fd < 0 || !wait.revents)
+                    continue;
+                // The bytes fit a new connection's send buffer.
+                if (!peers[index].sent && !(wait.revents & (POLLERR | POLLHUP))
+                    && ::send(wait.fd, m_Said.constData(), std::size_t(m_Said.size()), MSG_NOSIGNAL) == m_Said.size()) {
+                    peers[index].sent = true;
+                    wait.events = POLLIN;
+                    continue;
+                }
+                char piece[512];
+                const ssize_t count = peers[index].sent ? recv(wait.fd, piece, sizeof piece, MSG_DONTWAIT) : -1;
+                if (count > 0 || (count < 0 && errno == EAGAIN))
+                    continue;
+                if (peers[index].sent)
+                    ++m_ClosedByDaemon;
+                resetConnection(wait.fd);
+                wait.fd = -1;
+            }
+        }
+        for (const pollfd& wait : waits) {
+            if (wait.fd >= 0)
+                resetConnection(wait.fd);
+        }
     });
 }
 

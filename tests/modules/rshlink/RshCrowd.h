@@ -2,7 +2,8 @@
 // A crowd at the daemon: connections from reserved ports of loopback
 // addresses that each send the same bytes and then nothing, as a peer with
 // many addresses keeps them, and one more that leaves and comes back all the
-// time, from each of the addresses in turn. Every connection leaves with a
+// time, from each of the addresses in turn; or connections that each come
+// back as soon as the daemon closes them. Every connection leaves with a
 // reset when the crowd ends.
 
 #include <QByteArray>
@@ -22,6 +23,13 @@ public:
     RshCrowd(const RshCrowd&) = delete;
     RshCrowd& operator=(const RshCrowd&) = delete;
 
+    // A complete request that the daemon refuses: a stranger's, for root.
+    static const QByteArray refusedRequest;
+    // The test's columns "addresses" and "perAddress", and rows of crowds
+    // that come back as soon as closed (see startReconnecting): from one
+    // address and from many.
+    static void addReconnectingRows();
+
     // The count of loopback addresses (in host order) from 127.0.0.1 on,
     // the first few left out.
     static std::vector<quint32> addresses(int count, int leftOut);
@@ -31,6 +39,11 @@ public:
     bool gather(const std::vector<quint32>& addresses, int perAddress);
     // Starts the one that leaves and comes back.
     void startReturning(const std::vector<quint32>& addresses);
+    // Starts that many connections from each address, each of which comes
+    // back as soon as the daemon has closed it.
+    void startReconnecting(const std::vector<quint32>& addresses, int perAddress);
+    // How often the daemon closed one of those so far.
+    int closedByDaemon() const { return m_ClosedByDaemon; }
 
     // An error channel for the crowd to name, on a reserved port of every
     // address: one that takes the daemon's connections and never accepts
@@ -61,5 +74,7 @@ private:
     QByteArray m_Said;
     std::deque<std::unique_ptr<RshPeer>> m_Peers;
     std::atomic<bool> m_Done = false;
+    std::atomic<int> m_ClosedByDaemon = 0;
     std::thread m_Returning;
+    std::thread m_Reconnecting;
 };

@@ -159,6 +159,22 @@ pid_t startSwapping(const QByteArray& folder, const QByteArray& elsewhere)
     }
 }
 
+// The processes of the session that have not ended.
+QList<qint64> sessionMembers(qint64 session)
+{
+    QList<qint64> members;
+    for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!process.front().isDigit())
+            continue;
+        const QByteArray line = readAll(QStringLiteral("/proc/%1/stat").arg(process));
+        // After the name: the state, the parent, the process group, the session.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(3).toLongLong() == session && fields.value(0) != "Z")
+            members.append(process.toLongLong());
+    }
+    return members;
+}
+
 bool processGone(qint64 process)
 {
     const QByteArray state = processStatus(QString::number(process)).value("State");
@@ -196,6 +212,8 @@ private Q_SLOTS:
     void requestsGetTheAccountsDefaults();
     void detachedProcessesEnd_data();
     void detachedProcessesEnd();
+    void forkingProcessesEnd_data();
+    void forkingProcessesEnd();
     void unresponsiveKeeperEndedWithItsGroup();
     void stalledCopyEndsWithItsClient();
 
@@ -639,6 +657,58 @@ void TestRshAccounts::detachedProcessesEnd()
             peer.reset();
     }
     QTRY_VERIFY_WITH_TIMEOUT(processGone(detached), 5000);
+}
+
+void TestRshAccounts::forkingProcessesEnd_data()
+{
+    // What forks, in a session of its own that the request's process group
+    // does not reach, while the request's processes are ended (see
+    // programs/ForkingMain.cpp): loops of at most so many turns side by side.
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<int>("loops");
+    // Each process starts its successor and ends at once.
+    QTest::newRow("a chain of successors") << QByteArray("chain") << 2000000 << 1;
+    QTest::newRow("eight chains") << QByteArray("chain") << 500000 << 8;
+    // A loop that starts processes as fast as it can, each for a second.
+    QTest::newRow("a fork loop") << QByteArray("loop") << 20000 << 1;
+}
+
+void TestRshAccounts::forkingProcessesEnd()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, turns);
+    QFETCH(int, loops);
+    // Where the account may run it from.
+    const QString program = m_Open + QStringLiteral("/forking");
+    QFile::remove(program);
+    QVERIFY(QFile::copy(QStringLiteral(KESTREL_RSHLINK_FORKING), program));
+    const QString sessionFile = m_Open + QStringLiteral("/session");
+    const QString turnsFile = m_Open + QStringLiteral("/turns");
+    RshPeer peer;
+    QVERIFY(request(peer, account,
+                    "setsid " + QFile::encodeName(program) + ' ' + QFile::encodeName(sessionFile) + ' '
+                        + QFile::encodeName(turnsFile) + ' ' + mode + ' ' + QByteArray::number(turns) + ' '
+                        + QByteArray::number(loops) + " > /dev/null 2>&1 & while [ ! -s " + QFile::encodeName(turnsFile)
+                        + " ]; do sleep 0.05; done; echo started; sleep 1000"));
+    QCOMPARE(peer.read(9), granted + "started\n");
+    const qint64 session = readAll(sessionFile).trimmed().toLongLong();
+    QVERIFY(session > 0);
+    // What is left is ended when the test is over all the same.
+    const auto endLeft = qScopeGuard([session] {
+        for (const qint64 process : sessionMembers(session))
+            kill(pid_t(process), SIGKILL);
+    });
+    const auto turned = [&turnsFile] { return readAll(turnsFile).trimmed().toLongLong(); };
+    peer.reset();
+    // It turns no more, and nothing of it is left.
+    const auto stands = [&turned] {
+        const qint64 before = turned();
+        QTest::qWait(300);
+        return turned() == before;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stands() && sessionMembers(session).isEmpty(), 10000);
+    QVERIFY2(turned() < turns, qPrintable(QString::number(turned())));
 }
 
 void TestRshAccounts::unresponsiveKeeperEndedWithItsGroup()

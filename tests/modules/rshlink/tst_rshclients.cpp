@@ -57,10 +57,13 @@ private Q_SLOTS:
     void rshInputEndsFirst();
     void rshServedInCrowd_data();
     void rshServedInCrowd();
+    void servedBesideCompleteCrowd_data();
+    void servedBesideCompleteCrowd();
     void rshBurstFromOneHost();
     void unknownClientAsked_data();
     void unknownClientAsked();
     void busyHostToldSo();
+    void busyHostsExtraRequestTold();
     void plusTrustsEveryone();
     void rcpToWorkstation_data();
     void rcpToWorkstation();
@@ -195,6 +198,38 @@ void TestRshClients::rshServedInCrowd()
     }
 }
 
+void TestRshClients::servedBesideCompleteCrowd_data()
+{
+    RshCrowd::addReconnectingRows();
+}
+
+void TestRshClients::servedBesideCompleteCrowd()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    QVERIFY(makeFixture(DaemonFixture::withoutHostNames));
+    QVERIFY(m_Fixture->start());
+    const QByteArray content = binaryContent(100003);
+    writeAll(work(QStringLiteral("local/file.bin")), content);
+    RshCrowd crowd(m_Fixture->port(), RshCrowd::refusedRequest);
+    crowd.startReconnecting(RshCrowd::addresses(addresses, 1), perAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByDaemon() >= addresses * perAddress, RshPeer::timeoutMs);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+        QCOMPARE(run.errors, QByteArray());
+        QCOMPARE(run.output, QByteArray("hi\n"));
+        const QString copy = work(QStringLiteral("target/copy%1.bin").arg(attempt));
+        const ClientRun copied =
+            rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(copy)});
+        QCOMPARE(copied.errors, QByteArray());
+        QCOMPARE(readAll(copy), content);
+        // Both served within a few seconds, also on a busy machine.
+        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+}
+
 void TestRshClients::rshBurstFromOneHost()
 {
     QVERIFY(m_Fixture->start());
@@ -288,6 +323,41 @@ void TestRshClients::busyHostToldSo()
     QVERIFY2(asked.readAllStandardError().contains("Permission Denied"), "no refusal");
     QCOMPARE(asked.readAllStandardOutput(), QByteArray());
     QCOMPARE(m_Fixture->prompt().asked().size(), 1);
+}
+
+void TestRshClients::busyHostsExtraRequestTold()
+{
+    QVERIFY(m_Fixture->start());
+    // As many commands that last as the host may have running.
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int index = 0; index < 8; ++index) {
+        auto& process = running.emplace_back(std::make_unique<QProcess>());
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->start(
+            rshClients::program(QStringLiteral("rsh")),
+            rshArguments(QStringLiteral("echo started; %1").arg(index % 2 ? "sleep 40" : "tail -f /dev/null")));
+        QVERIFY(process->waitForReadyRead(RshPeer::timeoutMs));
+    }
+    const QByteArray told("too many requests of your host are running; try again later");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const ClientRun rsh = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+    QVERIFY2(rsh.errors.contains(told), rsh.errors.constData());
+    QCOMPARE(rsh.output, QByteArray());
+    QCOMPARE(rsh.exitCode, 1);
+    writeAll(work(QStringLiteral("local/file.bin")), "content");
+    const ClientRun rcp = rshClients::run(
+        QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(work(QStringLiteral("target")))});
+    QVERIFY2(rcp.errors.contains(told), rcp.errors.constData());
+    QCOMPARE(rcp.exitCode, 1);
+    QVERIFY(!QFile::exists(work(QStringLiteral("target/file.bin"))));
+    // Told within a few seconds, never left waiting.
+    QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+    // Once one of the host's commands has ended, its next request is served.
+    running.front()->kill();
+    QVERIFY(running.front()->waitForFinished(RshPeer::timeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi"))).output,
+                              QByteArray("hi\n"), RshPeer::timeoutMs);
 }
 
 void TestRshClients::plusTrustsEveryone()

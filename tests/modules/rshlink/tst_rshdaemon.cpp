@@ -117,13 +117,18 @@ private Q_SLOTS:
     void burstFromOneHost();
     void unfinishedConnectionsTimeOut_data();
     void unfinishedConnectionsTimeOut();
+    void busyHostsExtraRequestTold_data();
+    void busyHostsExtraRequestTold();
     void crowdKeepsNoTrustedClientOut_data();
     void crowdKeepsNoTrustedClientOut();
+    void completeCrowdKeepsNoTrustedClientOut_data();
+    void completeCrowdKeepsNoTrustedClientOut();
     void readingThreadGivesWay_data();
     void readingThreadGivesWay();
     void servedClientsKeepTheirThreads_data();
     void servedClientsKeepTheirThreads();
     void errorOutputBounded();
+    void floodKeepsOtherLines_data();
     void floodKeepsOtherLines();
     void stalledErrorOutput_data();
     void stalledErrorOutput();
@@ -508,10 +513,12 @@ void TestRshDaemon::waitingQuestionsBounded()
     QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
     QCOMPARE(trusted.readToEnd(), granted + "hi\n");
     QCOMPARE(fixture().prompt().asked().size(), 1);
-    // Those beyond the questions that may wait are told it is load.
+    // Those beyond the questions that may wait are told it is load, at once.
     const int beyond = int(strangers.size()) - 1 - PromptGate::mostWaiting;
-    QTRY_COMPARE_WITH_TIMEOUT(fixture().errors().count(QStringLiteral("Too many clients wait for a question")), beyond,
-                              RshPeer::timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        std::count_if(strangers.begin(), strangers.end(), [](RshPeer& peer) { return !peer.quietFor(0); }), beyond,
+        RshPeer::timeoutMs);
+    QVERIFY(fixture().errors().contains(QStringLiteral("Too many clients wait for a question")));
     // The No refuses the one asked, and those of its network that waited.
     fixture().prompt().answer(false);
     QList<QByteArray> answers;
@@ -1153,6 +1160,54 @@ void TestRshDaemon::unfinishedConnectionsTimeOut()
              qPrintable(fixture().errors()));
 }
 
+void TestRshDaemon::busyHostsExtraRequestTold_data()
+{
+    // Whether the extra request names an error channel, which the daemon
+    // connects before it answers.
+    QTest::addColumn<bool>("channel");
+    QTest::newRow("its whole request") << false;
+    QTest::newRow("its error channel") << true;
+}
+
+void TestRshDaemon::busyHostsExtraRequestTold()
+{
+    QFETCH(bool, channel);
+    constexpr int waitMs = 500;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.runningHostWaitMs = waitMs; });
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Every thread the host may hold runs a command that lasts.
+    std::array<RshPeer, 8> busy;
+    for (RshPeer& peer : busy) {
+        QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
+        QCOMPARE(peer.read(1), granted);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ChannelListener listener;
+        RshPeer extra;
+        QVERIFY(extra.connect(fixture().port()));
+        if (channel) {
+            QVERIFY(extra.send(QByteArray::number(listener.port()) + '\0'));
+            QVERIFY(listener.accept() != 0);
+            QVERIFY(extra.sendStrings({"alice", "root", "echo hi"}));
+        } else {
+            QVERIFY(extra.sendStrings({"", "alice", "root", "echo hi"}));
+        }
+        QCOMPARE(extra.readToEnd(), QByteArray("\1too many requests of your host are running; try again later\n"));
+        // Told once the host's requests have stood still for the wait: the
+        // second at once.
+        QVERIFY2(elapsed.elapsed() < (attempt == 0 ? waitMs : 0) + 3000,
+                 qPrintable(QString::number(elapsed.elapsed())));
+    }
+    QVERIFY2(fixture().errors().contains(QStringLiteral("Too many requests of host 127.0.0.1 are running: refused...")),
+             qPrintable(fixture().errors()));
+    // Once one of them ends, the next is served.
+    busy.front().reset();
+    QTRY_VERIFY_WITH_TIMEOUT(trustedAnswerMs() >= 0, RshPeer::timeoutMs);
+}
+
 void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
 {
     // What each of the crowd's connections sends, from how many addresses,
@@ -1217,6 +1272,29 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut()
     QVERIFY(crowd.gather(crowdAddresses, perAddress));
     crowd.startReturning(crowdAddresses);
     for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 answerMs = trustedAnswerMs();
+        QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
+    }
+}
+
+void TestRshDaemon::completeCrowdKeepsNoTrustedClientOut_data()
+{
+    RshCrowd::addReconnectingRows();
+}
+
+void TestRshDaemon::completeCrowdKeepsNoTrustedClientOut()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    m_Fixture = std::make_unique<DaemonFixture>(0, DaemonFixture::withoutHostNames);
+    fixture().writeTrustFile(trustedAlice);
+    QVERIFY(fixture().start());
+    // Complete requests that are refused, more than the room holds, each
+    // back as soon as it is closed.
+    RshCrowd crowd(fixture().port(), RshCrowd::refusedRequest);
+    crowd.startReconnecting(RshCrowd::addresses(addresses, 1), perAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByDaemon() >= addresses * perAddress, RshPeer::timeoutMs);
+    for (int attempt = 0; attempt < 5; ++attempt) {
         const qint64 answerMs = trustedAnswerMs();
         QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
     }
@@ -1363,20 +1441,39 @@ void TestRshDaemon::errorOutputBounded()
     QVERIFY(written.contains("Client port outside the 512-1023 range!\n"));
 }
 
+void TestRshDaemon::floodKeepsOtherLines_data()
+{
+    // Whether each of the flood's lines differs from the others, and how
+    // many requests for root, each from an address of its own, come in it.
+    QTest::addColumn<bool>("distinct");
+    QTest::addColumn<int>("forRoot");
+    // Connections from ports above the reserved ones, each refused with the
+    // same line.
+    QTest::newRow("one line again and again") << false << 1;
+    // Requests of one address that each name a new local user.
+    QTest::newRow("distinct lines") << true << 3;
+}
+
 void TestRshDaemon::floodKeepsOtherLines()
 {
+    QFETCH(bool, distinct);
+    QFETCH(int, forRoot);
+    m_Fixture = std::make_unique<DaemonFixture>(0, DaemonFixture::withoutHostNames);
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     QElapsedTimer elapsed;
     elapsed.start();
-    // Connections from ports above the reserved ones, each refused with a
-    // line, as fast as they come, until the request below is answered.
+    // Each refused with a line, as fast as they are answered, until the
+    // requests below are answered.
     std::atomic<bool> flooding = true;
     std::atomic<int> refusals = 0;
-    std::thread flood([this, &flooding, &refusals] {
-        while (flooding) {
+    std::thread flood([this, distinct, &flooding, &refusals] {
+        for (int index = 0; flooding; ++index) {
             RshPeer peer;
-            if (peer.connect(fixture().port(), false))
+            peer.setSourceAddress(INADDR_LOOPBACK + 1);
+            if (distinct ? request(peer, {"", "mallory", "nouser" + QByteArray::number(index), "id"})
+                               && peer.readLine() == refused
+                         : peer.connect(fixture().port(), false))
                 ++refusals;
             peer.reset();
         }
@@ -1386,11 +1483,16 @@ void TestRshDaemon::floodKeepsOtherLines()
         flood.join();
     });
     // More than the ration lets out at once.
-    QTRY_VERIFY(refusals > 4 * ErrorLog::burstLines);
-    RshPeer asRoot;
-    QVERIFY(request(asRoot, {"", "carol", "root", "id -un"}));
-    QCOMPARE(asRoot.readToEnd(), refused);
-    QTRY_VERIFY2(fixture().errors().contains(QStringLiteral(" and user carol...\n")), qPrintable(fixture().errors()));
+    QTRY_VERIFY_WITH_TIMEOUT(refusals > 4 * ErrorLog::burstLines, RshPeer::timeoutMs);
+    for (int index = 0; index < forRoot; ++index) {
+        RshPeer asRoot;
+        asRoot.setSourceAddress(INADDR_LOOPBACK + 2 + quint32(index));
+        QVERIFY(request(asRoot, {"", "carol" + QByteArray::number(index), "root", "id -un"}));
+        QCOMPARE(asRoot.readToEnd(), refused);
+    }
+    for (int index = 0; index < forRoot; ++index)
+        QTRY_VERIFY2(fixture().errors().contains(QStringLiteral(" and user carol%1...\n").arg(index)),
+                     qPrintable(fixture().errors().right(2000)));
     const qint64 seconds = elapsed.elapsed() / 1000 + 1;
     // Still within the ration, each line well below 200 bytes.
     const qint64 bound = 200 * (ErrorLog::burstLines + ErrorLog::linesPerSecond * seconds);

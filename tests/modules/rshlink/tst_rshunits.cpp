@@ -153,6 +153,7 @@ private Q_SLOTS:
     void errorLines();
     void errorOutputWithoutReader();
     void errorLinesRationed();
+    void errorLinesSharedOut();
     void errorLinesFolded();
     void rcpRequest_data();
     void rcpRequest();
@@ -773,8 +774,12 @@ void TestRshUnits::roomGivesWay_data()
         << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"", "", "5", "5"} << 2 << -1 << Refusal::HostHoldsShare;
     QTest::newRow("a busy host's burst") << QList<int>{1, 1, 1, 1} << QList<QByteArray>(4, whole) << 1 << -1
                                          << Refusal::HostHoldsShare;
+    // Below its share, a newcomer takes the place of the newest of the
+    // address holding the most, complete or not.
     QTest::newRow("complete requests of others")
-        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 3 << -1 << Refusal::RoomFull;
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 3 << 1 << Refusal::None;
+    QTest::newRow("complete requests of the biggest holder")
+        << QList<int>{1, 1, 2, 1} << QList<QByteArray>(4, whole) << 2 << 3 << Refusal::None;
 }
 
 void TestRshUnits::roomGivesWay()
@@ -897,18 +902,46 @@ void TestRshUnits::errorLinesRationed()
 {
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
-    // Lines that differ from each other.
-    constexpr int flood = ErrorLog::burstLines + 100;
+    // Lines that differ from each other, about no client: the burst of the
+    // lines that are about no root or existing account.
+    constexpr int burst = int(ErrorLog::burstLines * ErrorLog::kindParts[0]);
+    constexpr int flood = burst + 100;
     for (int index = 0; index < flood; ++index)
         log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index)
                   + " for host 127.0.0.2...\n");
     // The burst; a line more or two should the machine pause the loop.
-    QVERIFY2(written.size() >= ErrorLog::burstLines && written.size() <= ErrorLog::burstLines + 2,
-             qPrintable(QString::number(written.size())));
+    QVERIFY2(written.size() >= burst && written.size() <= burst + 2, qPrintable(QString::number(written.size())));
     const qsizetype leftOut = flood - written.size();
     QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
     log.write("after\n");
     QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
+}
+
+void TestRshUnits::errorLinesSharedOut()
+{
+    QStringList written;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    using Kind = ErrorLog::Source::Kind;
+    // A flood of distinct lines from one address, about no account.
+    constexpr int flood = ErrorLog::burstLines + 100;
+    for (int index = 0; index < flood; ++index)
+        log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index) + "...\n",
+                  {Kind::Other, "127.0.0.2"});
+    // That address's part of the other lines' part; a line more should the
+    // machine pause the loop.
+    const int part = int(ErrorLog::burstLines * ErrorLog::kindParts[0] * ErrorLog::addressPart);
+    QVERIFY2(written.size() >= part && written.size() <= part + 1, qPrintable(QString::number(written.size())));
+    // Another address, and requests for root and for an account of the same
+    // address, still get their lines.
+    const QList<std::pair<Kind, std::string>> others = {
+        {Kind::Other, "127.0.0.3"}, {Kind::Root, "127.0.0.2"}, {Kind::Account, "127.0.0.2"}};
+    for (const auto& [kind, address] : others) {
+        const qsizetype before = written.size();
+        const std::string line = "a line of kind " + std::to_string(int(kind)) + " about " + address + "\n";
+        log.write(line, {kind, address});
+        QCOMPARE(written.size(), before + 1);
+        QVERIFY(written.last().endsWith(QString::fromStdString(line)));
+    }
 }
 
 void TestRshUnits::errorLinesFolded()
