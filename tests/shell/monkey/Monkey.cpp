@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <algorithm>
 
 #include "tests/shell/monkey/ClientProcess.h"
 #include "tests/shell/monkey/MonkeyRuntime.h"
@@ -206,6 +207,15 @@ qsizetype chooseWindow(const QList<XInput::TopLevel>& all, double pick)
     return pick < 0.5 ? clients.last()
                       : clients.at(std::min(clients.size() - 1, qsizetype((pick - 0.5) * 2 * double(clients.size()))));
 }
+
+// The client's windows that the person uses, the topmost first.
+QList<XInput::TopLevel> clientWindowsFromTop()
+{
+    QList<XInput::TopLevel> windows = XInput::topLevels();
+    windows.removeIf([](const XInput::TopLevel& each) { return !isClientWindow(each); });
+    std::reverse(windows.begin(), windows.end());
+    return windows;
+}
 } // namespace
 
 std::optional<Monkey::Target> Monkey::target(double pick, double x, double y) const
@@ -335,27 +345,28 @@ QString Monkey::closeWhatIsOpen()
 {
     // Every window, from the top: without a window manager, a window the client raises may lie over its own
     // box, and a box over a dialog closes first.
-    QList<XInput::TopLevel> windows = XInput::topLevels();
-    windows.removeIf([](const XInput::TopLevel& each) { return !isClientWindow(each); });
     QStringList pressed;
-    for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
-        const Target where{*window, window->geometry.center()};
+    for (const XInput::TopLevel& window : clientWindowsFromTop()) {
+        const Target where{window, window.geometry.center()};
         press(where, QStringLiteral("Escape"));
         pressed.append(QStringLiteral("key Escape in ") + describe(where));
     }
     // A box that takes no keys (a message box of an application that ended, whose keys go nowhere) closes
     // by the window manager's close button, as the person then closes it.
     if (++m_ClosingRounds % 2 == 0) {
-        for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
-            XInput::closeWindow(window->id);
-            pressed.append(QStringLiteral("close ") + describe(Target{*window, window->geometry.center()}));
+        for (const XInput::TopLevel& window : clientWindowsFromTop()) {
+            XInput::closeWindow(window.id);
+            pressed.append(QStringLiteral("close ") + describe(Target{window, window.geometry.center()}));
         }
     }
-    // A box that Escape does not close takes Return.
+    // A box that Escape does not close takes Return (a question that has no answer for Escape). With several
+    // applications it may lie below their windows, which it blocks meanwhile: every window gets it, from the top.
     if (m_ClosingRounds % 3 == 0) {
-        const std::optional<Target> top = target(0, 0.5, 0.5);
-        press(top, QStringLiteral("Return"));
-        pressed.append(QStringLiteral("key Return in ") + describe(top));
+        for (const XInput::TopLevel& window : clientWindowsFromTop()) {
+            const Target where{window, window.geometry.center()};
+            press(where, QStringLiteral("Return"));
+            pressed.append(QStringLiteral("key Return in ") + describe(where));
+        }
     }
     return pressed.join(QStringLiteral("; ")) + QStringLiteral(" (to close what is open)");
 }

@@ -26,8 +26,8 @@ public:
     // Takes the next step; returns what it did, as the list of steps says it.
     QString step();
     // Presses Escape in each of the client's windows, every second time closes each by the window manager's
-    // close button, and every third time presses Return in the topmost one, as a person does to close what
-    // they left open: a box may take only Return, and a file dialog says "no such folder" to it.
+    // close button, and every third time presses Return in each, as a person does to close what they left
+    // open: a box may take only Return, and a file dialog says "no such folder" to it.
     QString closeWhatIsOpen();
 
 private:
