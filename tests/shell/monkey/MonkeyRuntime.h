@@ -44,8 +44,11 @@ public:
     void call(const QString& name, const QStringList& parameters);
     // Answers whatever the client sent meanwhile, waiting that long for the first of it.
     void answer(int waitMs = readWaitMs);
+    // Removes the menus shown as boxes, pop-ups or dialogs: a modal one holds every dialog of the client back,
+    // those of the other applications too, until its runtime removes it.
+    void takeBoxesAway();
     // The client answers a front call within the time: true once the answer came. The runtime first takes
-    // its boxes away (a modal one holds every dialog of the client back, until its runtime removes it);
+    // its boxes away;
     // `nudge` runs every few seconds meanwhile, for the user to close what may hold the answer back (a
     // dialog the monkey left open).
     bool answersFrontCall(int timeoutMs, const std::function<void()>& nudge);
@@ -60,8 +63,6 @@ public:
 
 private:
     void answerEvents(const QString& events);
-    // Removes the menus shown as boxes, pop-ups or dialogs.
-    void takeBoxesAway();
 
     quint16 m_Port;
     MonkeyTree::Kind m_Kind;

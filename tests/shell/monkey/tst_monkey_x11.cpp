@@ -136,9 +136,9 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
         QFAIL(qPrintable(failure(QStringLiteral("The client did not start"))));
     // The container connects before its children, which join it by name.
     MonkeyRuntime whole(port, MonkeyTree::Kind::Whole, QStringLiteral("Monkey"));
-    MonkeyRuntime container(port, MonkeyTree::Kind::Container, QStringLiteral("Box"));
-    MonkeyRuntime firstChild(port, MonkeyTree::Kind::Child, QStringLiteral("Kid 1"));
-    MonkeyRuntime secondChild(port, MonkeyTree::Kind::Child, QStringLiteral("Kid 2"));
+    MonkeyRuntime container(port, MonkeyTree::Kind::Container, QStringLiteral("Container"));
+    MonkeyRuntime firstChild(port, MonkeyTree::Kind::Child, QStringLiteral("Child 1"));
+    MonkeyRuntime secondChild(port, MonkeyTree::Kind::Child, QStringLiteral("Child 2"));
     const QList<MonkeyRuntime*> runtimes = {&whole, &container, &firstChild, &secondChild};
     const auto shown = [&runtimes] {
         for (MonkeyRuntime* runtime : runtimes)
@@ -172,6 +172,10 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
         for (MonkeyRuntime* runtime : runtimes)
             if (!runtime->isConnected() && !connectAgain(*runtime))
                 QFAIL(qPrintable(failure(QStringLiteral("The client takes no connection"))));
+        // A modal box of one application holds back the front calls of all: every runtime takes its boxes away
+        // before any of them is asked.
+        for (MonkeyRuntime* runtime : runtimes)
+            runtime->takeBoxesAway();
         for (MonkeyRuntime* runtime : runtimes) {
             bool answered = runtime->answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
             if (!answered && runtime == &whole && client.isRunning() && !runtime->isConnected())
