@@ -31,6 +31,9 @@
 namespace {
 constexpr int defaultSeconds = 50;
 constexpr int stepsPerBatch = 12;
+// Batches whose input reached nothing (a dialog left open blocks every window) before the person closes
+// what is open, as one does when nothing answers.
+constexpr int quietBatches = 3;
 // Generous for a loaded machine: the client answers in milliseconds when it is well.
 constexpr int answerTimeoutMs = 30000;
 constexpr int showTimeoutMs = 30000;
@@ -161,12 +164,25 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
         steps.add(QStringLiteral("runtime %1: connects again, the client closed the connection").arg(runtime.title()));
         return runtime.connect({});
     };
+    const auto userEvents = [&runtimes] {
+        int events = 0;
+        for (const MonkeyRuntime* runtime : runtimes)
+            events += runtime->userEvents();
+        return events;
+    };
+    int quiet = 0;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
         const int firstStep = steps.count() + 1;
+        const int eventsBefore = userEvents();
         for (int step = 0; step < stepsPerBatch; ++step)
             steps.add(monkey.step());
+        quiet = userEvents() == eventsBefore ? quiet + 1 : 0;
+        if (quiet == quietBatches) {
+            closeWhatIsOpen();
+            quiet = 0;
+        }
         if (!client.isRunning())
             QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
         for (MonkeyRuntime* runtime : runtimes)
@@ -203,14 +219,11 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
         probes += report.trips;
     }
     // A monkey whose input reached nothing would prove nothing.
-    int userEvents = 0;
-    for (const MonkeyRuntime* runtime : runtimes)
-        userEvents += runtime->userEvents();
-    if (userEvents == 0)
+    if (userEvents() == 0)
         QFAIL(qPrintable(failure(QStringLiteral("The client reported nothing the user did"))));
     qInfo("monkey seed %u: %d steps in %lld s, %d events of the user's doing; the probe's longest of %d round trips "
           "%lld ms",
-          seed, steps.count(), clock.elapsed() / 1000, userEvents, probes, longestProbe);
+          seed, steps.count(), clock.elapsed() / 1000, userEvents(), probes, longestProbe);
     // Only a failure's steps are kept, and those asked for.
     if (!qEnvironmentVariableIsSet("KESTREL_MONKEY_STEPS"))
         steps.remove();
