@@ -187,7 +187,8 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
             QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
         for (MonkeyRuntime* runtime : runtimes)
             if (!runtime->isConnected() && !connectAgain(*runtime))
-                QFAIL(qPrintable(failure(QStringLiteral("The client takes no connection"))));
+                QFAIL(qPrintable(failure(client.isRunning() ? QStringLiteral("The client takes no connection")
+                                                            : QStringLiteral("The client ended"))));
         // A modal box of one application holds back the front calls of all: every runtime takes its boxes away
         // before any of them is asked.
         for (MonkeyRuntime* runtime : runtimes)
