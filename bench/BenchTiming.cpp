@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/net/ControllerVM.h"
@@ -22,6 +24,9 @@
 namespace benchTiming {
 
 namespace {
+// Far beyond what the largest size of any benchmark takes on a loaded machine.
+constexpr int waitLimitMs = 300000;
+
 // The client's margins around a form's grid, with its action frame docked on the right.
 constexpr int formMargin = 8;
 constexpr int dockedFormMargin = 4;
@@ -68,6 +73,41 @@ double elapsedNs(Clock::time_point start)
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
+void expect(bool ok, const char* what)
+{
+    if (ok)
+        return;
+    std::fprintf(stderr, "kestrel_bench: %s\n", what);
+    std::exit(EXIT_FAILURE);
+}
+
+void runEventsUntil(const std::function<bool()>& done, const char* what)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        expect(limit.elapsed() < waitLimitMs, what);
+        QCoreApplication::processEvents();
+    }
+}
+
+void waitForCommands(const Controller& controller)
+{
+    runEventsUntil([&controller] { return !controller.isInputHeld(); }, "the client did not run the commands sent");
+}
+
+void receiveAll(Controller& controller, const QByteArray& bytes)
+{
+    controller.receiveData(bytes.constData(), bytes.size());
+    waitForCommands(controller);
+}
+
+void waitUntilShown(const Node* node)
+{
+    runEventsUntil([node] { return !node || !node->hasWidget() || node->widget()->window()->isVisible(); },
+                   "the client did not show the window");
+}
+
 double keepBest(double best, double measured)
 {
     return best == 0 ? measured : std::min(best, measured);
@@ -98,10 +138,9 @@ double buildThroughClient(Monitor& monitor, const QByteArray& command, int windo
 {
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     const auto start = Clock::now();
-    controller->receiveData(command.constData(), command.size());
+    receiveAll(*controller, command);
     Node* window = controller->view().nodeById(windowId);
-    while (window && window->hasWidget() && !window->widget()->isVisible())
-        QCoreApplication::processEvents();
+    waitUntilShown(window);
     settleAndPaint();
     const double ns = elapsedNs(start);
     if (look && window && window->hasWidget())

@@ -12,7 +12,9 @@
 
 #include "core/monitor/MonitorViewBase.h"
 
+class Controller;
 class Monitor;
+class Node;
 class QGridLayout;
 class QMainWindow;
 class QWidget;
@@ -34,6 +36,18 @@ namespace benchTiming {
 using Clock = std::chrono::steady_clock;
 
 double elapsedNs(Clock::time_point start);
+// Stops the run with the message when the client did not do what it was sent to do.
+void expect(bool ok, const char* what);
+// Runs the event loop until `done` holds; stops the run with the message when that takes longer than any
+// size of any benchmark may take, so that a client that stopped working ends the run instead of hanging it.
+void runEventsUntil(const std::function<bool()>& done, const char* what);
+// Runs the event loop until the connection ran every command it was handed: a busy application's commands
+// run in slices over several turns of the event loop.
+void waitForCommands(const Controller& controller);
+// Hands the bytes to the connection as one read and waits for their commands.
+void receiveAll(Controller& controller, const QByteArray& bytes);
+// Runs the event loop until the window of the node is shown (at once when the node has no widget).
+void waitUntilShown(const Node* node);
 // The smaller of the two; 0 stands for nothing measured yet.
 double keepBest(double best, double measured);
 // Lays out and paints what was shown: both run on posted requests, and a

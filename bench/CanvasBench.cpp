@@ -125,8 +125,7 @@ public:
     void waitForPaint()
     {
         const int before = m_Paints;
-        while (m_Paints == before)
-            QCoreApplication::processEvents();
+        runEventsUntil([this, before] { return m_Paints != before; }, "the canvas was not painted");
     }
 
 protected:
@@ -239,24 +238,16 @@ Commands canvasCommands(int count)
             QStringLiteral("om 2 {%1}\n").arg(removal).toLatin1()};
 }
 
-void receive(Controller& controller, const QByteArray& command)
-{
-    controller.receiveData(command.constData(), command.size());
-}
-
 Run runThroughClient(Monitor& monitor, const Commands& commands, SceneSettings& settings)
 {
     Run run;
     const MemoryWatch memory;
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     auto start = Clock::now();
-    receive(*controller, commands.build);
+    receiveAll(*controller, commands.build);
     Node* canvas = controller->view().nodeById(canvasId);
     auto* view = canvas && canvas->hasWidget() ? qobject_cast<QGraphicsView*>(canvas->widget()) : nullptr;
-    if (!view) {
-        std::fprintf(stderr, "kestrel_bench: the canvas was not built\n");
-        std::exit(EXIT_FAILURE);
-    }
+    expect(view != nullptr, "the canvas was not built");
     PaintWatch watch(view->viewport());
     watch.waitForPaint();
     run.paint = elapsedNs(start);
@@ -264,13 +255,13 @@ Run runThroughClient(Monitor& monitor, const Commands& commands, SceneSettings& 
     watch.settle();
 
     start = Clock::now();
-    receive(*controller, commands.recolour);
+    receiveAll(*controller, commands.recolour);
     watch.waitForPaint();
     run.recolour = elapsedNs(start);
     watch.settle();
 
     // What the client holds once the shapes went is its own to give back: nothing here helps it.
-    receive(*controller, commands.removal);
+    receiveAll(*controller, commands.removal);
     watch.settle();
     run.peak = memory.peakMb();
     run.left = memory.nowMb();

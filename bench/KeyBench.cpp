@@ -103,10 +103,8 @@ double keysThroughClient(Monitor& monitor, const FieldKind& kind, int size)
 {
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     const QByteArray build = fieldCommand(kind, size);
-    controller->receiveData(build.constData(), build.size());
-    const Node* field = controller->view().nodeById(3);
-    while (field && field->hasWidget() && !field->widget()->window()->isVisible())
-        settle();
+    receiveAll(*controller, build);
+    waitUntilShown(controller->view().nodeById(3));
     settleAndPaint();
     QWidget* target = controller->view().focusWidget();
     if (!target) {

@@ -1,6 +1,5 @@
 #include "bench/MemoryBench.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <cstdio>
 #include <malloc.h>
@@ -28,10 +27,9 @@ double clientBytes(Monitor& monitor, const QByteArray& command, ClientLook& look
     settlePosted();
     const double before = heapInUse();
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
-    controller->receiveData(command.constData(), command.size());
+    receiveAll(*controller, command);
     const Node* window = controller->view().nodeById(1);
-    while (window && window->hasWidget() && !window->widget()->isVisible())
-        QCoreApplication::processEvents();
+    waitUntilShown(window);
     settleAndPaint();
     const double bytes = heapInUse() - before;
     if (window && window->hasWidget())

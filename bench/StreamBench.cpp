@@ -36,19 +36,12 @@ std::unique_ptr<ControllerVM> replayConnection(Monitor& monitor)
     return std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
 }
 
+// One command per read, as fast as they come; the stream ends when the client ran the last of them.
 void receive(Controller& controller, const QList<QByteArray>& commands)
 {
     for (const QByteArray& command : commands)
         controller.receiveData(command.constData(), command.size());
-}
-
-// Stops the run when the stream did not leave the tree it should have.
-void expect(bool ok, const char* what)
-{
-    if (ok)
-        return;
-    std::fprintf(stderr, "kestrel_bench: %s\n", what);
-    std::exit(EXIT_FAILURE);
+    waitForCommands(controller);
 }
 
 bool hasFields(const View& view, int count, bool expected)
@@ -104,8 +97,7 @@ void fieldsThroughClient(Monitor& monitor, const OmStream& stream, int count, Ti
         auto start = Clock::now();
         receive(*controller, stream.build);
         const Node* window = view.nodeById(1);
-        while (window && window->hasWidget() && !window->widget()->isVisible())
-            QCoreApplication::processEvents();
+        waitUntilShown(window);
         settleAndPaint();
         timings.at(0).client = keepBest(timings.at(0).client, elapsedNs(start));
         expect(window && window->hasWidget() && hasFields(view, count, true), "the window of fields was not built");
@@ -195,6 +187,8 @@ void runFieldStreamBench(Monitor& monitor, const std::vector<int>& sizes, int re
     std::vector<OmStream> streams;
     std::vector<FloorStream> floorStreams;
     for (int size : sizes) {
+        // The client ends an application that puts more into one container.
+        expect(size <= Node::maxChildWidgets, "more fields than one grid may hold (4096)");
         streams.push_back(omStream::fields(size));
         floorStreams.emplace_back(streams.back(), size);
     }

@@ -118,10 +118,9 @@ double pageThroughClient(Monitor& monitor, int size, PageLook& look)
 {
     auto controller = std::make_unique<ControllerVM>(-1, &monitor, ConnectionSource::Replay, KeyCheck::Skip);
     const QByteArray build = tableCommand(size);
-    controller->receiveData(build.constData(), build.size());
+    receiveAll(*controller, build);
     const Node* table = controller->view().nodeById(3);
-    while (table && table->hasWidget() && !table->widget()->isVisible())
-        settle();
+    waitUntilShown(table);
     settle();
     if (const auto* view = table ? table->widget()->findChild<QTableView*>() : nullptr)
         look = lookOf(*view);
@@ -131,7 +130,7 @@ double pageThroughClient(Monitor& monitor, int size, PageLook& look)
         commands.append(pageCommand(page * step, page + 1));
     const auto start = Clock::now();
     for (const QByteArray& command : std::as_const(commands)) {
-        controller->receiveData(command.constData(), command.size());
+        receiveAll(*controller, command);
         settle();
     }
     const double ns = elapsedNs(start) / pages;

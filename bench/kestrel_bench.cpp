@@ -1,6 +1,7 @@
 // The client's benchmarks: each compares the client with a floor measured in
 // the same run, the two taken in turns and the sizes interleaved, and prints
-// their ratio. Never a test: the machine's load moves every figure.
+// their ratio. The tests run each once at its smallest size, only to see
+// that it runs: the machine's load moves every figure.
 
 #include <QApplication>
 #include <cstdio>
@@ -34,7 +35,8 @@ struct Bench
 };
 
 const Bench benches[] = {
-    {"fields", &runFieldStreamBench, {1000, 10000}},
+    // One grid holds at most Node::maxChildWidgets fields.
+    {"fields", &runFieldStreamBench, {1000, 4000}},
     {"siblings", &runSiblingBench, {1000, 10000, 100000}},
     {"grid", &runGridBench, {100, 1000, 5000}},
     {"nesting", &runNestingBench, {32, 64, 128}},
@@ -76,6 +78,7 @@ int usage()
 {
     std::fputs("usage: kestrel_bench [repeats]\n"
                "       kestrel_bench NAME [repeats [sizes...]]\n"
+               "       kestrel_bench --smallest\n"
                "NAME: fields siblings grid nesting table canvas keys memory startup terminal busystream\n",
                stderr);
     return EXIT_FAILURE;
@@ -83,7 +86,8 @@ int usage()
 
 } // namespace
 
-// Arguments: the repeats, which runs every benchmark; or one benchmark's name, its repeats and sizes.
+// Arguments: the repeats, which runs every benchmark; or one benchmark's name, its repeats and sizes; or
+// --smallest, which runs every benchmark once at its smallest size, as the tests do so that none breaks unseen.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -94,6 +98,11 @@ int main(int argc, char** argv)
     registerNodeClasses();
     BenchMonitorView view;
     Monitor monitor(-1, &view, PortSearch::NextFree, MonitorUse::Serve);
+    if (argc == 2 && qstrcmp(argv[1], "--smallest") == 0) {
+        for (const Bench& bench : benches)
+            bench.run(monitor, {bench.sizes.front()}, 1);
+        return EXIT_SUCCESS;
+    }
     const bool named = argc > 1 && std::atoi(argv[1]) == 0;
     if (named) {
         const Bench* bench = benchNamed(argv[1]);

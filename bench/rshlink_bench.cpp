@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr qint64 fileSize = qint64(64) << 20;
 constexpr std::size_t floorPiece = 8192;
+// The exit code of a run that could not take place here, which the tests show as skipped.
+constexpr int skipped = 77;
 
 double secondsSince(Clock::time_point start)
 {
@@ -129,8 +131,8 @@ int main(int argc, char** argv)
     if (program.isEmpty())
         program = QStandardPaths::findExecutable(QStringLiteral("rcp"));
     if (geteuid() != 0 || program.isEmpty()) {
-        std::fprintf(stderr, "rshlink_bench: needs root (the rsh port) and rcp from rsh-client\n");
-        return 1;
+        std::fprintf(stderr, "rshlink_bench: skipped: needs root (the rsh port) and rcp from rsh-client\n");
+        return skipped;
     }
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("bin"));

@@ -232,13 +232,18 @@ QString ClientProcess::stacks()
         m_Process.waitForFinished(debuggerTimeout);
         return QString();
     }
+    return stacksOf(pid);
+}
+
+QString ClientProcess::stacksOf(qint64 processId)
+{
     if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
         return QStringLiteral("(no gdb to show the stacks of the client's threads)\n");
     QProcess gdb;
     gdb.setProcessChannelMode(QProcess::MergedChannels);
     gdb.start(QStringLiteral("gdb"),
               {QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"),
-               QString::number(pid), QStringLiteral("-ex"), stackCommands.last()});
+               QString::number(processId), QStringLiteral("-ex"), stackCommands.last()});
     gdb.waitForFinished(debuggerTimeout);
     return QString::fromLocal8Bit(gdb.readAll());
 }

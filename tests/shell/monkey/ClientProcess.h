@@ -26,6 +26,11 @@ public:
     QString filesFolder() const;
     // The title of the client's own window, which the monkey leaves alone.
     static QString monitorTitle();
+    // The process that a debugger may attach to, for the stacks of a client that still runs; 0 while the
+    // client runs under its own debugger.
+    qint64 attachableId() const { return m_UnderDebugger ? 0 : m_Process.processId(); }
+    // The stacks of every thread of the running process, as gdb tells them (or why it cannot).
+    static QString stacksOf(qint64 processId);
 
 private:
     bool prepareScratch();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <algorithm>
 
 #include "tests/shell/monkey/ClientProcess.h"
 #include "tests/shell/monkey/MonkeyRuntime.h"
@@ -89,6 +90,17 @@ const QHash<QString, QStringList>& wordsOf()
     return words;
 }
 
+// What a root's attributes take: which container it is or joins, and whether it is one.
+const QHash<QString, QStringList>& rootWordsOf()
+{
+    static const QHash<QString, QStringList> words = {
+        {"type", {"container", "child", "", "normal"}},
+        {"container", {MonkeyTree::containerName, "elsewhere", ""}},
+        {"name", {MonkeyTree::containerName, "elsewhere", "monkey", ""}},
+    };
+    return words;
+}
+
 const QStringList flags = {"active",    "hidden",    "notifyEdit",        "isNull",        "isPassword",
                            "autoNext",  "bold",      "underline",         "reverse",       "wantReturns",
                            "wantTabs",  "autoScale", "wantFixedPageSize", "unsortable",    "unsizable",
@@ -112,6 +124,8 @@ const QStringList keyNames = {"a",         "b",          "x",
                               "shift+Up",  "shift+End",  "ctrl+shift+F12",
                               "alt+Down",  "ctrl+Tab",   "ctrl+Page_Down",
                               "F3",        "F5",         "shift+Return"};
+// The keys that go from window to window in a container's workspace, beside ctrl+Tab above.
+const QStringList windowKeys = {"ctrl+F6", "ctrl+shift+Tab", "ctrl+shift+F6"};
 
 // Characters the person types; xdotool would take a leading "-" for an option of its own.
 const QString typed = QStringLiteral("abcxyzABC0123456789 /.,;:#@-");
@@ -122,9 +136,10 @@ const QStringList fieldTags = {"Edit",     "ButtonEdit", "DateEdit",  "ComboBox"
                                "RipCHECK", "RipCOMBO",   "RipBUTTON", "RipBMP",      "RipLABEL"};
 } // namespace
 
-Monkey::Monkey(quint32 seed, MonkeyRuntime& runtime, const QString& filesFolder)
+Monkey::Monkey(quint32 seed, const QList<MonkeyRuntime*>& runtimes, const QString& filesFolder)
     : m_Random(seed)
-    , m_Runtime(runtime)
+    , m_Runtimes(runtimes)
+    , m_Runtime(runtimes.first())
     , m_FilesFolder(filesFolder)
 {}
 
@@ -148,17 +163,21 @@ QString Monkey::step()
     } steps[] = {{25, &Monkey::click},   {6, &Monkey::drag},    {5, &Monkey::wheel},          {24, &Monkey::key},
                  {10, &Monkey::type},    {2, &Monkey::raise},   {11, &Monkey::update},        {4, &Monkey::remove},
                  {4, &Monkey::restore},  {3, &Monkey::add},     {2.5, &Monkey::switchStatus}, {2, &Monkey::moveFocus},
-                 {2, &Monkey::raiseBox}, {0.8, &Monkey::burst}, {0.7, &Monkey::reconnect}};
+                 {2, &Monkey::raiseBox}, {0.8, &Monkey::burst}, {2.5, &Monkey::reconnect},    {3, &Monkey::changeRoot}};
     double total = 0;
     for (const auto& each : steps)
         total += each.share;
     double pick = uniform() * total;
     for (const auto& each : steps) {
         if (pick < each.share) {
-            const QString done = (this->*each.take)();
-            m_Runtime.answer();
-            const QStringList notes = m_Runtime.takeNotes();
-            return notes.isEmpty() ? done : done + QStringLiteral("; ") + notes.join(QStringLiteral("; "));
+            MonkeyRuntime& chosen = chooseRuntime();
+            QStringList done = {(this->*each.take)()};
+            for (MonkeyRuntime* runtime : std::as_const(m_Runtimes)) {
+                runtime->answer(runtime == &chosen ? MonkeyRuntime::readWaitMs : 0);
+                for (const QString& note : runtime->takeNotes())
+                    done.append(QStringLiteral("runtime %1: %2").arg(runtime->title(), note));
+            }
+            return done.join(QStringLiteral("; "));
         }
         pick -= each.share;
     }
@@ -187,6 +206,15 @@ qsizetype chooseWindow(const QList<XInput::TopLevel>& all, double pick)
         return -1;
     return pick < 0.5 ? clients.last()
                       : clients.at(std::min(clients.size() - 1, qsizetype((pick - 0.5) * 2 * double(clients.size()))));
+}
+
+// The client's windows that the person uses, the topmost first.
+QList<XInput::TopLevel> clientWindowsFromTop()
+{
+    QList<XInput::TopLevel> windows = XInput::topLevels();
+    windows.removeIf([](const XInput::TopLevel& each) { return !isClientWindow(each); });
+    std::reverse(windows.begin(), windows.end());
+    return windows;
 }
 } // namespace
 
@@ -294,7 +322,7 @@ QString Monkey::wheel()
 
 QString Monkey::key()
 {
-    const QString name = oneOf(keyNames);
+    const QString name = oneOf(keyNames + windowKeys);
     const std::optional<Target> where = window(uniform());
     press(where, name);
     return QStringLiteral("key %1 in %2").arg(name, describe(where));
@@ -317,27 +345,28 @@ QString Monkey::closeWhatIsOpen()
 {
     // Every window, from the top: without a window manager, a window the client raises may lie over its own
     // box, and a box over a dialog closes first.
-    QList<XInput::TopLevel> windows = XInput::topLevels();
-    windows.removeIf([](const XInput::TopLevel& each) { return !isClientWindow(each); });
     QStringList pressed;
-    for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
-        const Target where{*window, window->geometry.center()};
+    for (const XInput::TopLevel& window : clientWindowsFromTop()) {
+        const Target where{window, window.geometry.center()};
         press(where, QStringLiteral("Escape"));
         pressed.append(QStringLiteral("key Escape in ") + describe(where));
     }
     // A box that takes no keys (a message box of an application that ended, whose keys go nowhere) closes
     // by the window manager's close button, as the person then closes it.
     if (++m_ClosingRounds % 2 == 0) {
-        for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
-            XInput::closeWindow(window->id);
-            pressed.append(QStringLiteral("close ") + describe(Target{*window, window->geometry.center()}));
+        for (const XInput::TopLevel& window : clientWindowsFromTop()) {
+            XInput::closeWindow(window.id);
+            pressed.append(QStringLiteral("close ") + describe(Target{window, window.geometry.center()}));
         }
     }
-    // A box that Escape does not close takes Return.
+    // A box that Escape does not close takes Return (a question that has no answer for Escape). With several
+    // applications it may lie below their windows, which it blocks meanwhile: every window gets it, from the top.
     if (m_ClosingRounds % 3 == 0) {
-        const std::optional<Target> top = target(0, 0.5, 0.5);
-        press(top, QStringLiteral("Return"));
-        pressed.append(QStringLiteral("key Return in ") + describe(top));
+        for (const XInput::TopLevel& window : clientWindowsFromTop()) {
+            const Target where{window, window.geometry.center()};
+            press(where, QStringLiteral("Return"));
+            pressed.append(QStringLiteral("key Return in ") + describe(where));
+        }
     }
     return pressed.join(QStringLiteral("; ")) + QStringLiteral(" (to close what is open)");
 }
@@ -350,17 +379,29 @@ QString Monkey::raise()
     return QStringLiteral("raise %1").arg(describe(where));
 }
 
-// The runtime
+// The runtimes
+
+MonkeyRuntime& Monkey::chooseRuntime()
+{
+    // The first runtime's application holds every kind of field; the others meet one another.
+    constexpr double wholeShare = 0.4;
+    const double pick = uniform();
+    const int others = int(m_Runtimes.size()) - 1;
+    m_Runtime = pick < wholeShare || others == 0
+                    ? m_Runtimes.first()
+                    : m_Runtimes.at(1 + std::min(others - 1, int((pick - wholeShare) / (1 - wholeShare) * others)));
+    return *m_Runtime;
+}
 
 QString Monkey::sent(const QStringList& orders)
 {
-    if (!m_Runtime.isConnected())
-        return QStringLiteral("runtime: not connected");
-    m_Runtime.send(orders);
+    const QString runtime = QStringLiteral("runtime %1: ").arg(m_Runtime->title());
+    if (!m_Runtime->isConnected())
+        return runtime + QStringLiteral("not connected");
+    m_Runtime->send(orders);
     QStringList given = orders;
     given.removeAll(QString());
-    return QStringLiteral("runtime: ")
-           + (given.isEmpty() ? QStringLiteral("nothing to send") : given.join(QLatin1Char(' ')));
+    return runtime + (given.isEmpty() ? QStringLiteral("nothing to send") : given.join(QLatin1Char(' ')));
 }
 
 QString Monkey::text()
@@ -405,7 +446,7 @@ QString Monkey::valueFor(const QString& attribute)
 
 QString Monkey::update()
 {
-    MonkeyTree& tree = m_Runtime.tree();
+    MonkeyTree& tree = m_Runtime->tree();
     const QList<int> ids = tree.ids();
     const TreeNode* node = tree.find(ids.value(below(int(ids.size()))));
     if (!node)
@@ -420,18 +461,18 @@ QString Monkey::update()
 
 QString Monkey::remove()
 {
-    const QList<int> ids = m_Runtime.tree().ids();
-    return sent({m_Runtime.tree().remove(ids.value(below(int(ids.size()))))});
+    const QList<int> ids = m_Runtime->tree().ids();
+    return sent({m_Runtime->tree().remove(ids.value(below(int(ids.size()))))});
 }
 
 QString Monkey::restore()
 {
-    return sent({m_Runtime.tree().restore(uniform())});
+    return sent({m_Runtime->tree().restore(uniform())});
 }
 
 QString Monkey::add()
 {
-    MonkeyTree& tree = m_Runtime.tree();
+    MonkeyTree& tree = m_Runtime->tree();
     const auto anyOf = [this, &tree](const QStringList& tags) {
         const QList<int> ids = tree.idsOf(tags);
         return ids.value(below(int(ids.size())), -1);
@@ -475,23 +516,35 @@ QString Monkey::add()
 
 QString Monkey::switchStatus()
 {
-    const TreeNode* root = m_Runtime.tree().find(0);
+    const TreeNode* root = m_Runtime->tree().find(0);
     const bool interactive =
         root && root->attributes.value(QStringLiteral("runtimeStatus")) == QLatin1String("interactive");
-    return sent({m_Runtime.tree().update(0, QStringLiteral("runtimeStatus"),
-                                         interactive ? QStringLiteral("processing") : QStringLiteral("interactive"))});
+    return sent({m_Runtime->tree().update(0, QStringLiteral("runtimeStatus"),
+                                          interactive ? QStringLiteral("processing") : QStringLiteral("interactive"))});
 }
 
 QString Monkey::moveFocus()
 {
-    MonkeyTree& tree = m_Runtime.tree();
+    MonkeyTree& tree = m_Runtime->tree();
     const QList<int> ids = uniform() < 0.9 ? tree.idsOf({"FormField", "Table", "Matrix", "ScrollGrid"}) : tree.ids();
     return sent({tree.update(0, QStringLiteral("focus"), QString::number(ids.value(below(int(ids.size())))))});
 }
 
+QString Monkey::changeRoot()
+{
+    // Mostly what ties applications together: the container a child joins, the name a container registers.
+    const TreeNode* root = m_Runtime->tree().find(0);
+    const QString type = root ? root->attributes.value(QStringLiteral("type")) : QString();
+    const QString tie = type == QLatin1String("child")       ? QStringLiteral("container")
+                        : type == QLatin1String("container") ? QStringLiteral("name")
+                                                             : QString();
+    const QString attribute = !tie.isEmpty() && uniform() < 0.6 ? tie : oneOf(QStringList{"type", "container", "name"});
+    return sent({m_Runtime->tree().update(0, attribute, oneOf(rootWordsOf().value(attribute)))});
+}
+
 QString Monkey::raiseBox()
 {
-    MonkeyTree& tree = m_Runtime.tree();
+    MonkeyTree& tree = m_Runtime->tree();
     const int kind = below(6);
     if (kind < 3) {
         // A menu shown as a message box, a pop-up menu or a dialog of buttons, in one of the windows.
@@ -506,28 +559,29 @@ QString Monkey::raiseBox()
         const QList<int> windows = tree.idsOf({"Window"});
         return sent({tree.append(windows.value(below(int(windows.size())), -1), menu)});
     }
-    if (!m_Runtime.isConnected())
-        return QStringLiteral("runtime: not connected");
+    if (!m_Runtime->isConnected())
+        return sent({});
     // A file dialog, which opens in the scratch folder.
     const QString call = QStringList{"openfile", "savefile", "opendir"}.at(kind - 3);
     const QStringList parameters = call == QLatin1String("opendir")
                                        ? QStringList{m_FilesFolder, QStringLiteral("Pick a folder")}
                                        : QStringList{m_FilesFolder, QStringLiteral("Texts"),
                                                      QStringLiteral("*.txt *.csv"), QStringLiteral("Pick a file")};
-    m_Runtime.call(call, parameters);
-    return QStringLiteral("runtime: front call %1 %2").arg(call, parameters.join(QStringLiteral(", ")));
+    m_Runtime->call(call, parameters);
+    return QStringLiteral("runtime %1: front call %2 %3")
+        .arg(m_Runtime->title(), call, parameters.join(QStringLiteral(", ")));
 }
 
 QString Monkey::burst()
 {
-    MonkeyTree& tree = m_Runtime.tree();
+    MonkeyTree& tree = m_Runtime->tree();
     const QList<int> ids = tree.idsOf({"FormField", "Value"});
     QStringList orders;
     for (int count = 30 + below(170); count > 0; --count)
         orders.append(tree.update(ids.value(below(int(ids.size())), -1), QStringLiteral("value"), text()));
     orders.removeAll(QString());
     sent(orders);
-    return QStringLiteral("runtime: %1 values in one command").arg(orders.size());
+    return QStringLiteral("runtime %1: %2 values in one command").arg(m_Runtime->title()).arg(orders.size());
 }
 
 QString Monkey::reconnect()
@@ -537,9 +591,9 @@ QString Monkey::reconnect()
     start.encapsulated = kind < 0.3;
     start.compressed = kind >= 0.3 && kind < 0.5;
     start.otherVersion = kind >= 0.9;
-    const bool connected = m_Runtime.connect(start);
-    return QStringLiteral("runtime: closes its connection and connects again%1%2%3: %4")
-        .arg(start.encapsulated ? QStringLiteral(", in packets") : QString(),
+    const bool connected = m_Runtime->connect(start);
+    return QStringLiteral("runtime %1: closes its connection and connects again%2%3%4: %5")
+        .arg(m_Runtime->title(), start.encapsulated ? QStringLiteral(", in packets") : QString(),
              start.compressed ? QStringLiteral(", compressed") : QString(),
              start.otherVersion ? QStringLiteral(", with another protocol version") : QString(),
              connected ? QStringLiteral("connected") : QStringLiteral("not taken"));

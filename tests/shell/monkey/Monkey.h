@@ -1,10 +1,12 @@
 #pragma once
 // The monkey: a person who clicks anywhere in the client's windows with any button, double-clicks, drags,
-// turns the wheel and presses any key, and a runtime that meanwhile changes, removes and adds nodes,
-// switches between interactive and processing, raises boxes and closes its connection. The seed decides
+// turns the wheel and presses any key, and several runtimes (a container with child applications among
+// them) that meanwhile change, remove and add nodes, change what their roots are and which container they
+// join, switch between interactive and processing, raise boxes and close their connections. The seed decides
 // every step; where a click lands is said as a share of the window it aims at, so that the same seed takes
 // the same steps again, whatever the windows' sizes.
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -18,13 +20,14 @@ class MonkeyRuntime;
 class Monkey
 {
 public:
-    Monkey(quint32 seed, MonkeyRuntime& runtime, const QString& filesFolder);
+    // The first runtime takes 40 % of the runtime's steps, the others share the rest.
+    Monkey(quint32 seed, const QList<MonkeyRuntime*>& runtimes, const QString& filesFolder);
 
     // Takes the next step; returns what it did, as the list of steps says it.
     QString step();
     // Presses Escape in each of the client's windows, every second time closes each by the window manager's
-    // close button, and every third time presses Return in the topmost one, as a person does to close what
-    // they left open: a box may take only Return, and a file dialog says "no such folder" to it.
+    // close button, and every third time presses Return in each, as a person does to close what they left
+    // open: a box may take only Return, and a file dialog says "no such folder" to it.
     QString closeWhatIsOpen();
 
 private:
@@ -62,13 +65,16 @@ private:
     static void press(const std::optional<Target>& where, const QString& key);
     static QString describe(const std::optional<Target>& target);
 
-    // The runtime.
+    // The runtimes: each step is one runtime's, chosen before it.
+    MonkeyRuntime& chooseRuntime();
     QString update();
     QString remove();
     QString restore();
     QString add();
     QString switchStatus();
     QString moveFocus();
+    // What the root is and which container it joins or registers.
+    QString changeRoot();
     QString raiseBox();
     QString reconnect();
     QString burst();
@@ -78,7 +84,9 @@ private:
     QString text();
 
     std::mt19937 m_Random;
-    MonkeyRuntime& m_Runtime;
+    QList<MonkeyRuntime*> m_Runtimes;
+    // The runtime of this step.
+    MonkeyRuntime* m_Runtime;
     QString m_FilesFolder;
     int m_ClosingRounds = 0;
 };

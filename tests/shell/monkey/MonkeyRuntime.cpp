@@ -8,8 +8,6 @@
 namespace {
 // What the client answers for its name (front call "feinfo" of "fename").
 const QString clientName = QStringLiteral("KESTREL");
-// How long the runtime waits for the first of what the client sends, each time it looks.
-constexpr int readWaitMs = 20;
 // Generous for a loaded machine: the client answers a handshake in milliseconds when it is well.
 constexpr int connectTimeoutMs = 20000;
 // A front call's dialog that the monkey left open holds the next front call back: the user closes it.
@@ -37,8 +35,10 @@ QList<SentEvent> eventsOf(const QString& text)
 }
 } // namespace
 
-MonkeyRuntime::MonkeyRuntime(quint16 port)
+MonkeyRuntime::MonkeyRuntime(quint16 port, MonkeyTree::Kind kind, const QString& title)
     : m_Port(port)
+    , m_Kind(kind)
+    , m_Title(title)
 {}
 
 MonkeyRuntime::~MonkeyRuntime() = default;
@@ -47,7 +47,7 @@ bool MonkeyRuntime::connect(const Start& start)
 {
     disconnect();
     m_Zre = std::make_unique<FakeZre>();
-    m_Tree = MonkeyTree();
+    m_Tree = MonkeyTree(m_Kind, m_Title);
     m_LastCall = 0;
     if (!m_Zre->connectTo(m_Port, connectTimeoutMs))
         return false;
@@ -112,17 +112,17 @@ void MonkeyRuntime::call(const QString& name, const QStringList& parameters)
     send(orders);
 }
 
-void MonkeyRuntime::answer()
+void MonkeyRuntime::answer(int waitMs)
 {
-    for (int wait = readWaitMs; isConnected(); wait = 0) {
+    for (int wait = waitMs; isConnected(); wait = 0) {
         const QString text = m_Zre->readEvent(wait);
         if (text.isEmpty())
             return;
-        answer(text);
+        answerEvents(text);
     }
 }
 
-void MonkeyRuntime::answer(const QString& text)
+void MonkeyRuntime::answerEvents(const QString& text)
 {
     QStringList orders;
     for (const SentEvent& event : eventsOf(text)) {

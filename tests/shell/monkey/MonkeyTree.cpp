@@ -290,7 +290,7 @@ TreeNode mainWindow()
          std::move(dialog), std::move(ring), std::move(idle)});
 }
 
-TreeNode secondWindow()
+TreeNode secondWindow(const QString& title)
 {
     std::vector<TreeNode> grid;
     append(grid, field(400, 0, QStringLiteral("Edit"), {}, {}));
@@ -300,15 +300,14 @@ TreeNode secondWindow()
         QStringLiteral("Button"), 404,
         at(1, 2, 10,
            {{QStringLiteral("name"), QStringLiteral("cancel")}, {QStringLiteral("text"), QStringLiteral("Cancel")}})));
-    return node(
-        QStringLiteral("Window"), 2,
-        {{QStringLiteral("name"), QStringLiteral("second")}, {QStringLiteral("text"), QStringLiteral("Second")}},
-        {node(QStringLiteral("Form"), 405, {{QStringLiteral("name"), QStringLiteral("second")}},
-              {node(QStringLiteral("Grid"), 406, {}, std::move(grid))}),
-         node(QStringLiteral("Dialog"), 407, {{QStringLiteral("active"), QStringLiteral("1")}},
-              {node(QStringLiteral("Action"), 408,
-                    {{QStringLiteral("name"), QStringLiteral("accept")},
-                     {QStringLiteral("active"), QStringLiteral("1")}})})});
+    return node(QStringLiteral("Window"), 2,
+                {{QStringLiteral("name"), QStringLiteral("second")}, {QStringLiteral("text"), title}},
+                {node(QStringLiteral("Form"), 405, {{QStringLiteral("name"), QStringLiteral("second")}},
+                      {node(QStringLiteral("Grid"), 406, {}, std::move(grid))}),
+                 node(QStringLiteral("Dialog"), 407, {{QStringLiteral("active"), QStringLiteral("1")}},
+                      {node(QStringLiteral("Action"), 408,
+                            {{QStringLiteral("name"), QStringLiteral("accept")},
+                             {QStringLiteral("active"), QStringLiteral("1")}})})});
 }
 
 TreeNode shared()
@@ -346,7 +345,9 @@ QString TreeNode::description() const
     return text + QLatin1Char('}');
 }
 
-MonkeyTree::MonkeyTree()
+const QString MonkeyTree::containerName = QStringLiteral("box");
+
+MonkeyTree::MonkeyTree(Kind kind, const QString& title)
 {
     const auto command = [](const QString& tag, int id, const QString& name, const QString& text) {
         return node(tag, id, {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}});
@@ -355,41 +356,57 @@ MonkeyTree::MonkeyTree()
         return node(QStringLiteral("ActionDefault"), id,
                     {{QStringLiteral("name"), name}, {QStringLiteral("acceleratorName"), key}});
     };
-    m_Root = node(
-        QStringLiteral("UserInterface"), 0,
-        {{QStringLiteral("name"), QStringLiteral("monkey")},
-         {QStringLiteral("text"), QStringLiteral("Monkey")},
-         {QStringLiteral("runtimeStatus"), QStringLiteral("interactive")},
-         {QStringLiteral("currentWindow"), QStringLiteral("1")},
-         {QStringLiteral("focus"), QStringLiteral("200")}},
-        {node(QStringLiteral("ActionDefaultList"), 3, {},
-              {defaultKey(4, QStringLiteral("accept"), QStringLiteral("F2")),
-               defaultKey(5, QStringLiteral("cancel"), QStringLiteral("ESCAPE")),
-               defaultKey(60, QStringLiteral("interrupt"), QStringLiteral("CONTROL-B"))}),
-         node(QStringLiteral("Style"), 61, {{QStringLiteral("name"), QStringLiteral("Window")}},
-              {node(QStringLiteral("StyleAttribute"), 62,
-                    {{QStringLiteral("name"), QStringLiteral("startMenuPosition")},
-                     {QStringLiteral("value"), QStringLiteral("menu")}}),
-               node(QStringLiteral("StyleAttribute"), 63,
-                    {{QStringLiteral("name"), QStringLiteral("ringMenuPosition")},
-                     {QStringLiteral("value"), QStringLiteral("right")}})}),
-         shared(),
-         node(QStringLiteral("ToolBar"), 15, {},
-              {command(QStringLiteral("ToolBarItem"), 16, QStringLiteral("accept"), QStringLiteral("Save")),
-               command(QStringLiteral("ToolBarItem"), 17, QStringLiteral("find"), QStringLiteral("Find")),
-               node(QStringLiteral("ToolBarSeparator"), 18),
-               command(QStringLiteral("ToolBarItem"), 19, QStringLiteral("nextrow"), QStringLiteral("Next")),
-               command(QStringLiteral("ToolBarItem"), 29, QStringLiteral("editcut"), QStringLiteral("Cut"))}),
-         node(
-             QStringLiteral("StartMenu"), 20, {{QStringLiteral("text"), QStringLiteral("Programs")}},
-             {node(QStringLiteral("StartMenuGroup"), 21, {{QStringLiteral("text"), QStringLiteral("&Orders")}},
-                   {command(QStringLiteral("StartMenuCommand"), 22, QStringLiteral("new"), QStringLiteral("New order")),
-                    node(QStringLiteral("StartMenuSeparator"), 23),
-                    command(QStringLiteral("StartMenuCommand"), 24, QStringLiteral("list"), QStringLiteral("List"))}),
-              node(QStringLiteral("StartMenuGroup"), 25, {{QStringLiteral("text"), QStringLiteral("&Stock")}},
-                   {command(QStringLiteral("StartMenuCommand"), 26, QStringLiteral("count"),
-                            QStringLiteral("Count"))})}),
-         mainWindow(), secondWindow()});
+    m_Root = node(QStringLiteral("UserInterface"), 0,
+                  {{QStringLiteral("name"), title.toLower()},
+                   {QStringLiteral("text"), title},
+                   {QStringLiteral("runtimeStatus"), QStringLiteral("interactive")}});
+    if (kind == Kind::Probe)
+        return;
+    m_Root.children.push_back(node(QStringLiteral("ActionDefaultList"), 3, {},
+                                   {defaultKey(4, QStringLiteral("accept"), QStringLiteral("F2")),
+                                    defaultKey(5, QStringLiteral("cancel"), QStringLiteral("ESCAPE")),
+                                    defaultKey(60, QStringLiteral("interrupt"), QStringLiteral("CONTROL-B"))}));
+    if (kind != Kind::Child) {
+        m_Root.children.push_back(shared());
+        m_Root.children.push_back(
+            node(QStringLiteral("ToolBar"), 15, {},
+                 {command(QStringLiteral("ToolBarItem"), 16, QStringLiteral("accept"), QStringLiteral("Save")),
+                  command(QStringLiteral("ToolBarItem"), 17, QStringLiteral("find"), QStringLiteral("Find")),
+                  node(QStringLiteral("ToolBarSeparator"), 18),
+                  command(QStringLiteral("ToolBarItem"), 19, QStringLiteral("nextrow"), QStringLiteral("Next")),
+                  command(QStringLiteral("ToolBarItem"), 29, QStringLiteral("editcut"), QStringLiteral("Cut"))}));
+    }
+    if (kind != Kind::Whole) {
+        // The container registers its name, a child joins it by that name; each shows a window of a few fields.
+        const bool child = kind == Kind::Child;
+        m_Root.attributes.insert(QStringLiteral("type"), child ? QStringLiteral("child") : QStringLiteral("container"));
+        m_Root.attributes.insert(child ? QStringLiteral("container") : QStringLiteral("name"), containerName);
+        m_Root.attributes.insert(QStringLiteral("currentWindow"), QStringLiteral("2"));
+        m_Root.attributes.insert(QStringLiteral("focus"), QStringLiteral("400"));
+        m_Root.children.push_back(secondWindow(title));
+        return;
+    }
+    m_Root.attributes.insert(QStringLiteral("currentWindow"), QStringLiteral("1"));
+    m_Root.attributes.insert(QStringLiteral("focus"), QStringLiteral("200"));
+    // The style comes before the menus it places, as the runtime sends it.
+    m_Root.children.insert(m_Root.children.begin() + 1,
+                           node(QStringLiteral("Style"), 61, {{QStringLiteral("name"), QStringLiteral("Window")}},
+                                {node(QStringLiteral("StyleAttribute"), 62,
+                                      {{QStringLiteral("name"), QStringLiteral("startMenuPosition")},
+                                       {QStringLiteral("value"), QStringLiteral("menu")}}),
+                                 node(QStringLiteral("StyleAttribute"), 63,
+                                      {{QStringLiteral("name"), QStringLiteral("ringMenuPosition")},
+                                       {QStringLiteral("value"), QStringLiteral("right")}})}));
+    m_Root.children.push_back(node(
+        QStringLiteral("StartMenu"), 20, {{QStringLiteral("text"), QStringLiteral("Programs")}},
+        {node(QStringLiteral("StartMenuGroup"), 21, {{QStringLiteral("text"), QStringLiteral("&Orders")}},
+              {command(QStringLiteral("StartMenuCommand"), 22, QStringLiteral("new"), QStringLiteral("New order")),
+               node(QStringLiteral("StartMenuSeparator"), 23),
+               command(QStringLiteral("StartMenuCommand"), 24, QStringLiteral("list"), QStringLiteral("List"))}),
+         node(QStringLiteral("StartMenuGroup"), 25, {{QStringLiteral("text"), QStringLiteral("&Stock")}},
+              {command(QStringLiteral("StartMenuCommand"), 26, QStringLiteral("count"), QStringLiteral("Count"))})}));
+    m_Root.children.push_back(mainWindow());
+    m_Root.children.push_back(secondWindow(QStringLiteral("Second")));
 }
 
 QString MonkeyTree::buildCommand() const

@@ -1,6 +1,8 @@
 #pragma once
-// The application that the monkey's runtime shows: a tree of nodes as the runtime keeps it, with one
-// window that holds every kind of field and widget and a second window; and the orders that change it.
+// The applications that the monkey's runtimes show: a tree of nodes as the runtime keeps it, and the orders
+// that change it. The whole application has one window that holds every kind of field and widget and a
+// second window; a container shows its windows and those of its child applications in one main window; a
+// child has a window of a few fields there; the probe shows nothing, it only answers front calls.
 
 #include <QList>
 #include <QMap>
@@ -29,8 +31,17 @@ struct RemovedNode
 class MonkeyTree
 {
 public:
-    // The whole application, as first sent.
-    MonkeyTree();
+    enum class Kind {
+        Whole,
+        Container,
+        Child,
+        Probe,
+    };
+    // The name of the container that the container application registers and its children join.
+    static const QString containerName;
+
+    // The application of the kind, as first sent; `title` is the text of the application and its window.
+    explicit MonkeyTree(Kind kind = Kind::Whole, const QString& title = QStringLiteral("Monkey"));
 
     // The command that builds the application.
     QString buildCommand() const;

@@ -1,7 +1,10 @@
 // A monkey on a real X server: random clicks with every button, double clicks, drags, wheel turns and
-// keys in a window that holds every kind of field and widget, while its runtime changes, removes and adds
-// nodes, switches between interactive and processing, raises boxes and closes its connection. After every
-// batch of steps the client must still run and answer a front call.
+// keys in a window that holds every kind of field and widget and in a container's window with the windows
+// of two child applications, while their runtimes change, remove and add nodes, change what their roots
+// are and which container they join, switch between interactive and processing, raise boxes and close
+// their connections. After every batch of steps the client must still run and answer a front call of each
+// application; and a probe, another application on a thread of its own, times the client's answers all
+// the while, so that a step that stalls the client for every application is found, whichever it was for.
 //
 // KESTREL_MONKEY_SEED replays a seed (a new one is drawn otherwise), KESTREL_MONKEY_SECONDS sets how long
 // it runs (50 s by default), KESTREL_MONKEY_STEPS where the steps are written (monkey-<seed>.steps in the
@@ -21,12 +24,16 @@
 
 #include "tests/shell/monkey/ClientProcess.h"
 #include "tests/shell/monkey/Monkey.h"
+#include "tests/shell/monkey/MonkeyProbe.h"
 #include "tests/shell/monkey/MonkeyRuntime.h"
 #include "tests/support/OrdinaryUser.h"
 
 namespace {
 constexpr int defaultSeconds = 50;
 constexpr int stepsPerBatch = 12;
+// Batches whose input reached nothing (a dialog left open blocks every window) before the person closes
+// what is open, as one does when nothing answers.
+constexpr int quietBatches = 3;
 // Generous for a loaded machine: the client answers in milliseconds when it is well.
 constexpr int answerTimeoutMs = 30000;
 constexpr int showTimeoutMs = 30000;
@@ -130,45 +137,94 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
     const quint16 port = client.startListening();
     if (port == 0)
         QFAIL(qPrintable(failure(QStringLiteral("The client did not start"))));
-    MonkeyRuntime runtime(port);
-    const auto shown = [&runtime] {
-        runtime.answer();
+    // The container connects before its children, which join it by name.
+    MonkeyRuntime whole(port, MonkeyTree::Kind::Whole, QStringLiteral("Monkey"));
+    MonkeyRuntime container(port, MonkeyTree::Kind::Container, QStringLiteral("Container"));
+    MonkeyRuntime firstChild(port, MonkeyTree::Kind::Child, QStringLiteral("Child 1"));
+    MonkeyRuntime secondChild(port, MonkeyTree::Kind::Child, QStringLiteral("Child 2"));
+    const QList<MonkeyRuntime*> runtimes = {&whole, &container, &firstChild, &secondChild};
+    const auto shown = [&runtimes] {
+        for (MonkeyRuntime* runtime : runtimes)
+            runtime->answer(0);
         return showsWindow(QStringLiteral("Monkey"));
     };
-    if (!runtime.connect({}) || !QTest::qWaitFor(shown, showTimeoutMs))
+    for (MonkeyRuntime* runtime : runtimes)
+        if (!runtime->connect({}))
+            QFAIL(qPrintable(failure(QStringLiteral("The client takes no connection"))));
+    if (!QTest::qWaitFor(shown, showTimeoutMs))
         QFAIL(qPrintable(failure(QStringLiteral("The client did not show the application"))));
-    Monkey monkey(seed, runtime, client.filesFolder());
+    MonkeyProbe probe(port, client.attachableId());
+    qint64 longestProbe = 0;
+    int probes = 0;
+    Monkey monkey(seed, runtimes, client.filesFolder());
+    const auto closeWhatIsOpen = [&] { steps.add(monkey.closeWhatIsOpen()); };
+    // An application that the client closed (it ends one whose tree it refuses, and a container's children
+    // with it) starts again; the whole application is always there to answer.
+    const auto connectAgain = [&](MonkeyRuntime& runtime) {
+        steps.add(QStringLiteral("runtime %1: connects again, the client closed the connection").arg(runtime.title()));
+        return runtime.connect({});
+    };
+    const auto userEvents = [&runtimes] {
+        int events = 0;
+        for (const MonkeyRuntime* runtime : runtimes)
+            events += runtime->userEvents();
+        return events;
+    };
+    int quiet = 0;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
+        const int firstStep = steps.count() + 1;
+        const int eventsBefore = userEvents();
         for (int step = 0; step < stepsPerBatch; ++step)
             steps.add(monkey.step());
+        quiet = userEvents() == eventsBefore ? quiet + 1 : 0;
+        if (quiet == quietBatches) {
+            closeWhatIsOpen();
+            quiet = 0;
+        }
         if (!client.isRunning())
             QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
-        // The client ends an application whose tree it refuses: the runtime then starts again.
-        if (!runtime.isConnected()) {
-            steps.add(QStringLiteral("runtime: connects again, the client closed the connection"));
-            if (!runtime.connect({}))
-                QFAIL(qPrintable(failure(QStringLiteral("The client takes no connection"))));
+        for (MonkeyRuntime* runtime : runtimes)
+            if (!runtime->isConnected() && !connectAgain(*runtime))
+                QFAIL(qPrintable(failure(client.isRunning() ? QStringLiteral("The client takes no connection")
+                                                            : QStringLiteral("The client ended"))));
+        // A modal box of one application holds back the front calls of all: every runtime takes its boxes away
+        // before any of them is asked.
+        for (MonkeyRuntime* runtime : runtimes)
+            runtime->takeBoxesAway();
+        for (MonkeyRuntime* runtime : runtimes) {
+            bool answered = runtime->answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
+            if (!answered && runtime == &whole && client.isRunning() && !runtime->isConnected())
+                answered = connectAgain(whole) && whole.answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
+            for (const QString& note : runtime->takeNotes())
+                steps.add(QStringLiteral("runtime %1: %2").arg(runtime->title(), note));
+            if (!client.isRunning())
+                QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
+            if (!answered && (runtime == &whole || runtime->isConnected()))
+                QFAIL(qPrintable(
+                    failure(QStringLiteral("The client does not answer a front call of %1").arg(runtime->title()))));
         }
-        const auto closeWhatIsOpen = [&] { steps.add(monkey.closeWhatIsOpen()); };
-        bool answered = runtime.answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
-        if (!answered && client.isRunning() && !runtime.isConnected()) {
-            steps.add(QStringLiteral("runtime: connects again, the client closed the connection"));
-            answered = runtime.connect({}) && runtime.answersFrontCall(answerTimeoutMs, closeWhatIsOpen);
+        const MonkeyProbe::Report report = probe.take();
+        if (report.lost)
+            QFAIL(qPrintable(failure(QStringLiteral("The client closed the probe's connection"))));
+        if (report.longestMs > MonkeyProbe::stallMs) {
+            qInfo("%s", qPrintable(QStringLiteral("What the client did while the probe waited:\n") + report.stacks));
+            QFAIL(qPrintable(failure(QStringLiteral("Another application waited %1 ms for the client's answer during "
+                                                    "steps %2 to %3 and their front calls")
+                                         .arg(report.longestMs)
+                                         .arg(firstStep)
+                                         .arg(steps.count()))));
         }
-        for (const QString& note : runtime.takeNotes())
-            steps.add(QStringLiteral("runtime: ") + note);
-        if (!client.isRunning())
-            QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
-        if (!answered)
-            QFAIL(qPrintable(failure(QStringLiteral("The client does not answer a front call"))));
+        longestProbe = std::max(longestProbe, report.longestMs);
+        probes += report.trips;
     }
     // A monkey whose input reached nothing would prove nothing.
-    if (runtime.userEvents() == 0)
+    if (userEvents() == 0)
         QFAIL(qPrintable(failure(QStringLiteral("The client reported nothing the user did"))));
-    qInfo("monkey seed %u: %d steps in %lld s, %d events of the user's doing", seed, steps.count(),
-          clock.elapsed() / 1000, runtime.userEvents());
+    qInfo("monkey seed %u: %d steps in %lld s, %d events of the user's doing; the probe's longest of %d round trips "
+          "%lld ms",
+          seed, steps.count(), clock.elapsed() / 1000, userEvents(), probes, longestProbe);
     // Only a failure's steps are kept, and those asked for.
     if (!qEnvironmentVariableIsSet("KESTREL_MONKEY_STEPS"))
         steps.remove();
