@@ -17,6 +17,7 @@
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
+#include "core/tree/WidgetBudget.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/CountingBeeper.h"
 #include "tests/support/TestNodes.h"
@@ -428,15 +429,17 @@ void TestView::nativeWindowsCounted()
 
 void TestView::aliensNeverRunShort()
 {
-    // Far more widgets than the 9999 user objects a process may hold, all inside one window, in
-    // containers that each hold no more than a container shows.
+    // Far more widgets than the 9999 user objects a process may hold, all inside two windows, in
+    // containers that each hold no more than a container shows, and windows that hold no more than
+    // the stack paints.
     constexpr int boxes = 10050;
-    constexpr int containers = 3;
+    constexpr int containers = 4;
     static_assert(boxes / containers < Node::maxChildWidgets);
+    QVERIFY(boxes / 2 + 2 < WidgetBudget::windowWidgetsForStack());
     run(windowTree);
-    QString command = QStringLiteral("om 1 {");
+    QString command = QStringLiteral("om 1 {{an 0 Window 2 {{name \"w2\"}} {}} ");
     for (int i = 0; i < containers; ++i)
-        command += QStringLiteral("{an 1 Box %1 {} {}} ").arg(900 + i);
+        command += QStringLiteral("{an %1 Box %2 {} {}} ").arg(1 + i % 2).arg(900 + i);
     for (int i = 0; i < boxes; ++i)
         command += QStringLiteral("{an %1 Box %2 {} {}} ").arg(900 + i % containers).arg(1000 + i);
     run(command + QStringLiteral("}\n"));
