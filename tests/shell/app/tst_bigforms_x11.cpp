@@ -66,6 +66,15 @@ QString stacked(const QString& tag, int firstId, int count)
     return children;
 }
 
+// Nodes of the tag added to the form by a later command.
+QString addedToForm(const QString& tag, int firstId, int count)
+{
+    QString orders;
+    for (int id = firstId; id < firstId + count; ++id)
+        orders += QStringLiteral("{an 2 %1 %2 {{posX \"1\"} {posY \"1\"}} {}} ").arg(tag).arg(id);
+    return orders;
+}
+
 // Grids each holding that many nodes of the tag.
 QString gridsOf(const QString& tag, int grids, int each)
 {
@@ -135,6 +144,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void overfilledFormEndsOnlyItsApplication();
+    void overflowIsItsOwnCommandsAnswer_data();
+    void overflowIsItsOwnCommandsAnswer();
     void nestedContainersEndOnlyTheirApplication();
     void smallStackShowsFewerWidgets_data();
     void smallStackShowsFewerWidgets();
@@ -235,6 +246,49 @@ void TestBigFormsX11::overfilledFormEndsOnlyItsApplication()
     const QString later = full.readEvent(bigCommandTimeout);
     QVERIFY2(later.contains(QLatin1String("FunctionCallEvent")), qPrintable(later));
     QCOMPARE(m_Kestrel.state(), QProcess::Running);
+}
+
+void TestBigFormsX11::overflowIsItsOwnCommandsAnswer_data()
+{
+    const QString label = QStringLiteral("Label");
+    const QString table = QStringLiteral("Table");
+    const int bound = Node::maxChildWidgets;
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<bool>("refused");
+    // A table is one child of its form, as a label is.
+    QTest::newRow("tables at the bound") << stacked(label, 10, bound - 96) + stacked(table, 20000, 96) << QString()
+                                         << false;
+    QTest::newRow("tables past the bound")
+        << stacked(label, 10, bound - 96) + stacked(table, 20000, 97) << QString() << true;
+    QTest::newRow("a table last") << stacked(label, 10, bound) + stacked(table, 20000, 1) << QString() << true;
+    QTest::newRow("tables first") << stacked(table, 20000, 97) + stacked(label, 10, bound - 96) << QString() << true;
+    QTest::newRow("a table by a later command") << stacked(label, 10, bound) << addedToForm(table, 20000, 1) << true;
+    QTest::newRow("a label after tables by a later command")
+        << stacked(table, 20000, 100) + stacked(label, 10, bound - 100) << addedToForm(label, 30000, 1) << true;
+}
+
+// The command that puts more into a form than it shows is refused by its own answer: nothing of it is
+// answered first.
+void TestBigFormsX11::overflowIsItsOwnCommandsAnswer()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, later);
+    QFETCH(bool, refused);
+    startClient();
+    FakeZre* application = connectApplication();
+    QVERIFY(application);
+    application->sendCommand(formOf(first));
+    QString answer = application->readEvent(bigCommandTimeout);
+    if (!later.isEmpty()) {
+        QVERIFY2(answer.contains(QLatin1String("FunctionCallEvent")), qPrintable(answer.left(300)));
+        application->sendCommand(QStringLiteral("om 1 {%1 %2}\n").arg(later, nextCallChanges(1000000, 5)));
+        answer = application->readEvent(bigCommandTimeout);
+    }
+    const QString expected =
+        refused ? refusal(QStringLiteral("more than %1 children in one container").arg(Node::maxChildWidgets))
+                : QStringLiteral("FunctionCallEvent");
+    QVERIFY2(answer.contains(expected), qPrintable(answer.left(300)));
 }
 
 // Qt paints overlapping siblings by one nested call each along the whole nesting: containers each
