@@ -51,27 +51,33 @@ int WidgetBudget::windowWidgetsFor(qsizetype stack)
 
 QString WidgetBudget::take(const QWidget* widget, const Node* node)
 {
-    if (m_WindowOf.contains(widget))
+    if (m_Filed.contains(widget))
         return {};
-    const Node* window = windowOf(node);
-    m_WindowOf.insert(widget, window);
-    m_CommandWeight += weightOf(widget, node);
-    if (++m_WidgetsOf[window] > m_WindowWidgets)
+    const Filed filed{windowOf(node), weightOf(widget, node)};
+    m_Filed.insert(widget, filed);
+    m_CommandWeight += filed.weight;
+    m_ApplicationWeight += filed.weight;
+    if (++m_WidgetsOf[filed.window] > m_WindowWidgets)
         return QStringLiteral("more than %1 widgets in one window").arg(m_WindowWidgets);
     if (m_CommandWeight > maxCommandWeight)
         return QStringLiteral("more than %1 widgets built by one command (a table or matrix counts as %2)")
             .arg(maxCommandWeight)
+            .arg(recordListWeight);
+    if (m_ApplicationWeight > maxApplicationWeight)
+        return QStringLiteral("more than %1 widgets in one application (a table or matrix counts as %2)")
+            .arg(maxApplicationWeight)
             .arg(recordListWeight);
     return {};
 }
 
 void WidgetBudget::release(const QWidget* widget)
 {
-    const auto filed = m_WindowOf.constFind(widget);
-    if (filed == m_WindowOf.constEnd())
+    const auto filed = m_Filed.constFind(widget);
+    if (filed == m_Filed.constEnd())
         return;
-    const auto count = m_WidgetsOf.find(filed.value());
+    m_ApplicationWeight -= filed->weight;
+    const auto count = m_WidgetsOf.find(filed->window);
     if (count != m_WidgetsOf.end() && --count.value() <= 0)
         m_WidgetsOf.erase(count);
-    m_WindowOf.erase(filed);
+    m_Filed.erase(filed);
 }

@@ -4,7 +4,7 @@
 // bounds the widgets of one window, however they are spread over containers. Building widgets
 // holds every other application until the command is done, and Qt's own lists of timers and
 // posted events make a command's time grow faster than its widgets: one command builds a bounded
-// weight of them.
+// weight of them, and one application holds a bounded weight, which it takes as long to tear down.
 
 #include <QHash>
 #include <QString>
@@ -27,6 +27,8 @@ public:
     // One command's widgets; a table or matrix builds as much as this many plain widgets.
     static constexpr int maxCommandWeight = 16384;
     static constexpr int recordListWeight = 32;
+    // One application's widgets, in the same weights.
+    static constexpr int maxApplicationWeight = 65536;
 
     WidgetBudget();
 
@@ -43,8 +45,15 @@ public:
     void release(const QWidget* widget);
 
 private:
+    struct Filed
+    {
+        const Node* window;
+        int weight;
+    };
+
     const int m_WindowWidgets;
     int m_CommandWeight = 0;
-    QHash<const QWidget*, const Node*> m_WindowOf;
+    int m_ApplicationWeight = 0;
+    QHash<const QWidget*, Filed> m_Filed;
     QHash<const Node*, int> m_WidgetsOf;
 };

@@ -416,6 +416,34 @@ void TestBigFormsX11::heavyCommandKeepsOthersWaitingAMoment()
     QVERIFY2(answer.contains(QLatin1String("FunctionCallEvent")), qPrintable(answer.left(300)));
     qInfo("%d tables built in %lld ms", 4 * tables, built.elapsed());
     QVERIFY(answersWithin(othersWait));
+
+    // As many again in windows of their own, one command each, up to the application's bound: the
+    // last one passes it. The tables tell their page sizes as they are laid out.
+    const int windows = WidgetBudget::maxApplicationWeight / WidgetBudget::maxCommandWeight + 1;
+    QByteArray events;
+    for (int window = 2; window <= windows; ++window) {
+        const int id = 100000 * window;
+        sendWhole(*legitimate, QStringLiteral("om 1 {{an 0 Window %1 {{name \"w%1\"}} {{Form %2 {} {%3}}}}}\n")
+                                   .arg(id)
+                                   .arg(id + 1)
+                                   .arg(stacked(QStringLiteral("Table"), id + 2, 4 * tables)));
+        QVERIFY(answersWithin(othersWait));
+        events += legitimate->readAvailable(1000);
+        QVERIFY2(!events.contains("DestroyEvent") || window == windows, qPrintable(QString::number(window)));
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            events += legitimate->readAvailable(100);
+            return events.contains("DestroyEvent");
+        },
+        othersWait));
+    QVERIFY2(events.contains(refusal(QStringLiteral("more than %1 widgets in one application (a table or matrix "
+                                                    "counts as %2)")
+                                         .arg(WidgetBudget::maxApplicationWeight)
+                                         .arg(WidgetBudget::recordListWeight))
+                                 .toLatin1()),
+             events.right(300).constData());
+    QVERIFY(legitimate->waitForDisconnected(bigCommandTimeout));
     QCOMPARE(m_Kestrel.state(), QProcess::Running);
 }
 
