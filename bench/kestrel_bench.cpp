@@ -19,6 +19,7 @@
 #include "bench/TableBench.h"
 #include "bench/TerminalBench.h"
 #include "core/monitor/Monitor.h"
+#include "core/tree/WidgetBudget.h"
 #include "shell/app/Startup.h"
 
 namespace {
@@ -86,6 +87,8 @@ int usage()
 // Arguments: the repeats, which runs every benchmark; or one benchmark's name, its repeats and sizes.
 int main(int argc, char** argv)
 {
+    // The client runs in this process: its windows show as many widgets as the program's.
+    WidgetBudget::raiseStackLimit();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (isStartupChild(argc, argv))
