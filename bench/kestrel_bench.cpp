@@ -20,6 +20,7 @@
 #include "bench/TableBench.h"
 #include "bench/TerminalBench.h"
 #include "core/monitor/Monitor.h"
+#include "core/tree/WidgetBudget.h"
 #include "shell/app/Startup.h"
 
 namespace {
@@ -90,6 +91,8 @@ int usage()
 // --smallest, which runs every benchmark once at its smallest size, as the tests do so that none breaks unseen.
 int main(int argc, char** argv)
 {
+    // The client runs in this process: its windows show as many widgets as the program's.
+    WidgetBudget::raiseStackLimit();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (isStartupChild(argc, argv))

@@ -18,6 +18,7 @@ bool CommandProcessor::process(const QString& command)
 {
     m_View->clearPendingFunctionCalls();
     m_View->trackFocusWidget();
+    m_View->widgetBudget().startCommand();
     if (!m_Parser.parse(command)) {
         m_Owner->logComment(QStringLiteral("command failed: ") + m_Parser.error());
         return false;

@@ -272,6 +272,8 @@ void View::registerWidget(QWidget* widget, Node* node)
     // Every widget of the tree is filed here, whoever makes it: fields, containers, the buttons of
     // radio groups and tool bars.
     countChildren(widget->parentWidget());
+    if (const QString excess = m_WidgetBudget.take(widget, node); !excess.isEmpty())
+        refuseTree(excess);
 }
 
 void View::countChildren(const QWidget* container)
@@ -283,6 +285,7 @@ void View::countChildren(const QWidget* container)
 void View::unregisterWidget(QWidget* widget)
 {
     m_WidgetMap.remove(widget);
+    m_WidgetBudget.release(widget);
 }
 
 Node* View::nodeOfWidget(const QWidget* widget) const

@@ -16,6 +16,7 @@
 #include "core/tree/ControllerUI.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/NodeTable.h"
+#include "core/tree/WidgetBudget.h"
 #include "core/tree/WindowDecorations.h"
 
 class Controller;
@@ -112,6 +113,7 @@ public:
     Node* nodeOfWidget(const QWidget* widget) const;
     QString nodeIdOfWidget(const QWidget* widget) const;
     int widgetCount() const { return int(m_WidgetMap.size()); }
+    WidgetBudget& widgetBudget() { return m_WidgetBudget; }
     QWidget* focusWidget() const;
     void trackFocusWidget();
     QWidget* trackedFocusWidget() const { return m_TrackedFocusWidget; }
@@ -231,6 +233,7 @@ private:
     std::unique_ptr<StyleResolver> m_StyleResolver;
     ImageLoader m_ImageLoader;
     QHash<const QWidget*, Node*> m_WidgetMap;
+    WidgetBudget m_WidgetBudget;
     WindowDecorations m_ToolBars;
     WindowDecorations m_TopMenus;
     Node* m_StartMenu = nullptr;

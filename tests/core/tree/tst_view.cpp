@@ -17,6 +17,7 @@
 #include "core/tree/NodeKind.h"
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
+#include "core/tree/WidgetBudget.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/CountingBeeper.h"
 #include "tests/support/TestNodes.h"
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void secondStartMenuIsInvalid();
     void nativeWindowsCounted();
     void aliensNeverRunShort();
+    void removedWidgetsLeaveTheirWindowsBound();
     void focusOutcome_data();
     void focusOutcome();
     void peerLeavesDuringContextMenu();
@@ -428,15 +430,17 @@ void TestView::nativeWindowsCounted()
 
 void TestView::aliensNeverRunShort()
 {
-    // Far more widgets than the 9999 user objects a process may hold, all inside one window, in
-    // containers that each hold no more than a container shows.
+    // Far more widgets than the 9999 user objects a process may hold, all inside two windows, in
+    // containers that each hold no more than a container shows, and windows that hold no more than
+    // the stack paints.
     constexpr int boxes = 10050;
-    constexpr int containers = 3;
+    constexpr int containers = 4;
     static_assert(boxes / containers < Node::maxChildWidgets);
+    QVERIFY(boxes / 2 + 2 < WidgetBudget::windowWidgetsForStack());
     run(windowTree);
-    QString command = QStringLiteral("om 1 {");
+    QString command = QStringLiteral("om 1 {{an 0 Window 2 {{name \"w2\"}} {}} ");
     for (int i = 0; i < containers; ++i)
-        command += QStringLiteral("{an 1 Box %1 {} {}} ").arg(900 + i);
+        command += QStringLiteral("{an %1 Box %2 {} {}} ").arg(1 + i % 2).arg(900 + i);
     for (int i = 0; i < boxes; ++i)
         command += QStringLiteral("{an %1 Box %2 {} {}} ").arg(900 + i % containers).arg(1000 + i);
     run(command + QStringLiteral("}\n"));
@@ -445,6 +449,26 @@ void TestView::aliensNeverRunShort()
     QVERIFY(!m_Controller->view().isClosing());
     QVERIFY(!m_Controller->view().isTreeEmpty());
     QVERIFY(View::countGuiResources() < 100);
+}
+
+// Widgets that come and go again and again in a window hold its bound each time, never the sum.
+void TestView::removedWidgetsLeaveTheirWindowsBound()
+{
+    const int widgets = WidgetBudget::windowWidgetsForStack() * 2 / 3;
+    constexpr int containers = 2;
+    QVERIFY(widgets / containers < Node::maxChildWidgets);
+    run(windowTree);
+    run(QStringLiteral("om 1 {{an 0 Window 2 {{name \"w2\"}} {}}}\n"));
+    for (int round = 0; round < 3; ++round) {
+        QString command = QStringLiteral("om 1 {");
+        for (int i = 0; i < containers; ++i)
+            command += QStringLiteral("{an 2 Box %1 {} {}} ").arg(900 + i);
+        for (int i = 0; i < widgets; ++i)
+            command += QStringLiteral("{an %1 Box %2 {} {}} ").arg(900 + i % containers).arg(1000 + i);
+        run(command + QStringLiteral("}\n"));
+        QVERIFY2(!m_Controller->view().isTreeRefused(), qPrintable(QStringLiteral("round %1").arg(round)));
+        run(QStringLiteral("om 1 {{rn 900} {rn 901}}\n"));
+    }
 }
 
 void TestView::focusOutcome_data()
