@@ -1,14 +1,33 @@
 #include "core/monitor/MonitorServerSocket.h"
 
-#include <QTimer>
-
 #include "core/monitor/Monitor.h"
+
+namespace {
+// What Qt allows when it is not told otherwise.
+constexpr int qtPendingConnections = 30;
+} // namespace
 
 MonitorServerSocket::MonitorServerSocket(Monitor* monitor)
     : m_Monitor(monitor)
 {
     connect(this, &QTcpServer::acceptError, this,
             [this] { QTimer::singleShot(exhaustedPause, this, &QTcpServer::resumeAccepting); });
+    m_Hold.setSingleShot(true);
+    connect(&m_Hold, &QTimer::timeout, this, &MonitorServerSocket::endHold);
+}
+
+void MonitorServerSocket::holdFor(std::chrono::milliseconds time)
+{
+    // Qt accepts until the system has no connection left, pausing or not; allowed no pending
+    // connection, it stops before the next one and waits for resumeAccepting.
+    setMaxPendingConnections(0);
+    m_Hold.start(time);
+}
+
+void MonitorServerSocket::endHold()
+{
+    setMaxPendingConnections(qtPendingConnections);
+    resumeAccepting();
 }
 
 void MonitorServerSocket::incomingConnection(qintptr descriptor)

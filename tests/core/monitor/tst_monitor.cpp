@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <arpa/inet.h>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <linux/sock_diag.h>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -321,16 +323,19 @@ private:
     using Clock = std::chrono::steady_clock;
     static constexpr int patience = 60000;
 
-    // The handshakes whose time has come are sent.
-    void sendDue(std::vector<Clock::time_point>& due, const QByteArray& handshake)
+    // The handshakes whose time has come are sent; false once all were.
+    bool sendDue(const QByteArray& handshake)
     {
-        for (size_t i = 0; i < due.size(); ++i) {
-            if (due[i] == Clock::time_point::max() || due[i] > Clock::now())
+        const std::lock_guard<std::mutex> lock(m_Lock);
+        for (size_t i = 0; i < m_Due.size(); ++i) {
+            if (m_Due[i] == Clock::time_point::max() || m_Due[i] > Clock::now())
                 continue;
             // A runtime put out meanwhile learns it from its answer.
             (void)send(m_Sockets[i], handshake.constData(), size_t(handshake.size()), MSG_NOSIGNAL);
-            due[i] = Clock::time_point::max();
+            m_Due[i] = Clock::time_point::max();
         }
+        return std::any_of(m_Due.cbegin(), m_Due.cend(),
+                           [](Clock::time_point each) { return each != Clock::time_point::max(); });
     }
 
     void run(quint16 port, int count, const QByteArray& handshake, HandshakeDelay delay)
@@ -339,26 +344,28 @@ private:
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Each runtime sends on its own time, whatever holds up the connects of the others.
+        std::atomic<bool> connecting = true;
+        std::thread sender([this, &connecting, &handshake] {
+            while (sendDue(handshake) || connecting)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        });
         // Spread evenly, in an order unlike that of the connects.
         const int spread = delay.mostMs - delay.leastMs + 1;
-        std::vector<Clock::time_point> due;
         for (int i = 0; i < count; ++i) {
-            sendDue(due, handshake);
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
             if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
                 if (fd >= 0)
                     close(fd);
                 break;
             }
+            const std::lock_guard<std::mutex> lock(m_Lock);
             m_Sockets.push_back(fd);
-            due.push_back(Clock::now() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
+            m_Due.push_back(Clock::now() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
         }
         m_Connected = int(m_Sockets.size());
-        while (std::any_of(due.cbegin(), due.cend(),
-                           [](Clock::time_point each) { return each != Clock::time_point::max(); })) {
-            sendDue(due, handshake);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        connecting = false;
+        sender.join();
         collectAnswers();
         m_Done = true;
     }
@@ -396,7 +403,10 @@ private:
         }
     }
 
+    std::mutex m_Lock;
     std::vector<int> m_Sockets;
+    // When each runtime sends its handshake; the greatest time once it has.
+    std::vector<Clock::time_point> m_Due;
     std::atomic<int> m_Connected = 0;
     std::atomic<int> m_Answered = 0;
     std::atomic<bool> m_Done = false;
@@ -441,6 +451,7 @@ private Q_SLOTS:
     void idleConnectionsKeepNoRuntimeOut();
     void burstOfRuntimesBesideAFlood_data();
     void burstOfRuntimesBesideAFlood();
+    void newConnectionsNeverSwellTheRoom();
     void slowHandshakesBesideFloods_data();
     void slowHandshakesBesideFloods();
     void waitingConnectionsHoldLittleMemory();
@@ -900,16 +911,30 @@ void TestMonitor::idleConnectionsKeepNoRuntimeOut()
 void TestMonitor::burstOfRuntimesBesideAFlood_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("-A 0") << 0;
-    QTest::newRow("-A 3") << 3;
+    QTest::addColumn<QStringList>("sources");
+    // Hundreds of addresses: IPv4, IPv6 and IPv4 in IPv6 form.
+    QStringList hundreds;
+    for (int i = 1; i <= 120; ++i)
+        hundreds << QStringLiteral("127.0.%1.%2").arg(1 + i % 3).arg(i) << QStringLiteral("::ffff:127.0.9.%1").arg(i);
+    hundreds << QStringLiteral("::1");
+    // More loopback addresses than the flood makes connections: each holds one.
+    QStringList thousands;
+    for (int i = 0; i < 3000; ++i)
+        thousands << QStringLiteral("127.%1.%2.%3").arg(10 + i / 250 % 250).arg(i % 7 + 1).arg(i % 250 + 1);
+    for (const int mode : {0, 3}) {
+        QTest::addRow("-A %d, hundreds of addresses", mode) << mode << hundreds;
+        QTest::addRow("-A %d, thousands of addresses", mode) << mode << thousands;
+    }
 }
 
-// Two hundred runtimes of one application server start together, while another peer floods the
-// client with silent connections from many addresses (IPv4, IPv6 and IPv4 in IPv6 form): every
-// runtime is answered, and the silent connections stay within their budget.
+// Two hundred runtimes of one application server start together, each sending its handshake as
+// soon as it connected, while another peer floods the client with silent connections from many
+// addresses. The runtimes' connections are often accepted before their handshakes came: every runtime
+// is answered nevertheless, and the silent connections stay within their budget.
 void TestMonitor::burstOfRuntimesBesideAFlood()
 {
     QFETCH(int, mode);
+    QFETCH(QStringList, sources);
     constexpr int runtimes = 200;
     constexpr int usualLimit = 1024;
     const DescriptorLimit usual(usualLimit);
@@ -917,25 +942,59 @@ void TestMonitor::burstOfRuntimesBesideAFlood()
     Client client(port);
     client.monitor().setAuthenticationMode(AuthenticationMode(mode));
     const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
-    QStringList sources;
-    for (int i = 1; i <= 120; ++i)
-        sources << QStringLiteral("127.0.%1.%2").arg(1 + i % 3).arg(i) << QStringLiteral("::ffff:127.0.9.%1").arg(i);
-    sources << QStringLiteral("::1");
     // The flood fills the room first, and goes on while the runtimes come.
-    IdleConnections flood(sources, port, 6 * room, 2 * room);
+    IdleConnections flood(sources, port, 12 * room, 2 * room);
     QCOMPARE(flood.waitUntilMade(60000), 2 * room);
     FakeZre::Meta meta;
     meta.frontEndID = client.monitor().frontEndID();
-    RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1());
-    QVERIFY(burst.waitUntilDone(90000));
-    QCOMPARE(burst.connected(), runtimes);
-    QCOMPARE(burst.answered(), runtimes);
-    QVERIFY2(client.monitor().pendingCount() <= room, qPrintable(QString::number(client.monitor().pendingCount())));
+    // The room never swells, however many of its connections are new.
+    int mostWaiting = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &sampler,
+                     [&] { mostWaiting = qMax(mostWaiting, client.monitor().pendingCount()); });
+    sampler.start(1);
+    // Whether a handshake comes before its connection is accepted is a matter of a millisecond:
+    // several bursts try it often.
+    for (int round = 0; round < 3; ++round) {
+        RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {0, 1});
+        QVERIFY(burst.waitUntilDone(90000));
+        QCOMPARE(burst.connected(), runtimes);
+        QCOMPARE(burst.answered(), runtimes);
+    }
+    QVERIFY2(mostWaiting <= room, qPrintable(QString::number(mostWaiting)));
+}
+
+// A flood from many addresses connects faster than its connections' grace runs out, with a room of a
+// few dozen: the client holds newcomers back while none may give way, so the room holds no more than
+// its size, and a runtime still gets in beside the flood.
+void TestMonitor::newConnectionsNeverSwellTheRoom()
+{
+    constexpr int smallLimit = 128;
+    const DescriptorLimit small(smallLimit);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    int mostWaiting = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &sampler,
+                     [&] { mostWaiting = qMax(mostWaiting, client.monitor().pendingCount()); });
+    sampler.start(1);
+    QStringList sources;
+    for (int i = 0; i < 1000; ++i)
+        sources << QStringLiteral("127.%1.%2.%3").arg(10 + i / 250).arg(i % 7 + 1).arg(i % 250 + 1);
+    IdleConnections flood(sources, port, 40 * room, 10 * room);
+    QCOMPARE(flood.waitUntilMade(60000), 10 * room);
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    QVERIFY(zre.handshake({}, 5000).startsWith("client KESTREL "));
+    QVERIFY2(mostWaiting <= room, qPrintable(QStringLiteral("%1 of %2").arg(mostWaiting).arg(room)));
 }
 
 void TestMonitor::slowHandshakesBesideFloods_data()
 {
-    burstOfRuntimesBesideAFlood_data();
+    QTest::addColumn<int>("mode");
+    QTest::newRow("-A 0") << 0;
+    QTest::newRow("-A 3") << 3;
 }
 
 // Two hundred runtimes of one application server start together, and each loads its program before it
