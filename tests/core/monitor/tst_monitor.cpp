@@ -442,6 +442,8 @@ private Q_SLOTS:
     void noApplicationWithoutHandshake();
     void versionAskedOnlyOfAuthorisedPeers_data();
     void versionAskedOnlyOfAuthorisedPeers();
+    void letInOnlyOnceAnswered_data();
+    void letInOnlyOnceAnswered();
     void alwaysPersists();
     void peerGoneDuringPrompt();
     void newConnectionPromptsWaitTheirTurn();
@@ -728,6 +730,59 @@ void TestMonitor::versionAskedOnlyOfAuthorisedPeers()
         QVERIFY(zre.waitForDisconnected());
         QVERIFY(client.prompter.asked().isEmpty());
     }
+}
+
+void TestMonitor::letInOnlyOnceAnswered_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("answered");
+    for (const int mode : {0, 3}) {
+        QTest::addRow("-A %d, abort", mode) << mode << QStringLiteral("&Abort") << false;
+        QTest::addRow("-A %d, continue", mode) << mode << QStringLiteral("&Continue") << true;
+    }
+}
+
+// A runtime of another protocol version is let in (it is an application then, one whose end ends
+// the client with -X when it is the last) only once its handshake is answered: not while the box
+// asks about it, and never when the user refuses it, whatever it sends behind its handshake.
+void TestMonitor::letInOnlyOnceAnswered()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, button);
+    QFETCH(bool, answered);
+    class CountingPrompter : public ScriptedPrompter
+    {
+    public:
+        const TestRegistry* registry = nullptr;
+        qsizetype letInWhileAsked = -1;
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
+        {
+            letInWhileAsked = registry->letIn().size();
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    };
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    CountingPrompter prompter;
+    prompter.registry = client.view.registry();
+    prompter.answer(button);
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    FakeZre::Meta meta;
+    meta.frontEndID = client.monitor().frontEndID();
+    meta.version = QStringLiteral("99");
+    const QString tree = QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"}} {}}}\n");
+    zre.sendCommand(FakeZre::metaCommand(meta) + tree);
+    const QByteArray line = zre.readLine();
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.letInWhileAsked, 0);
+    QCOMPARE(line.startsWith("client KESTREL "), answered);
+    zre.sendCommand(tree);
+    QTest::qWait(200);
+    QCOMPARE(client.view.registry()->letIn().size(), answered ? 1 : 0);
 }
 
 void TestMonitor::alwaysPersists()
