@@ -2,13 +2,9 @@
 
 #include "core/monitor/Monitor.h"
 
-namespace {
-// What Qt allows when it is not told otherwise.
-constexpr int qtPendingConnections = 30;
-} // namespace
-
 MonitorServerSocket::MonitorServerSocket(Monitor* monitor)
     : m_Monitor(monitor)
+    , m_PendingAllowed(maxPendingConnections())
 {
     connect(this, &QTcpServer::acceptError, this,
             [this] { QTimer::singleShot(exhaustedPause, this, &QTcpServer::resumeAccepting); });
@@ -26,7 +22,7 @@ void MonitorServerSocket::holdFor(std::chrono::milliseconds time)
 
 void MonitorServerSocket::endHold()
 {
-    setMaxPendingConnections(qtPendingConnections);
+    setMaxPendingConnections(m_PendingAllowed);
     resumeAccepting();
 }
 

@@ -26,5 +26,7 @@ private:
     void endHold();
 
     Monitor* m_Monitor;
+    // What Qt allows outside a hold.
+    const int m_PendingAllowed;
     QTimer m_Hold;
 };
