@@ -454,6 +454,7 @@ private Q_SLOTS:
     void burstOfRuntimesBesideAFlood_data();
     void burstOfRuntimesBesideAFlood();
     void newConnectionsNeverSwellTheRoom();
+    void burstFillingTheRoomGetsIn();
     void slowHandshakesBesideFloods_data();
     void slowHandshakesBesideFloods();
     void waitingConnectionsHoldLittleMemory();
@@ -1043,6 +1044,25 @@ void TestMonitor::newConnectionsNeverSwellTheRoom()
     QVERIFY(zre.connectTo(port));
     QVERIFY(zre.handshake({}, 5000).startsWith("client KESTREL "));
     QVERIFY2(mostWaiting <= room, qPrintable(QStringLiteral("%1 of %2").arg(mostWaiting).arg(room)));
+}
+
+// Runtimes of one server start together, more than the room holds at once, each sending its handshake
+// within a few milliseconds of its connect, with nothing else waiting: while the room is full of new
+// connections the client accepts no more for a moment, and every runtime gets in.
+void TestMonitor::burstFillingTheRoomGetsIn()
+{
+    constexpr int runtimes = 200;
+    constexpr int limit = 512;
+    const DescriptorLimit small(limit);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    QVERIFY(room < runtimes);
+    FakeZre::Meta meta;
+    RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {0, 10});
+    QVERIFY(burst.waitUntilDone(60000));
+    QCOMPARE(burst.connected(), runtimes);
+    QCOMPARE(burst.answered(), runtimes);
 }
 
 void TestMonitor::slowHandshakesBesideFloods_data()
