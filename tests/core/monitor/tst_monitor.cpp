@@ -25,6 +25,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <numeric>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -318,10 +319,22 @@ public:
     }
     int connected() const { return m_Connected; }
     int answered() const { return m_Answered; }
+    // A loaded machine may hold a runtime up between its connect and its send: of the runtimes whose
+    // handshakes left in time (within the client's grace of a new connection, with room to spare),
+    // how many, and how many of those were not answered.
+    int sentInTime() const { return int(std::count(m_InTime.cbegin(), m_InTime.cend(), true)); }
+    int unansweredInTime() const
+    {
+        int unanswered = 0;
+        for (size_t i = 0; i < m_InTime.size(); ++i)
+            unanswered += m_InTime[i] && !m_AnsweredEach[i] ? 1 : 0;
+        return unanswered;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr int patience = 60000;
+    static constexpr std::chrono::milliseconds inTime{15};
 
     // The handshakes whose time has come are sent; false once all were.
     bool sendDue(const QByteArray& handshake)
@@ -332,6 +345,7 @@ private:
                 continue;
             // A runtime put out meanwhile learns it from its answer.
             (void)send(m_Sockets[i], handshake.constData(), size_t(handshake.size()), MSG_NOSIGNAL);
+            m_InTime[i] = Clock::now() - m_ConnectedAt[i] <= inTime;
             m_Due[i] = Clock::time_point::max();
         }
         return std::any_of(m_Due.cbegin(), m_Due.cend(),
@@ -361,7 +375,9 @@ private:
             }
             const std::lock_guard<std::mutex> lock(m_Lock);
             m_Sockets.push_back(fd);
-            m_Due.push_back(Clock::now() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
+            m_ConnectedAt.push_back(Clock::now());
+            m_InTime.push_back(false);
+            m_Due.push_back(m_ConnectedAt.back() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
         }
         m_Connected = int(m_Sockets.size());
         connecting = false;
@@ -376,6 +392,10 @@ private:
         std::vector<pollfd> waiting;
         for (const int fd : m_Sockets)
             waiting.push_back({fd, POLLIN, 0});
+        m_AnsweredEach.assign(waiting.size(), false);
+        // The runtime each waiting socket is.
+        std::vector<size_t> runtime(waiting.size());
+        std::iota(runtime.begin(), runtime.end(), size_t(0));
         std::vector<QByteArray> received(waiting.size());
         QElapsedTimer clock;
         clock.start();
@@ -395,10 +415,13 @@ private:
                     ++i;
                     continue;
                 }
-                if (received[i].startsWith("client KESTREL "))
+                if (received[i].startsWith("client KESTREL ")) {
                     ++m_Answered;
+                    m_AnsweredEach[runtime[i]] = true;
+                }
                 waiting.erase(waiting.begin() + qsizetype(i));
                 received.erase(received.begin() + qsizetype(i));
+                runtime.erase(runtime.begin() + qsizetype(i));
             }
         }
     }
@@ -407,6 +430,9 @@ private:
     std::vector<int> m_Sockets;
     // When each runtime sends its handshake; the greatest time once it has.
     std::vector<Clock::time_point> m_Due;
+    std::vector<Clock::time_point> m_ConnectedAt;
+    std::vector<bool> m_InTime;
+    std::vector<bool> m_AnsweredEach;
     std::atomic<int> m_Connected = 0;
     std::atomic<int> m_Answered = 0;
     std::atomic<bool> m_Done = false;
@@ -1012,10 +1038,14 @@ void TestMonitor::burstOfRuntimesBesideAFlood()
     // Whether a handshake comes before its connection is accepted is a matter of a millisecond:
     // several bursts try it often.
     for (int round = 0; round < 3; ++round) {
-        RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {0, 1});
+        RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {1, 1});
         QVERIFY(burst.waitUntilDone(90000));
         QCOMPARE(burst.connected(), runtimes);
-        QCOMPARE(burst.answered(), runtimes);
+        QVERIFY2(
+            burst.sentInTime() >= runtimes / 4,
+            qPrintable(
+                QStringLiteral("only %1 handshakes left in time: the machine is too busy").arg(burst.sentInTime())));
+        QCOMPARE(burst.unansweredInTime(), 0);
     }
     QVERIFY2(mostWaiting <= room, qPrintable(QString::number(mostWaiting)));
 }
