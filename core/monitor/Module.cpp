@@ -8,6 +8,9 @@
 
 namespace {
 
+// The bit of a symbol's version that hides it from a lookup without a version.
+constexpr ElfW(Versym) hiddenVersion = 0x8000;
+
 // The dynamic symbol table of one loaded object, read where the loader
 // mapped it, with the hash table the loader itself looks names up by.
 class OwnSymbols
@@ -33,6 +36,9 @@ public:
             case DT_HASH:
                 m_Hash = reinterpret_cast<const std::uint32_t*>(at(dynamic->d_un.d_ptr));
                 break;
+            case DT_VERSYM:
+                m_Versions = reinterpret_cast<const ElfW(Versym)*>(at(dynamic->d_un.d_ptr));
+                break;
             default:
                 break;
             }
@@ -56,10 +62,13 @@ private:
     // it stands; a read-only one keeps the file's offsets from the base.
     ElfW(Addr) at(ElfW(Addr) address) const { return address < m_Base ? m_Base + address : address; }
 
+    // The symbol a plain name binds to: of a function kept in several versions (f@V1 beside the
+    // default f@@V2), only the default; the older ones are hidden from a lookup without a version.
     bool named(std::uint32_t index, const char* name) const
     {
         const ElfW(Word) offset = m_Symbols[index].st_name;
-        return offset < m_NamesSize && std::strcmp(m_Names + offset, name) == 0;
+        return offset < m_NamesSize && std::strcmp(m_Names + offset, name) == 0
+               && !(m_Versions && (m_Versions[index] & hiddenVersion));
     }
 
     const ElfW(Sym) * findByGnuHash(const char* name) const
@@ -118,6 +127,8 @@ private:
     ElfW(Xword) m_NamesSize = 0;
     const std::uint32_t* m_GnuHash = nullptr;
     const std::uint32_t* m_Hash = nullptr;
+    // The version of each symbol, where the file gives versions.
+    const ElfW(Versym) * m_Versions = nullptr;
 };
 
 // A function the file defines and exports for anyone to bind: not a weak or

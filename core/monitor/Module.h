@@ -6,7 +6,8 @@
 // unique copies of template and inline code that every C++ library shares.
 // Run, any of those ends the client or worse. So a name is looked up in the
 // module's own symbol table, where every name the file exports stands, an
-// alias of a function as well as the function's first name.
+// alias of a function as well as the function's first name; of a function
+// kept in several versions, the default one, as a program linked now binds it.
 //
 // A library beside the program was put there as a module. One that the
 // system's library search found is a module only when it defines its own

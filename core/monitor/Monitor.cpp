@@ -114,8 +114,7 @@ Controller* Monitor::acceptAuthorized(Socket* socket)
         return startPeer(socket, KeyCheck::Skip);
     // Held by the Monitor while the prompt waits; asked from the event loop.
     socket->setParent(this);
-    m_Pending.add(socket, PendingConnections::addressOf(socket->socket().peerAddress()),
-                  {[socket] { refuse(socket); }, [] {}});
+    holdWhileWaiting(socket, socket, {[socket] { refuse(socket); }, [] {}});
     authorizeConnection(peer, false, socket, [this, socket](bool authorised) {
         m_Pending.remove(socket);
         if (authorised)
@@ -148,15 +147,22 @@ Controller* Monitor::startPeer(Socket* socket, KeyCheck keyCheck)
     // Until it is admitted it waits in the room of its address's share, and has only so long to present its
     // handshake, whatever it sends meanwhile.
     controller->setHandshakeDeadline(m_HandshakeTimeout);
-    m_Pending.add(controller, PendingConnections::addressOf(socket->socket().peerAddress()),
-                  {[controller, socket] {
-                       if (!controller->isClosed())
-                           controller->closeConnection();
-                       // Its descriptor is free at once: a flood evicts many before the event loop deletes them.
-                       socket->dropPeer();
-                   },
-                   [socket] { socket->readWaiting(); }});
+    holdWhileWaiting(controller, socket,
+                     {[controller, socket] {
+                          if (!controller->isClosed())
+                              controller->closeConnection();
+                          // Its descriptor is free at once: a flood evicts many before the event loop deletes them.
+                          socket->dropPeer();
+                      },
+                      [socket] { socket->readWaiting(); }});
     return controller;
+}
+
+void Monitor::holdWhileWaiting(QObject* connection, Socket* socket, PendingConnections::Peer peer)
+{
+    m_Pending.add(connection, PendingConnections::addressOf(socket->socket().peerAddress()), std::move(peer));
+    if (const auto wait = m_Pending.untilRoom(); wait.count() > 0 && m_Server)
+        m_Server->holdFor(wait);
 }
 
 void Monitor::refuse(Socket* socket)

@@ -21,8 +21,8 @@
 class ApplicationRegistry;
 class Controller;
 class Module;
+class MonitorServerSocket;
 class MonitorViewBase;
-class QTcpServer;
 class Socket;
 
 // How a new connection is authorised (the -A option).
@@ -140,12 +140,15 @@ private:
     Controller* acceptAuthorized(Socket* socket);
     Controller* startPeer(Socket* socket, KeyCheck keyCheck);
     static void refuse(Socket* socket);
+    // Takes the connection into the room of those waiting to be admitted; while none there may give
+    // way to the next, newcomers wait in the system's queue.
+    void holdWhileWaiting(QObject* connection, Socket* socket, PendingConnections::Peer peer);
     PromptQueue::Box newConnectionBox(const QString& peer, bool wrongKey) const;
     bool acceptsAnswer(const QString& peer, int button);
 
     int m_Port;
     bool m_StrictPort;
-    QTcpServer* m_Server = nullptr;
+    MonitorServerSocket* m_Server = nullptr;
     std::optional<ListenFailure> m_ListenFailure;
     ApplicationRegistry* m_Registry = nullptr;
     MonitorViewBase* m_View;

@@ -2,6 +2,8 @@
 // The listening socket: every accepted connection goes to the Monitor.
 
 #include <QTcpServer>
+#include <QTimer>
+#include <chrono>
 
 class Monitor;
 
@@ -14,9 +16,17 @@ public:
 
     explicit MonitorServerSocket(Monitor* monitor);
 
+    // Accepts no connection for so long: they wait in the system's queue meanwhile.
+    void holdFor(std::chrono::milliseconds time);
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void endHold();
+
     Monitor* m_Monitor;
+    // What Qt allows outside a hold.
+    const int m_PendingAllowed;
+    QTimer m_Hold;
 };

@@ -1,6 +1,7 @@
 #include "core/monitor/PendingConnections.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <algorithm>
 #include <sys/resource.h>
 
@@ -9,8 +10,9 @@ namespace {
 constexpr int networkBytes = 8;
 } // namespace
 
-PendingConnections::PendingConnections(int total)
+PendingConnections::PendingConnections(int total, std::chrono::milliseconds grace)
     : m_Total(qMax(total, 1))
+    , m_Grace(grace)
 {}
 
 int PendingConnections::shareOfDescriptors(int divisor)
@@ -52,7 +54,7 @@ void PendingConnections::add(QObject* connection, const QString& address, Peer p
     forgetGone();
     if (m_Entries.size() >= m_Total)
         makeRoomFrom(giverFor(address));
-    m_Entries.append({connection, address, std::move(peer)});
+    m_Entries.append({connection, address, std::move(peer), Clock::now() + m_Grace});
     ++m_Counts[address];
 }
 
@@ -62,6 +64,18 @@ void PendingConnections::remove(const QObject* connection)
                                     [connection](const Entry& each) { return each.connection == connection; });
     if (entry != m_Entries.end())
         take(entry);
+}
+
+std::chrono::milliseconds PendingConnections::untilRoom() const
+{
+    using std::chrono::milliseconds;
+    if (count() < m_Total)
+        return milliseconds(0);
+    // The oldest connection's grace ends first; once it has, its address may give way.
+    const auto oldest =
+        std::find_if(m_Entries.cbegin(), m_Entries.cend(), [](const Entry& entry) { return entry.connection; });
+    const auto left = std::chrono::ceil<milliseconds>(oldest->graceEnds - Clock::now());
+    return qMax(left, milliseconds(0));
 }
 
 int PendingConnections::count() const
@@ -90,21 +104,33 @@ void PendingConnections::forgetGone()
 
 QString PendingConnections::giverFor(const QString& address) const
 {
-    // Oldest first: of the addresses that hold the most, the one whose oldest connection is oldest.
+    // Oldest first: of the addresses that hold the most and whose oldest connection is past its grace,
+    // the one whose oldest connection is oldest. The rest of an address's connections are younger.
+    const Clock::time_point now = Clock::now();
+    QSet<QString> seen;
     QString most;
     int mostCount = 0;
+    bool ownMayGive = false;
     for (const Entry& entry : m_Entries) {
+        if (seen.contains(entry.address))
+            continue;
+        seen.insert(entry.address);
+        if (entry.graceEnds > now)
+            continue;
+        ownMayGive = ownMayGive || entry.address == address;
         const int count = m_Counts.value(entry.address);
         if (count > mostCount) {
             most = entry.address;
             mostCount = count;
         }
     }
-    return mostCount > m_Counts.value(address) ? most : address;
+    return ownMayGive && m_Counts.value(address) >= mostCount ? address : most;
 }
 
 void PendingConnections::makeRoomFrom(const QString& address)
 {
+    if (address.isNull())
+        return;
     const auto oldest = std::find_if(m_Entries.cbegin(), m_Entries.cend(),
                                      [&address](const Entry& entry) { return entry.address == address; });
     if (oldest == m_Entries.cend())

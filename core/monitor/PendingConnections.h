@@ -13,6 +13,16 @@
 // other address out, and one that sends a byte and stops holds its place no
 // better than one that sends nothing.
 //
+// A connection is accepted as soon as it is made, often before the bytes its
+// peer sent with it have come: for a short grace it has shown nothing because
+// it could not have, and it gives way to nobody. Only addresses whose oldest
+// connection is past its grace give way then. When every waiting connection is
+// within its grace, the room has none to give, and the listener holds further
+// newcomers back until the oldest grace ends (untilRoom): a flood that keeps
+// all its connections young only slows the accepting down, it never swells
+// the room, and what it shields from giving way is what was accepted within
+// one grace.
+//
 // An address here is an IPv4 address (IPv4 in IPv6 form included), or an
 // IPv6 network of 64 bits: one IPv6 host may use every address of its /64.
 
@@ -21,6 +31,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class QHostAddress;
@@ -39,17 +50,25 @@ public:
 
     // Whatever the descriptor limit says, no more than this many wait at once.
     static constexpr int mostWaiting = 4096;
+    // How long a new connection gives way to nobody: a runtime's handshake leaves within a
+    // millisecond of its connect; the rest is for a loaded machine, where the runtime, or the
+    // client reading it, may wait that long for a processor.
+    static constexpr std::chrono::milliseconds defaultGrace{20};
 
     // At most so many wait at once (at least one).
-    explicit PendingConnections(int total);
+    explicit PendingConnections(int total, std::chrono::milliseconds grace = defaultGrace);
 
-    // Takes the connection from the address into the room, making room for it when it is full.
+    // Takes the connection from the address into the room, making room for it when it is full. Past
+    // the room only when none may give way, while its listener should have held newcomers back.
     void add(QObject* connection, const QString& address, Peer peer);
     // The connection was admitted or has gone: it counts no more.
     void remove(const QObject* connection);
     // The connections the room holds now, from all addresses, or from one.
     int count() const;
     int countFrom(const QString& address) const { return m_Counts.value(address); }
+    // How long a newcomer has to wait for a place: zero while the room has space or a connection
+    // may give way, else until the oldest connection's grace ends.
+    std::chrono::milliseconds untilRoom() const;
 
     // The address a peer's connections count against.
     static QString addressOf(const QHostAddress& peer);
@@ -59,22 +78,27 @@ public:
     static void raiseDescriptorLimit(int divisor);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Entry
     {
         QPointer<QObject> connection;
         QString address;
         Peer peer;
+        // When it may give way.
+        Clock::time_point graceEnds;
     };
 
     void forgetGone();
     void take(QList<Entry>::iterator entry);
-    // The address that gives way to a newcomer from the address.
+    // The address that gives way to a newcomer from the address; none when every connection is
+    // within its grace.
     QString giverFor(const QString& address) const;
     // Puts out the oldest connection of the address, once what arrived on it is read; a connection
     // that reading admits or ends makes the room so.
     void makeRoomFrom(const QString& address);
 
     int m_Total;
+    std::chrono::milliseconds m_Grace;
     // Oldest first.
     QList<Entry> m_Entries;
     QHash<QString, int> m_Counts;

@@ -184,7 +184,8 @@ void Controller::runCommandNow(const QString& command, Logging logging)
     if (logging == Logging::Log && m_Monitor && m_Monitor->monitorView())
         m_Monitor->monitorView()->writeLog(this, command, TvlMessageType::FromZRE);
     const bool ran = m_CommandProcessor.process(command);
-    if (ran && !m_Admitted && isAuthorised())
+    // A peer that presented a handshake is let in by its answer alone.
+    if (ran && !m_Admitted && !m_HandshakePresented && isAuthorised())
         admit();
     if (ran && m_View.rootNode()) {
         m_Token = false;
@@ -349,20 +350,26 @@ void Controller::answerHandshake(const QString& frontEndID, const QString& versi
 {
     holdInput();
     m_Authorising = true;
+    m_HandshakePresented = true;
     authorize(frontEndID, [this, version](bool authorised) {
-        m_Authorising = false;
         if (!authorised) {
+            m_Authorising = false;
             logComment(QStringLiteral("command failed: meta: front end not authorised"));
             closeConnection();
+        } else if (version.isNull() || version == metaNames::protocolVersion) {
+            m_Authorising = false;
+            admitWithAnswer();
         } else {
-            admit();
-            if (version.isNull() || version == metaNames::protocolVersion)
-                sendHandshake();
-            else
-                askAboutVersion(version);
+            askAboutVersion(version);
         }
         releaseInput();
     });
+}
+
+void Controller::admitWithAnswer()
+{
+    admit();
+    sendHandshake();
 }
 
 void Controller::setHandshakeDeadline(int milliseconds)
@@ -406,9 +413,11 @@ void Controller::askAboutVersion(const QString& version)
         {QCoreApplication::translate("QObject", "&Abort"), QCoreApplication::translate("QObject", "&Continue")},
         Abort,
         -1};
+    // The user decides, however long that takes; until then the peer is not let in.
     askBeforeGoingOn(box, [this, version](int button) {
+        m_Authorising = false;
         if (button == Continue)
-            sendHandshake();
+            admitWithAnswer();
         else
             refuseVersion(version);
     });
@@ -421,6 +430,9 @@ void Controller::refuseVersion(const QString& version)
                                          QStringLiteral("Unexpected interface version sent by the runtime system"));
     // The rest of the refused text is not run, as the text of any failed command.
     m_HeldRest.clear();
+    // Not let in: it has its handshake time again to go, as the destroy event asks it to.
+    if (m_HandshakeTimer.interval() > 0)
+        m_HandshakeTimer.start();
 }
 
 void Controller::askBeforeGoingOn(const PromptQueue::Box& box, std::function<void(int button)> answered)

@@ -193,6 +193,8 @@ private:
     enum class Logging { Log, LoggedAlready };
     void runCommandNow(const QString& command, Logging logging = Logging::Log);
     void handshakeOverdue();
+    // Lets the peer in as its handshake is answered.
+    void admitWithAnswer();
     void askAboutVersion(const QString& version);
     void refuseVersion(const QString& version);
     // Holds the input until the box is answered; answered then runs.
@@ -228,7 +230,10 @@ private:
     QString m_ProxyUrl;
     QTimer m_HandshakeTimer;
     bool m_Admitted = false;
+    // A box asks the user about the peer (its key or its version): its handshake clock stops.
     bool m_Authorising = false;
+    // Its handshake came: only the answer to it lets the peer in.
+    bool m_HandshakePresented = false;
     int m_GuardDepth = 0;
     bool m_RemovalPending = false;
     // Input held while a box of the handshake waits: the rest of the text

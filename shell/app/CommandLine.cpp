@@ -64,18 +64,17 @@ struct Switch
     const char* value;
 };
 
-// The whole text as a decimal number (a sign, then digits, nothing else)
-// within the bounds; false for anything else, so that a stray or cut value
-// never stands for a number it does not say.
+// The whole text as a decimal number written plainly (digits only: no sign,
+// no leading zero) within the bounds; false for anything else, so that a
+// stray, cut or odd value (23000abc, +6400, -0, 03) never stands for a number.
 bool wholeNumber(const char* text, long lowest, long highest, long& value)
 {
-    const char* digits = text + (*text == '-' || *text == '+' ? 1 : 0);
-    if (*digits < '0' || *digits > '9')
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || std::strspn(text, "0123456789") != length || (text[0] == '0' && length > 1))
         return false;
-    char* end = nullptr;
     errno = 0;
-    value = std::strtol(text, &end, 10);
-    return *end == '\0' && errno != ERANGE && value >= lowest && value <= highest;
+    value = std::strtol(text, nullptr, 10);
+    return errno != ERANGE && value >= lowest && value <= highest;
 }
 
 QString parsePort(const Switch& given, qint32& port)
@@ -105,6 +104,19 @@ QString parseLogTimeout(const Switch& given, qint32& delay)
         return tr("%1 %2: the replay delay must be a number of milliseconds from 0 to %3.")
             .arg(given.name, local(given.value), QString::number(highestDelay));
     delay = qint32(value);
+    return QString();
+}
+
+// A switch given again, under any of its names: which of the two was meant is not for the client to guess.
+QString givenTwice(const StartRequest& request, const Switch& given)
+{
+    for (const GivenSwitch& earlier : request.given) {
+        if (earlier.letter != given.letter)
+            continue;
+        if (earlier.name == given.name)
+            return tr("%1 was given twice.").arg(given.name);
+        return tr("%1 was given twice (first as %2).").arg(given.name, earlier.name);
+    }
     return QString();
 }
 
@@ -249,7 +261,10 @@ StartRequest parseCommandLine(const QStringList& arguments)
             return usageRequest(StartRequest::Usage::Error, refusal(result, vector.at(optind - 1)));
         const QString name = longIndex >= 0 ? QStringLiteral("--") + QLatin1String(longOptions[longIndex].name)
                                             : QStringLiteral("-%1").arg(QChar(result));
-        const QString error = applySwitch(request, {result, name, optarg});
+        const Switch given{result, name, optarg};
+        QString error = givenTwice(request, given);
+        if (error.isEmpty())
+            error = applySwitch(request, given);
         if (!error.isEmpty())
             return usageRequest(StartRequest::Usage::Error, error);
         request.given.append({result, name});

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <arpa/inet.h>
 #include <atomic>
@@ -21,8 +22,10 @@
 #include <linux/sock_diag.h>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <numeric>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -316,21 +319,37 @@ public:
     }
     int connected() const { return m_Connected; }
     int answered() const { return m_Answered; }
+    // A loaded machine may hold a runtime up between its connect and its send: of the runtimes whose
+    // handshakes left in time (within the client's grace of a new connection, with room to spare),
+    // how many, and how many of those were not answered.
+    int sentInTime() const { return int(std::count(m_InTime.cbegin(), m_InTime.cend(), true)); }
+    int unansweredInTime() const
+    {
+        int unanswered = 0;
+        for (size_t i = 0; i < m_InTime.size(); ++i)
+            unanswered += m_InTime[i] && !m_AnsweredEach[i] ? 1 : 0;
+        return unanswered;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr int patience = 60000;
+    static constexpr std::chrono::milliseconds inTime{15};
 
-    // The handshakes whose time has come are sent.
-    void sendDue(std::vector<Clock::time_point>& due, const QByteArray& handshake)
+    // The handshakes whose time has come are sent; false once all were.
+    bool sendDue(const QByteArray& handshake)
     {
-        for (size_t i = 0; i < due.size(); ++i) {
-            if (due[i] == Clock::time_point::max() || due[i] > Clock::now())
+        const std::lock_guard<std::mutex> lock(m_Lock);
+        for (size_t i = 0; i < m_Due.size(); ++i) {
+            if (m_Due[i] == Clock::time_point::max() || m_Due[i] > Clock::now())
                 continue;
             // A runtime put out meanwhile learns it from its answer.
             (void)send(m_Sockets[i], handshake.constData(), size_t(handshake.size()), MSG_NOSIGNAL);
-            due[i] = Clock::time_point::max();
+            m_InTime[i] = Clock::now() - m_ConnectedAt[i] <= inTime;
+            m_Due[i] = Clock::time_point::max();
         }
+        return std::any_of(m_Due.cbegin(), m_Due.cend(),
+                           [](Clock::time_point each) { return each != Clock::time_point::max(); });
     }
 
     void run(quint16 port, int count, const QByteArray& handshake, HandshakeDelay delay)
@@ -339,26 +358,30 @@ private:
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Each runtime sends on its own time, whatever holds up the connects of the others.
+        std::atomic<bool> connecting = true;
+        std::thread sender([this, &connecting, &handshake] {
+            while (sendDue(handshake) || connecting)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        });
         // Spread evenly, in an order unlike that of the connects.
         const int spread = delay.mostMs - delay.leastMs + 1;
-        std::vector<Clock::time_point> due;
         for (int i = 0; i < count; ++i) {
-            sendDue(due, handshake);
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
             if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
                 if (fd >= 0)
                     close(fd);
                 break;
             }
+            const std::lock_guard<std::mutex> lock(m_Lock);
             m_Sockets.push_back(fd);
-            due.push_back(Clock::now() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
+            m_ConnectedAt.push_back(Clock::now());
+            m_InTime.push_back(false);
+            m_Due.push_back(m_ConnectedAt.back() + std::chrono::milliseconds(delay.leastMs + (i * 7919) % spread));
         }
         m_Connected = int(m_Sockets.size());
-        while (std::any_of(due.cbegin(), due.cend(),
-                           [](Clock::time_point each) { return each != Clock::time_point::max(); })) {
-            sendDue(due, handshake);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        connecting = false;
+        sender.join();
         collectAnswers();
         m_Done = true;
     }
@@ -369,6 +392,10 @@ private:
         std::vector<pollfd> waiting;
         for (const int fd : m_Sockets)
             waiting.push_back({fd, POLLIN, 0});
+        m_AnsweredEach.assign(waiting.size(), false);
+        // The runtime each waiting socket is.
+        std::vector<size_t> runtime(waiting.size());
+        std::iota(runtime.begin(), runtime.end(), size_t(0));
         std::vector<QByteArray> received(waiting.size());
         QElapsedTimer clock;
         clock.start();
@@ -388,15 +415,24 @@ private:
                     ++i;
                     continue;
                 }
-                if (received[i].startsWith("client KESTREL "))
+                if (received[i].startsWith("client KESTREL ")) {
                     ++m_Answered;
+                    m_AnsweredEach[runtime[i]] = true;
+                }
                 waiting.erase(waiting.begin() + qsizetype(i));
                 received.erase(received.begin() + qsizetype(i));
+                runtime.erase(runtime.begin() + qsizetype(i));
             }
         }
     }
 
+    std::mutex m_Lock;
     std::vector<int> m_Sockets;
+    // When each runtime sends its handshake; the greatest time once it has.
+    std::vector<Clock::time_point> m_Due;
+    std::vector<Clock::time_point> m_ConnectedAt;
+    std::vector<bool> m_InTime;
+    std::vector<bool> m_AnsweredEach;
     std::atomic<int> m_Connected = 0;
     std::atomic<int> m_Answered = 0;
     std::atomic<bool> m_Done = false;
@@ -432,6 +468,8 @@ private Q_SLOTS:
     void noApplicationWithoutHandshake();
     void versionAskedOnlyOfAuthorisedPeers_data();
     void versionAskedOnlyOfAuthorisedPeers();
+    void letInOnlyOnceAnswered_data();
+    void letInOnlyOnceAnswered();
     void alwaysPersists();
     void peerGoneDuringPrompt();
     void newConnectionPromptsWaitTheirTurn();
@@ -441,6 +479,8 @@ private Q_SLOTS:
     void idleConnectionsKeepNoRuntimeOut();
     void burstOfRuntimesBesideAFlood_data();
     void burstOfRuntimesBesideAFlood();
+    void newConnectionsNeverSwellTheRoom();
+    void burstFillingTheRoomGetsIn();
     void slowHandshakesBesideFloods_data();
     void slowHandshakesBesideFloods();
     void waitingConnectionsHoldLittleMemory();
@@ -719,6 +759,59 @@ void TestMonitor::versionAskedOnlyOfAuthorisedPeers()
     }
 }
 
+void TestMonitor::letInOnlyOnceAnswered_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("answered");
+    for (const int mode : {0, 3}) {
+        QTest::addRow("-A %d, abort", mode) << mode << QStringLiteral("&Abort") << false;
+        QTest::addRow("-A %d, continue", mode) << mode << QStringLiteral("&Continue") << true;
+    }
+}
+
+// A runtime of another protocol version is let in (it is an application then, one whose end ends
+// the client with -X when it is the last) only once its handshake is answered: not while the box
+// asks about it, and never when the user refuses it, whatever it sends behind its handshake.
+void TestMonitor::letInOnlyOnceAnswered()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, button);
+    QFETCH(bool, answered);
+    class CountingPrompter : public ScriptedPrompter
+    {
+    public:
+        const TestRegistry* registry = nullptr;
+        qsizetype letInWhileAsked = -1;
+        int showBox(QWidget* parent, Icon icon, const QString& caption, const QString& text, const QStringList& buttons,
+                    int defaultButton, int escapeButton) override
+        {
+            letInWhileAsked = registry->letIn().size();
+            return ScriptedPrompter::showBox(parent, icon, caption, text, buttons, defaultButton, escapeButton);
+        }
+    };
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    CountingPrompter prompter;
+    prompter.registry = client.view.registry();
+    prompter.answer(button);
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    FakeZre::Meta meta;
+    meta.frontEndID = client.monitor().frontEndID();
+    meta.version = QStringLiteral("99");
+    const QString tree = QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"}} {}}}\n");
+    zre.sendCommand(FakeZre::metaCommand(meta) + tree);
+    const QByteArray line = zre.readLine();
+    QCOMPARE(prompter.asked().size(), 1);
+    QCOMPARE(prompter.letInWhileAsked, 0);
+    QCOMPARE(line.startsWith("client KESTREL "), answered);
+    zre.sendCommand(tree);
+    QTest::qWait(200);
+    QCOMPARE(client.view.registry()->letIn().size(), answered ? 1 : 0);
+}
+
 void TestMonitor::alwaysPersists()
 {
     const quint16 port = freePorts(1);
@@ -900,16 +993,30 @@ void TestMonitor::idleConnectionsKeepNoRuntimeOut()
 void TestMonitor::burstOfRuntimesBesideAFlood_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("-A 0") << 0;
-    QTest::newRow("-A 3") << 3;
+    QTest::addColumn<QStringList>("sources");
+    // Hundreds of addresses: IPv4, IPv6 and IPv4 in IPv6 form.
+    QStringList hundreds;
+    for (int i = 1; i <= 120; ++i)
+        hundreds << QStringLiteral("127.0.%1.%2").arg(1 + i % 3).arg(i) << QStringLiteral("::ffff:127.0.9.%1").arg(i);
+    hundreds << QStringLiteral("::1");
+    // More loopback addresses than the flood makes connections: each holds one.
+    QStringList thousands;
+    for (int i = 0; i < 3000; ++i)
+        thousands << QStringLiteral("127.%1.%2.%3").arg(10 + i / 250 % 250).arg(i % 7 + 1).arg(i % 250 + 1);
+    for (const int mode : {0, 3}) {
+        QTest::addRow("-A %d, hundreds of addresses", mode) << mode << hundreds;
+        QTest::addRow("-A %d, thousands of addresses", mode) << mode << thousands;
+    }
 }
 
-// Two hundred runtimes of one application server start together, while another peer floods the
-// client with silent connections from many addresses (IPv4, IPv6 and IPv4 in IPv6 form): every
-// runtime is answered, and the silent connections stay within their budget.
+// Two hundred runtimes of one application server start together, each sending its handshake as
+// soon as it connected, while another peer floods the client with silent connections from many
+// addresses. The runtimes' connections are often accepted before their handshakes came: every runtime
+// is answered nevertheless, and the silent connections stay within their budget.
 void TestMonitor::burstOfRuntimesBesideAFlood()
 {
     QFETCH(int, mode);
+    QFETCH(QStringList, sources);
     constexpr int runtimes = 200;
     constexpr int usualLimit = 1024;
     const DescriptorLimit usual(usualLimit);
@@ -917,25 +1024,82 @@ void TestMonitor::burstOfRuntimesBesideAFlood()
     Client client(port);
     client.monitor().setAuthenticationMode(AuthenticationMode(mode));
     const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
-    QStringList sources;
-    for (int i = 1; i <= 120; ++i)
-        sources << QStringLiteral("127.0.%1.%2").arg(1 + i % 3).arg(i) << QStringLiteral("::ffff:127.0.9.%1").arg(i);
-    sources << QStringLiteral("::1");
     // The flood fills the room first, and goes on while the runtimes come.
-    IdleConnections flood(sources, port, 6 * room, 2 * room);
+    IdleConnections flood(sources, port, 12 * room, 2 * room);
     QCOMPARE(flood.waitUntilMade(60000), 2 * room);
     FakeZre::Meta meta;
     meta.frontEndID = client.monitor().frontEndID();
-    RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1());
-    QVERIFY(burst.waitUntilDone(90000));
+    // The room never swells, however many of its connections are new.
+    int mostWaiting = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &sampler,
+                     [&] { mostWaiting = qMax(mostWaiting, client.monitor().pendingCount()); });
+    sampler.start(1);
+    // Whether a handshake comes before its connection is accepted is a matter of a millisecond:
+    // several bursts try it often.
+    for (int round = 0; round < 3; ++round) {
+        RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {1, 1});
+        QVERIFY(burst.waitUntilDone(90000));
+        QCOMPARE(burst.connected(), runtimes);
+        QVERIFY2(
+            burst.sentInTime() >= runtimes / 4,
+            qPrintable(
+                QStringLiteral("only %1 handshakes left in time: the machine is too busy").arg(burst.sentInTime())));
+        QCOMPARE(burst.unansweredInTime(), 0);
+    }
+    QVERIFY2(mostWaiting <= room, qPrintable(QString::number(mostWaiting)));
+}
+
+// A flood from many addresses connects faster than its connections' grace runs out, with a room of a
+// few dozen: the client holds newcomers back while none may give way, so the room holds no more than
+// its size, and a runtime still gets in beside the flood.
+void TestMonitor::newConnectionsNeverSwellTheRoom()
+{
+    constexpr int smallLimit = 128;
+    const DescriptorLimit small(smallLimit);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    int mostWaiting = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &sampler,
+                     [&] { mostWaiting = qMax(mostWaiting, client.monitor().pendingCount()); });
+    sampler.start(1);
+    QStringList sources;
+    for (int i = 0; i < 1000; ++i)
+        sources << QStringLiteral("127.%1.%2.%3").arg(10 + i / 250).arg(i % 7 + 1).arg(i % 250 + 1);
+    IdleConnections flood(sources, port, 40 * room, 10 * room);
+    QCOMPARE(flood.waitUntilMade(60000), 10 * room);
+    FakeZre zre;
+    QVERIFY(zre.connectTo(port));
+    QVERIFY(zre.handshake({}, 5000).startsWith("client KESTREL "));
+    QVERIFY2(mostWaiting <= room, qPrintable(QStringLiteral("%1 of %2").arg(mostWaiting).arg(room)));
+}
+
+// Runtimes of one server start together, more than the room holds at once, each sending its handshake
+// within a few milliseconds of its connect, with nothing else waiting: while the room is full of new
+// connections the client accepts no more for a moment, and every runtime gets in.
+void TestMonitor::burstFillingTheRoomGetsIn()
+{
+    constexpr int runtimes = 200;
+    constexpr int limit = 512;
+    const DescriptorLimit small(limit);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    QVERIFY(room < runtimes);
+    FakeZre::Meta meta;
+    RuntimeBurst burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), {0, 10});
+    QVERIFY(burst.waitUntilDone(60000));
     QCOMPARE(burst.connected(), runtimes);
     QCOMPARE(burst.answered(), runtimes);
-    QVERIFY2(client.monitor().pendingCount() <= room, qPrintable(QString::number(client.monitor().pendingCount())));
 }
 
 void TestMonitor::slowHandshakesBesideFloods_data()
 {
-    burstOfRuntimesBesideAFlood_data();
+    QTest::addColumn<int>("mode");
+    QTest::newRow("-A 0") << 0;
+    QTest::newRow("-A 3") << 3;
 }
 
 // Two hundred runtimes of one application server start together, and each loads its program before it

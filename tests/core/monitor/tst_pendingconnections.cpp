@@ -3,18 +3,27 @@
 // address that holds the most gives way, or the newcomer's own address's
 // oldest. What has arrived on it is read first: a waiting handshake admits
 // its connection; one that sent part of a handshake gives way like a silent
-// one. IPv6 peers count by their /64.
+// one. IPv6 peers count by their /64. A connection within its grace gives way
+// to nobody.
 
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "core/monitor/PendingConnections.h"
 
+using namespace std::chrono_literals;
+
 namespace {
+// Where the order of giving way is the point, every connection may give way at once.
+constexpr std::chrono::milliseconds noGrace = 0ms;
+// Long enough that the connections added one after the other in a test are all within it.
+constexpr std::chrono::milliseconds grace = 500ms;
+
 // What a connection has sent when the room looks at it.
 enum class Sent {
     Nothing,
@@ -83,6 +92,8 @@ private Q_SLOTS:
     void whatHasArrivedIsReadNotEvicted();
     void partsOfHandshakesGiveWayToo();
     void aHostKeepsItsShareBesideAFlood();
+    void newConnectionsGiveWayToNobody();
+    void aRoomOfNewConnectionsHoldsNewcomersBack();
     void addressOf_data();
     void addressOf();
     void oneIPv6NetworkCountsAsOneAddress();
@@ -92,7 +103,7 @@ private Q_SLOTS:
 // them wait in the room.
 void TestPendingConnections::oneAddressFillsTheRoomWhileItHasSpace()
 {
-    PendingConnections pending(256);
+    PendingConnections pending(256, noGrace);
     Connections connections(pending);
     connections.add(QStringLiteral("b"));
     connections.addMany(QStringLiteral("a"), 200);
@@ -103,7 +114,7 @@ void TestPendingConnections::oneAddressFillsTheRoomWhileItHasSpace()
 
 void TestPendingConnections::oneAddressGivesWayOldestFirst()
 {
-    PendingConnections pending(8);
+    PendingConnections pending(8, noGrace);
     Connections connections(pending);
     connections.add(QStringLiteral("b"));
     connections.addMany(QStringLiteral("a"), 9);
@@ -112,7 +123,7 @@ void TestPendingConnections::oneAddressGivesWayOldestFirst()
 
 void TestPendingConnections::fullBudgetTakesFromTheBusiestAddress()
 {
-    PendingConnections pending(20);
+    PendingConnections pending(20, noGrace);
     Connections connections(pending);
     for (const auto& [address, count] : {std::pair{"a", 4}, {"b", 10}, {"c", 6}})
         connections.addMany(QString::fromLatin1(address), count);
@@ -125,7 +136,7 @@ void TestPendingConnections::fullBudgetTakesFromTheBusiestAddress()
 void TestPendingConnections::admittedAndGoneCountNoMore()
 {
     constexpr int room = 16;
-    PendingConnections pending(room);
+    PendingConnections pending(room, noGrace);
     Connections connections(pending);
     QObject* admitted = connections.add(QStringLiteral("a"));
     QObject* gone = connections.add(QStringLiteral("a"));
@@ -143,7 +154,7 @@ void TestPendingConnections::admittedAndGoneCountNoMore()
 void TestPendingConnections::whatHasArrivedIsReadNotEvicted()
 {
     constexpr int room = 16;
-    PendingConnections pending(room);
+    PendingConnections pending(room, noGrace);
     Connections connections(pending);
     connections.add(QStringLiteral("a"), Sent::Handshake);
     connections.add(QStringLiteral("a"), Sent::Part);
@@ -161,7 +172,7 @@ void TestPendingConnections::whatHasArrivedIsReadNotEvicted()
 void TestPendingConnections::partsOfHandshakesGiveWayToo()
 {
     constexpr int room = 16;
-    PendingConnections pending(room);
+    PendingConnections pending(room, noGrace);
     Connections connections(pending);
     const QStringList flood = {"a", "b", "c", "d", "e", "f", "g", "h"};
     for (int i = 0; i < room; ++i)
@@ -181,7 +192,7 @@ void TestPendingConnections::aHostKeepsItsShareBesideAFlood()
 {
     constexpr int room = 40;
     constexpr int floodAddresses = 10;
-    PendingConnections pending(room);
+    PendingConnections pending(room, noGrace);
     Connections connections(pending);
     for (int i = 0; i < room; ++i)
         connections.add(QStringLiteral("flood%1-").arg(i % floodAddresses), i % 2 ? Sent::Part : Sent::Nothing);
@@ -191,6 +202,45 @@ void TestPendingConnections::aHostKeepsItsShareBesideAFlood()
         QVERIFY(pending.countFrom(QStringLiteral("flood%1-").arg(i)) >= room / floodAddresses - 1);
     const QStringList floodDropped = connections.dropped.filter(QStringLiteral("flood"));
     QCOMPARE(floodDropped.size(), room / floodAddresses);
+    QCOMPARE(pending.count(), room);
+}
+
+// A flood from many addresses, one connection each, fills the room; a host's runtimes have just
+// connected, their handshakes still on the way. A flood newcomer takes a flood connection's place,
+// not one of theirs, although their address holds the most.
+void TestPendingConnections::newConnectionsGiveWayToNobody()
+{
+    constexpr int room = 8;
+    constexpr int runtimes = 3;
+    PendingConnections pending(room, grace);
+    Connections connections(pending);
+    for (int i = 1; i <= room - runtimes; ++i)
+        connections.add(QStringLiteral("flood%1-").arg(i));
+    QTest::qSleep(int((grace + 100ms).count()));
+    connections.addMany(QStringLiteral("host"), runtimes);
+    connections.add(QStringLiteral("flood%1-").arg(room));
+    connections.add(QStringLiteral("flood1-"));
+    QCOMPARE(connections.dropped, QStringList({QStringLiteral("flood1-1"), QStringLiteral("flood2-2")}));
+    QCOMPARE(pending.countFrom(QStringLiteral("host")), runtimes);
+    QCOMPARE(pending.count(), room);
+}
+
+// A room full of connections within their grace has none to give way: its listener holds newcomers
+// back until the oldest grace ends, no longer; then a newcomer takes the oldest place again.
+void TestPendingConnections::aRoomOfNewConnectionsHoldsNewcomersBack()
+{
+    constexpr int room = 4;
+    PendingConnections pending(room, grace);
+    Connections connections(pending);
+    connections.addMany(QStringLiteral("a"), room - 1);
+    QCOMPARE(pending.untilRoom(), 0ms);
+    connections.add(QStringLiteral("b"));
+    QVERIFY(pending.untilRoom() > 0ms);
+    QVERIFY(pending.untilRoom() <= grace);
+    QTest::qSleep(int(pending.untilRoom().count()));
+    QCOMPARE(pending.untilRoom(), 0ms);
+    connections.add(QStringLiteral("c"));
+    QCOMPARE(connections.dropped, QStringList{QStringLiteral("a1")});
     QCOMPARE(pending.count(), room);
 }
 
@@ -224,7 +274,7 @@ void TestPendingConnections::addressOf()
 void TestPendingConnections::oneIPv6NetworkCountsAsOneAddress()
 {
     constexpr int room = 16;
-    PendingConnections pending(room);
+    PendingConnections pending(room, noGrace);
     Connections connections(pending);
     connections.add(groupOf("2001:db8:9::1"));
     for (int i = 1; i < room + 8; ++i)

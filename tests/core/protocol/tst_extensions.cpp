@@ -56,6 +56,7 @@ private Q_SLOTS:
     void oneFileUnderTwoNames();
     void aliasedEntry_data();
     void aliasedEntry();
+    void defaultVersionRuns();
     void moduleWithoutInitialize_data();
     void moduleWithoutInitialize();
     void onlyEntriesRun_data();
@@ -245,6 +246,14 @@ void TestExtensions::aliasedEntry()
     QCOMPARE(m_Peer->call(call(function, {}, 2)),
              FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("first")),
                                                               returnedString(2, QStringLiteral("second"))}));
+}
+
+// A front call kept in two versions runs as a program linked now would call it: the default
+// version, not the older one kept beside it.
+void TestExtensions::defaultVersionRuns()
+{
+    QCOMPARE(m_Peer->call({QStringLiteral("fcversions"), QStringLiteral("versioned"), {}, 1, false}),
+             FrontCallPeer::valueResult(QStringLiteral("0"), {returnedString(1, QStringLiteral("new"))}));
 }
 
 void TestExtensions::moduleWithoutInitialize_data()

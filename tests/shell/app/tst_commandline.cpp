@@ -98,7 +98,6 @@ void TestCommandLine::options_data()
     row("--port", {"--port", "7000"}, {{"port", "7000"}});
     row("--Port=", {"--Port=7001"}, {{"port", "7001"}});
     row("-p joined", {"-p7002"}, {{"port", "7002"}});
-    row("-p sign", {"-p", "+7004"}, {{"port", "7004"}});
     row("-p highest", {"-p", "65535"}, {{"port", "65535"}});
     row("-q", {"-q"}, {{"strictPort", "1"}});
     row("--strictPort", {"--strictPort"}, {{"strictPort", "1"}});
@@ -183,12 +182,21 @@ void TestCommandLine::usageConditions_data()
     QTest::newRow("authentication empty") << QStringList{"-A", ""} << error;
     QTest::newRow("negative replay delay") << QStringList{"-t", "-5"} << error;
     QTest::newRow("replay delay -1") << QStringList{"--logtimeout", "-1"} << error;
-    // A value is a whole number or refused: never the number it begins with, nor 0.
+    // A value is a whole number written in digits alone, or refused: never the number it begins with,
+    // nor 0, nor one written with a sign or a leading zero.
     for (const char* letter : {"-p", "-t", "-A"}) {
-        for (const char* value :
-             {"abc", "1abc", "1 ", " 1", "1.5", "0x1", "", "-", "+", "99999999999999", "99999999999999999999999"})
+        for (const char* value : {"abc", "1abc", "1 ", " 1", "1.5", "0x1", "", "-", "+", "99999999999999",
+                                  "99999999999999999999999", "+1", "-0", "+0", "01", "00", "003"})
             QTest::addRow("%s \"%s\"", letter, value) << QStringList{letter, value} << error;
     }
+    QTest::newRow("port with a sign") << QStringList{"-p", "+6400"} << error;
+    // Which of the two was meant is not guessed: the first, the last, or neither.
+    for (const QStringList& twice :
+         {QStringList{"-p", "7000", "-p", "7001"}, QStringList{"--port", "7000", "-p", "7000"},
+          QStringList{"-A", "3", "--Authentication=0"}, QStringList{"-t", "5", "-t", "5"}, QStringList{"-X", "--close"},
+          QStringList{"-nn"}, QStringList{"-D", "-q", "-D"}, QStringList{"-S", "Main", "-S", "Other"},
+          QStringList{"-U", "a", "--User", "b"}})
+        QTest::addRow("twice: %s", qPrintable(twice.join(u' '))) << twice << error;
     QTest::newRow("replay delay past the highest") << QStringList{"-t", "2147483648"} << error;
     QTest::newRow("-S then -s") << QStringList{"-S", "Main", "-s"} << error;
     QTest::newRow("-s then -S") << QStringList{"-s", "-S", "Main"} << error;
@@ -231,8 +239,8 @@ void TestCommandLine::handOver_data()
     QTest::newRow("direct default type") << QStringList{"-s", "-H", "h"} << "direct\n\nh\n\n\nSSH" << false
                                          << QStringList();
     // What the running client keeps of its own is named as it was written, once.
-    QTest::newRow("modes and port") << QStringList{"-A", "3", "--port", "7000", "-q", "-p", "7001", "-a", "-D"}
-                                    << "show" << true << QStringList{"-A", "--port", "-q", "-p", "-a", "-D"};
+    QTest::newRow("modes and port") << QStringList{"-A", "3", "--port", "7000", "-q", "-a", "-D"} << "show" << true
+                                    << QStringList{"-A", "--port", "-q", "-a", "-D"};
     QTest::newRow("replays and the rest") << QStringList{"-l", "f", "-L", "d", "-t", "0", "-X", "-R", "-E"} << "show"
                                           << true << QStringList{"-l", "-L", "-t", "-X", "-R", "-E"};
     QTest::newRow("login values without a login")
@@ -344,6 +352,16 @@ void TestCommandLine::refusedSwitchNamed_data()
     QTest::newRow("missing value short") << QStringList{"-p"} << "The switch -p needs a value.";
     QTest::newRow("missing value long") << QStringList{"--logplay"} << "The switch --logplay needs a value.";
     QTest::newRow("value to a switch") << QStringList{"--new=1"} << "The switch --new takes no value.";
+    QTest::newRow("port with a sign") << QStringList{"-p", "+6400"}
+                                      << "-p +6400: the port must be a number from 1 to 65535.";
+    QTest::newRow("authentication -0") << QStringList{"-A", "-0"}
+                                       << "-A -0: the authentication mode must be 0, 1, 2 or 3.";
+    QTest::newRow("authentication 03") << QStringList{"-A", "03"}
+                                       << "-A 03: the authentication mode must be 0, 1, 2 or 3.";
+    QTest::newRow("twice") << QStringList{"-X", "-p", "7000", "-X"} << "-X was given twice.";
+    QTest::newRow("twice, by two names") << QStringList{"--port=7000", "-p", "7001"}
+                                         << "-p was given twice (first as --port).";
+    QTest::newRow("twice, the second value wrong") << QStringList{"-A", "3", "-A", "x"} << "-A was given twice.";
     QTest::newRow("-s after -S") << QStringList{"-S", "Main", "-s"} << "-s cannot be used together with -S.";
     QTest::newRow("--Start after -s") << QStringList{"-s", "--Start", "Main"}
                                       << "--Start cannot be used together with -s.";

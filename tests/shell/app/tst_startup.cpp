@@ -128,6 +128,7 @@ private Q_SLOTS:
     void closeOnLastCountsOnlyApplicationsLetIn();
     void nextPortWhenTaken();
     void strictPortEnds();
+    void passwordNotInCommandLine_data();
     void passwordNotInCommandLine();
     void handOver_data();
     void handOver();
@@ -287,21 +288,32 @@ void TestStartup::nextPortWhenTaken()
     QVERIFY(zre.handshake({}).contains(" connections: 1 "));
 }
 
+void TestStartup::passwordNotInCommandLine_data()
+{
+    QTest::addColumn<QStringList>("password");
+    // What stays of the argument that held it.
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("-P value") << QStringList{"-P", "s3cr3t"} << QByteArray("-P");
+    QTest::newRow("--Password=value") << QStringList{"--Password=s3cr3t"} << QByteArray("--Password=");
+    QTest::newRow("joined to other switches") << QStringList{"-qPs3cr3t"} << QByteArray("-qP");
+    QTest::newRow("long name cut short") << QStringList{"--Pass", "s3cr3t"} << QByteArray("--Pass");
+}
+
 void TestStartup::passwordNotInCommandLine()
 {
+    QFETCH(QStringList, password);
+    QFETCH(QByteArray, kept);
     // Any user may read a process's command line: once the client runs, the
-    // password given in each of its forms is gone from it, the rest stays.
+    // password given in any of its forms is gone from it, the rest stays.
     const quint16 port = freePorts(1);
-    Kestrel kestrel(m_Program, {"-p", QString::number(port), "-P", "s3cr3t-one", "--Password=s3cr3t-two",
-                                "-nPs3cr3t-three", "--Pass", "s3cr3t-four", "-U", "bob"});
+    Kestrel kestrel(m_Program, QStringList{"-n", "-p", QString::number(port)} + password + QStringList{"-U", "bob"});
     QVERIFY(waitForListening(port));
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(kestrel.process().processId()));
     QVERIFY(commandLine.open(QIODevice::ReadOnly));
     const QByteArray arguments = commandLine.readAll();
     QVERIFY2(!arguments.contains("s3cr3t"), arguments.constData());
     QVERIFY(arguments.contains(QByteArray("-U\0bob\0", 7)));
-    QVERIFY(arguments.contains("--Password="));
-    QVERIFY(arguments.contains("-nP"));
+    QVERIFY(arguments.contains(kept));
 }
 
 void TestStartup::strictPortEnds()
@@ -542,6 +554,12 @@ void TestStartup::usageMode_data()
                                     << "-p 23000abc: the port must be a number from 1 to 65535.";
     QTest::newRow("unknown switch") << QStringList{"--bogus"} << "C" << EX_USAGE << usage
                                     << "--bogus is not a switch of KESTREL.";
+    QTest::newRow("port with a sign") << QStringList{"-p", "+6400"} << "C" << EX_USAGE << usage
+                                      << "-p +6400: the port must be a number from 1 to 65535.";
+    QTest::newRow("authentication 03") << QStringList{"-A", "03"} << "C" << EX_USAGE << usage
+                                       << "-A 03: the authentication mode must be 0, 1, 2 or 3.";
+    QTest::newRow("switch given twice") << QStringList{"-A", "3", "--Authentication", "0"} << "C" << EX_USAGE << usage
+                                        << "--Authentication was given twice (first as -A).";
     QTest::newRow("translated") << QStringList{"--help"} << "de_DE.UTF-8" << 0 << "Aufruf: KESTREL [Optionen]"
                                 << QString();
 }
