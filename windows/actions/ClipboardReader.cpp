@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QPromise>
 #include <memory>
-#include <utility>
 #include <poll.h>
 #include <thread>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -116,8 +116,8 @@ private:
     {
         const XcbReply<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(m_Connection,
-                                   xcb_get_property(m_Connection, 1, m_Window, m_Property, XCB_GET_PROPERTY_TYPE_ANY,
-                                                    0, uint32_t(ClipboardReader::maxBytes / 4)),
+                                   xcb_get_property(m_Connection, 1, m_Window, m_Property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                    uint32_t(ClipboardReader::maxBytes / 4)),
                                    nullptr),
             &free);
         if (!reply || reply->bytes_after > 0)

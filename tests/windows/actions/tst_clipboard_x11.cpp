@@ -33,8 +33,7 @@ QString fieldsWithDialog()
                           "{{Grid 5 {} {%1 %2}}}} {Dialog 60 {{active \"1\"}} {}}}} {Action 9 {{name \"accept\"}} "
                           "{}}}}}\n")
         .arg(formField(3, QStringLiteral("a"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString()),
-             formField(4, QStringLiteral("b"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString(),
-                       1));
+             formField(4, QStringLiteral("b"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString(), 1));
 }
 
 // Another program that owns the clipboard with a text, and can be made to hang.
@@ -180,9 +179,8 @@ bool TestClipboardX11::runs(const QString& changes)
     ++m_Command;
     const QString mark = QString::number(m_Command);
     m_App->zre().sendCommand(QStringLiteral("om %1 {%2 {un 0 {{testMark \"%1\"}}}}\n").arg(mark, changes));
-    return QTest::qWaitFor(
-        [this, mark] { return m_App->node(0)->attribute(QStringLiteral("testMark")) == mark; },
-        FakeZre::defaultTimeout);
+    return QTest::qWaitFor([this, mark] { return m_App->node(0)->attribute(QStringLiteral("testMark")) == mark; },
+                           FakeZre::defaultTimeout);
 }
 
 void TestClipboardX11::hungOwnerHoldsNothing_data()
