@@ -18,7 +18,7 @@
 #include "fields/base/FormElement.h"
 #include "fields/edit/EditedStretch.h"
 #include "fields/edit/SentText.h"
-#include "windows/actions/ClipboardReader.h"
+#include "platform/ClipboardReader.h"
 
 namespace {
 bool isTypedPosition(QChar position)

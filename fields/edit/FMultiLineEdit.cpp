@@ -21,7 +21,7 @@
 #include "fields/edit/FTextEdit.h"
 #include "fields/edit/PlainTextValue.h"
 #include "fields/edit/SentText.h"
-#include "windows/actions/ClipboardReader.h"
+#include "platform/ClipboardReader.h"
 
 FMultiLineEdit::FMultiLineEdit(QWidget* parent, const QString& name, const Decoration* decoration, FormElement* element)
     : QTextEdit(parent)

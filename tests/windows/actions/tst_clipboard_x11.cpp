@@ -13,10 +13,10 @@
 #include <csignal>
 
 #include "core/protocol/Names.h"
+#include "platform/ClipboardReader.h"
 #include "tests/fields/FieldsTestSupport.h"
 #include "tests/fields/records/TableTestSupport.h"
 #include "tests/support/XInput.h"
-#include "windows/actions/ClipboardReader.h"
 #include "windows/actions/ClipboardWatch.h"
 #include "windows/actions/LocalActions.h"
 
@@ -90,19 +90,25 @@ public:
                                              "{runtimeStatus \"interactive\"}} {}}}\n"),
                               0);
     }
-    // Sends one front call; the next call's command answers the event of this one.
-    void call()
+    // Sends one front call of the standard module; the next call's command answers the event of this one.
+    void call(const QString& name = QStringLiteral("feinfo"))
     {
         ++m_Id;
         m_App.zre().sendCommand(
-            QStringLiteral("om %1 {{an 0 FunctionCall %1 {{moduleName \"standard\"} {name \"feinfo\"} "
+            QStringLiteral("om %1 {{an 0 FunctionCall %1 {{moduleName \"standard\"} {name \"%3\"} "
                            "{paramCount \"1\"} {returnCount \"1\"}} {{FunctionCallParameter %2 {{dataType \"STRING\"} "
                            "{value \"fename\"}} {}}}}}\n")
                 .arg(m_Id)
-                .arg(m_Id + 100000));
+                .arg(m_Id + 100000)
+                .arg(name));
     }
-    // Whether the answer came within the limit.
-    bool answered(int timeout) { return m_App.zre().readEvent(timeout).contains(QLatin1String("FunctionCallEvent")); }
+    // The answer to the call, or empty when none came in time.
+    QString answer(int timeout)
+    {
+        const QString sent = m_App.zre().readEvent(timeout);
+        return sent.contains(QLatin1String("FunctionCallEvent")) ? sent : QString();
+    }
+    bool answered(int timeout) { return !answer(timeout).isEmpty(); }
 
 private:
     TestApplication m_App;
@@ -121,6 +127,7 @@ private Q_SLOTS:
     void hungOwnerHoldsNothing();
     void pasteWithLiveOwner();
     void pasteWithHungOwner();
+    void clipboardFrontCalls();
 
 private:
     QString pasteActive() const;
@@ -259,6 +266,32 @@ void TestClipboardX11::pasteWithHungOwner()
     QVERIFY(m_Owner->start(QStringLiteral("again")));
     QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
     QTRY_COMPARE(edit(3)->text(), QStringLiteral("again"));
+}
+
+// A runtime that asks for the clipboard's text gets it from a live owner; from a hung one it gets
+// nothing once the read's bound passed, and another application is answered meanwhile.
+void TestClipboardX11::clipboardFrontCalls()
+{
+    FrontCaller asking(*m_Client);
+    QVERIFY(asking.start());
+    FrontCaller other(*m_Client);
+    QVERIFY(other.start());
+    QVERIFY(m_Owner->start(QStringLiteral("live text")));
+    asking.call(QStringLiteral("cbget"));
+    const QString live = asking.answer(FakeZre::defaultTimeout);
+    QVERIFY2(live.contains(QLatin1String("live text")), qPrintable(live));
+
+    m_Owner->hang();
+    QElapsedTimer timer;
+    timer.start();
+    asking.call(QStringLiteral("cbget"));
+    other.call();
+    QVERIFY(other.answered(FakeZre::defaultTimeout * 2));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    const QString hung = asking.answer(ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
+    QVERIFY2(!hung.isEmpty() && !hung.contains(QLatin1String("live text")), qPrintable(hung));
+    qInfo("a front call's read of a hung owner's clipboard was answered after %lld ms", timer.elapsed());
 }
 
 QTEST_MAIN(TestClipboardX11)

@@ -1,4 +1,4 @@
-#include "windows/actions/ClipboardReader.h"
+#include "platform/ClipboardReader.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -171,11 +171,15 @@ QFuture<QString> startX11Read()
 }
 } // namespace
 
+bool ClipboardReader::textAtHand()
+{
+    return QGuiApplication::platformName() != QLatin1String("xcb") || QGuiApplication::clipboard()->ownsClipboard();
+}
+
 void ClipboardReader::readText(QObject* receiver, std::function<void(const QString&)> deliver)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsClipboard()) {
-        deliver(clipboard->text());
+    if (textAtHand()) {
+        deliver(QGuiApplication::clipboard()->text());
         return;
     }
     const bool underWay = !waiting().isEmpty();

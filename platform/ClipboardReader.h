@@ -15,6 +15,9 @@ constexpr int timeoutMs = 2000;
 // Largest text taken: a field holds far less, and nothing grows without bound.
 constexpr qsizetype maxBytes = 4 * 1024 * 1024;
 
+// Whether the text is at hand without asking another program: not on X11, or this client holds it.
+bool textAtHand();
+
 // Calls `deliver` with the clipboard's text (empty when there is none, or the owner did not answer in
 // time), in the receiver's thread, unless the receiver is gone by then. Pastes asked while a read is
 // under way take its text, in the order asked.
