@@ -17,6 +17,7 @@
 #include "core/protocol/Names.h"
 #include "core/tree/Node.h"
 #include "core/tree/View.h"
+#include "platform/ClipboardReader.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SystemFamily.h"
 
@@ -92,10 +93,28 @@ void Standard::addClipboardFunctions()
         clipboard()->setText(value(0));
         sendInteger(1, 1);
     });
-    addFunction(frontCalls::cbget, anyCount, [this] { sendString(1, clipboard()->text()); });
+    addFunction(frontCalls::cbget, anyCount,
+                [this] { withClipboardText([this](const QString& text) { sendString(1, text); }); });
     addFunction(frontCalls::cbadd, 1, [this] {
-        clipboard()->setText(clipboard()->text() + value(0));
-        sendInteger(1, 1);
+        withClipboardText([this, added = value(0)](const QString& text) {
+            clipboard()->setText(text + added);
+            sendInteger(1, 1);
+        });
+    });
+}
+
+void Standard::withClipboardText(std::function<void(const QString&)> use)
+{
+    if (ClipboardReader::textAtHand()) {
+        use(clipboard()->text());
+        return;
+    }
+    Controller* controller = registry()->controller();
+    // The peer's next commands wait for the answer, and the controller stays until it is given.
+    auto hold = std::make_shared<Controller::InputHold>(controller);
+    ClipboardReader::readText(this, [controller, hold, use = std::move(use)](const QString& text) {
+        if (!controller->isClosed())
+            use(text);
     });
 }
 

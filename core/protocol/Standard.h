@@ -36,6 +36,8 @@ private:
     bool releaseProgram();
     void shellexec();
     void playsound();
+    // Runs `use` with the clipboard's text once its owner gave it (bounded), outside the receive path.
+    void withClipboardText(std::function<void(const QString&)> use);
     void chooseFile(bool save);
     void chooseDirectory();
     void sendChosen(const QString& path);

@@ -42,8 +42,9 @@ void FormElement::forgetDecoration(const Decoration* decoration)
     if (m_Decoration != decoration)
         return;
     m_Decoration = nullptr;
-    if (m_FieldWidget)
-        m_FieldWidget->forgetDecoration();
+    // A cell's editor shows the decoration as well, and lives on until the table lets it go: its
+    // handlers must not reach the decoration after this.
+    forEachFieldWidget([](FWidget* widget) { widget->forgetDecoration(); });
 }
 
 bool FormElement::dialogAsksOnChange(const Node* node)

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -39,16 +41,29 @@ TvlQComboBox::TvlQComboBox(QWidget* parent, const QString& name, FComboBox* owne
     setInsertPolicy(QComboBox::NoInsert);
 }
 
+TvlQComboBox::~TvlQComboBox()
+{
+    // The owner's filter reads this box: it must not see the events of the edit line and the list
+    // while they go with it, when this box's own parts are gone already.
+    if (!m_Owner)
+        return;
+    removeEventFilter(m_Owner);
+    if (QLineEdit* edit = lineEdit())
+        edit->removeEventFilter(m_Owner);
+    view()->removeEventFilter(m_Owner);
+}
+
 QSize TvlQComboBox::minimumSizeHint() const
 {
+    const int preferred = m_Owner ? m_Owner->preferredWidth() : 0;
     if (m_Fixed)
-        return {m_Owner->preferredWidth(), QComboBox::sizeHint().height()};
+        return {preferred, QComboBox::sizeHint().height()};
     const int height = qMax(fontMetrics().height(), 14) + 2;
     int widest = 0;
     for (int i = 0; i < count(); ++i)
         widest = qMax(widest, fontMetrics().horizontalAdvance(itemText(i)));
     const int width = comboSizeFor(this, {widest, height}).width();
-    return {qMax(width, m_Owner->preferredWidth()), height};
+    return {qMax(width, preferred), height};
 }
 
 QSize TvlQComboBox::sizeHint() const
@@ -75,7 +90,7 @@ void TvlQComboBox::setMaxWidth()
 void TvlQComboBox::showEvent(QShowEvent* event)
 {
     QComboBox::showEvent(event);
-    if (!m_Owner->isTableCell())
+    if (m_Owner && !m_Owner->isTableCell())
         QTimer::singleShot(100, this, &TvlQComboBox::setMaxWidth);
 }
 
@@ -387,6 +402,21 @@ bool FComboBox::keyPress(QKeyEvent* event)
     return true;
 }
 
+bool FComboBox::forwardContextMenu(QContextMenuEvent* event)
+{
+    const QPointer<QLineEdit> edit = lineEdit();
+    QContextMenuEvent forwarded(event->reason(), edit->mapFrom(m_Combo, event->pos()), event->globalPos(),
+                                event->modifiers());
+    event->accept();
+    // The box keeps the edit line from menus of its own; for this one it takes it.
+    const Qt::ContextMenuPolicy policy = edit->contextMenuPolicy();
+    edit->setContextMenuPolicy(Qt::DefaultContextMenu);
+    QCoreApplication::sendEvent(edit, &forwarded);
+    if (edit)
+        edit->setContextMenuPolicy(policy);
+    return true;
+}
+
 bool FComboBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_Combo->view()) {
@@ -417,8 +447,11 @@ bool FComboBox::eventFilter(QObject* watched, QEvent* event)
             setFocusHighlight(event->type() == QEvent::FocusIn);
         return false;
     case QEvent::ContextMenu:
-        // The edit line opens its own menu when the field forwards the event to it.
-        return watched != lineEdit() && handleContextMenu(event, &debugClickHappened);
+        // The edit line opens its own menu.
+        if (watched == lineEdit())
+            return false;
+        return handleContextMenu(event, &debugClickHappened)
+               || forwardContextMenu(static_cast<QContextMenuEvent*>(event));
     default:
         return false;
     }

@@ -5,11 +5,13 @@
 // sent is the chosen Item's "name", or the typed text when none matches.
 
 #include <QComboBox>
+#include <QPointer>
 
 #include "fields/base/FWidget.h"
 #include "fields/choice/TypeAhead.h"
 
 class FComboBox;
+class QContextMenuEvent;
 
 class TvlQComboBox : public QComboBox
 {
@@ -17,6 +19,7 @@ class TvlQComboBox : public QComboBox
     Q_PROPERTY(QString itemList READ itemList)
 public:
     TvlQComboBox(QWidget* parent, const QString& name, FComboBox* owner);
+    ~TvlQComboBox() override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -32,7 +35,8 @@ protected:
 
 private:
     bool m_Fixed;
-    FComboBox* m_Owner;
+    // The field widget may go first (its node went) or last (a measuring widget goes before it).
+    QPointer<FComboBox> m_Owner;
 };
 
 class FComboBox : public FWidget
@@ -70,6 +74,10 @@ private:
     bool editLineReadOnly() const;
     bool mousePress(QObject* watched, QMouseEvent* event);
     bool keyPress(QKeyEvent* event);
+    // A table cell's menu: QComboBox would open the edit line's menu from inside its own handler and use
+    // this box again once the menu's loop returned, when the runtime may have removed it meanwhile. The
+    // edit line gets the event itself, and nothing of the box is used after the menu closed.
+    bool forwardContextMenu(QContextMenuEvent* event);
     void setFocusHighlight(bool on);
     QStringList entryTexts() const;
     // The Item of the current entry while the edit line shows its text; null for free text and the empty entry.

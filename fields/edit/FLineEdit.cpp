@@ -18,6 +18,7 @@
 #include "fields/base/FormElement.h"
 #include "fields/edit/EditedStretch.h"
 #include "fields/edit/SentText.h"
+#include "platform/ClipboardReader.h"
 
 namespace {
 bool isTypedPosition(QChar position)
@@ -381,7 +382,8 @@ void FLineEdit::dropEvent(QDropEvent* event)
 
 void FLineEdit::paste()
 {
-    enterText(QApplication::clipboard()->text());
+    // The owner of the clipboard may hang: the text is read aside and entered when it arrives.
+    ClipboardReader::readText(this, [this](const QString& text) { enterText(text); });
 }
 
 void FLineEdit::cut()

@@ -21,6 +21,7 @@
 #include "fields/edit/FTextEdit.h"
 #include "fields/edit/PlainTextValue.h"
 #include "fields/edit/SentText.h"
+#include "platform/ClipboardReader.h"
 
 FMultiLineEdit::FMultiLineEdit(QWidget* parent, const QString& name, const Decoration* decoration, FormElement* element)
     : QTextEdit(parent)
@@ -168,6 +169,15 @@ void FMultiLineEdit::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly() || !source)
         return;
+    // A paste of the clipboard (by key or menu): its owner may hang, so the text is read aside and
+    // entered when it arrives.
+    if (source == QApplication::clipboard()->mimeData()) {
+        ClipboardReader::readText(this, [this](const QString& text) {
+            if (!isReadOnly())
+                insertByRules(text);
+        });
+        return;
+    }
     insertByRules(source->text());
 }
 

@@ -1,7 +1,5 @@
 #include "windows/actions/LocalActions.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 
 #include "core/net/Controller.h"
@@ -11,6 +9,7 @@
 #include "core/tree/NodeRoles.h"
 #include "core/tree/View.h"
 #include "windows/actions/ActionDefaults.h"
+#include "windows/actions/ClipboardWatch.h"
 
 namespace {
 // The eleven local actions of every Dialog with their default keys, in creation order.
@@ -63,14 +62,18 @@ bool focusedFieldHasSelection(View* view)
 
 bool canPasteInto(const Node* focused)
 {
-    return focused && !QApplication::clipboard()->text().isEmpty() && focused->canPaste();
+    return focused && ClipboardWatch::instance().mayHoldText() && focused->canPaste();
 }
 
 // LocalActions
 
 LocalActions::LocalActions(View* view)
     : m_View(view)
-{}
+{
+    // Made before any field follows the clipboard's change signal, so that its state is current
+    // when a field asks for it from that signal.
+    ClipboardWatch::instance();
+}
 
 LocalActions::~LocalActions() = default;
 

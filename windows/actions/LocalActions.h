@@ -74,5 +74,5 @@ private:
 
 // Whether the focused node's field has selected text.
 bool focusedFieldHasSelection(View* view);
-// Whether the clipboard holds text that the focused node can take.
+// Whether the clipboard may hold text that the focused node can take (without reading it).
 bool canPasteInto(const Node* focused);

@@ -3,6 +3,8 @@
 // window, or closes its connection; while the menu of a table cell's editor is open, it moves the table's
 // current cell. The client lives, what is still open closes with Escape and the runtime is answered. A
 // change that ends the client ends this program: the row that was running is the last one announced.
+// The runtime also removes the decoration alone of a table column or a Matrix whose cell editor has the
+// focus: after the list of a combo box was opened and closed, or while the editor's menu is open.
 
 #include <QApplication>
 #include <QDrag>
@@ -31,6 +33,8 @@
 
 namespace {
 enum class Change { RemoveField, RemoveWindow, CloseConnection };
+// What was opened on a cell editor before its decoration goes.
+enum class Opened { Nothing, ListBefore, CellMenu };
 
 const std::pair<const char*, Change> changes[] = {{"field removed", Change::RemoveField},
                                                   {"window removed", Change::RemoveWindow},
@@ -63,6 +67,7 @@ QString inputMatrix()
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Opened)
 
 class TestPopupChangesX11 : public QObject
 {
@@ -79,9 +84,13 @@ private Q_SLOTS:
     void otherMenu();
     void fieldPopup_data();
     void fieldPopup();
+    void decorationRemoved_data();
+    void decorationRemoved();
 
 private:
     bool show(const QString& widgets, int focus);
+    // Shows the record list (id 3) with the focus and answers what the client sends; null when it did not show.
+    const RecordListRole* showList(const QString& list);
     // Sends the changes with a mark on the root; ran() tells when the client ran them.
     void send(const QString& changes);
     bool ran() const;
@@ -133,6 +142,14 @@ bool TestPopupChangesX11::show(const QString& widgets, int focus)
     QWidget* window = m_App->node(1)->widget();
     return QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout)
            && QTest::qWaitForWindowExposed(window) && XInput::activate(window);
+}
+
+const RecordListRole* TestPopupChangesX11::showList(const QString& list)
+{
+    if (!show(list, 3))
+        return nullptr;
+    drainEvents(m_App->zre());
+    return nodeRole<RecordListRole>(m_App->node(3));
 }
 
 void TestPopupChangesX11::send(const QString& changes)
@@ -273,9 +290,7 @@ void TestPopupChangesX11::cellMenu()
     QFETCH(QString, list);
     QFETCH(QString, key);
     QFETCH(QString, change);
-    QVERIFY(show(list, 3));
-    drainEvents(m_App->zre());
-    const auto* rows = nodeRole<RecordListRole>(m_App->node(3));
+    const RecordListRole* rows = showList(list);
     QVERIFY(rows);
     QTRY_VERIFY(rows->currentEditorWidget() && rows->currentEditorWidget()->hasFocus());
     QVERIFY(XInput::type(QStringLiteral("zz")));
@@ -413,6 +428,80 @@ void TestPopupChangesX11::fieldPopup()
                  open, [this, change] { startChange(change, 3); }, [this, change] { return changed(change, 3); }, find),
              QString());
     QVERIFY(clientAnswers(change));
+}
+
+void TestPopupChangesX11::decorationRemoved_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<Opened>("opened");
+    const QString tableAttributes =
+        QStringLiteral("{tabName \"t\"} {active \"1\"} {dialogType \"InputArray\"} {size \"3\"} {offset \"0\"} "
+                       "{pageSize \"3\"} {currentRow \"0\"} {currentColumn \"0\"}");
+    const QString matrixAttributes = QStringLiteral("{active \"1\"} {dialogType \"InputArray\"} {size \"3\"} "
+                                                    "{offset \"0\"} {pageSize \"3\"} {currentRow \"0\"} ");
+    for (const FieldKind& kind : everyFieldKind()) {
+        // A query is a form field's dialog.
+        if (kind.fieldAttributes.contains(QLatin1String("dialogType")))
+            continue;
+        // One column: the Items' ids stay clear of the Values of further columns.
+        TestColumn column{QStringLiteral("A"), QStringLiteral("a"), kind.decorationAttributes, kind.fieldAttributes};
+        column.decorationTag = kind.tag;
+        column.decorationChildren = kind.items;
+        const std::pair<const char*, QString> lists[] = {
+            {"table column", tableNode(tableAttributes, {column}, 3)},
+            {"matrix",
+             matrixNode(matrixAttributes + kind.fieldAttributes, 3, kind.tag, kind.decorationAttributes, kind.items)}};
+        for (const auto& [where, list] : lists) {
+            QTest::addRow("%s, %s, focused", where, kind.name) << list << Opened::Nothing;
+            if (kind.tag == QLatin1String("ComboBox") || kind.tag == QLatin1String("RipCOMBO"))
+                QTest::addRow("%s, %s, list opened and closed", where, kind.name) << list << Opened::ListBefore;
+            // A RipCOMBO's editor opens its list, not a menu, from the keyboard.
+            if (kind.tag != QLatin1String("RipCOMBO"))
+                QTest::addRow("%s, %s, cell menu open", where, kind.name) << list << Opened::CellMenu;
+        }
+    }
+}
+
+// The decoration (id 20) goes alone: the runtime is told that it should not have, and the client lives
+// and serves another application.
+void TestPopupChangesX11::decorationRemoved()
+{
+    QFETCH(QString, list);
+    QFETCH(Opened, opened);
+    const RecordListRole* rows = showList(list);
+    QVERIFY(rows);
+    // Cells that the table draws itself have no editor; the others take the focus.
+    (void)QTest::qWaitFor([rows] { return rows->currentEditorWidget() && rows->currentEditorWidget()->hasFocus(); },
+                          2000);
+    // The application is ended for it: its tree may be gone with the decoration.
+    const auto removed = [this] { return !m_Controller || !m_App->node(20); };
+    if (opened == Opened::ListBefore) {
+        QVERIFY(XInput::keys({QStringLiteral("alt+Down")}));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QVERIFY(XInput::keys({QStringLiteral("Escape")}));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    if (opened == Opened::CellMenu) {
+        QCOMPARE(changeWhileOpen([] { return XInput::keys({QStringLiteral("shift+F10")}); },
+                                 [this] { send(QStringLiteral("{rn 20}")); }, removed),
+                 QString());
+    } else {
+        send(QStringLiteral("{rn 20}"));
+        QTRY_VERIFY(removed());
+    }
+    QString told;
+    for (int serial = 9000; serial < 9020 && !told.contains(QLatin1String("DestroyEvent")); ++serial) {
+        const QString sent = m_App->zre().readEvent();
+        if (sent.isEmpty())
+            break;
+        told += sent;
+        m_App->zre().sendCommand(QStringLiteral("om %1 {}\n").arg(serial));
+    }
+    QVERIFY2(told.contains(QLatin1String("Decoration with id 20 has been destroyed")), qPrintable(told));
+    FieldApplication other(*m_Client, QStringLiteral("ISO8859-15"));
+    QVERIFY(other.isConnected());
+    QVERIFY(other.build(fieldTree(QString()), 9));
+    QVERIFY(actionGoesThrough(other, 9));
 }
 
 QTEST_MAIN(TestPopupChangesX11)

@@ -28,6 +28,8 @@ struct TestColumn
     QString decorationAttributes;
     QString columnAttributes;
     QString decorationTag = QStringLiteral("Edit");
+    // The decoration's children (the Items of a ComboBox).
+    QString decorationChildren = QString();
 };
 
 // A Table node with id 3 and the given columns; column k has id 10 + k, its decoration 20 + k,
@@ -43,14 +45,14 @@ inline QString tableNode(const QString& tableAttributes, const QList<TestColumn>
                           .arg(100 * (k + 1) + row)
                           .arg(column.colName)
                           .arg(row);
-        text += QStringLiteral("{TableColumn %1 {{text \"%2\"} {colName \"%3\"} %4} {{%9 %5 {{width \"5\"} %6} {}} "
-                               "{ValueList %7 {} {%8}}}}")
+        text += QStringLiteral("{TableColumn %1 {{text \"%2\"} {colName \"%3\"} %4} {{%5 %6 {{width \"5\"} %7} {%8}} "
+                               "{ValueList %9 {} {%10}}}}")
                     .arg(10 + k)
-                    .arg(column.text, column.colName, column.columnAttributes)
+                    .arg(column.text, column.colName, column.columnAttributes, column.decorationTag)
                     .arg(20 + k)
-                    .arg(column.decorationAttributes)
+                    .arg(column.decorationAttributes, column.decorationChildren)
                     .arg(30 + k)
-                    .arg(values, column.decorationTag);
+                    .arg(values);
     }
     return text + QStringLiteral("}}");
 }
