@@ -252,6 +252,25 @@ void View::withdraw()
     if (RootRole* root = nodeRole<RootRole>(rootNode()))
         root->withdraw();
     forgetProcId();
+    hideBoxes();
+}
+
+void View::hideBoxes()
+{
+    // Nobody can answer a box of an application that went: a modal one, shown over a dialog the user
+    // opened (a print dialog, a file dialog) while the tree is kept for it, would hold that dialog and
+    // every other window of the client.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isModal() && window->isVisible() && ownsWidget(window))
+            window->hide();
+}
+
+bool View::ownsWidget(const QWidget* widget) const
+{
+    for (; widget; widget = widget->parentWidget())
+        if (m_WidgetMap.contains(widget))
+            return true;
+    return false;
 }
 
 void View::addPendingFunctionCall(Node* node)

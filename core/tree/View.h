@@ -82,7 +82,7 @@ public:
     QList<View*> childApplications() const;
     // The connection went: the names and places it registered for others to find (its container name,
     // its place among a container's children, its process id) are given up now, even while the tree
-    // stays for a menu that is open on it, so that a new connection may take them.
+    // stays for a menu that is open on it, so that a new connection may take them. Its boxes go too.
     void withdraw();
     int nodeCount() const { return int(m_Nodes.size()); }
 
@@ -213,6 +213,10 @@ private:
     void forgetNode(Node* node);
     // The process id leads to this View no more.
     void forgetProcId();
+    // Hides the modal windows of the tree (menus shown as dialog boxes, message boxes).
+    void hideBoxes();
+    // Whether the widget lies in a widget of the tree.
+    bool ownsWidget(const QWidget* widget) const;
 
     QList<Node*> m_PendingFunctionCalls;
     Node* m_FocusInNode = nullptr;

@@ -170,6 +170,13 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
             events += runtime->userEvents();
         return events;
     };
+    // A round trip of the probe past the bound: what the client did meanwhile goes to the output.
+    const auto showsStall = [](const MonkeyProbe::Report& report) {
+        if (report.longestMs <= MonkeyProbe::stallMs)
+            return false;
+        qInfo("%s", qPrintable(QStringLiteral("What the client did while the probe waited:\n") + report.stacks));
+        return true;
+    };
     int quiet = 0;
     QElapsedTimer clock;
     clock.start();
@@ -201,15 +208,20 @@ void TestMonkeyX11::clientLivesThroughRandomUse()
                 steps.add(QStringLiteral("runtime %1: %2").arg(runtime->title(), note));
             if (!client.isRunning())
                 QFAIL(qPrintable(failure(QStringLiteral("The client ended"))));
-            if (!answered && (runtime == &whole || runtime->isConnected()))
-                QFAIL(qPrintable(
-                    failure(QStringLiteral("The client does not answer a front call of %1").arg(runtime->title()))));
+            if (!answered && (runtime == &whole || runtime->isConnected())) {
+                // Whether the client stalled for every application or held this one's call alone.
+                const MonkeyProbe::Report report = probe.take();
+                showsStall(report);
+                QFAIL(qPrintable(failure(QStringLiteral("The client does not answer a front call of %1 (the probe's "
+                                                        "longest round trip meanwhile %2 ms)")
+                                             .arg(runtime->title())
+                                             .arg(report.longestMs))));
+            }
         }
         const MonkeyProbe::Report report = probe.take();
         if (report.lost)
             QFAIL(qPrintable(failure(QStringLiteral("The client closed the probe's connection"))));
-        if (report.longestMs > MonkeyProbe::stallMs) {
-            qInfo("%s", qPrintable(QStringLiteral("What the client did while the probe waited:\n") + report.stacks));
+        if (showsStall(report)) {
             QFAIL(qPrintable(failure(QStringLiteral("Another application waited %1 ms for the client's answer during "
                                                     "steps %2 to %3 and their front calls")
                                          .arg(report.longestMs)
