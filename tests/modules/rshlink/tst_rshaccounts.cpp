@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <grp.h>
@@ -694,10 +695,18 @@ void TestRshAccounts::forkingProcessesEnd()
     QCOMPARE(peer.read(9), granted + "started\n");
     const qint64 session = readAll(sessionFile).trimmed().toLongLong();
     QVERIFY(session > 0);
-    // What is left is ended when the test is over all the same.
+    // What is left is ended when the test is over all the same: by its group, which reaches what forks
+    // meanwhile too, and round after round, so that no chain of it outlives a failed test.
     const auto endLeft = qScopeGuard([session] {
-        for (const qint64 process : sessionMembers(session))
-            kill(pid_t(process), SIGKILL);
+        QElapsedTimer waited;
+        waited.start();
+        for (QList<qint64> left = sessionMembers(session); !left.isEmpty() && waited.elapsed() < 10000;
+             left = sessionMembers(session)) {
+            killpg(pid_t(session), SIGKILL);
+            for (const qint64 process : std::as_const(left))
+                kill(pid_t(process), SIGKILL);
+            QThread::msleep(10);
+        }
     });
     const auto turned = [&turnsFile] { return readAll(turnsFile).trimmed().toLongLong(); };
     peer.reset();
