@@ -15,6 +15,8 @@
 #include "core/look/PrototypeWidgets.h"
 #include "core/look/StyleResolver.h"
 #include "core/monitor/Chooser.h"
+#include "core/monitor/PromptQueue.h"
+#include "core/monitor/Prompter.h"
 #include "core/net/Controller.h"
 #include "core/protocol/Names.h"
 #include "core/tree/Beeper.h"
@@ -66,6 +68,10 @@ View::View(Controller* owner)
 {
     m_ShowWindowsTimer.setSingleShot(true);
     connect(&m_ShowWindowsTimer, &QTimer::timeout, this, &View::showWindows);
+    connect(&PromptQueue::instance(), &PromptQueue::allBoxesClosed, this, [this] {
+        if (!m_WindowsToShow.isEmpty())
+            m_ShowWindowsTimer.start(0);
+    });
 }
 
 View::~View()
@@ -608,18 +614,33 @@ void View::scheduleShowWindow(QWidget* widget)
 void View::showWindows()
 {
     const QList<QWidget*> windows = std::exchange(m_WindowsToShow, {});
+    bool shown = false;
     for (QWidget* widget : windows) {
+        // A modal window of the runtime (a menu shown as a dialog box), shown over an open box, would
+        // block the box, and whatever waits for its answer, until someone answers the runtime: it
+        // waits for the box, one box at a time.
+        if (widget->isModal() && Prompter::isBoxOpen()) {
+            m_WindowsToShow.append(widget);
+            continue;
+        }
         disconnect(widget, &QObject::destroyed, this, &View::removeWindowToBeShown);
         const MainWindowRole* main = nodeRole<MainWindowRole>(widget);
         if (main && main->mustBeMaximized())
             widget->showMaximized();
         else
             widget->showNormal();
+        shown = true;
     }
     // Showing posts an update for every widget shown. Taken now, they join the windows' first
     // paint; left queued behind it, they would repaint every widget once more, one by one.
-    if (!windows.isEmpty())
+    if (shown)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+void View::cancelShowWindow(QWidget* widget)
+{
+    if (m_WindowsToShow.removeAll(widget) > 0)
+        disconnect(widget, &QObject::destroyed, this, &View::removeWindowToBeShown);
 }
 
 void View::removeWindowToBeShown(QObject* object)

@@ -145,7 +145,11 @@ public:
     void setContainerGone() { m_ContainerGone = true; }
 
     // Windows
+    // Shows the window on the next turn of the event loop; a modal one waits while a box of the client
+    // is open.
     void scheduleShowWindow(QWidget* widget);
+    // Takes back a window that was to be shown and is hidden before it was.
+    void cancelShowWindow(QWidget* widget);
     int windowsToShowCount() const { return int(m_WindowsToShow.size()); }
 
     // Messages

@@ -261,6 +261,7 @@ void Menu::attributeChanged(const QString& name, const QString& value)
     if (name == attrs::text) {
         m_MenuWindow->setWindowTitle(value);
     } else if (name == attrs::active && value == values::zero) {
+        view()->cancelShowWindow(m_MenuWindow);
         m_MenuWindow->hide();
         QTimer::singleShot(0, view(), [view = QPointer<View>(view())] {
             if (view)

@@ -1,8 +1,10 @@
 // Menus on a real keyboard: a top menu opened by its mnemonic on the X
 // server, an entry chosen with the arrow keys and Enter, reaches the ZRE as
 // the action it names. A menu shown as a dialog box waits for its runtime's
-// answer: once the application ended, the box goes, so that it holds no
-// other dialog (a print dialog open under it) nor any other window.
+// answer. Raised while a box or dialog of the client is open (another
+// application's error, a print dialog), it waits for that box: shown over
+// it, it would block the box's answer. Once its application ended, it never
+// shows.
 
 #include <QApplication>
 #include <QMenuBar>
@@ -11,10 +13,52 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/monitor/Prompter.h"
 #include "core/tree/NodeKind.h"
 #include "tests/support/TestNodes.h"
 #include "tests/support/XInput.h"
 #include "tests/windows/WindowsTestSupport.h"
+
+namespace {
+// Notes whether a watched widget was ever shown.
+class ShowWatch : public QObject
+{
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        seen = seen || event->type() == QEvent::Show;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Builds an application of one empty window and waits until the window is exposed; null when it is not.
+QWidget* showOneWindow(TestApplication& app)
+{
+    if (!app.build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {"
+                                  "{Window 1 {{name \"w\"} {text \"Window\"}} {{Form 2 {{name \"f\"}} {}}}}}}}\n"),
+                   2))
+        return nullptr;
+    QWidget* window = app.node(1)->widget();
+    return QTest::qWaitFor([window] { return window->isVisible(); }) && QTest::qWaitForWindowExposed(window) ? window
+                                                                                                             : nullptr;
+}
+
+// The runtime raises a menu (node 10) shown as a dialog box; its window once built, watched by `shown`, or null.
+QWidget* raiseDialogMenu(TestApplication& app, ShowWatch& shown)
+{
+    app.zre().sendCommand(QStringLiteral("om 1 {{an 1 Menu 10 {{style \"dialog\"} {text \"Box\"} {comment \"Sure?\"} "
+                                         "{active \"1\"}} {{MenuAction 11 {{name \"yes\"} {text \"&yes\"} "
+                                         "{active \"1\"}} {}}}}}}\n"));
+    if (!QTest::qWaitFor([&app] { return app.node(11) && app.node(11)->hasWidget(); }, FakeZre::defaultTimeout))
+        return nullptr;
+    QWidget* window = app.node(11)->widget()->window();
+    window->installEventFilter(&shown);
+    return window;
+}
+} // namespace
 
 class TestMenusX11 : public QObject
 {
@@ -23,6 +67,8 @@ private Q_SLOTS:
     void initTestCase();
     void mnemonicArrowAndEnter();
     void dialogMenuOfEndedApplicationGoes();
+    void dialogMenuWaitsForAnOpenBox_data();
+    void dialogMenuWaitsForAnOpenBox();
 };
 
 void TestMenusX11::initTestCase()
@@ -57,24 +103,21 @@ void TestMenusX11::mnemonicArrowAndEnter()
     QCOMPARE(app.zre().readEvent(), QStringLiteral("event _om 0{}{{ ActionEvent 0 { { idRef \"6\"} } } }\n"));
 }
 
-// The runtime raises a menu shown as a dialog box while the user's print dialog of its window is open, and
-// ends before anyone answered: the box, which nobody can answer any more, goes, and Escape closes the print
-// dialog under it.
+// The runtime raises a menu shown as a dialog box while the user's print dialog of its window is open: the
+// box waits for the dialog. The application ends before anyone could answer: Escape closes the print
+// dialog, the box never shows, and the ended application's tree goes.
 void TestMenusX11::dialogMenuOfEndedApplicationGoes()
 {
     ClientHarness client;
     TestApplication app(client);
     QVERIFY(app.isConnected());
-    QVERIFY(app.build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {"
-                                     "{Window 1 {{name \"w\"} {text \"Window\"}} {{Form 2 {{name \"f\"}} {}}}}}}}\n"),
-                      2));
-    QWidget* window = app.node(1)->widget();
-    QTRY_VERIFY(window->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWidget* window = showOneWindow(app);
+    QVERIFY(window);
     const QPointer<ControllerVM> controller = app.controller();
     QPointer<QPrintDialog> printDialog;
     QPointer<QWidget> box;
-    bool boxGone = false;
+    ShowWatch boxShown;
+    bool boxWaited = false;
     bool escapeClosed = false;
     // Runs inside the print dialog's own loop.
     QTimer watch;
@@ -83,16 +126,11 @@ void TestMenusX11::dialogMenuOfEndedApplicationGoes()
         if (!printDialog || !QTest::qWaitForWindowExposed(printDialog))
             return;
         watch.stop();
-        app.zre().sendCommand(
-            QStringLiteral("om 1 {{an 1 Menu 10 {{style \"dialog\"} {text \"Box\"} {comment \"Sure?\"} "
-                           "{active \"1\"}} {{MenuAction 11 {{name \"yes\"} {text \"&yes\"} "
-                           "{active \"1\"}} {}}}}}}\n"));
-        // The box is shown over the print dialog, and takes the keys from it.
-        if (QTest::qWaitFor([&] { return QApplication::activeModalWidget() != printDialog; }, FakeZre::defaultTimeout))
-            box = QApplication::activeModalWidget();
+        box = raiseDialogMenu(app, boxShown);
+        QTest::qWait(200);
+        boxWaited = box && !box->isVisible() && QApplication::activeModalWidget() == printDialog;
         app.zre().socket().disconnectFromHost();
-        boxGone = box && QTest::qWaitFor([&] { return !box || !box->isVisible(); }, FakeZre::defaultTimeout);
-        // The person closes the print dialog with Escape; were the box still there, the test closes both.
+        // The person closes the print dialog with Escape; were a box over it, the test closes both.
         if (XInput::activate(printDialog))
             XInput::keys({QStringLiteral("Escape")});
         escapeClosed = QTest::qWaitFor([&] { return !printDialog || !printDialog->isVisible(); }, 2000);
@@ -106,11 +144,75 @@ void TestMenusX11::dialogMenuOfEndedApplicationGoes()
     watch.start(20);
     app.view().print();
     QTRY_VERIFY(!watch.isActive());
-    QVERIFY(box);
-    QVERIFY(boxGone);
+    QVERIFY(boxWaited);
     QVERIFY(escapeClosed);
-    // The print dialog closed, and the ended application's tree went with it.
+    // The print dialog closed, and the ended application's tree went with it; its box never showed.
     QTRY_VERIFY(!controller);
+    QVERIFY(!boxShown.seen);
+}
+
+// A box of the client is open (another application's error, say) when the runtime raises a menu shown as
+// a dialog box: the menu waits, the person answers the box with Return, and the menu shows after it,
+// unless the runtime took it back meanwhile.
+void TestMenusX11::dialogMenuWaitsForAnOpenBox_data()
+{
+    QTest::addColumn<bool>("takenBack");
+    QTest::newRow("shown after the box") << false;
+    QTest::newRow("taken back while it waited") << true;
+}
+
+void TestMenusX11::dialogMenuWaitsForAnOpenBox()
+{
+    QFETCH(bool, takenBack);
+    ClientHarness client;
+    TestApplication app(client);
+    QVERIFY(app.isConnected());
+    QWidget* window = showOneWindow(app);
+    QVERIFY(window);
+    QPointer<QWidget> box;
+    QPointer<QWidget> menuWindow;
+    ShowWatch menuShown;
+    bool menuWaited = false;
+    bool tookBack = !takenBack;
+    bool returnAnswered = false;
+    // Runs inside the box's own loop.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        box = QApplication::activeModalWidget();
+        if (!box || !QTest::qWaitForWindowExposed(box))
+            return;
+        watch.stop();
+        menuWindow = raiseDialogMenu(app, menuShown);
+        if (takenBack) {
+            app.zre().sendCommand(QStringLiteral("om 2 {{un 10 {{active \"0\"}}}}\n"));
+            tookBack = QTest::qWaitFor(
+                [&] { return app.node(10)->attribute(QStringLiteral("active")) == QStringLiteral("0"); },
+                FakeZre::defaultTimeout);
+        }
+        QTest::qWait(300);
+        menuWaited = menuWindow && !menuShown.seen;
+        if (XInput::activate(box))
+            XInput::keys({QStringLiteral("Return")});
+        returnAnswered = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
+        // Were the box blocked, the test closes it.
+        if (!returnAnswered && box)
+            box->hide();
+    });
+    watch.start(20);
+    // The harness answers boxes without a screen: this one is a real box.
+    BoxPrompter prompter;
+    prompter.inform(window, Prompter::Critical, QStringLiteral("Error"), QStringLiteral("Broken"));
+    QVERIFY(!watch.isActive());
+    QVERIFY(menuWaited);
+    QVERIFY(tookBack);
+    QVERIFY(returnAnswered);
+    if (takenBack) {
+        QTest::qWait(300);
+        QVERIFY(!menuShown.seen);
+    } else {
+        QTRY_VERIFY(menuWindow->isVisible());
+        QTRY_COMPARE(QApplication::activeModalWidget(), menuWindow.data());
+    }
 }
 
 QTEST_MAIN(TestMenusX11)
