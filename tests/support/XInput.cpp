@@ -18,6 +18,11 @@ namespace XInput {
 bool run(const QStringList& arguments)
 {
     QProcess xdotool;
+    // xdotool reads the text it types in the locale's encoding, and a login's may be plain ASCII: the
+    // texts given here are UTF-8.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xdotool.setProcessEnvironment(environment);
     xdotool.start(QStringLiteral("xdotool"), arguments);
     // Keep the client's event loop going: xdotool may wait for the client's answers to the server.
     QElapsedTimer clock;
