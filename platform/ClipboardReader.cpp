@@ -187,3 +187,8 @@ void ClipboardReader::readText(QObject* receiver, std::function<void(const QStri
     if (!underWay)
         startX11Read().then(qApp, &deliverToWaiting);
 }
+
+bool ClipboardReader::readUnderWay()
+{
+    return !waiting().isEmpty();
+}

@@ -23,4 +23,7 @@ bool textAtHand();
 // under way take its text, in the order asked.
 void readText(QObject* receiver, std::function<void(const QString&)> deliver);
 
+// Whether a read of another program's text is under way: a paste asked now takes its text.
+bool readUnderWay();
+
 } // namespace ClipboardReader

@@ -258,10 +258,12 @@ void TestClipboardX11::pasteWithHungOwner()
     QVERIFY(other.answered(FakeZre::defaultTimeout * 2));
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
-    QTest::qWait(ClipboardReader::timeoutMs + 500);
+    // The read gives up after its bound and enters nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!ClipboardReader::readUnderWay(), ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
     QCOMPARE(edit(3)->text(), QString());
     QVERIFY(actionGoesThrough(*m_App, 9));
-    // With an owner that answers, the next paste works.
+    // With an owner that answers, the next paste works (one asked while the hung read was under way
+    // would take its empty text).
     m_Owner = std::make_unique<ClipboardOwner>();
     QVERIFY(m_Owner->start(QStringLiteral("again")));
     QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
