@@ -49,18 +49,19 @@ public:
         m_Process.waitForFinished();
     }
 
-    // True once the X server names it as the clipboard's owner.
+    // True once the clipboard offers the text: the X server names it the owner, and it answers. A change
+    // of the clipboard is no sign of it: on a busy machine the news that an owner ended before it may come
+    // late.
     bool start(const QString& text)
     {
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
         m_Process.start(QStringLiteral("xclip"),
                         {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         if (!m_Process.waitForStarted())
             return false;
         m_Process.write(text.toUtf8());
         m_Process.closeWriteChannel();
-        return QTest::qWaitFor([&changed] { return !changed.isEmpty(); }, FakeZre::defaultTimeout)
-               && !QGuiApplication::clipboard()->ownsClipboard();
+        return QTest::qWaitFor([&text] { return QGuiApplication::clipboard()->text() == text; },
+                               FakeZre::defaultTimeout);
     }
     void hang() { ::kill(pid_t(m_Process.processId()), SIGSTOP); }
     void end()
