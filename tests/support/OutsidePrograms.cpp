@@ -1,15 +1,23 @@
 #include "tests/support/OutsidePrograms.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWidget>
+
+#include "tests/support/XInput.h"
 
 namespace {
 constexpr int startTimeout = 30000;
+// A window manager takes the screen in a fraction of a second, on a loaded machine in a few.
+constexpr int windowManagerTimeout = 10000;
+// Once it serves, it puts a window on the screen at once.
+constexpr int mapTimeout = 500;
 constexpr int probeTimeout = 200;
 constexpr int endTimeout = 5000;
 constexpr int opensslTimeout = 60000;
@@ -68,13 +76,19 @@ RunningProgram::~RunningProgram()
 
 bool RunningProgram::start(const QString& program, const QStringList& arguments, quint16 port)
 {
+    return start(
+        program, arguments, [port] { return acceptsConnections(port); }, startTimeout);
+}
+
+bool RunningProgram::start(const QString& program, const QStringList& arguments, const std::function<bool()>& ready,
+                           int timeoutMs)
+{
     m_Process = std::make_unique<QProcess>();
     m_Process->setProcessChannelMode(QProcess::MergedChannels);
     m_Process->start(programPath(program), arguments);
-    if (!m_Process->waitForStarted(startTimeout))
+    if (!m_Process->waitForStarted(timeoutMs))
         return false;
-    return QTest::qWaitFor([this, port] { return m_Process->state() != QProcess::Running || acceptsConnections(port); },
-                           startTimeout)
+    return QTest::qWaitFor([this, &ready] { return m_Process->state() != QProcess::Running || ready(); }, timeoutMs)
            && m_Process->state() == QProcess::Running;
 }
 
@@ -192,6 +206,39 @@ QString TinyProxy::log() const
 {
     QFile file(m_Directory.filePath(QStringLiteral("tinyproxy.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Window manager
+
+bool WindowManager::start()
+{
+    m_Error = missingProgram(QStringLiteral("openbox"), QStringLiteral("openbox"));
+    if (!m_Error.isEmpty())
+        return false;
+    // A window manager announces itself on the screen by a window of its own; one that ended may have
+    // left its announcement behind, naming a window that is gone.
+    const auto managing = [] {
+        const QList<quint32> check = XInput::screenProperty("_NET_SUPPORTING_WM_CHECK");
+        return !check.isEmpty() && XInput::windowExists(check.first());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    if (!m_Program.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, managing, windowManagerTimeout)) {
+        m_Error = QStringLiteral("openbox did not take the screen: %1").arg(m_Program.output());
+        return false;
+    }
+    // It announces itself before it serves, and a window shown in between stays unmapped: it serves
+    // once a window shown anew is put on the screen.
+    QWidget probe;
+    probe.resize(8, 8);
+    while (clock.elapsed() < windowManagerTimeout) {
+        probe.show();
+        if (QTest::qWaitForWindowExposed(&probe, mapTimeout))
+            return true;
+        probe.hide();
+    }
+    m_Error = QStringLiteral("openbox shows no window: %1").arg(m_Program.output());
+    return false;
 }
 
 // openssl s_server

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // The program's path (PATH, then the system's sbin directories); empty when
@@ -25,6 +26,8 @@ public:
     ~RunningProgram();
     // Starts it and waits until the port takes connections.
     bool start(const QString& program, const QStringList& arguments, quint16 port);
+    // Starts it and waits, at most timeoutMs, until it says by `ready` that it serves.
+    bool start(const QString& program, const QStringList& arguments, const std::function<bool()>& ready, int timeoutMs);
     QString output() const;
 
 private:
@@ -83,6 +86,20 @@ public:
 private:
     QTemporaryDir m_Directory;
     RunningProgram m_Program;
+};
+
+// A window manager (openbox) on the test's X server, as on a person's desktop: it frames, places and
+// activates the top-level windows of every program on the display.
+class WindowManager
+{
+public:
+    // Starts it and waits, for a few seconds at most, until it manages the screen.
+    bool start();
+    QString error() const { return m_Error; }
+
+private:
+    RunningProgram m_Program;
+    QString m_Error;
 };
 
 // "openssl s_server -www" with the certificate and key.

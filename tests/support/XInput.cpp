@@ -194,14 +194,38 @@ QList<quint32> propertyItems(xcb_connection_t* connection, xcb_window_t window, 
 }
 } // namespace
 
-QList<quint32> windowProperty(QWidget* widget, const char* name)
+namespace {
+QList<quint32> namedPropertyItems(xcb_window_t window, const char* name)
 {
     xcb_connection_t* connection = x11Connection();
     const xcb_atom_t property = connection ? atom(connection, name) : xcb_atom_t(XCB_ATOM_NONE);
     if (property == XCB_ATOM_NONE)
         return {};
+    return propertyItems(connection, window, property);
+}
+} // namespace
+
+QList<quint32> windowProperty(QWidget* widget, const char* name)
+{
     settle();
-    return propertyItems(connection, xcb_window_t(widget->window()->winId()), property);
+    return namedPropertyItems(xcb_window_t(widget->window()->winId()), name);
+}
+
+QList<quint32> screenProperty(const char* name)
+{
+    xcb_connection_t* connection = x11Connection();
+    return connection ? namedPropertyItems(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, name)
+                      : QList<quint32>();
+}
+
+bool windowExists(quint32 window)
+{
+    xcb_connection_t* connection = x11Connection();
+    xcb_get_geometry_reply_t* geometry =
+        connection ? xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr) : nullptr;
+    const bool exists = geometry;
+    free(geometry);
+    return exists;
 }
 
 QList<TopLevel> topLevels()

@@ -38,6 +38,10 @@ bool closeByWindowManager(QWidget* widget);
 // The 32-bit items of a property of the widget's native window, as the window manager reads them;
 // empty when the window has no such property.
 QList<quint32> windowProperty(QWidget* widget, const char* name);
+// The same for the screen's root window, where a window manager announces itself.
+QList<quint32> screenProperty(const char* name);
+// Whether a window of any program exists on the display.
+bool windowExists(quint32 window);
 // The screen's pixels under the widget, as drawn on the X server.
 QImage grab(QWidget* widget);
 // Processes events until the X server has nothing more for the client.

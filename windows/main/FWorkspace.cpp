@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QShortcut>
+#include <algorithm>
 
 #include "core/tree/Node.h"
 #include "core/tree/NodeRoles.h"
@@ -70,6 +71,26 @@ void FWorkspace::goToWindow(int step)
         current->widget()->activateWindow();
         return;
     }
+}
+
+QPoint FWorkspace::cascadePlace(const QMdiSubWindow* frame, QPoint origin) const
+{
+    // A step of the frame's title bar and border keeps every title bar under it in sight.
+    const int step = frame->widget() ? qMax(frame->widget()->y(), 1) : 1;
+    QList<QPoint> corners;
+    for (const QMdiSubWindow* other : subWindowList()) {
+        if (other != frame && other->isVisible() && !other->isMinimized())
+            corners.append(other->pos());
+    }
+    const QSize room = viewport()->size() - frame->size();
+    for (QPoint place = origin; place.x() <= room.width() && place.y() <= room.height(); place += QPoint(step, step)) {
+        const bool taken = std::any_of(corners.cbegin(), corners.cend(), [place, step](QPoint corner) {
+            return qAbs(corner.x() - place.x()) < step && qAbs(corner.y() - place.y()) < step;
+        });
+        if (!taken)
+            return place;
+    }
+    return origin;
 }
 
 void FWorkspace::ensureVisible()

@@ -5,6 +5,7 @@
 
 #include <QMdiArea>
 
+class QMdiSubWindow;
 class View;
 
 class FWorkspace : public QMdiArea
@@ -14,6 +15,9 @@ public:
     FWorkspace(QWidget* parent, const QString& name, View* view);
 
     View* view() const { return m_View; }
+    // Where a window that nothing places opens: from the origin down and right, a title bar at a time,
+    // at the first place where no other window's corner lies and where it fits; the origin when none.
+    QPoint cascadePlace(const QMdiSubWindow* frame, QPoint origin) const;
 
 public Q_SLOTS:
     void ensureVisible();

@@ -197,7 +197,7 @@ void FormNode::widgetsCreated()
     if (main->isVisible() || main->isMaximized() || main->mustMaximize() || (active && active->isMaximized()))
         outerFormWidget()->adjustSize();
     else
-        main->adjustSize();
+        window->takeNaturalSize();
 }
 
 // Attributes and look

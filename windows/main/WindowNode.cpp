@@ -277,10 +277,18 @@ void WindowNode::makeStartMenuKey()
         m_StartMenuKey += part + QLatin1Char('-');
 }
 
+void WindowNode::takeNaturalSize()
+{
+    m_Window->adjustSize();
+    // The frame keeps the size it had when the window was empty: it would show only its title bar.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(m_Window->parentWidget()); frame && isMdiChild())
+        frame->adjustSize();
+}
+
 void WindowNode::widgetsCreated()
 {
     if (!m_Window->isMaximized() && !m_Window->mustMaximize())
-        m_Window->adjustSize();
+        takeNaturalSize();
     const bool current = view()->currentWindow() == this;
     setCurrent(current);
     if (isHidden() || (isMdiChild() && uiType() == UiType::Container && formCount() == 0))
@@ -407,9 +415,18 @@ void WindowNode::doShowEvent()
             mdiMover()->move(frame->mdiArea()->viewport()->mapFromGlobal(m_FieldPosition));
         else if (!frame)
             m_Window->move(m_FieldPosition);
+    } else if (auto* workspace = frame ? qobject_cast<FWorkspace*>(frame->mdiArea()) : nullptr;
+               workspace && !isMdiChildPlaced()) {
+        // Every window that nothing places would open at the grid's origin, one over the other.
+        frame->move(workspace->cascadePlace(frame, QPoint(charsToPixels(0, 0, this), linesToPixels(0) + 1)));
     }
     if (!frame)
         keepOnScreen();
+}
+
+bool WindowNode::isMdiChildPlaced() const
+{
+    return hasAttribute(attrs::posX) || hasAttribute(attrs::posY) || !m_MdiPosition.isNull();
 }
 
 void WindowNode::keepOnScreen()

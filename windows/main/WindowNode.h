@@ -60,6 +60,8 @@ public:
     void setStretchable(bool stretchable) override;
 
     void setCurrent(bool current);
+    // The window takes the size of its contents; an MDI child's frame takes it with it.
+    void takeNaturalSize();
     // The form's widget becomes the window's central widget.
     void setFormWidget(QWidget* widget);
     void addMessage(MessageNode* message);
@@ -113,6 +115,8 @@ private:
     void moveToReferenceScreen();
     // The widget that moves an MDI child: its frame, or the window itself without a border.
     QWidget* mdiMover() const;
+    // Whether the runtime or the stored settings put an MDI child somewhere.
+    bool isMdiChildPlaced() const;
     // The widget whose window state the user changes: an MDI child's frame, else the window.
     QWidget* stateWidget() const;
     QRect referenceScreenGeometry() const;

@@ -2,17 +2,24 @@
 // change afterwards and whichever side ends first, the keys that cycle the workspace's windows and the
 // end of the other side leave the client running and serving the other applications. A container or a
 // child that ends while a menu is open on its window gives its name and its place up at once: it may
-// start again, and be accepted, while the menu is still open.
+// start again, and be accepted, while the menu is still open. Under a window manager, a child's window
+// opens in the container's workspace at its form's size, where its runtime places it or, placed
+// nowhere, clear of the windows already there.
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 
+#include "core/look/FieldSizes.h"
+#include "tests/support/OutsidePrograms.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/XInput.h"
 #include "tests/windows/WindowsTestSupport.h"
@@ -74,6 +81,36 @@ bool ends(TestApplication& app)
     return QTest::qWaitFor([&controller] { return !controller; }, FakeZre::defaultTimeout);
 }
 
+// A root with the given attributes whose current Window, with the given attributes, holds a Form with a
+// label and two edits.
+QString fieldsTree(const QString& rootAttributes, const QString& windowAttributes)
+{
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {%1 {currentWindow \"1\"} {focus \"5\"}} {{Window 1 {{name "
+                          "\"w\"} %2} {{Form 2 {{name \"f\"}} {{Grid 3 {} {{Label 4 {{text \"Customer\"} {posX "
+                          "\"0\"} {posY \"0\"}} {}} {FormField 5 {{colName \"a\"} {active \"1\"}} {{Edit 6 {{posX "
+                          "\"10\"} {posY \"0\"} {width \"20\"}} {}}}} {FormField 7 {{colName \"b\"} {active "
+                          "\"1\"}} {{Edit 8 {{posX \"10\"} {posY \"1\"} {width \"20\"}} {}}}}}}}}}}}}}\n")
+        .arg(rootAttributes, windowAttributes);
+}
+
+FMainWindow* mainWindowOf(const TestApplication& app)
+{
+    const Node* window = app.node(1);
+    return window && window->hasWidget() ? qobject_cast<FMainWindow*>(window->widget()) : nullptr;
+}
+
+QMdiSubWindow* frameOf(const TestApplication& app)
+{
+    const FMainWindow* window = mainWindowOf(app);
+    return window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+}
+
+FScrollView* formOf(const TestApplication& app)
+{
+    const auto* form = static_cast<FormNode*>(app.node(2));
+    return form ? form->scrollView() : nullptr;
+}
+
 UserInterface* rootOf(const TestApplication& app)
 {
     return static_cast<UserInterface*>(app.node(0));
@@ -115,12 +152,17 @@ private Q_SLOTS:
     void rootsChangeThenEachSideEnds();
     void restartWhileMenuOpen_data();
     void restartWhileMenuOpen();
+    void childOpensAtItsFormsSize_data();
+    void childOpensAtItsFormsSize();
 
 private:
     // Cycles the container's windows with the keys, forwards and backwards; false when a key went unseen.
     bool cycleWindows(TestApplication& container, bool childThere);
 
     TemporarySettings m_Settings;
+    // Started by the first test that needs one, for the rest of the run.
+    std::unique_ptr<WindowManager> m_WindowManager;
+    int m_Applications = 0;
 };
 
 void TestContainerX11::initTestCase()
@@ -332,6 +374,138 @@ void TestContainerX11::restartWhileMenuOpen()
     QVERIFY(answersFrontCall(*joining));
     QVERIFY(answersFrontCall(newContainer));
     QCOMPARE(client.prompter().asked().size(), 0);
+}
+
+void TestContainerX11::childOpensAtItsFormsSize_data()
+{
+    // The attributes of each child's Window.
+    QTest::addColumn<QStringList>("windows");
+    // Each child's place, from its posX and posY, or none.
+    QTest::addColumn<QList<QPoint>>("places");
+    // Whether the children come right after the container, without waiting for its window.
+    QTest::addColumn<bool>("withContainer");
+    const QString first = QStringLiteral("{posX \"2\"} {posY \"1\"} {width \"60\"} {height \"20\"}");
+    const QString second = QStringLiteral("{posX \"14\"} {posY \"4\"} {width \"60\"} {height \"20\"}");
+    const QPoint none(-1, -1);
+    for (const bool withContainer : {false, true}) {
+        const char* when = withContainer ? ", with the container" : "";
+        QTest::addRow("one child%s", when) << QStringList{QString()} << QList<QPoint>{none} << withContainer;
+        QTest::addRow("one child, placed%s", when)
+            << QStringList{first} << QList<QPoint>{QPoint(2, 1)} << withContainer;
+        QTest::addRow("two children%s", when)
+            << QStringList{QString(), QString()} << QList<QPoint>{none, none} << withContainer;
+        QTest::addRow("two children, placed%s", when)
+            << QStringList{first, second} << QList<QPoint>{QPoint(2, 1), QPoint(14, 4)} << withContainer;
+    }
+}
+
+// What the user sees: each child's frame holds its whole form, its fields shown, at the size the same
+// window takes as a top-level window. A child placed nowhere opens clear of the title bars already there.
+void TestContainerX11::childOpensAtItsFormsSize()
+{
+    QFETCH(QStringList, windows);
+    QFETCH(QList<QPoint>, places);
+    QFETCH(bool, withContainer);
+    if (!m_WindowManager) {
+        auto windowManager = std::make_unique<WindowManager>();
+        QVERIFY2(windowManager->start(), qPrintable(windowManager->error()));
+        m_WindowManager = std::move(windowManager);
+    }
+    ClientHarness client;
+    // The same windows as top-level windows of an application of their own.
+    QList<QSize> topLevelSizes;
+    for (const QString& window : std::as_const(windows)) {
+        TestApplication normal(client);
+        QVERIFY(normal.isConnected());
+        QVERIFY(normal.build(fieldsTree(QStringLiteral("{name \"top%1\"}").arg(++m_Applications), window), 8));
+        QTRY_VERIFY(mainWindowOf(normal)->isVisible() && formOf(normal)->isSettled());
+        topLevelSizes.append(mainWindowOf(normal)->size());
+        // Gone from the screen before the container comes.
+        QVERIFY(ends(normal));
+    }
+    TestApplication container(client);
+    QVERIFY(container.isConnected());
+    QVERIFY(container.build(containerTree(), 2));
+    QMdiArea* workspace = rootOf(container)->workspace();
+    const auto containerShown = [&] {
+        const QWindow* shown = workspace->window()->windowHandle();
+        return shown && shown->isExposed() && frameOf(container) && frameOf(container)->isVisible();
+    };
+    if (!withContainer)
+        QTRY_VERIFY(containerShown());
+    std::vector<std::unique_ptr<TestApplication>> children;
+    for (const QString& window : std::as_const(windows)) {
+        children.push_back(std::make_unique<TestApplication>(client));
+        TestApplication& child = *children.back();
+        QVERIFY(child.isConnected());
+        // A name of its own: no place stored by an earlier run counts.
+        const QString root =
+            QStringLiteral("{type \"child\"} {container \"box\"} {name \"kid%1\"}").arg(++m_Applications);
+        QVERIFY(child.build(fieldsTree(root, window), 8));
+    }
+    QTRY_VERIFY(containerShown());
+    for (const auto& child : children)
+        QTRY_VERIFY(frameOf(*child) && frameOf(*child)->isVisible() && formOf(*child)->isSettled());
+    XInput::settle();
+    QList<QPoint> corners{frameOf(container)->pos()};
+    for (int index = 0; index < windows.size(); ++index) {
+        TestApplication& child = *children.at(index);
+        const QMdiSubWindow* frame = frameOf(child);
+        const FScrollView* form = formOf(child);
+        const QSize size = mainWindowOf(child)->size();
+        const QSize hint = form->child()->sizeHint();
+        const QSize topLevel = topLevelSizes.at(index);
+        const QString where = QString::asprintf(
+            "child %d: frame %d,%d %dx%d, window %dx%d (top-level %dx%d), form %dx%d (its hint %dx%d), workspace %dx%d",
+            index, frame->x(), frame->y(), frame->width(), frame->height(), size.width(), size.height(),
+            topLevel.width(), topLevel.height(), form->width(), form->height(), hint.width(), hint.height(),
+            workspace->viewport()->width(), workspace->viewport()->height());
+        // The window at the size it takes as a top-level window, its whole form in it, and all of it in
+        // the workspace.
+        QVERIFY2(qAbs(size.width() - topLevel.width()) <= 16 && qAbs(size.height() - topLevel.height()) <= 16,
+                 qPrintable(where));
+        QVERIFY2(form->width() >= hint.width() && form->height() >= hint.height(), qPrintable(where));
+        QVERIFY2(!form->horizontalScrollBar()->isVisible() && !form->verticalScrollBar()->isVisible(),
+                 qPrintable(where));
+        QVERIFY2(workspace->viewport()->rect().contains(frame->geometry()), qPrintable(where));
+        for (const int field : {4, 5, 7}) {
+            const QWidget* widget = child.node(field)->widget();
+            const QRect shown(widget->mapTo(form->viewport(), QPoint()), widget->size());
+            QVERIFY2(widget->isVisible() && form->viewport()->rect().contains(shown), qPrintable(where));
+        }
+        // Where its runtime placed it, or clear of the title bars of the windows already there.
+        const QPoint place = places.at(index);
+        if (place.x() >= 0) {
+            QCOMPARE(frame->pos(), QPoint(charsToPixels(place.x(), 0, child.node(1)), linesToPixels(place.y()) + 1));
+        } else {
+            const int titleBar = frame->widget()->y();
+            for (const QPoint corner : std::as_const(corners)) {
+                QVERIFY2(qAbs(frame->x() - corner.x()) >= titleBar || qAbs(frame->y() - corner.y()) >= titleBar,
+                         qPrintable(where));
+            }
+        }
+        corners.append(frame->pos());
+    }
+    // On the screen, every edit that no window above its own covers shows its own white, not the
+    // workspace behind it; the top window's all do.
+    const QList<QMdiSubWindow*> stack = workspace->subWindowList(QMdiArea::StackingOrder);
+    int shownEdits = 0;
+    for (const auto& child : children) {
+        const QMdiSubWindow* frame = frameOf(*child);
+        for (const int field : {5, 7}) {
+            QWidget* edit = child->node(field)->widget();
+            const QPoint centre = edit->mapTo(workspace->viewport(), edit->rect().center());
+            const auto above = stack.mid(stack.indexOf(frame) + 1);
+            if (std::any_of(above.cbegin(), above.cend(), [centre](const QMdiSubWindow* other) {
+                    return other->isVisible() && other->geometry().contains(centre);
+                }))
+                continue;
+            QTRY_COMPARE(XInput::grab(edit).pixelColor(edit->rect().center()), edit->palette().color(QPalette::Base));
+            ++shownEdits;
+        }
+    }
+    QVERIFY(shownEdits >= 2);
+    QVERIFY(client.prompter().asked().isEmpty());
 }
 
 QTEST_MAIN(TestContainerX11)
