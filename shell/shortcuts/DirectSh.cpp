@@ -150,6 +150,10 @@ DirectSh::DirectSh()
         TermGate::whenFree(this, [this] { connected(); });
     });
     connect(&m_Probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError code) {
+        // Only while the probe waits: a host that closes once it answered, or
+        // after the probe gave up, is no error of this start.
+        if (!m_ProbeTimer.isActive())
+            return;
         m_ProbeTimer.stop();
         m_AwaitingGreeting = false;
         TermGate::whenFree(this, [this, code] { error(probeError(code)); });
