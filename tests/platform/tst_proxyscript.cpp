@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +46,16 @@ bool answeredInTime(const Lookup& lookup)
 {
     return QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout() * 4);
 }
+
+// Times of the script for one test function; the usual ones again after it.
+class ShorterTimes
+{
+public:
+    ShorterTimes(int answerTimeout, int pause) { ProxyScript::setTimes(answerTimeout, pause); }
+    ~ShorterTimes() { ProxyScript::setTimes(ProxyScript::defaultAnswerTimeout, ProxyScript::defaultPause); }
+    ShorterTimes(const ShorterTimes&) = delete;
+    ShorterTimes& operator=(const ShorterTimes&) = delete;
+};
 
 // A script that takes a minute for hosts beginning so, and names a proxy.
 QByteArray slowFor(const QByteArray& hosts)
@@ -197,9 +206,7 @@ void TestProxyScript::failingRunnersSwitchTheScriptOff()
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     KESTREL_ALONE_IF(loadedAlready());
     constexpr int pause = 2000;
-    ProxyScript::setTimes(ProxyScript::defaultAnswerTimeout, pause);
-    const auto restore =
-        qScopeGuard([] { ProxyScript::setTimes(ProxyScript::defaultAnswerTimeout, ProxyScript::defaultPause); });
+    const ShorterTimes times(ProxyScript::defaultAnswerTimeout, pause);
     const QRegularExpression restarted(
         QStringLiteral("gave too long an answer: the lookup of long\\d+ gets no proxy, as do those of long\\d+ for "
                        "the next 2 seconds; the next lookup goes to a new runner"));
@@ -258,9 +265,7 @@ void TestProxyScript::timeOutsInARow()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     KESTREL_ALONE_IF(loadedAlready());
-    ProxyScript::setTimes(1000, ProxyScript::defaultPause);
-    const auto restore =
-        qScopeGuard([] { ProxyScript::setTimes(ProxyScript::defaultAnswerTimeout, ProxyScript::defaultPause); });
+    const ShorterTimes times(1000, ProxyScript::defaultPause);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("did not answer in time: the lookup of slow1")));
     QTest::ignoreMessage(QtWarningMsg,
@@ -295,9 +300,7 @@ void TestProxyScript::slowHostRememberedForAWhile()
     KESTREL_ALONE_IF(loadedAlready());
     constexpr int timeout = 1000;
     constexpr int pause = 2500;
-    ProxyScript::setTimes(timeout, pause);
-    const auto restore =
-        qScopeGuard([] { ProxyScript::setTimes(ProxyScript::defaultAnswerTimeout, ProxyScript::defaultPause); });
+    const ShorterTimes times(timeout, pause);
     const QRegularExpression told(
         QStringLiteral("did not answer in time: the lookup of slow.example gets no proxy, as do those of "
                        "slow.example for the next 3 seconds; the next lookup goes to a new runner"));

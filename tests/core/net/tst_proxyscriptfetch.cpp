@@ -5,11 +5,9 @@
 // case of the endless script runs in a process of its own where another case
 // came first.
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +21,7 @@
 #include "platform/ProxySettings.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/EndlessHttpPeer.h"
+#include "tests/support/ImageTools.h"
 #include "tests/support/OwnProcess.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/PyxServer.h"
@@ -57,28 +56,6 @@ ControllerAS* reachedWithSystemProxy(ClientHarness& client, PyxServer& pyx, int 
     return QTest::qWaitFor([&controller] { return controller && controller->isRegistered(); }, timeout)
                ? controller.data()
                : nullptr;
-}
-
-QByteArray png()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A form of pictures with these URLs.
-QByteArray pictures(const QStringList& urls)
-{
-    QString children;
-    for (int i = 0; i < urls.size(); ++i)
-        children += QStringLiteral("{Picture %1 {{image \"%2\"}} {}}").arg(i + 1).arg(urls.at(i));
-    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {%1}}}\n")
-        .arg(children)
-        .toLatin1();
 }
 
 // The proxy for the target through the system's settings, waited for.
@@ -223,12 +200,12 @@ void TestProxyScriptFetch::picturesOfSlowHost()
     QVERIFY(application);
     QStringList urls;
     for (int i = 1; i <= 2 * platform::ProxyScript::maximumFailures; ++i) {
-        pyx.serveFile(QStringLiteral("/img/p%1.png").arg(i), png());
+        pyx.serveFile(QStringLiteral("/img/p%1.png").arg(i), pngOf(qRgb(200, 0, 0)));
         urls.append(QStringLiteral("http://localhost:%1/img/p%2.png").arg(pyx.port()).arg(i));
     }
     QElapsedTimer clock;
     clock.start();
-    pyx.send(task, pictures(urls));
+    pyx.send(task, PictureNode::formCommand(urls));
     const auto picture = [&application](int id) {
         return application ? dynamic_cast<PictureNode*>(application->view().nodeById(id)) : nullptr;
     };
