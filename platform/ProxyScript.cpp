@@ -7,6 +7,8 @@
 
 namespace {
 QString g_RunnerDirectory;
+int g_AnswerTimeout = platform::ProxyScript::defaultAnswerTimeout;
+int g_Pause = platform::ProxyScript::defaultPause;
 
 const QString runnerName = QStringLiteral("kestrel-pac");
 
@@ -52,6 +54,23 @@ QString ProxyScript::runnerProgram()
     return directory + QLatin1Char('/') + runnerName;
 }
 
+void ProxyScript::setTimes(int answerTimeout, int pause)
+{
+    g_AnswerTimeout = answerTimeout;
+    g_Pause = pause;
+}
+
+int ProxyScript::answerTimeout()
+{
+    return g_AnswerTimeout;
+}
+
+void ProxyScript::tell(const QString& text)
+{
+    qWarning("%s", qPrintable(text));
+    Q_EMIT notice(text);
+}
+
 bool ProxyScript::load(const QByteArray& script)
 {
     if (!m_Script.isEmpty() || script.isEmpty() || script.size() > maximumSize)
@@ -85,7 +104,7 @@ void ProxyScript::startRunner()
     for (const quint64 job : std::as_const(m_Asked))
         runner->write(m_Waiting.value(job).question);
     if (!m_Asked.isEmpty())
-        m_Timer.start(answerTimeout);
+        m_Timer.start(g_AnswerTimeout);
 }
 
 void ProxyScript::findProxy(const QString& url, const QString& host, QObject* context, Answered answered)
@@ -93,12 +112,25 @@ void ProxyScript::findProxy(const QString& url, const QString& host, QObject* co
     const quint64 job = ++m_LastJob;
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray hostBytes = host.toUtf8();
-    m_Waiting.insert(job, {context, std::move(answered), urlBytes + '\n' + hostBytes + '\n'});
-    if (m_Script.isEmpty() || m_Off || !isOneLine(urlBytes) || !isOneLine(hostBytes)) {
+    m_Waiting.insert(job, {context, std::move(answered), host, urlBytes + '\n' + hostBytes + '\n'});
+    if (m_Script.isEmpty() || !m_OffUntil.hasExpired() || !isOneLine(urlBytes) || !isOneLine(hostBytes)
+        || isRemembered(host)) {
         answerLater(job);
         return;
     }
     ask(job);
+}
+
+bool ProxyScript::isRemembered(const QString& host)
+{
+    const auto found = m_FailedHosts.constFind(host);
+    if (found == m_FailedHosts.cend())
+        return false;
+    if (!found->hasExpired())
+        return true;
+    // Its time is over: it is asked again.
+    m_FailedHosts.erase(found);
+    return false;
 }
 
 void ProxyScript::ask(quint64 job)
@@ -110,7 +142,7 @@ void ProxyScript::ask(quint64 job)
     }
     m_Runner->write(m_Waiting.value(job).question);
     if (m_Asked.size() == 1)
-        m_Timer.start(answerTimeout);
+        m_Timer.start(g_AnswerTimeout);
 }
 
 void ProxyScript::readAnswers()
@@ -129,7 +161,7 @@ void ProxyScript::readAnswers()
         if (m_Asked.isEmpty())
             m_Timer.stop();
         else
-            m_Timer.start(answerTimeout);
+            m_Timer.start(g_AnswerTimeout);
         answer(job, QString::fromUtf8(line).trimmed());
     }
     // A line without end is not waited for.
@@ -142,24 +174,44 @@ void ProxyScript::fail(const char* why)
     if (!m_Runner)
         return;
     stopRunner();
-    const bool lost = !m_Asked.isEmpty();
-    if (lost)
-        answerLater(m_Asked.takeFirst());
+    const QString runner = QStringLiteral("The proxy script's runner %1 %2").arg(runnerProgram(), QLatin1String(why));
+    const QString seconds = QString::number((g_Pause + 999) / 1000);
+    QString lost;
+    if (!m_Asked.isEmpty()) {
+        const QString host = m_Waiting.value(m_Asked.constFirst()).host;
+        giveUpHost(host);
+        lost = QStringLiteral("the lookup of %1 gets no proxy, as do those of %1 for the next %2 seconds; ")
+                   .arg(host, seconds);
+    }
+    // A host failed is not asked again for a while: failures in a row are of different hosts.
     if (++m_Failures >= maximumFailures) {
-        m_Off = true;
-        qWarning("The proxy script's runner %s %s, the last of %d in a row that failed: the proxy script is off, no "
-                 "proxy is used for the rest of the run",
-                 qPrintable(runnerProgram()), why, maximumFailures);
+        m_Failures = 0;
+        m_OffUntil = QDeadlineTimer(g_Pause);
+        tell(QStringLiteral("%1, the last of %2 in a row that failed: %3the proxy script is off, no proxy is used for "
+                            "the next %4 seconds")
+                 .arg(runner, QString::number(maximumFailures), lost, seconds));
         for (const quint64 job : std::exchange(m_Asked, {}))
             answerLater(job);
         return;
     }
-    qWarning("The proxy script's runner %s %s: %sthe next lookup goes to a new runner", qPrintable(runnerProgram()),
-             why, lost ? "the lookup it was on gets no proxy, " : "");
+    tell(QStringLiteral("%1: %2the next lookup goes to a new runner").arg(runner, lost));
     // Not from inside the failed runner's signal.
     QTimer::singleShot(0, this, [this] {
-        if (!m_Runner && !m_Off && !m_Asked.isEmpty())
+        if (!m_Runner && m_OffUntil.hasExpired() && !m_Asked.isEmpty())
             startRunner();
+    });
+}
+
+void ProxyScript::giveUpHost(const QString& host)
+{
+    m_FailedHosts.removeIf([](const auto& entry) { return entry.value().hasExpired(); });
+    m_FailedHosts.insert(host, QDeadlineTimer(g_Pause));
+    // The lookups of the host that wait behind it are not asked either.
+    m_Asked.removeIf([this, &host](quint64 job) {
+        if (m_Waiting.value(job).host != host)
+            return false;
+        answerLater(job);
+        return true;
     });
 }
 

@@ -4,10 +4,15 @@
 // and each answer is awaited only for a while. A lookup that fails (the
 // script does not answer in time, breaks its runner or answers without end)
 // gives no proxy; its runner is stopped and the next lookup is asked of a
-// fresh one. Only a script whose runners fail again and again, with no
-// answer in between, is switched off for the rest of the run.
+// fresh one. Its host is remembered: lookups of that host get no proxy at
+// once, without a runner, for a while (a slow name lookup in the script
+// would cost each of them its whole time), and are asked again after it.
+// Only a script whose runners fail for host after host, with no answer in
+// between, is switched off, for a while too. What happens is told (notice)
+// where the user looks.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -25,7 +30,10 @@ class ProxyScript : public QObject
     Q_OBJECT
 public:
     // The time of one lookup, counted from when its runner takes it up.
-    static constexpr int answerTimeout = 5000;
+    static constexpr int defaultAnswerTimeout = 5000;
+    // How long a host whose lookup failed, or a script switched off, gets
+    // no proxy without asking.
+    static constexpr int defaultPause = 5 * 60 * 1000;
     // Runners that may fail one after the other before the script is off.
     static constexpr int maximumFailures = 4;
     // Larger scripts are not run.
@@ -43,6 +51,9 @@ public:
     // directory when none is set.
     static void setRunnerDirectory(const QString& directory);
     static QString runnerProgram();
+    // Tests wait less.
+    static void setTimes(int answerTimeout, int pause);
+    static int answerTimeout();
 
     // Loads the script; an empty or too large one is refused. Only the
     // first script offered counts.
@@ -52,12 +63,19 @@ public:
     // script, it failed or it did not answer in time. Not answered when the
     // context is gone by then.
     void findProxy(const QString& url, const QString& host, QObject* context, Answered answered);
+    // Tells what happened to the proxy script: notice, and the debug output.
+    void tell(const QString& text);
+
+Q_SIGNALS:
+    // A text for the user: the monitor window's console shows it.
+    void notice(const QString& text);
 
 private:
     struct Waiting
     {
         QPointer<QObject> context;
         Answered answered;
+        QString host;
         // The lookup's lines for the runner.
         QByteArray question;
     };
@@ -69,13 +87,19 @@ private:
     // The lookup the runner works on gets no proxy, saying why; the runner
     // is stopped, and the lookups after it go to a fresh one.
     void fail(const char* why);
+    // The failed lookup's host, and every lookup of it that waits, get no proxy; the host is remembered.
+    void giveUpHost(const QString& host);
+    bool isRemembered(const QString& host);
     void stopRunner();
     void answerLater(quint64 job);
     void answer(quint64 job, const QString& text);
 
     QByteArray m_Script;
     QProcess* m_Runner = nullptr;
-    bool m_Off = false;
+    // Until then the script is off.
+    QDeadlineTimer m_OffUntil;
+    // Hosts whose lookup failed, and until when they get no proxy without asking.
+    QHash<QString, QDeadlineTimer> m_FailedHosts;
     // Runners that failed since the last answer.
     int m_Failures = 0;
     // Bounds the lookup the runner works on: the first one asked.

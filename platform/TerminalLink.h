@@ -31,9 +31,11 @@
 // connection unanswered.
 //
 // The terminal program's standard error carries its complaints, one a
-// line, for the client to report; and, as its last line, watchedEndLine
-// when the user typed into its window while it was shown and it was still
-// shown when the session ended: the user watched the end himself.
+// line, for the client to report; and, as its last line, watchedCleanEndLine
+// when the user typed into its window while it was shown, it was still
+// shown when the session ended, and the session ended cleanly: with exit
+// code 0, or after the user's own "exit" or "logout" was the last line he
+// typed. The user then watched the end he wanted himself.
 
 #include <QByteArray>
 #include <QList>
@@ -68,8 +70,8 @@ public:
     static constexpr int answerPatience = 5000;
     // Milliseconds between two tries of a message.
     static constexpr int retryInterval = 500;
-    // The terminal program's last line on its standard error when the user watched the session end.
-    static constexpr char watchedEndLine[] = "rezivi: the user watched the session end";
+    // The terminal program's last line on its standard error when the user watched the session end cleanly.
+    static constexpr char watchedCleanEndLine[] = "rezivi: the user watched the session end cleanly";
 
     // delivered: the terminal program acted on the message (once). Not
     // delivered: it never will, as the link no longer sends it: no terminal

@@ -14,6 +14,7 @@
 #include "core/monitor/TrustedHostsFile.h"
 #include "core/net/ControllerVM.h"
 #include "core/settings/EtcFiles.h"
+#include "platform/ProxyScript.h"
 
 namespace {
 QString createUuidString()
@@ -40,6 +41,12 @@ Monitor::Monitor(int port, MonitorViewBase* view, PortSearch portSearch, Monitor
     EtcFiles::createDirectory();
     loadTrustedHosts();
     m_Registry = m_View ? m_View->createRegistry(this) : nullptr;
+    // What befalls the system's proxy script (a host it was slow for, a
+    // script that could not be had) is told where the user looks.
+    connect(&platform::ProxyScript::instance(), &platform::ProxyScript::notice, this, [this](const QString& text) {
+        if (m_View)
+            m_View->writeLog(nullptr, text, TvlMessageType::Comment);
+    });
     if (m_Port != -1 && use == MonitorUse::Serve)
         listen();
 }

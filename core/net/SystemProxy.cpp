@@ -1,5 +1,6 @@
 #include "core/net/SystemProxy.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QPointer>
@@ -14,6 +15,9 @@
 namespace {
 constexpr quint16 defaultHttpPort = 80;
 constexpr quint16 defaultHttpsPort = 443;
+
+int g_FetchTimeout = proxyScriptFetchTimeout;
+int g_FetchPause = proxyScriptFetchPause;
 
 // One fetch of a proxy script, bounded in size and in time; it goes once it answered.
 class ProxyScriptFetch : public QObject
@@ -88,8 +92,11 @@ private:
     bool m_Finished = false;
 };
 
-// Fetches the desktop's proxy script once and hands it to the script
-// engine; lookups wait until that is done, whatever its outcome.
+// Fetches the desktop's proxy script and hands it to the script engine;
+// lookups wait until a fetch is done, whatever its outcome. A fetch that
+// failed (a server slow or down for a moment) is tried again, at a lookup
+// once a pause is over: meanwhile lookups get no proxy at once, without
+// waiting for a fetch each.
 class ProxyScriptLoader : public QObject
 {
 public:
@@ -101,15 +108,17 @@ public:
 
     void whenLoaded(const QString& scriptUrl, QObject* context, std::function<void()> then)
     {
-        if (m_Done) {
+        if (m_Loaded || (!m_Fetching && !m_NextFetch.hasExpired())) {
             then();
             return;
         }
         m_Waiting.append({context, std::move(then)});
-        if (!m_Started) {
-            m_Started = true;
-            fetchProxyScript(scriptUrl, this, [this](const QByteArray& script) { loaded(script); });
-        }
+        if (m_Fetching)
+            return;
+        m_Fetching = true;
+        fetchProxyScript(
+            scriptUrl, this, [this, scriptUrl](const QByteArray& script) { fetched(scriptUrl, script); },
+            g_FetchTimeout);
     }
 
 private:
@@ -119,19 +128,27 @@ private:
         std::function<void()> then;
     };
 
-    void loaded(const QByteArray& script)
+    void fetched(const QString& scriptUrl, const QByteArray& script)
     {
-        if (m_Done)
-            return;
-        m_Done = true;
-        platform::ProxyScript::instance().load(script);
+        m_Fetching = false;
+        m_Loaded = platform::ProxyScript::instance().load(script);
+        if (!m_Loaded) {
+            m_NextFetch = QDeadlineTimer(g_FetchPause);
+            platform::ProxyScript::instance().tell(
+                QStringLiteral("The proxy script %1 could not be had within %2 seconds: no proxy is used; it is "
+                               "fetched again at a lookup after %3 seconds")
+                    .arg(scriptUrl, QString::number((g_FetchTimeout + 999) / 1000),
+                         QString::number((g_FetchPause + 999) / 1000)));
+        }
         for (const Waiting& waiting : std::exchange(m_Waiting, {}))
             if (waiting.context)
                 waiting.then();
     }
 
-    bool m_Started = false;
-    bool m_Done = false;
+    bool m_Loaded = false;
+    bool m_Fetching = false;
+    // Before then no fetch is made again; expired at first.
+    QDeadlineTimer m_NextFetch;
     QList<Waiting> m_Waiting;
 };
 
@@ -170,4 +187,10 @@ void systemProxyFor(int proxyType, const QString& proxyUrl, const QString& targe
 void fetchProxyScript(const QString& scriptUrl, QObject* context, ProxyScriptFetched fetched, int timeout)
 {
     (new ProxyScriptFetch(context, std::move(fetched), timeout))->start(QUrl(scriptUrl));
+}
+
+void setProxyScriptFetchTimes(int timeout, int pause)
+{
+    g_FetchTimeout = timeout;
+    g_FetchPause = pause;
 }

@@ -15,10 +15,13 @@ using ProxyScriptFetched = std::function<void(const QByteArray& script)>;
 
 // How long fetching the system's proxy script may take in all.
 constexpr int proxyScriptFetchTimeout = 5000;
+// After a fetch that failed, the time before it is fetched again.
+constexpr int proxyScriptFetchPause = 60000;
 
 // The proxy URL text for the target, empty for none. The system's proxy
-// script is fetched once per process and answers from the event loop; the
-// other answers come at once. Not answered when the context is gone by then.
+// script is fetched at the first lookup, and again at a later one when that
+// failed, once its pause is over; it answers from the event loop; the other
+// answers come at once. Not answered when the context is gone by then.
 void systemProxyFor(int proxyType, const QString& proxyUrl, const QString& targetUrl, QObject* context,
                     ProxyAnswered answered);
 // Fetches a proxy script into memory, from a local file or over HTTP(S),
@@ -27,3 +30,5 @@ void systemProxyFor(int proxyType, const QString& proxyUrl, const QString& targe
 // Not answered when the context is gone by then.
 void fetchProxyScript(const QString& scriptUrl, QObject* context, ProxyScriptFetched fetched,
                       int timeout = proxyScriptFetchTimeout);
+// The fetch's time and the pause after a failed one; tests wait less.
+void setProxyScriptFetchTimes(int timeout, int pause);

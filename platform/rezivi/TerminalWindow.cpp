@@ -1,10 +1,19 @@
 #include "platform/rezivi/TerminalWindow.h"
 
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace rezivi {
+namespace {
+// A line that asks a shell to end: "exit" (with its status or not) or "logout".
+bool endsShell(const QString& line)
+{
+    static const QRegularExpression ending(QStringLiteral("^\\s*(exit(\\s+\\S+)?|logout)\\s*;?\\s*$"));
+    return ending.match(line).hasMatch();
+}
+} // namespace
 
 TerminalWindow::TerminalWindow(const QString& title)
 {
@@ -23,6 +32,7 @@ TerminalWindow::TerminalWindow(const QString& title)
     layout->addWidget(&m_Line);
     connect(&m_Line, &QLineEdit::returnPressed, this, [this] {
         m_Typed = true;
+        m_LastLineEnds = endsShell(m_Line.text());
         Q_EMIT typed(m_Line.text().toLocal8Bit() + '\r');
         m_Line.clear();
     });

@@ -42,6 +42,8 @@ public:
     void setMasked(bool masked);
     // The user typed into the window since it was last shown, and it is shown: he watches the session.
     bool isWatched() const { return m_Typed && isVisible(); }
+    // The last line the user typed asked the shell to end ("exit", "logout").
+    bool lastLineEnds() const { return m_LastLineEnds; }
     // Whole lines and characters the text area shows.
     int rows() const { return m_Rows; }
     int columns() const { return m_Columns; }
@@ -74,6 +76,7 @@ private:
     int m_Rows = initialRows;
     int m_Columns = initialColumns;
     bool m_Typed = false;
+    bool m_LastLineEnds = false;
 };
 
 } // namespace rezivi

@@ -113,9 +113,11 @@ int main(int argc, char** argv)
     QObject::connect(&clientOutput, &rezivi::ClientOutput::roomMade, &session,
                      [&session] { session.setReading(true); });
     QObject::connect(&session, &rezivi::PtySession::finished, &application, [&clientOutput, &window](int exitCode) {
-        // The client then need not say that the session ended: the user saw it.
-        if (window.isWatched())
-            std::fprintf(stderr, "%s\n", platform::TerminalLink::watchedEndLine);
+        // The client then need not say that the session ended: the user saw
+        // it end as he wanted it to. Any other end, which the user cannot
+        // read here once this window is gone, is the client's to tell.
+        if (window.isWatched() && (exitCode == 0 || window.lastLineEnds()))
+            std::fprintf(stderr, "%s\n", platform::TerminalLink::watchedCleanEndLine);
         // What the program printed last reaches the client first, however
         // long the client holds it back (while a box of its is open).
         const auto quit = [exitCode] { QCoreApplication::exit(exitCode); };

@@ -32,6 +32,8 @@ constexpr int highestPort = 65535;
 
 QString g_ProgramDirectory;
 int g_ProbeTimeout = DirectSh::defaultProbeTimeout;
+int g_LookupTimeout = DirectSh::defaultLookupTimeout;
+DirectSh::HostLookup g_HostLookup;
 
 // The port a terminal protocol listens on by default; 0 for a type not known.
 int defaultPort(const QString& type)
@@ -71,6 +73,19 @@ bool isAddress(const QString& host)
     return true;
 }
 
+// An SSH server speaks first, at once: its greeting. A host that takes the
+// connection and says nothing is wedged, or another service holds the port.
+bool greetsFirst(const QString& type)
+{
+    return type == QLatin1String("SSH") || type == QLatin1String("SSH2");
+}
+
+// Whole seconds of a time, rounded up, as the boxes say it.
+QString seconds(int milliseconds)
+{
+    return QString::number((milliseconds + 999) / 1000);
+}
+
 // The probe's errors as the boxes tell them.
 enum ProbeError { Refused = 0, HostNotFound = 1, SocketError = 2 };
 
@@ -102,24 +117,61 @@ void DirectSh::setProbeTimeout(int milliseconds)
     g_ProbeTimeout = milliseconds;
 }
 
+int DirectSh::probeTimeout()
+{
+    return g_ProbeTimeout;
+}
+
+void DirectSh::setLookupTimeout(int milliseconds)
+{
+    g_LookupTimeout = milliseconds;
+}
+
+void DirectSh::setHostLookup(HostLookup lookup)
+{
+    g_HostLookup = std::move(lookup);
+}
+
+QString DirectSh::noAnswerText(const QString& host, const QString& type, const QString& portText)
+{
+    return QStringLiteral("The host did not answer within %1 seconds").arg(seconds(g_ProbeTimeout))
+           + destination(host, givenPort(portText).value_or(defaultPort(type)));
+}
+
 DirectSh::DirectSh()
 {
     // Each step may open a box: it waits while another terminal box is open.
     // The probe's time ends with its answer, not when the box may open.
-    connect(&m_Probe, &QTcpSocket::connected, this, [this] {
+    connect(&m_Probe, &QTcpSocket::connected, this, &DirectSh::reached);
+    connect(&m_Probe, &QTcpSocket::readyRead, this, [this] {
+        if (!std::exchange(m_AwaitingGreeting, false))
+            return;
         m_ProbeTimer.stop();
         TermGate::whenFree(this, [this] { connected(); });
     });
     connect(&m_Probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError code) {
+        // Only while the probe waits: a host that closes once it answered, or
+        // after the probe gave up, is no error of this start.
+        if (!m_ProbeTimer.isActive())
+            return;
         m_ProbeTimer.stop();
+        m_AwaitingGreeting = false;
         TermGate::whenFree(this, [this, code] { error(probeError(code)); });
     });
     // A host whose network drops the probe would leave the start waiting
     // for the system's own time-out, minutes of nothing on screen.
     m_ProbeTimer.setSingleShot(true);
     connect(&m_ProbeTimer, &QTimer::timeout, this, [this] {
+        m_AwaitingGreeting = false;
         m_Probe.abort();
         TermGate::whenFree(this, [this] { noAnswer(); });
+    });
+    // A resolver that does not answer would leave the start waiting for
+    // the system's own time-outs, which can add up to minutes.
+    m_LookupTimer.setSingleShot(true);
+    connect(&m_LookupTimer, &QTimer::timeout, this, [this] {
+        ++m_LookupNumber;
+        TermGate::whenFree(this, [this] { lookupTimedOut(); });
     });
 }
 
@@ -160,29 +212,56 @@ void DirectSh::startNow(const QString& user, const QString& host, const QString&
     if (!type.isEmpty())
         setParameter(typeParameterName, type);
     m_Type = parameter(typeParameterName);
+    // A lookup of an earlier start is not waited for any more.
+    m_LookupTimer.stop();
+    ++m_LookupNumber;
     if (isAddress(m_Host)) {
         m_PortText = parameter(portParameter);
         probe(m_Host, m_PortText);
         return;
     }
-    if (m_Lookup >= 0)
-        QHostInfo::abortHostLookup(m_Lookup);
-    m_Lookup = QHostInfo::lookupHost(m_Host, this, [this](const QHostInfo& info) {
+    lookUp();
+}
+
+void DirectSh::lookUp()
+{
+    // An answer to an earlier start, or one given up, is not taken.
+    const quint64 number = ++m_LookupNumber;
+    const auto answered = [this, number](const QHostInfo& info) {
+        if (number != m_LookupNumber)
+            return;
+        m_LookupTimer.stop();
         TermGate::whenFree(this, [this, info] { resultsReady(info); });
-    });
+    };
+    m_LookupTimer.start(g_LookupTimeout);
+    if (g_HostLookup)
+        g_HostLookup(m_Host, this, answered);
+    else
+        QHostInfo::lookupHost(m_Host, this, answered);
+}
+
+void DirectSh::lookupTimedOut()
+{
+    termPrompts::inform(
+        nullptr, Prompter::Warning, connectCaption,
+        QStringLiteral("The name %1 could not be looked up within %2 seconds").arg(m_Host, seconds(g_LookupTimeout))
+            + destination(m_Host, configuredPort()));
 }
 
 void DirectSh::resultsReady(const QHostInfo& info)
 {
-    m_Lookup = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        termPrompts::inform(
-            nullptr, Prompter::Warning, connectCaption,
-            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString())
-                + destination(m_Host, givenPort(parameter(portParameter)).value_or(defaultPort(m_Type))));
+        termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
+                            QStringLiteral("Error #%1 : %2").arg(int(info.error())).arg(info.errorString())
+                                + destination(m_Host, configuredPort()));
         return;
     }
     probe(info.addresses().constFirst().toString(), parameter(portParameter));
+}
+
+int DirectSh::configuredPort() const
+{
+    return givenPort(parameter(portParameter)).value_or(defaultPort(m_Type));
 }
 
 void DirectSh::probe(const QString& address, const QString& portText)
@@ -193,6 +272,7 @@ void DirectSh::probe(const QString& address, const QString& portText)
         m_PortText = QString::number(port);
     m_ProbedPort = port;
     m_ProbeTimer.stop();
+    m_AwaitingGreeting = false;
     m_Probe.abort();
     if (port < 0 || port > highestPort) {
         error(SocketError);
@@ -202,11 +282,21 @@ void DirectSh::probe(const QString& address, const QString& portText)
     m_Probe.connectToHost(address, quint16(port));
 }
 
+void DirectSh::reached()
+{
+    // The probe's time goes on until the greeting has come.
+    if (greetsFirst(m_Type) && m_Probe.bytesAvailable() == 0) {
+        m_AwaitingGreeting = true;
+        return;
+    }
+    m_ProbeTimer.stop();
+    TermGate::whenFree(this, [this] { connected(); });
+}
+
 void DirectSh::noAnswer()
 {
     termPrompts::inform(nullptr, Prompter::Warning, connectCaption,
-                        QStringLiteral("The host did not answer within %1 seconds").arg((g_ProbeTimeout + 999) / 1000)
-                            + destination(m_Host, m_ProbedPort));
+                        noAnswerText(m_Host, m_Type, QString::number(m_ProbedPort)));
 }
 
 void DirectSh::error(int code)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 
 #include "shell/shortcuts/Shortcut.h"
 
@@ -22,9 +23,22 @@ public:
     // unless set (tests run a stand-in).
     static QString programDirectory();
     static void setProgramDirectory(const QString& directory);
-    // How long the probe waits for a host that does not answer; tests wait less.
+    // How long the probe waits for a host that does not answer, and a
+    // terminal for its host's first word; tests wait less.
     static constexpr int defaultProbeTimeout = 15000;
     static void setProbeTimeout(int milliseconds);
+    static int probeTimeout();
+    // How long the host's name may take to be looked up; tests wait less.
+    static constexpr int defaultLookupTimeout = 15000;
+    static void setLookupTimeout(int milliseconds);
+    // Looks the name up and answers from the event loop, unless the context
+    // is gone; the system's resolver unless set (tests use one that never answers).
+    using HostLookup =
+        std::function<void(const QString& name, QObject* context, std::function<void(const QHostInfo& info)> answered)>;
+    static void setHostLookup(HostLookup lookup);
+    // What a box says of a host that did not answer in time, with the port
+    // that the type and the port text give.
+    static QString noAnswerText(const QString& host, const QString& type, const QString& portText);
 
     DirectSh();
 
@@ -40,7 +54,14 @@ private Q_SLOTS:
 private:
     void startNow(const QString& user, const QString& host, const QString& password, const QString& command,
                   const QString& type);
+    void lookUp();
+    // The port the shortcut names, else its type's.
+    int configuredPort() const;
+    // The lookup had no answer in its time.
+    void lookupTimedOut();
     void probe(const QString& address, const QString& portParameter);
+    // The probe reached the host; an SSH server's greeting is still awaited.
+    void reached();
     // The probe had no answer in its time.
     void noAnswer();
     // The password of this start; false when the prompt was cancelled.
@@ -49,6 +70,11 @@ private:
 
     QTcpSocket m_Probe;
     QTimer m_ProbeTimer;
+    // The probe waits for the host's greeting.
+    bool m_AwaitingGreeting = false;
+    QTimer m_LookupTimer;
+    // Tells a lookup's answer from an earlier one's, given up.
+    quint64 m_LookupNumber = 0;
     QString m_User;
     QString m_LastTypedUser;
     QString m_Host;
@@ -58,7 +84,6 @@ private:
     QString m_PortText;
     // The port the probe went to.
     int m_ProbedPort = 0;
-    int m_Lookup = -1;
     QString m_ClientAddress;
     QString m_HostAddress;
 };

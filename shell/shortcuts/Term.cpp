@@ -82,6 +82,7 @@ Term::Term(DirectSh* shortcut, const QString& hostAddress, const QString& client
     m_WriteTimer.setSingleShot(true);
     connect(&m_WriteTimer, &QTimer::timeout, this, &Term::reallyWriteToREZIVI);
     connect(&m_Unanswered, &UnansweredPrompt::waiting, this, &Term::showUnanswered);
+    connect(&m_HostSilence, &HostSilence::silent, this, &Term::hostSilent);
     // A terminal whose window is gone ends with it.
     if (view)
         connect(view, &QObject::destroyed, this, &Term::dispose);
@@ -164,6 +165,7 @@ void Term::start(const QString& type, const QString& portText, const QString& us
     if (m_Output->attachTo(m_Process.get())) {
         m_Process->start();
         m_Output->processStarted();
+        m_HostSilence.start(type, DirectSh::probeTimeout());
     } else {
         QTimer::singleShot(0, this, &Term::processExited);
     }
@@ -262,7 +264,9 @@ void Term::handleOutput(QByteArray bytes)
     if (bytes.isEmpty())
         return;
     m_Tail.add(bytes);
-    watch(m_Decoder.decode(bytes));
+    const QString text = m_Decoder.decode(bytes);
+    m_HostSilence.feed(text);
+    watch(text);
 }
 
 bool Term::takeWindowHandle(QByteArray& bytes)
@@ -323,6 +327,8 @@ void Term::resumeHeld()
 
 void Term::fire(qsizetype index, const QString& rest)
 {
+    // What the shortcut waits for came: the host is not silent.
+    m_HostSilence.stop();
     const TermWatchList::Entry entry = m_Watch.at(index);
     if (m_RetainedId >= 0 && m_RetainedId != entry.id) {
         m_Watch.removeId(m_RetainedId);
@@ -414,6 +420,19 @@ void Term::showUnanswered()
         m_View->writeLog(
             nullptr, tr("The terminal of %1 waits for an answer that no rule gives: it is shown").arg(m_Name), Comment);
     show();
+}
+
+void Term::hostSilent()
+{
+    // Output is being handled, or waits behind this terminal's box: it is not the host's silence.
+    if (m_Disposed || m_Handling || m_Held)
+        return;
+    const QString text = DirectSh::noAnswerText(m_HostAddress, m_Type, m_PortText);
+    if (m_View)
+        m_View->writeLog(nullptr, tr("The terminal of %1 is ended: %2").arg(m_Name, text), Comment);
+    termPrompts::informInTurn(monitorWidget(), Prompter::Warning, tr("Error while connecting"), text);
+    // Its own end says nothing more.
+    end();
 }
 
 QWidget* Term::monitorWidget() const
@@ -584,8 +603,8 @@ void Term::reportEnd()
         text += QLatin1Char('\n') + tr("Its last lines:") + QLatin1Char('\n') + lines;
     if (m_View)
         m_View->writeLog(nullptr, text, Comment);
-    // The user watched the end in the terminal's window: he knows.
-    if (m_Complaints.watchedEnd())
+    // The user ended the session himself in the terminal's window, and watched it end: he knows.
+    if (m_Complaints.watchedCleanEnd())
         return;
     termPrompts::informInTurn(monitorWidget(), Prompter::Warning, tr("Terminal of %1").arg(m_Name), text);
 }

@@ -7,9 +7,12 @@
 // turn, its output waits in its pipe (the program behind it waits too);
 // the other terminals go on. A terminal that waits for an answer no rule
 // gives is shown; one that ends with an error, or before its application
-// connected, says why, unless the user watched it end in its window (he
-// typed into it, and it was shown when it ended). Listed in the monitor
-// window while it runs.
+// connected, says why, unless the user ended it cleanly in its window (he
+// typed into it, it was shown when it ended, and it ended with his own
+// "exit" or with exit code 0): the window goes with its program, and an
+// end the user did not want would be read nowhere. One whose host says
+// nothing for a while is ended and said to be silent. Listed in the
+// monitor window while it runs.
 
 #include <QByteArrayList>
 #include <QObject>
@@ -22,6 +25,7 @@
 
 #include "platform/TerminalLink.h"
 #include "shell/shortcuts/ConnectionString.h"
+#include "shell/shortcuts/HostSilence.h"
 #include "shell/shortcuts/TermComplaints.h"
 #include "shell/shortcuts/TermOutput.h"
 #include "shell/shortcuts/TermTail.h"
@@ -115,6 +119,8 @@ private:
     void send(const QString& text);
     QString askMonitor(const ConnectionString& rule, bool masked);
     void showUnanswered();
+    // The host took the connection and said nothing in its time: the terminal ends, saying so.
+    void hostSilent();
     void readComplaints();
     // The program ended by itself: says why when it failed, or ended before
     // its application connected.
@@ -155,6 +161,7 @@ private:
 
     platform::TerminalLink m_Link;
     UnansweredPrompt m_Unanswered;
+    HostSilence m_HostSilence;
     TermTail m_Tail;
     TermComplaints m_Complaints;
     // The client's connections counted when the program started: more means its application connected.

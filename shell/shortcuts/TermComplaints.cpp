@@ -15,8 +15,8 @@ void TermComplaints::add(const QByteArray& bytes)
 
 void TermComplaints::endLine()
 {
-    if (m_Partial == platform::TerminalLink::watchedEndLine) {
-        m_WatchedEnd = true;
+    if (m_Partial == platform::TerminalLink::watchedCleanEndLine) {
+        m_WatchedCleanEnd = true;
     } else if (const QString line = shown(m_Partial); !line.isEmpty()) {
         m_Lines.append(line);
         if (m_Lines.size() > maxLines)

@@ -29,9 +29,15 @@ void TermTail::addSecret(const QString& secret)
         return;
     static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"));
     QStringList found{secret};
-    for (const QString& word : secret.split(separators, Qt::SkipEmptyParts))
+    for (const QString& word : secret.split(separators, Qt::SkipEmptyParts)) {
         if (word.size() >= minWordLength)
             found.append(word);
+        const QString folded = word.left(maxPiecedWord).toCaseFolded();
+        for (qsizetype at = 0; at + pieceLength <= folded.size(); ++at)
+            m_Pieces.insert(folded.sliced(at, pieceLength));
+    }
+    if (!m_Pieces.isEmpty())
+        m_LongestSecret = qMax(m_LongestSecret, pieceLength);
     for (const QString& word : std::as_const(found)) {
         if (std::any_of(m_Secrets.cbegin(), m_Secrets.cend(), [&word](const QStringMatcher& known) {
                 return known.pattern().compare(word, Qt::CaseInsensitive) == 0;
@@ -111,7 +117,23 @@ void TermTail::clearLine()
 bool TermTail::quotesSecret(QStringView text) const
 {
     return std::any_of(m_Secrets.cbegin(), m_Secrets.cend(),
-                       [text](const QStringMatcher& known) { return known.indexIn(text) >= 0; });
+                       [text](const QStringMatcher& known) { return known.indexIn(text) >= 0; })
+           || quotesPiece(text);
+}
+
+bool TermTail::quotesPiece(QStringView text) const
+{
+    if (m_Pieces.isEmpty() || text.size() < pieceLength)
+        return false;
+    const QString folded = text.toString().toCaseFolded();
+    // One key, filled in place at each position.
+    QString key(pieceLength, Qt::Uninitialized);
+    for (qsizetype at = 0; at + pieceLength <= folded.size(); ++at) {
+        std::copy_n(folded.constData() + at, pieceLength, key.data());
+        if (m_Pieces.contains(key))
+            return true;
+    }
+    return false;
 }
 
 QString TermTail::currentLine() const

@@ -7,12 +7,16 @@
 //
 // Secrets typed into the terminal (passwords) never get into the lines:
 // a line is looked at as it comes, across the pieces of the output, and
-// one that quotes a secret, or any word of one, is masked whole before
-// anything of it is kept. A server's shell quotes a password back in
-// pieces ("bash: correct: command not found") or changed ("$$" expanded),
-// and a word of it is then all that is left of it.
+// one that quotes a secret, any word of one, or any long piece of a word,
+// is masked whole before anything of it is kept. A server's shell quotes a
+// password back in pieces ("bash: correct: command not found") or changed
+// ("$$" expanded), and a word of it is then all that is left of it; its
+// line editor redraws a line wider than the terminal as "<" and its last
+// part, and a terminal cuts a long line: a piece of a word is then all
+// that is left of it.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringMatcher>
@@ -28,6 +32,11 @@ public:
     // Words of a secret shorter than this are not looked for: they would
     // mask lines that do not quote it. The whole secret always is.
     static constexpr qsizetype minWordLength = 4;
+    // Pieces of a word this long, anywhere in it, are looked for too.
+    static constexpr qsizetype pieceLength = 6;
+    // Characters of a word whose pieces are looked for: a password is not
+    // longer, and the pieces of a text without end would fill the memory.
+    static constexpr qsizetype maxPiecedWord = 4096;
     // What a line that quotes a secret shows.
     static constexpr QStringView mask = u"********";
 
@@ -45,12 +54,15 @@ private:
     void endLine();
     void clearLine();
     bool quotesSecret(QStringView text) const;
+    bool quotesPiece(QStringView text) const;
     // The line so far, as it is reported; empty when it shows nothing.
     QString currentLine() const;
 
     platform::TerminalText m_Filter;
     // The secrets and their words, in any case.
     QList<QStringMatcher> m_Secrets;
+    // The pieces of the secrets' words, case-folded.
+    QSet<QString> m_Pieces;
     qsizetype m_LongestSecret = 0;
     QStringList m_Lines;
     // The start of the line that is coming, without its leading white space, as far as it is reported.

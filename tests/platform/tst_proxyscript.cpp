@@ -4,9 +4,11 @@
 // gets none, one whose answer never ends is stopped. (Each case needs a
 // process of its own: the first script loaded is the process's.)
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +44,30 @@ struct Lookup
 // Whether the lookup was answered within a while, long on a busy machine.
 bool answeredInTime(const Lookup& lookup)
 {
-    return QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout * 4);
+    return QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout() * 4);
+}
+
+// Times of the script for one test function; the usual ones again after it.
+class ShorterTimes
+{
+public:
+    ShorterTimes(int answerTimeout, int pause) { ProxyScript::setTimes(answerTimeout, pause); }
+    ~ShorterTimes() { ProxyScript::setTimes(ProxyScript::defaultAnswerTimeout, ProxyScript::defaultPause); }
+    ShorterTimes(const ShorterTimes&) = delete;
+    ShorterTimes& operator=(const ShorterTimes&) = delete;
+};
+
+// A script that takes a minute for hosts beginning so, and names a proxy.
+QByteArray slowFor(const QByteArray& hosts)
+{
+    return "function FindProxyForURL(url, host) {\n"
+           "  if (host.indexOf(\""
+           + hosts
+           + "\") == 0) {\n"
+             "    var end = new Date().getTime() + 60000;\n"
+             "    while (new Date().getTime() < end) {}\n"
+             "  }\n"
+             "  return \"PROXY near:3128\";\n}\n";
 }
 
 void find(const QString& url, const QString& host, QObject* context, Lookup& lookup)
@@ -63,6 +88,8 @@ private Q_SLOTS:
     void slowLookupGivesNoProxyToItselfOnly();
     void manyQuickLookupsAllAnswered();
     void failingRunnersSwitchTheScriptOff();
+    void timeOutsInARow();
+    void slowHostRememberedForAWhile();
     void greedyScriptGetsNoMemory();
     void endlessAnswerStopsTheScript();
     void runnerThatCannotRun();
@@ -159,7 +186,7 @@ void TestProxyScript::manyQuickLookupsAllAnswered()
                                          "  var end = new Date().getTime() + 200;\n"
                                          "  while (new Date().getTime() < end) {}\n"
                                          "  return \"PROXY near:3128\";\n}\n"));
-    constexpr int count = ProxyScript::answerTimeout / 200 + 5;
+    constexpr int count = ProxyScript::defaultAnswerTimeout / 200 + 5;
     std::array<Lookup, count> lookups;
     for (int i = 0; i < count; ++i)
         find(QStringLiteral("http://host%1/").arg(i), QStringLiteral("host%1").arg(i), &m_Context, lookups[i]);
@@ -169,28 +196,35 @@ void TestProxyScript::manyQuickLookupsAllAnswered()
     }
 }
 
-// Runners that fail one after another (here: answers without end) are
-// restarted a few times; a lookup answered in between starts the count
-// anew. Past the bound the script is off, said once: every later lookup
-// gets no proxy at once, and no runner is left.
+// Runners that fail for one host after another (here: answers without end)
+// are restarted a few times; a lookup answered in between starts the count
+// anew. Past the bound the script is off for a while, said once: meanwhile
+// every lookup gets no proxy at once, and no runner is left; after it the
+// script is asked again.
 void TestProxyScript::failingRunnersSwitchTheScriptOff()
 {
     KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
     KESTREL_ALONE_IF(loadedAlready());
+    constexpr int pause = 2000;
+    const ShorterTimes times(ProxyScript::defaultAnswerTimeout, pause);
     const QRegularExpression restarted(
-        QStringLiteral("gave too long an answer: .*no proxy, the next lookup goes to a new runner"));
-    const QRegularExpression off(QStringLiteral("gave too long an answer, the last of %1 in a row that failed: the "
-                                                "proxy script is off")
+        QStringLiteral("gave too long an answer: the lookup of long\\d+ gets no proxy, as do those of long\\d+ for "
+                       "the next 2 seconds; the next lookup goes to a new runner"));
+    const QRegularExpression off(QStringLiteral("gave too long an answer, the last of %1 in a row that failed: .*the "
+                                                "proxy script is off, no proxy is used for the next 2 seconds")
                                      .arg(ProxyScript::maximumFailures));
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) {\n"
-                                         "  if (host != \"long\") return \"PROXY near:3128\";\n"
+                                         "  if (host.indexOf(\"long\") != 0) return \"PROXY near:3128\";\n"
                                          "  var t = \"PROXY aaaaaaaaaaaaaaaa\";\n"
                                          "  for (var i = 0; i < 17; i++) t = t + t;\n"
                                          "  return t;\n}\n"));
-    const auto failing = [this](int count) {
+    int hosts = 0;
+    // Each failure is of a host of its own: one that failed is not asked again for a while.
+    const auto failing = [this, &hosts](int count) {
         for (int i = 0; i < count; ++i) {
+            const QString host = QStringLiteral("long%1").arg(++hosts);
             Lookup lookup;
-            find(QStringLiteral("http://long/"), QStringLiteral("long"), &m_Context, lookup);
+            find(QStringLiteral("http://%1/").arg(host), host, &m_Context, lookup);
             if (!answeredInTime(lookup) || !lookup.answer.isEmpty())
                 return false;
         }
@@ -205,15 +239,116 @@ void TestProxyScript::failingRunnersSwitchTheScriptOff()
     find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, between);
     QVERIFY(answeredInTime(between));
     QCOMPARE(between.answer, QStringLiteral("PROXY near:3128"));
+    QElapsedTimer offFor;
     QVERIFY(failing(ProxyScript::maximumFailures));
+    offFor.start();
 
-    for (const QString& host : {QStringLiteral("a"), QStringLiteral("long"), QStringLiteral("b")}) {
+    for (const QString& host : {QStringLiteral("a"), QStringLiteral("long1"), QStringLiteral("b")}) {
         Lookup after;
         find(QStringLiteral("http://%1/").arg(host), host, &m_Context, after);
         QTRY_VERIFY_WITH_TIMEOUT(after.answered, 1000);
         QCOMPARE(after.answer, QString());
     }
     QTRY_COMPARE(runningChildren(), 0);
+    QVERIFY(offFor.elapsed() < pause);
+    QTest::qWait(int(pause - offFor.elapsed()) + 100);
+    Lookup again;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, again);
+    QVERIFY(answeredInTime(again));
+    QCOMPARE(again.answer, QStringLiteral("PROXY near:3128"));
+}
+
+// Two lookups in a row that take longer than their time: each gives no
+// proxy once its time is up (the second asked of the runner that replaced
+// the first's), and the lookup after them gets its proxy.
+void TestProxyScript::timeOutsInARow()
+{
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
+    KESTREL_ALONE_IF(loadedAlready());
+    const ShorterTimes times(1000, ProxyScript::defaultPause);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("did not answer in time: the lookup of slow1")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("did not answer in time: the lookup of slow2")));
+    QVERIFY(ProxyScript::instance().load(slowFor("slow")));
+    Lookup first;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, first);
+    QVERIFY(answeredInTime(first));
+    QCOMPARE(first.answer, QStringLiteral("PROXY near:3128"));
+    Lookup slow1;
+    Lookup slow2;
+    Lookup behind;
+    find(QStringLiteral("http://slow1/"), QStringLiteral("slow1"), &m_Context, slow1);
+    find(QStringLiteral("http://slow2/"), QStringLiteral("slow2"), &m_Context, slow2);
+    find(QStringLiteral("http://b/"), QStringLiteral("b"), &m_Context, behind);
+    for (const Lookup* lookup : {&slow1, &slow2}) {
+        QVERIFY(answeredInTime(*lookup));
+        QCOMPARE(lookup->answer, QString());
+    }
+    QVERIFY(answeredInTime(behind));
+    QCOMPARE(behind.answer, QStringLiteral("PROXY near:3128"));
+}
+
+// Pictures of one host that the script is slow for (a slow name lookup in
+// it): the first lookup of the host gives no proxy once its time is up, the
+// others of that host at once, and the user is told once, naming the host.
+// The script stays on for the other hosts; after a while the host is asked
+// again.
+void TestProxyScript::slowHostRememberedForAWhile()
+{
+    KESTREL_SKIP_UNDER_SANITIZERS(KESTREL_PAC_RUNNER_SANITIZED);
+    KESTREL_ALONE_IF(loadedAlready());
+    constexpr int timeout = 1000;
+    constexpr int pause = 2500;
+    const ShorterTimes times(timeout, pause);
+    const QRegularExpression told(
+        QStringLiteral("did not answer in time: the lookup of slow.example gets no proxy, as do those of "
+                       "slow.example for the next 3 seconds; the next lookup goes to a new runner"));
+    QTest::ignoreMessage(QtWarningMsg, told);
+    QTest::ignoreMessage(QtWarningMsg, told);
+    QSignalSpy notices(&ProxyScript::instance(), &ProxyScript::notice);
+    QVERIFY(ProxyScript::instance().load(slowFor("slow.example")));
+    Lookup first;
+    find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, first);
+    QVERIFY(answeredInTime(first));
+
+    // More than the failures that would switch a script off.
+    std::array<Lookup, 2 * ProxyScript::maximumFailures> pictures;
+    QElapsedTimer clock;
+    clock.start();
+    for (Lookup& picture : pictures)
+        find(QStringLiteral("http://slow.example/p.png"), QStringLiteral("slow.example"), &m_Context, picture);
+    Lookup other;
+    find(QStringLiteral("http://b/"), QStringLiteral("b"), &m_Context, other);
+    for (const Lookup& picture : pictures) {
+        QVERIFY(answeredInTime(picture));
+        QCOMPARE(picture.answer, QString());
+    }
+    const qint64 allAnswered = clock.elapsed();
+    QVERIFY(answeredInTime(other));
+    QCOMPARE(other.answer, QStringLiteral("PROXY near:3128"));
+    qInfo("%d lookups of the slow host answered in %lld ms", int(pictures.size()), allAnswered);
+    // One time-out, not one for each.
+    QVERIFY2(allAnswered < 2 * timeout + 500, qPrintable(QString::number(allAnswered)));
+    QCOMPARE(notices.size(), 1);
+
+    // Remembered: answered at once, without a runner's time.
+    Lookup remembered;
+    clock.restart();
+    find(QStringLiteral("http://slow.example/q.png"), QStringLiteral("slow.example"), &m_Context, remembered);
+    QTRY_VERIFY_WITH_TIMEOUT(remembered.answered, timeout / 2);
+    QCOMPARE(remembered.answer, QString());
+    QCOMPARE(notices.size(), 1);
+
+    // After a while it is asked again, and takes its time again.
+    QTest::qWait(pause);
+    Lookup again;
+    clock.restart();
+    find(QStringLiteral("http://slow.example/r.png"), QStringLiteral("slow.example"), &m_Context, again);
+    QVERIFY(answeredInTime(again));
+    QVERIFY2(clock.elapsed() >= timeout - 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(notices.size(), 2);
+    QVERIFY(notices.constLast().constFirst().toString().contains(QStringLiteral("slow.example")));
 }
 
 // A lookup that asks for memory without end gets none: it gives no proxy,
@@ -257,7 +392,7 @@ void TestProxyScript::endlessAnswerStopsTheScript()
                                          "  return t;\n}\n"));
     Lookup lookup;
     find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, lookup);
-    QVERIFY(QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout * 2));
+    QVERIFY(QTest::qWaitFor([&lookup] { return lookup.answered; }, ProxyScript::answerTimeout() * 2));
     QCOMPARE(lookup.answer, QString());
     QTRY_COMPARE(runningChildren(), 0);
 }
@@ -276,7 +411,7 @@ void TestProxyScript::runnerThatCannotRun()
     QVERIFY(ProxyScript::instance().load("function FindProxyForURL(url, host) { return \"PROXY near:3128\"; }"));
     Lookup lookup;
     find(QStringLiteral("http://a/"), QStringLiteral("a"), &m_Context, lookup);
-    QTRY_VERIFY_WITH_TIMEOUT(lookup.answered, ProxyScript::answerTimeout / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(lookup.answered, ProxyScript::answerTimeout() / 2);
     QCOMPARE(lookup.answer, QString());
     ProxyScript::setRunnerDirectory(QStringLiteral(KESTREL_PAC_DIR));
 }

@@ -1,6 +1,18 @@
 #include "tests/support/ImageTools.h"
 
+#include <QBuffer>
 #include <QProcess>
+
+QByteArray pngOf(QRgb color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 ToolRun runTool(const QString& program, const QStringList& arguments)
 {

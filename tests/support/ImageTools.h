@@ -20,6 +20,8 @@ bool runToolOk(const QString& program, const QStringList& arguments);
 int differingPixels(const QString& first, const QString& second);
 // The first line of "icotool -l".
 QString icoListing(const QString& path);
+// An 8 x 8 PNG of one colour.
+QByteArray pngOf(QRgb color);
 // Every pixel of two images, compared as non-premultiplied 32-bit colours.
 // Pixels transparent in both are equal whatever their colour.
 bool samePixels(const QImage& first, const QImage& second, QString* difference = nullptr);

@@ -138,3 +138,13 @@ void PictureNode::registerTag()
     wireLayersOnce();
     NodeFactory::registerClass(QStringLiteral("Picture"), &NodeFactory::construct<PictureNode>);
 }
+
+QByteArray PictureNode::formCommand(const QStringList& images)
+{
+    QString children;
+    for (int i = 0; i < images.size(); ++i)
+        children += QStringLiteral("{Picture %1 {{image \"%2\"}} {}}").arg(i + 1).arg(images.at(i));
+    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {%1}}}\n")
+        .arg(children)
+        .toLatin1();
+}

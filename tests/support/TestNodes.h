@@ -56,6 +56,8 @@ public:
 
     // Makes the factory build PictureNodes for the tag "Picture".
     static void registerTag();
+    // The command that makes an application of pictures (ids 1 on) of these images.
+    static QByteArray formCommand(const QStringList& images);
 
 private:
     QPushButton* m_Button = nullptr;

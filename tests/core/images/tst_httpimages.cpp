@@ -3,8 +3,6 @@
 // in turn; URLs are fetched once for all the nodes that ask; a host that
 // cannot be reached misses all its images.
 
-#include <QBuffer>
-#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -15,6 +13,7 @@
 #include "core/tree/View.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/ImageTools.h"
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/TemporarySettings.h"
@@ -23,27 +22,6 @@
 namespace {
 const QString task = QStringLiteral("10.20");
 const QString dots = QStringLiteral("__dot__dot");
-
-QByteArray png(QRgb color)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray pictures(const QStringList& images)
-{
-    QString children;
-    for (int i = 0; i < images.size(); ++i)
-        children += QStringLiteral("{Picture %1 {{image \"%2\"}} {}}").arg(i + 1).arg(images.at(i));
-    return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"}} {%1}}}\n")
-        .arg(children)
-        .toLatin1();
-}
 } // namespace
 
 class TestHttpImages : public QObject
@@ -103,7 +81,7 @@ ControllerAS* TestHttpImages::application(const QStringList& images)
                                     QStringLiteral("orders"), false, 0, QString());
     if (!QTest::qWaitFor([this] { return m_Controller && m_Controller->isRegistered(); }, 10000))
         return nullptr;
-    m_Pyx->send(task, pictures(images));
+    m_Pyx->send(task, PictureNode::formCommand(images));
     if (!QTest::qWaitFor([this] { return m_Controller && m_Controller->view().rootNode(); }, 10000))
         return nullptr;
     return m_Controller;
@@ -125,7 +103,7 @@ QStringList TestHttpImages::pathsUnder(const QString& prefix) const
 
 void TestHttpImages::serverNameTriesExtensions()
 {
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/logo1.PNG"), png(qRgb(10, 20, 30)));
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/logo1.PNG"), pngOf(qRgb(10, 20, 30)));
     QVERIFY(application({QStringLiteral("logo1")}));
     QTRY_VERIFY(picture(1) && !picture(1)->pixmap().isNull());
     QCOMPARE(picture(1)->imageName(), QStringLiteral("logo1"));
@@ -147,7 +125,7 @@ void TestHttpImages::missingEverywhere()
 void TestHttpImages::eachAttemptDecodedAlone()
 {
     m_Pyx->serveFile(QStringLiteral("/tvl/pics/fresh"), "this is not an image");
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/fresh.png"), png(qRgb(1, 2, 3)));
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/fresh.png"), pngOf(qRgb(1, 2, 3)));
     QVERIFY(application({QStringLiteral("fresh")}));
     QTRY_VERIFY(picture(1) && picture(1)->imageName() == QLatin1String("fresh"));
     QCOMPARE(picture(1)->pixmap().toImage().pixel(0, 0), qRgb(1, 2, 3));
@@ -155,7 +133,7 @@ void TestHttpImages::eachAttemptDecodedAlone()
 
 void TestHttpImages::twoNodesOneRequest()
 {
-    m_Pyx->serveFile(QStringLiteral("/img/shared.png"), png(qRgb(200, 100, 50)));
+    m_Pyx->serveFile(QStringLiteral("/img/shared.png"), pngOf(qRgb(200, 100, 50)));
     const QString url = QStringLiteral("http://127.0.0.1:%1/img/shared.png").arg(m_Pyx->port());
     QVERIFY(application({url, url}));
     QTRY_VERIFY(picture(1)->imageName() == url && picture(2)->imageName() == url);
@@ -224,11 +202,11 @@ void TestHttpImages::removedNodeIsNotAnswered()
 void TestHttpImages::pictureOverTheLimitLetsOthersThrough()
 {
     AppSettings::instance()->writeValue(FHttp::bodyLimitKey(), 1024 * 1024);
-    const QByteArray big = png(qRgb(9, 9, 9)) + QByteArray(2 * 1024 * 1024, 'b');
+    const QByteArray big = pngOf(qRgb(9, 9, 9)) + QByteArray(2 * 1024 * 1024, 'b');
     m_Pyx->serveFile(QStringLiteral("/tvl/pics/BIG1"), big);
     // Announced, and streamed without a length.
     m_Pyx->serveFileChunked(QStringLiteral("/tvl/pics/BIG2"), big);
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/OK3"), png(qRgb(30, 60, 90)));
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/OK3"), pngOf(qRgb(30, 60, 90)));
     QVERIFY(application({QStringLiteral("BIG1"), QStringLiteral("BIG2"), QStringLiteral("OK3")}));
     QTRY_VERIFY(picture(3) && picture(3)->imageName() == QLatin1String("OK3"));
     QCOMPARE(picture(3)->pixmap().toImage().pixel(0, 0), qRgb(30, 60, 90));
@@ -244,8 +222,8 @@ void TestHttpImages::pictureOverTheLimitLetsOthersThrough()
 // pictures after them are fetched too.
 void TestHttpImages::namesLikeUrlsAreServerFiles()
 {
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/httpdLogo.png"), png(qRgb(1, 2, 3)));
-    m_Pyx->serveFile(QStringLiteral("/tvl/pics/later.png"), png(qRgb(4, 5, 6)));
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/httpdLogo.png"), pngOf(qRgb(1, 2, 3)));
+    m_Pyx->serveFile(QStringLiteral("/tvl/pics/later.png"), pngOf(qRgb(4, 5, 6)));
     QVERIFY(application({QStringLiteral("httpdLogo"), QStringLiteral("httpsLogo"), QStringLiteral("later")}));
     QTRY_VERIFY_WITH_TIMEOUT(picture(3) && !picture(3)->pixmap().isNull(), 10000);
     QCOMPARE(picture(3)->pixmap().toImage().pixel(0, 0), qRgb(4, 5, 6));
@@ -261,8 +239,8 @@ void TestHttpImages::escapedNamesAsWritten()
     const QStringList names{QStringLiteral("a%2Fb"), QStringLiteral("x%3Ay%3Fz"), QStringLiteral("c%23d%40")};
     QStringList images = names;
     for (int i = 0; i < names.size(); ++i)
-        m_Pyx->serveFile(QStringLiteral("/tvl/pics/") + names.at(i) + QStringLiteral(".png"), png(qRgb(i, 2, 3)));
-    m_Pyx->serveFile(QStringLiteral("/pics/u%2Fv%3A.png"), png(qRgb(9, 8, 7)));
+        m_Pyx->serveFile(QStringLiteral("/tvl/pics/") + names.at(i) + QStringLiteral(".png"), pngOf(qRgb(i, 2, 3)));
+    m_Pyx->serveFile(QStringLiteral("/pics/u%2Fv%3A.png"), pngOf(qRgb(9, 8, 7)));
     images.append(QStringLiteral("http://127.0.0.1:%1/pics/u%2Fv%3A.png?w=%3F1").arg(m_Pyx->port()));
     QVERIFY(application(images));
     for (int i = 0; i < names.size(); ++i) {

@@ -38,6 +38,7 @@
 #include "tests/support/PyxServer.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalPort.h"
 #include "tests/support/TerminalStandIn.h"
 
 namespace {
@@ -559,8 +560,8 @@ void TestLaunchers::waysIn()
     // A terminal shortcut logs in on the stand-in terminal program, after
     // probing the server's terminal port, which this test stands for.
     TerminalStandIn standIn;
-    QTcpServer terminalPort;
-    QVERIFY(terminalPort.listen(QHostAddress::LocalHost, 0));
+    const TerminalPort terminalPort;
+    QVERIFY(terminalPort.isListening());
     if (type == LocalSh::typeName())
         addLocal(name, QStringLiteral("-c \"echo started > '%1'\"").arg(marker));
     else if (type == DirectSh::typeName())

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,7 @@
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/SilentHost.h"
 #include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalPort.h"
 #include "tests/support/TerminalStandIn.h"
 
 namespace {
@@ -164,6 +166,10 @@ private Q_SLOTS:
     void refusedProbe_data();
     void refusedProbe();
     void silentHost();
+    void silentListener_data();
+    void silentListener();
+    void unansweredLookup_data();
+    void unansweredLookup();
     void unknownHost_data();
     void unknownHost();
     void missingHost();
@@ -182,7 +188,7 @@ private:
     QPointer<Term> endUnderBox(const QString& name, const ConnectionStrings& rules, const QString& printed,
                                const std::function<void()>& whileOpen);
     QString monitorPort() const { return QString::number(m_View->getMonitor().port()); }
-    QString probePort() const { return QString::number(m_Probe.serverPort()); }
+    QString probePort() const { return QString::number(m_Probe->serverPort()); }
     // The sh script that @ZEL gives for the address and display.
     QString zelScript(const QString& address, int display) const;
 
@@ -192,7 +198,7 @@ private:
     std::unique_ptr<TerminalStandIn> m_StandIn;
     std::unique_ptr<MonitorView> m_View;
     // Stands for the server's terminal port that a start probes.
-    QTcpServer m_Probe;
+    std::unique_ptr<TerminalPort> m_Probe;
 };
 
 void TestTerminal::initTestCase()
@@ -206,7 +212,8 @@ void TestTerminal::init()
     m_Etc = std::make_unique<TemporaryEtc>();
     m_StandIn = std::make_unique<TerminalStandIn>();
     AppSettings::instance()->clear();
-    QVERIFY(m_Probe.listen(QHostAddress::LocalHost, 0));
+    m_Probe = std::make_unique<TerminalPort>();
+    QVERIFY(m_Probe->isListening());
     MonitorArgs args;
     args.port = freePorts(1);
     args.admin = true;
@@ -217,7 +224,7 @@ void TestTerminal::cleanup()
 {
     m_View.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_Probe.close();
+    m_Probe.reset();
     m_StandIn.reset();
     m_Etc.reset();
     m_Prompter.reset();
@@ -1149,6 +1156,23 @@ void TestTerminal::tailMasksSecrets_data()
         last.append(
             (QString(line % 7 * 300, u'x') + QStringLiteral("line %1").arg(line)).left(TermTail::maxLineLength));
     QTest::newRow("last lines") << QString() << many << last.join(u'\n');
+    // A line editor redraws a line wider than the terminal as "<" and its
+    // last part: no whole word of the secret is left on the line.
+    const QString wide = QStringLiteral("Vq3ZtLm9Xw2Kp8Rn4Hs7Jd1Fg6Bc5Ny0Ae3Ui8Oo2Pl7Mk4Qz9Wx1Sv6Tr5Gy0");
+    QTest::newRow("redrawn by the line editor")
+        << wide
+        << QByteArrayList{"bash-5.2$ " + wide.left(45).toLatin1(), "\r<" + wide.mid(25).toLatin1(), "\r\n", "done\r\n"}
+        << "********\ndone";
+    QTest::newRow("cut by the terminal") << wide << QByteArrayList{"...", wide.right(7).toLatin1(), "\r\nok\r\n"}
+                                         << "********\nok";
+    QTest::newRow("short pieces not looked for")
+        << "Zebra7Quokka" << QByteArrayList{"zebra7 went\r\n", "quok is short\r\n", "7quokk\r\n"}
+        << "********\nquok is short\n********";
+    // A line of blanks, then a secret cut by the end of a scan of the line:
+    // what the first scan ended with is looked at with the next.
+    QTest::newRow("across two scans after blanks")
+        << "Kv7mQz2pXr" << QByteArrayList{QByteArray(4093, ' ') + "Kv7mQ", "z2pXr and more\r\n", "next\r\n"}
+        << "********\nnext";
 }
 
 void TestTerminal::tailMasksSecrets()
@@ -1273,6 +1297,121 @@ void TestTerminal::silentHost()
     // One box: the probe was given up, not failed once more.
     QTest::qWait(200);
     QCOMPARE(m_Prompter->asked().size(), 1);
+}
+
+void TestTerminal::silentListener_data()
+{
+    QTest::addColumn<QString>("type");
+    // Milliseconds after the connection that the host speaks; never when negative.
+    QTest::addColumn<int>("speaksAfter");
+    QTest::addColumn<int>("bound");
+    QTest::newRow("SSH, silent") << "SSH" << -1 << 1500;
+    QTest::newRow("SSH, greets late") << "SSH" << 300 << 1500;
+    QTest::newRow("TELNET, silent") << "TELNET" << -1 << 3000;
+    QTest::newRow("TELNET, speaks late") << "TELNET" << 300 << 3000;
+}
+
+// A host that takes the connection and says nothing (a wedged server, a
+// port another service holds): an SSH server's greeting is awaited by the
+// probe, a telnet server's first word by the terminal (Debian's telnet,
+// whose own lines are not the host's); past the bound a box says that the
+// host did not answer, with host and port, and no terminal is left. A host
+// that speaks late, within the bound, is logged in to.
+void TestTerminal::silentListener()
+{
+    QFETCH(QString, type);
+    QFETCH(int, speaksAfter);
+    QFETCH(int, bound);
+    if (type == QLatin1String("TELNET") && QStandardPaths::findExecutable(QStringLiteral("telnet")).isEmpty())
+        QSKIP("telnet is missing (scripts/packages)");
+    DirectSh::setProbeTimeout(bound);
+    const auto restore = qScopeGuard([] { DirectSh::setProbeTimeout(DirectSh::defaultProbeTimeout); });
+    const bool telnet = type == QLatin1String("TELNET");
+    // Telnet through the shipped terminal program.
+    if (telnet)
+        DirectSh::setProgramDirectory(QStringLiteral(KESTREL_BIN_DIR));
+    const TerminalPort host(speaksAfter, telnet ? QByteArray("login: ") : QByteArray(TerminalPort::sshGreeting));
+    QVERIFY(host.isListening());
+    const QString port = QString::number(host.serverPort());
+    addShortcut(QStringLiteral("quiet"), {{QStringLiteral("port"), port}, {QStringLiteral("type"), type}}, {});
+    QElapsedTimer clock;
+    clock.start();
+    startFromList(QStringLiteral("quiet"));
+    const QString caption = QStringLiteral("Error while connecting");
+    if (speaksAfter < 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(boxCaptioned(*m_Prompter, caption), bound + patience);
+        // A timer of this length may end a twentieth early.
+        QVERIFY2(clock.elapsed() >= bound * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(boxCaptioned(*m_Prompter, caption)->text,
+                 QStringLiteral("The host did not answer within %1 seconds\nHost: %2, port %3")
+                     .arg(QString::number((bound + 999) / 1000), loopback, port));
+        QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 0, patience);
+        // SSH: no terminal was started; telnet's was, and ended.
+        QCOMPARE(m_StandIn->runs(), 0);
+        QCOMPARE(host.connectionsTaken(), telnet ? 2 : 1);
+        QTest::qWait(200);
+        QCOMPARE(m_Prompter->asked().size(), 1);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_View->terminalCount(), 1, patience);
+    const QPointer<Term> term = m_View->terminals().constFirst();
+    // The probe's, and telnet's own.
+    QTRY_COMPARE_WITH_TIMEOUT(host.connectionsTaken(), telnet ? 2 : 1, patience);
+    // Past the bound the terminal still runs, unasked.
+    QTest::qWait(int(qMax(qint64(0), bound + 300 - clock.elapsed())));
+    QVERIFY(term);
+    QCOMPARE(m_View->terminalCount(), 1);
+    QVERIFY(term->processId() > 0);
+    QVERIFY2(m_Prompter->asked().isEmpty(), qPrintable(m_Prompter->asked().value(0).text));
+}
+
+void TestTerminal::unansweredLookup_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("resolver that never answers") << "hangs.example" << false;
+    QTest::newRow("slow resolver, in time") << "slow.example" << true;
+}
+
+// The name lookup of a terminal's host is bounded: a resolver that never
+// answers gives a box that names the host once the bound is over, and one
+// that answers late, within it, leads to the terminal.
+void TestTerminal::unansweredLookup()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, answered);
+    constexpr int bound = 1000;
+    DirectSh::setLookupTimeout(bound);
+    DirectSh::setHostLookup([](const QString& name, QObject* context, std::function<void(const QHostInfo&)> reply) {
+        if (name != QLatin1String("slow.example"))
+            return;
+        QTimer::singleShot(bound / 3, context, [reply] {
+            QHostInfo info;
+            info.setAddresses({QHostAddress(QHostAddress::LocalHost)});
+            reply(info);
+        });
+    });
+    const auto restore = qScopeGuard([] {
+        DirectSh::setLookupTimeout(DirectSh::defaultLookupTimeout);
+        DirectSh::setHostLookup({});
+    });
+    addShortcut(QStringLiteral("named"), {{QStringLiteral("host"), host}}, {});
+    QElapsedTimer clock;
+    clock.start();
+    startFromList(QStringLiteral("named"));
+    if (answered) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_StandIn->runs(), 1, patience);
+        QTest::qWait(bound);
+        QVERIFY2(m_Prompter->asked().isEmpty(), qPrintable(m_Prompter->asked().value(0).text));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_Prompter->asked().size(), 1, patience);
+    QVERIFY2(clock.elapsed() >= bound * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_Prompter->asked().constFirst().caption, QStringLiteral("Error while connecting"));
+    QCOMPARE(m_Prompter->asked().constFirst().text,
+             QStringLiteral("The name %1 could not be looked up within 1 seconds\nHost: %1, port %2")
+                 .arg(host, probePort()));
+    QCOMPARE(m_StandIn->runs(), 0);
 }
 
 void TestTerminal::unknownHost_data()

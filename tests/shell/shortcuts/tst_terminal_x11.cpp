@@ -7,8 +7,9 @@
 // a host-key question that no rule answers shows the terminal, where the
 // user answers it; one terminal's box does not hold the others back; a
 // login that fails says why, without the password the server quoted back;
-// a session the user ended in the shown window ends without a box; and a
-// client program that is missing is named.
+// a session the user ended in the shown window ends without a box, and
+// every other end of a session he typed into gets one; and a client
+// program that is missing is named.
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "core/settings/AppSettings.h"
@@ -55,6 +58,8 @@ const QString loopback = QStringLiteral("127.0.0.1");
 // where the login's shell on the server writes its process id.
 const char loginPortVariable[] = "KESTREL_TEST_LOGIN_PORT";
 const char loginPidFileVariable[] = "KESTREL_TEST_LOGIN_PIDFILE";
+// The passphrase of the test's key "keyed", which ssh asks the user for.
+const char passphrase[] = "Kestrel key phrase 7";
 
 // A shortcut of an SSH login as root to the test's sshd, hidden, without a
 // password, whose rules answer the host-key question, log in and run the command.
@@ -87,6 +92,31 @@ bool processRuns(qint64 pid)
     const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype end = stat.lastIndexOf(')');
     return pid > 0 && end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+}
+
+// The parent of the process; 0 when it has none or is gone.
+qint64 parentOf(qint64 pid)
+{
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    // After the name: state, then the parent's id.
+    return end > 0 ? stat.mid(end + 2).split(' ').value(1).toLongLong() : 0;
+}
+
+// The process reads its terminal without echo: it asks for a password.
+bool readsWithoutEcho(qint64 pid)
+{
+    const QByteArray terminal = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(pid)));
+    if (!terminal.startsWith("/dev/pts/"))
+        return false;
+    const int fd = ::open(terminal.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct termios settings
+    {};
+    const bool off = ::tcgetattr(fd, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
+    ::close(fd);
+    return off;
 }
 
 // The process of that name that the parent started; 0 when there is none.
@@ -231,6 +261,8 @@ private:
     std::optional<AskedBox> endBox(const QString& name) const;
     // The user's ssh settings of this test: the key it logs in with and its known-hosts file.
     bool writeSshConfig(const QString& identity, const QString& knownHosts);
+    // Drops the connection of the session whose shell on the server has that id.
+    void dropSession(qint64 shell);
 
     QString m_Skip;
     QTemporaryDir m_Directory;
@@ -258,7 +290,12 @@ void TestTerminalX11::initTestCase()
     const QString dir = m_Directory.path();
     for (const QString& key : {QStringLiteral("host_key"), QStringLiteral("id")})
         QCOMPARE(QProcess::execute(keygen, {"-q", "-t", "ed25519", "-N", "", "-f", dir + "/" + key}), 0);
-    QVERIFY(QFile::copy(dir + "/id.pub", dir + "/authorized_keys"));
+    // A key the user unlocks with its passphrase, typed when ssh asks.
+    QCOMPARE(QProcess::execute(keygen, {"-q", "-t", "ed25519", "-N", passphrase, "-f", dir + "/keyed"}), 0);
+    QVERIFY(writeFile(dir + "/authorized_keys", readAll(dir + "/id.pub") + readAll(dir + "/keyed.pub"),
+                      QFile::ReadOwner | QFile::WriteOwner));
+    // No agent of the desktop lends its keys.
+    qunsetenv("SSH_AUTH_SOCK");
     m_SshPort = freePorts(1);
     QVERIFY(writeFile(dir + "/sshd_config",
                       QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2/host_key\n"
@@ -616,19 +653,26 @@ std::optional<AskedBox> TestTerminalX11::endBox(const QString& name) const
 void TestTerminalX11::passwordQuotedBackNotShown_data()
 {
     QTest::addColumn<QString>("password");
-    // What the server runs once it has read the password (in p), echoed as it was typed.
-    QTest::addColumn<QString>("then");
-    QTest::newRow("words quoted back") << "correct horse battery staple"
-                                       << R"(bash -c "$p")";
-    QTest::newRow("changed by the shell") << "N6pa$$word-x"
-                                          << R"(eval "echo $p"; exit 3)";
+    // What the server runs; it prints "Password: ", and whatever reads the
+    // password there echoes it as it was typed.
+    QTest::addColumn<QString>("command");
+    const QString readIt = QStringLiteral("printf 'Password: '; read -r p; ");
+    QTest::newRow("words quoted back") << "correct horse battery staple" << readIt + R"(bash -c "$p")";
+    QTest::newRow("changed by the shell") << "N6pa$$word-x" << readIt + R"(eval "echo $p"; exit 3)";
     // The echo 8,000 characters (8 kB) into the output and as much before its end, which
     // comes after a pause, 20 lines in all: a tail of the output cut at a length begins inside it.
     QTest::newRow("cut inside the echo")
         << "Q7-zebra-LONGSECRET-tail9"
-        << "a=$(printf '%078d' 0); for i in $(seq 100); do echo $a; done; echo \"$p\"; "
-           "b=$(printf '%0418d' 0); for i in $(seq 16); do echo $b; done; printf '%0262d\\n' 0; "
-           "sleep 1; printf '%0998d\\n' 0; exit 3";
+        << readIt
+               + "a=$(printf '%078d' 0); for i in $(seq 100); do echo $a; done; echo \"$p\"; "
+                 "b=$(printf '%0418d' 0); for i in $(seq 16); do echo $b; done; printf '%0262d\\n' 0; "
+                 "sleep 1; printf '%0998d\\n' 0; exit 3";
+    // The password reaches an interactive shell, whose line editor shows a
+    // line wider than the terminal as "<" and its last part, and which then
+    // quotes it as a command it does not know; the shell ends after it.
+    QTest::newRow("redrawn by the line editor")
+        << "Rw7Tq2Lz9Xk4Pm1Vb8Nc3Hd6Jf0Gs5Ya2Ue7Io4Op9Ql1Wk3Em8Rn6Tb0Yc5Ux2Iz7Ov4Pa9Sd1Fg3Hj6Kl8Zx0Cv5Bn"
+        << R"(printf 'Password: '; PROMPT_COMMAND='[ -n "$seen" ] && exit 3; seen=1' exec bash --norc -i)";
 }
 
 void TestTerminalX11::passwordQuotedBackNotShown()
@@ -637,9 +681,8 @@ void TestTerminalX11::passwordQuotedBackNotShown()
     // quotes it back, then fails: the end box and the console line say
     // how it ended and nothing of the password.
     QFETCH(QString, password);
-    QFETCH(QString, then);
-    DirectSh* shortcut = addSshShortcut(*m_View, m_SshPort, QStringLiteral("printf 'Password: '; read -r p; ") + then,
-                                        QStringLiteral("quoting"));
+    QFETCH(QString, command);
+    DirectSh* shortcut = addSshShortcut(*m_View, m_SshPort, command, QStringLiteral("quoting"));
     shortcut->setParameter(QStringLiteral("passNeeded"), QStringLiteral("1"));
     m_Prompter->onDialog([&password](QDialog* dialog) {
         auto* input = qobject_cast<QInputDialog*>(dialog);
@@ -668,31 +711,60 @@ void TestTerminalX11::passwordQuotedBackNotShown()
 
 void TestTerminalX11::sessionEndedByUser_data()
 {
-    // What the user types into the shown window; empty: he types nothing.
+    // What the user types into the shown window once the session's shell
+    // runs ("READY" stands for the file the shell makes then); empty: he types nothing.
     QTest::addColumn<QStringList>("typed");
+    // How the session goes: "shell" (the user's shell, or none when he
+    // types nothing: the server's command fails); "passphrase" (the user
+    // types his key's passphrase when ssh asks for it, and the server's
+    // command does not exist); "dropped" (the connection drops after the typing).
+    QTest::addColumn<QString>("course");
     // The window is hidden after the typing.
     QTest::addColumn<bool>("hiddenThen");
     QTest::addColumn<QString>("ended");
-    QTest::newRow("exit") << QStringList{"exit"} << false << "ended before its application connected";
-    QTest::newRow("false and exit") << QStringList{"false", "exit"} << false << "ended with exit code 1";
-    QTest::newRow("nobody typed") << QStringList() << false << "ended with exit code 1";
-    QTest::newRow("typed, then hidden") << QStringList{"sleep 2; exit 1"} << true << "ended with exit code 1";
+    // The end gets a box: the user did not end the session himself in the window he watched.
+    QTest::addColumn<bool>("boxed");
+    const QString shell = QStringLiteral("shell");
+    QTest::newRow("exit") << QStringList{"exit"} << shell << false << "ended before its application connected" << false;
+    QTest::newRow("false and exit") << QStringList{"false", "exit"} << shell << false << "ended with exit code 1"
+                                    << false;
+    QTest::newRow("nobody typed") << QStringList() << shell << false << "ended with exit code 1" << true;
+    QTest::newRow("typed, then hidden") << QStringList{"sleep 2; exit 1"} << shell << true << "ended with exit code 1"
+                                        << true;
+    QTest::newRow("passphrase typed, command missing")
+        << QStringList() << "passphrase" << false << "ended with exit code 127 before its application connected"
+        << true;
+    QTest::newRow("typed, then dropped") << QStringList{"touch READY.typed"} << "dropped" << false
+                                         << "ended with exit code 255 before its application connected" << true;
 }
 
 void TestTerminalX11::sessionEndedByUser()
 {
-    // A shown shell session: the user who ends it in its window watches it
-    // end and gets no box. A session nobody typed into, or that ends out
-    // of sight, still gets its box.
+    // A shown session: the user who ends it himself in its window watches
+    // it end and gets no box. Every other end gets its box, since the
+    // window goes with its program: a session nobody typed into, one that
+    // ends out of sight, one whose command fails after the user typed his
+    // passphrase, one whose connection drops under him.
     QFETCH(QStringList, typed);
+    QFETCH(QString, course);
     QFETCH(bool, hiddenThen);
     QFETCH(QString, ended);
+    QFETCH(bool, boxed);
     const QString ready = m_Directory.filePath(QStringLiteral("shell.ready"));
     QFile::remove(ready);
+    QFile::remove(ready + QStringLiteral(".typed"));
     // The shell is the session's own: the user types into it once it runs.
-    const QString shell = typed.isEmpty() ? QStringLiteral("sleep 2; exit 1") : QStringLiteral("exec bash --norc -i");
+    QString then = QStringLiteral("exec bash --norc -i");
+    if (course == QLatin1String("passphrase")) {
+        then = QStringLiteral("kestrel-no-such-command");
+        QVERIFY(writeSshConfig(m_Directory.filePath(QStringLiteral("keyed")),
+                               m_Directory.filePath(QStringLiteral("known_hosts"))));
+    } else if (typed.isEmpty()) {
+        then = QStringLiteral("sleep 2; exit 1");
+    }
     DirectSh* shortcut =
-        addSshShortcut(*m_View, m_SshPort, QStringLiteral("touch %1; %2").arg(ready, shell), QStringLiteral("shell"));
+        addSshShortcut(*m_View, m_SshPort, QStringLiteral("echo $$ >%1.part && mv %1.part %1; %2").arg(ready, then),
+                       QStringLiteral("shell"));
     shortcut->setParameter(QStringLiteral("isVisible"), QStringLiteral("1"));
     m_View->console().show();
     shortcut->start(m_View.get(), QString(), QString(), QString(), QString(), QString());
@@ -700,12 +772,26 @@ void TestTerminalX11::sessionEndedByUser()
     const QPointer<Term> term = m_View->terminals().constFirst();
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindowId(term->processId())).isEmpty(), patience);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), patience);
+    if (course == QLatin1String("passphrase")) {
+        // ssh asks for the key's passphrase: it reads its terminal without echo.
+        qint64 ssh = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(term && (ssh = childOf(term->processId(), "ssh")) > 0, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(readsWithoutEcho(ssh), patience);
+        QVERIFY(XInput::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+        QVERIFY(XInput::type(QString::fromLatin1(passphrase)));
+        QVERIFY(XInput::keys({QStringLiteral("Return")}));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), patience);
+    }
     if (!typed.isEmpty())
         QVERIFY(XInput::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
-    for (const QString& line : std::as_const(typed)) {
-        QVERIFY(XInput::type(line));
+    for (QString line : std::as_const(typed)) {
+        QVERIFY(XInput::type(line.replace(QStringLiteral("READY"), ready)));
         QVERIFY(XInput::keys({QStringLiteral("Return")}));
+    }
+    if (course == QLatin1String("dropped")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready + QStringLiteral(".typed")), patience);
+        dropSession(readAll(ready).trimmed().toLongLong());
     }
     if (hiddenThen)
         term->hide();
@@ -713,8 +799,7 @@ void TestTerminalX11::sessionEndedByUser()
     // The console has the end in any case.
     QTRY_VERIFY_WITH_TIMEOUT(m_View->console().text().contains(QStringLiteral("The terminal of shell ") + ended),
                              patience);
-    const bool watched = !typed.isEmpty() && !hiddenThen;
-    if (watched) {
+    if (!boxed) {
         // A box would have come by now.
         QTest::qWait(4 * Term::retryInterval);
         QVERIFY(!endBox(QStringLiteral("shell")));
@@ -723,6 +808,24 @@ void TestTerminalX11::sessionEndedByUser()
         QVERIFY2(endBox(QStringLiteral("shell"))->text.contains(ended),
                  qPrintable(endBox(QStringLiteral("shell"))->text));
     }
+}
+
+void TestTerminalX11::dropSession(qint64 shell)
+{
+    // The server's processes of the session (its own and the one that
+    // watches it), below the one that listens: killed, they leave the
+    // connection dropped without a word.
+    const qint64 listener = m_Sshd.processId();
+    QList<qint64> session;
+    for (qint64 process = parentOf(shell); process > 1; process = parentOf(process)) {
+        if (process == listener) {
+            for (const qint64 server : std::as_const(session))
+                ::kill(pid_t(server), SIGKILL);
+            return;
+        }
+        session.append(process);
+    }
+    QFAIL("the session's shell runs under no process of the test's sshd");
 }
 
 void TestTerminalX11::missingClientProgramNamed_data()
