@@ -126,7 +126,8 @@ double timeStart(const QStringList& arguments, const QString& home)
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess process;
     process.setProcessEnvironment(startEnvironment(home));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What the started program says (the client names the log it plays) is shown only when it failed:
+    // it would stand inside the table.
     const auto start = Clock::now();
     process.start(QCoreApplication::applicationFilePath(), arguments);
     if (!process.waitForFinished(startTimeout)) {
@@ -136,7 +137,8 @@ double timeStart(const QStringList& arguments, const QString& home)
     bool ok = false;
     const qint64 drawn = process.readAllStandardOutput().trimmed().toLongLong(&ok);
     if (!ok) {
-        std::fprintf(stderr, "kestrel_bench: %s drew no window\n", qPrintable(arguments.first()));
+        std::fprintf(stderr, "kestrel_bench: %s drew no window; it said:\n%s\n", qPrintable(arguments.first()),
+                     process.readAllStandardError().constData());
         std::exit(EXIT_FAILURE);
     }
     return double(drawn - start.time_since_epoch().count());

@@ -75,6 +75,19 @@ std::vector<int> sizesFrom(int argc, char** argv, int first, const std::vector<i
     return sizes.empty() ? defaults : sizes;
 }
 
+QtMessageHandler qtMessages = nullptr;
+
+// The offscreen platform says of every window what it cannot do with it (raise it, pass its size hints
+// on), which no benchmark measures: that is not shown. Any other message goes out after what the tables
+// have printed so far, so that it stands between their rows, never inside one.
+void benchMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support ")))
+        return;
+    std::fflush(stdout);
+    qtMessages(type, context, message);
+}
+
 int usage()
 {
     std::fputs("usage: kestrel_bench [repeats]\n"
@@ -91,6 +104,7 @@ int usage()
 // --smallest, which runs every benchmark once at its smallest size, as the tests do so that none breaks unseen.
 int main(int argc, char** argv)
 {
+    qtMessages = qInstallMessageHandler(benchMessage);
     // The client runs in this process: its windows show as many widgets as the program's.
     WidgetBudget::raiseStackLimit();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -1,8 +1,12 @@
 #include "core/monitor/Monitor.h"
 #include "core/Version.h"
 
+#include <QHostAddress>
 #include <QTimer>
 #include <QUuid>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/images/BuiltinIcon.h"
 #include "core/images/IcoFormat.h"
@@ -102,7 +106,26 @@ Controller* Monitor::newConnection(qintptr descriptor, ConnectionSource source)
         registerConnection(controller);
         return controller;
     }
+    if (turnedAway(descriptor))
+        return nullptr;
     return acceptPeer(new Socket(descriptor));
+}
+
+bool Monitor::turnedAway(qintptr descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &size) != 0
+        || !m_Pending.turnsAway(PendingConnections::addressOf(QHostAddress(reinterpret_cast<sockaddr*>(&peer)))))
+        return false;
+    // A runtime's handshake is one line: only what holds a whole line is read as any connection's is. A
+    // byte or part of a line gives way like a silent connection.
+    char came[4096];
+    const ssize_t peeked = recv(int(descriptor), came, sizeof came, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked > 0 && std::memchr(came, '\n', size_t(peeked)))
+        return false;
+    ::close(int(descriptor));
+    return true;
 }
 
 Controller* Monitor::acceptPeer(Socket* socket)

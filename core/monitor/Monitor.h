@@ -47,7 +47,9 @@ class Monitor : public QObject
     Q_OBJECT
 public:
     static constexpr int defaultPort = 6400;
-    static constexpr int listenBacklog = 100;
+    // Deep enough for what comes while the listener waits a moment (a hold, a pause for descriptors, the
+    // event loop's turn); the system's own bound (somaxconn) applies too.
+    static constexpr int listenBacklog = 4096;
     // The time a peer has to present its handshake (a box that asks the user about it does not count).
     static constexpr int defaultHandshakeTimeout = 30000;
     // Connections not admitted yet may hold this share of the process's descriptors: one in so many.
@@ -64,7 +66,8 @@ public:
     // Connections. In authentication mode Ask an untrusted peer is asked
     // about from the event loop: null is returned and the connection, once
     // accepted, is registered then. A new connection is registered before
-    // anything of it is read; what has arrived of it is read at once.
+    // anything of it is read; what has arrived of it is read at once. One
+    // turned away for its address's share is closed at once (null too).
     Controller* newConnection(qintptr descriptor, ConnectionSource source);
     void registerConnection(Controller* controller);
     void removeConnection(Controller* controller);
@@ -135,6 +138,9 @@ Q_SIGNALS:
 private:
     void listen();
     enum NewConnectionButton { NewConnectionYes, NewConnectionAlways, NewConnectionNo };
+    // A newcomer from an address that holds its share of the full room is closed as it comes, unless
+    // what came with it may be a command: nothing is made for it.
+    bool turnedAway(qintptr descriptor);
     Controller* acceptPeer(Socket* socket);
     // Authentication mode Ask: a peer that is not trusted waits for the user's answer.
     Controller* acceptAuthorized(Socket* socket);

@@ -6,27 +6,47 @@ MonitorServerSocket::MonitorServerSocket(Monitor* monitor)
     : m_Monitor(monitor)
     , m_PendingAllowed(maxPendingConnections())
 {
-    connect(this, &QTcpServer::acceptError, this,
-            [this] { QTimer::singleShot(exhaustedPause, this, &QTcpServer::resumeAccepting); });
     m_Hold.setSingleShot(true);
-    connect(&m_Hold, &QTimer::timeout, this, &MonitorServerSocket::endHold);
+    connect(&m_Hold, &QTimer::timeout, this, &MonitorServerSocket::resume);
+    m_Exhausted.setSingleShot(true);
+    m_Exhausted.setInterval(exhaustedPause);
+    connect(&m_Exhausted, &QTimer::timeout, this, &MonitorServerSocket::resume);
+    connect(this, &QTcpServer::acceptError, &m_Exhausted, qOverload<>(&QTimer::start));
 }
 
 void MonitorServerSocket::holdFor(std::chrono::milliseconds time)
 {
-    // Qt accepts until the system has no connection left, pausing or not; allowed no pending
-    // connection, it stops before the next one and waits for resumeAccepting.
-    setMaxPendingConnections(0);
+    stopAccepting();
     m_Hold.start(time);
 }
 
-void MonitorServerSocket::endHold()
+void MonitorServerSocket::stopAccepting()
 {
+    setMaxPendingConnections(0);
+}
+
+void MonitorServerSocket::resume()
+{
+    if (m_Hold.isActive() || m_Exhausted.isActive())
+        return;
     setMaxPendingConnections(m_PendingAllowed);
     resumeAccepting();
 }
 
+void MonitorServerSocket::nextTurn()
+{
+    m_Turn.invalidate();
+    resume();
+}
+
 void MonitorServerSocket::incomingConnection(qintptr descriptor)
 {
+    if (!m_Turn.isValid()) {
+        m_Turn.start();
+        // Runs once the event loop has its turn again.
+        QTimer::singleShot(0, this, &MonitorServerSocket::nextTurn);
+    }
     m_Monitor->newConnection(descriptor, ConnectionSource::Peer);
+    if (m_Turn.elapsed() >= acceptingTurn.count())
+        stopAccepting();
 }

@@ -54,8 +54,11 @@ void PendingConnections::add(QObject* connection, const QString& address, Peer p
     forgetGone();
     if (m_Entries.size() >= m_Total)
         makeRoomFrom(giverFor(address));
-    m_Entries.append({connection, address, std::move(peer), Clock::now() + m_Grace});
-    ++m_Counts[address];
+    const Clock::time_point graceEnds = Clock::now() + m_Grace;
+    m_Entries.append({connection, address, std::move(peer), graceEnds});
+    Address& held = m_Addresses[address];
+    if (held.count++ == 0)
+        held.oldestGraceEnds = graceEnds;
 }
 
 void PendingConnections::remove(const QObject* connection)
@@ -78,6 +81,24 @@ std::chrono::milliseconds PendingConnections::untilRoom() const
     return qMax(left, milliseconds(0));
 }
 
+bool PendingConnections::turnsAway(const QString& address)
+{
+    // Asked of every newcomer, also while a flood comes faster than connections can be made: it looks at
+    // no connection.
+    const auto held = m_Addresses.find(address);
+    if (m_Entries.size() < m_Total || held == m_Addresses.end()
+        || qsizetype(held->count) * m_Addresses.size() < m_Total)
+        return false;
+    const Clock::time_point now = Clock::now();
+    if (held->oldestGraceEnds > now)
+        return false;
+    // It gives way among its own: one newcomer a grace takes its oldest's place.
+    if (held->nextTurn > now)
+        return true;
+    held->nextTurn = now + m_Grace;
+    return false;
+}
+
 int PendingConnections::count() const
 {
     return int(
@@ -86,20 +107,37 @@ int PendingConnections::count() const
 
 void PendingConnections::take(QList<Entry>::iterator entry)
 {
-    if (--m_Counts[entry->address] == 0)
-        m_Counts.remove(entry->address);
+    const QString address = entry->address;
+    const Clock::time_point graceEnds = entry->graceEnds;
     m_Entries.erase(entry);
+    countOut(address, graceEnds);
+}
+
+void PendingConnections::countOut(const QString& address, Clock::time_point graceEnds)
+{
+    const auto held = m_Addresses.find(address);
+    if (--held->count == 0) {
+        m_Addresses.erase(held);
+        return;
+    }
+    // Its oldest went: the next one is its oldest now.
+    if (graceEnds == held->oldestGraceEnds)
+        held->oldestGraceEnds = std::find_if(m_Entries.cbegin(), m_Entries.cend(), [&address](const Entry& entry) {
+                                    return entry.address == address;
+                                })->graceEnds;
 }
 
 void PendingConnections::forgetGone()
 {
-    m_Entries.removeIf([this](const Entry& entry) {
+    QList<std::pair<QString, Clock::time_point>> gone;
+    m_Entries.removeIf([&gone](const Entry& entry) {
         if (entry.connection)
             return false;
-        if (--m_Counts[entry.address] == 0)
-            m_Counts.remove(entry.address);
+        gone.append({entry.address, entry.graceEnds});
         return true;
     });
+    for (const auto& [address, graceEnds] : std::as_const(gone))
+        countOut(address, graceEnds);
 }
 
 QString PendingConnections::giverFor(const QString& address) const
@@ -118,13 +156,13 @@ QString PendingConnections::giverFor(const QString& address) const
         if (entry.graceEnds > now)
             continue;
         ownMayGive = ownMayGive || entry.address == address;
-        const int count = m_Counts.value(entry.address);
+        const int count = m_Addresses.value(entry.address).count;
         if (count > mostCount) {
             most = entry.address;
             mostCount = count;
         }
     }
-    return ownMayGive && m_Counts.value(address) >= mostCount ? address : most;
+    return ownMayGive && m_Addresses.value(address).count >= mostCount ? address : most;
 }
 
 void PendingConnections::makeRoomFrom(const QString& address)

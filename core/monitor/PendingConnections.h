@@ -23,6 +23,14 @@
 // the room, and what it shields from giving way is what was accepted within
 // one grace.
 //
+// A flood from one address comes faster than connections can be made and
+// put out: once the room is full and the address holds its share of it, one
+// of its newcomers a grace takes the place of its own oldest connection, and
+// the others are turned away as they come (turnsAway), before anything is
+// made for them. So the listener's queue is emptied faster than one address
+// fills it, and a runtime of that address that comes after the flood's
+// connections still finds its place.
+//
 // An address here is an IPv4 address (IPv4 in IPv6 form included), or an
 // IPv6 network of 64 bits: one IPv6 host may use every address of its /64.
 
@@ -65,10 +73,16 @@ public:
     void remove(const QObject* connection);
     // The connections the room holds now, from all addresses, or from one.
     int count() const;
-    int countFrom(const QString& address) const { return m_Counts.value(address); }
+    int countFrom(const QString& address) const { return m_Addresses.value(address).count; }
     // How long a newcomer has to wait for a place: zero while the room has space or a connection
     // may give way, else until the oldest connection's grace ends.
     std::chrono::milliseconds untilRoom() const;
+    // Whether a newcomer from the address is turned away as it comes, before anything is made for it:
+    // the room is full, the address holds its share of it or more (the room divided among the addresses
+    // in it) and its oldest connection is past its grace, so that it would only give way among its own;
+    // and one of its newcomers has taken its own oldest's place within the last grace. Asked once for
+    // each newcomer: one that is not turned away may take that place.
+    bool turnsAway(const QString& address);
 
     // The address a peer's connections count against.
     static QString addressOf(const QHostAddress& peer);
@@ -87,8 +101,18 @@ private:
         // When it may give way.
         Clock::time_point graceEnds;
     };
+    // What the room holds of an address.
+    struct Address
+    {
+        int count = 0;
+        Clock::time_point oldestGraceEnds;
+        // Once it gives way among its own: when its next newcomer may take a place.
+        Clock::time_point nextTurn;
+    };
 
     void forgetGone();
+    // A connection of the address, whose grace ended then, counts no more.
+    void countOut(const QString& address, Clock::time_point graceEnds);
     void take(QList<Entry>::iterator entry);
     // The address that gives way to a newcomer from the address; none when every connection is
     // within its grace.
@@ -101,5 +125,5 @@ private:
     std::chrono::milliseconds m_Grace;
     // Oldest first.
     QList<Entry> m_Entries;
-    QHash<QString, int> m_Counts;
+    QHash<QString, Address> m_Addresses;
 };

@@ -70,6 +70,9 @@ void ControllerVM::authorize(const QString& frontEndID, std::function<void(bool 
 
 void ControllerVM::inputResumed()
 {
+    // A replayed log has no peer to read: its player hands in the next commands.
+    if (m_Replay)
+        return;
     // Bytes that arrived while the input was held raise no signal of their own.
     QTimer::singleShot(0, m_Socket.get(), &Socket::readyRead);
 }

@@ -168,6 +168,24 @@ int acceptQueueOf(quint16 port)
     return queued;
 }
 
+// The rows of a test in the modes that let a runtime in by itself: any runtime, and one with the key.
+void addModeRows()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("-A 0") << 0;
+    QTest::newRow("-A 3") << 3;
+}
+
+// Loopback addresses, more than a flood of the tests makes connections from before the room is full:
+// each holds one.
+QStringList thousandsOfAddresses()
+{
+    QStringList thousands;
+    for (int i = 0; i < 3000; ++i)
+        thousands << QStringLiteral("127.%1.%2.%3").arg(10 + i / 250 % 250).arg(i % 7 + 1).arg(i % 250 + 1);
+    return thousands;
+}
+
 // Another process that opens connections to the port, from its source addresses in turn, and holds
 // them until it is destroyed (or the test is gone): silent, or each having sent the same few bytes. A
 // source is an IPv4 address, "::1", or an IPv4 address in IPv6 form (::ffff:127.x.y.z), which reaches
@@ -439,6 +457,165 @@ private:
     std::thread m_Thread;
 };
 
+// Another process that floods the port with silent connections at a steady rate for so long, from its
+// source addresses in turn, whether the client takes them or not: its connects do not wait, and one
+// that the system's full queue refused is left to try again by itself. It holds as many as it may open,
+// closing its oldest beyond that, until it is destroyed (or the test is gone).
+class SteadyFlood
+{
+public:
+    SteadyFlood(const QStringList& sources, quint16 port, int perSecond,
+                std::chrono::milliseconds lasting = std::chrono::minutes(2))
+    {
+        m_Pid = fork();
+        if (m_Pid == 0)
+            flood(sources, port, perSecond, lasting);
+    }
+    ~SteadyFlood()
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    SteadyFlood(const SteadyFlood&) = delete;
+    SteadyFlood& operator=(const SteadyFlood&) = delete;
+
+private:
+    [[noreturn]] static void flood(const QStringList& sources, quint16 port, int perSecond,
+                                   std::chrono::milliseconds lasting)
+    {
+        using Clock = std::chrono::steady_clock;
+        constexpr qint64 firstPort = 1024;
+        constexpr qint64 ports = 65536 - firstPort;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(120);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        constexpr rlim_t spare = 64;
+        const size_t held = size_t(qMin<rlim_t>(limit.rlim_cur - spare, 16384));
+        std::vector<sockaddr_in> from(size_t(sources.size()));
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            from[size_t(i)].sin_family = AF_INET;
+            from[size_t(i)].sin_addr.s_addr = inet_addr(qPrintable(sources.at(i)));
+        }
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        std::vector<int> ring(held, -1);
+        const Clock::time_point start = Clock::now();
+        for (qint64 made = 0;;) {
+            const Clock::duration elapsed = qMin<Clock::duration>(Clock::now() - start, lasting);
+            const qint64 due =
+                std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * perSecond / 1000000;
+            for (; made < due; ++made) {
+                int& slot = ring[size_t(made) % held];
+                if (slot >= 0)
+                    close(slot);
+                slot = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                // Each from a port of its own, chosen here: the system's search for a free one would cost
+                // the flood more than the client. A port that is taken fails the connection.
+                const int reuse = 1;
+                setsockopt(slot, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+                sockaddr_in source = from[size_t(made) % from.size()];
+                source.sin_port = htons(quint16(firstPort + made / qint64(from.size()) % ports));
+                if (slot >= 0 && bind(slot, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0)
+                    (void)connect(slot, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            }
+            usleep(500);
+        }
+    }
+
+    pid_t m_Pid = -1;
+};
+
+// Runtimes on one host that start at the same moment: from a thread of their own, while the client
+// works, all connect at once, each sends its handshake as soon as its connect went through, and each
+// waits for its answer, until all were answered or closed or the patience ran out.
+class RuntimesAtOnce
+{
+public:
+    RuntimesAtOnce(quint16 port, int count, const QByteArray& handshake, std::chrono::milliseconds patience)
+        : m_Thread([this, port, count, handshake, patience] { run(port, count, handshake, patience); })
+    {}
+    ~RuntimesAtOnce() { m_Thread.join(); }
+    RuntimesAtOnce(const RuntimesAtOnce&) = delete;
+    RuntimesAtOnce& operator=(const RuntimesAtOnce&) = delete;
+
+    // Runs the event loop until every runtime was answered or closed, or the patience ran out.
+    bool waitUntilDone(int timeout)
+    {
+        return QTest::qWaitFor([this] { return m_Done.load(); }, timeout);
+    }
+    int answered() const { return m_Answered; }
+    // From the start to the last answer.
+    qint64 lastAnswerMs() const { return m_LastAnswerMs; }
+
+private:
+    struct Runtime
+    {
+        int fd = -1;
+        bool sent = false;
+        QByteArray received;
+    };
+
+    void run(quint16 port, int count, const QByteArray& handshake, std::chrono::milliseconds patience)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::vector<Runtime> runtimes(static_cast<size_t>(count));
+        std::vector<pollfd> polled;
+        for (Runtime& runtime : runtimes) {
+            runtime.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)connect(runtime.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            polled.push_back({runtime.fd, POLLOUT, 0});
+        }
+        for (size_t waiting = runtimes.size(); waiting > 0 && clock.elapsed() < patience.count();) {
+            if (poll(polled.data(), polled.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < polled.size(); ++i) {
+                Runtime& runtime = runtimes[i];
+                if (!polled[i].revents || polled[i].fd < 0)
+                    continue;
+                if (!runtime.sent && (polled[i].revents & POLLOUT)) {
+                    runtime.sent = true;
+                    (void)send(runtime.fd, handshake.constData(), size_t(handshake.size()), MSG_NOSIGNAL);
+                    polled[i].events = POLLIN;
+                    continue;
+                }
+                char buffer[512];
+                const ssize_t got = read(runtime.fd, buffer, sizeof buffer);
+                if (got > 0)
+                    runtime.received.append(buffer, got);
+                if (got > 0 && !runtime.received.contains('\n'))
+                    continue;
+                if (runtime.received.startsWith("client KESTREL ")) {
+                    ++m_Answered;
+                    m_LastAnswerMs = clock.elapsed();
+                }
+                // Polled no more.
+                polled[i].fd = -1;
+                --waiting;
+            }
+        }
+        for (const Runtime& runtime : runtimes)
+            close(runtime.fd);
+        m_Done = true;
+    }
+
+    std::atomic<int> m_Answered = 0;
+    std::atomic<qint64> m_LastAnswerMs = 0;
+    std::atomic<bool> m_Done = false;
+    std::thread m_Thread;
+};
+
 class KeyRecorder : public QWidget
 {
 public:
@@ -479,6 +656,9 @@ private Q_SLOTS:
     void idleConnectionsKeepNoRuntimeOut();
     void burstOfRuntimesBesideAFlood_data();
     void burstOfRuntimesBesideAFlood();
+    void burstOfRuntimesBesideAFastFlood_data();
+    void burstOfRuntimesBesideAFastFlood();
+    void floodBeyondTheClientLeavesItTurns();
     void newConnectionsNeverSwellTheRoom();
     void burstFillingTheRoomGetsIn();
     void slowHandshakesBesideFloods_data();
@@ -999,13 +1179,9 @@ void TestMonitor::burstOfRuntimesBesideAFlood_data()
     for (int i = 1; i <= 120; ++i)
         hundreds << QStringLiteral("127.0.%1.%2").arg(1 + i % 3).arg(i) << QStringLiteral("::ffff:127.0.9.%1").arg(i);
     hundreds << QStringLiteral("::1");
-    // More loopback addresses than the flood makes connections: each holds one.
-    QStringList thousands;
-    for (int i = 0; i < 3000; ++i)
-        thousands << QStringLiteral("127.%1.%2.%3").arg(10 + i / 250 % 250).arg(i % 7 + 1).arg(i % 250 + 1);
     for (const int mode : {0, 3}) {
         QTest::addRow("-A %d, hundreds of addresses", mode) << mode << hundreds;
-        QTest::addRow("-A %d, thousands of addresses", mode) << mode << thousands;
+        QTest::addRow("-A %d, thousands of addresses", mode) << mode << thousandsOfAddresses();
     }
 }
 
@@ -1048,6 +1224,85 @@ void TestMonitor::burstOfRuntimesBesideAFlood()
         QCOMPARE(burst.unansweredInTime(), 0);
     }
     QVERIFY2(mostWaiting <= room, qPrintable(QString::number(mostWaiting)));
+}
+
+void TestMonitor::burstOfRuntimesBesideAFastFlood_data()
+{
+    addModeRows();
+}
+
+// One address floods the client with silent connections, thousands a second, whether the client takes
+// them or not, and has filled the room: the client closes those beyond the address's share as they
+// come, making connections of one a grace only, so that it empties the system's queue faster than the
+// flood fills it. Five hundred runtimes of one server that start together then, each sending its
+// handshake as soon as it connected, are all answered within seconds.
+void TestMonitor::burstOfRuntimesBesideAFastFlood()
+{
+    QFETCH(int, mode);
+    constexpr int runtimes = 500;
+    constexpr int perSecond = 3000;
+    constexpr int descriptors = 4096;
+    constexpr int floodAlone = 500;
+    // Far more than the client needs beside the flood, also on a busy machine.
+    constexpr std::chrono::milliseconds inTime = std::chrono::seconds(10);
+    const DescriptorLimit raised(descriptors);
+    const int room = PendingConnections::shareOfDescriptors(Monitor::pendingDescriptorShare);
+    // Only root may raise the hard limit; ctest shows the skip.
+    if (room != descriptors / Monitor::pendingDescriptorShare)
+        QSKIP("the test needs a descriptor limit of 4096; raise the hard limit (ulimit -Hn)");
+    const quint16 port = freePorts(1);
+    Client client(port);
+    client.monitor().setAuthenticationMode(AuthenticationMode(mode));
+    SteadyFlood flood({QStringLiteral("127.0.5.1")}, port, perSecond);
+    QVERIFY2(QTest::qWaitFor([&client, room] { return client.monitor().pendingCount() >= room; }, 10000),
+             qPrintable(QString::number(client.monitor().pendingCount())));
+    const int madeWhenFull = client.monitor().connectionCount();
+    QElapsedTimer flooding;
+    flooding.start();
+    QTest::qWait(floodAlone);
+    // One a grace, twice over for the moments around the count.
+    const qint64 mostMade = 2 * (flooding.elapsed() / PendingConnections::defaultGrace.count() + 1);
+    const int made = client.monitor().connectionCount() - madeWhenFull;
+    QVERIFY2(
+        made <= mostMade,
+        qPrintable(QStringLiteral("%1 connections made of the flood, at most %2 expected").arg(made).arg(mostMade)));
+
+    FakeZre::Meta meta;
+    meta.frontEndID = client.monitor().frontEndID();
+    RuntimesAtOnce burst(port, runtimes, FakeZre::metaCommand(meta).toLatin1(), inTime);
+    QVERIFY(burst.waitUntilDone(int(inTime.count()) + 5000));
+    qInfo("%d of %d runtimes answered, the last after %lld ms", burst.answered(), runtimes, burst.lastAnswerMs());
+    QCOMPARE(burst.answered(), runtimes);
+}
+
+// Thousands of addresses flood the client with silent connections, ten thousand a second, far more than
+// it can make connections for: it accepts only for a moment at a time, and between those its timers,
+// windows and applications have their turns.
+void TestMonitor::floodBeyondTheClientLeavesItTurns()
+{
+    constexpr int perSecond = 10000;
+    constexpr std::chrono::milliseconds lasting = std::chrono::seconds(2);
+    // Far longer than a turn of accepting, also on a busy machine; far shorter than the flood.
+    constexpr qint64 longestGapMs = 1500;
+    const DescriptorLimit raised(4096);
+    const quint16 port = freePorts(1);
+    Client client(port);
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    const auto tick = [&clock, &lastTick, &longestGap] {
+        longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    };
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, tick);
+    SteadyFlood flood(thousandsOfAddresses(), port, perSecond, lasting);
+    clock.start();
+    ticker.start(10);
+    QTest::qWait(int(lasting.count()));
+    tick();
+    qInfo("the longest wait for a turn: %lld ms", longestGap);
+    QVERIFY2(longestGap < longestGapMs, qPrintable(QStringLiteral("no turn for %1 ms").arg(longestGap)));
 }
 
 // A flood from many addresses connects faster than its connections' grace runs out, with a room of a
@@ -1097,9 +1352,7 @@ void TestMonitor::burstFillingTheRoomGetsIn()
 
 void TestMonitor::slowHandshakesBesideFloods_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("-A 0") << 0;
-    QTest::newRow("-A 3") << 3;
+    addModeRows();
 }
 
 // Two hundred runtimes of one application server start together, and each loads its program before it

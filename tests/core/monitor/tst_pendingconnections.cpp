@@ -4,7 +4,8 @@
 // oldest. What has arrived on it is read first: a waiting handshake admits
 // its connection; one that sent part of a handshake gives way like a silent
 // one. IPv6 peers count by their /64. A connection within its grace gives way
-// to nobody.
+// to nobody. Once the room is full, an address that holds its share of it
+// has one newcomer a grace taken in; the others are turned away as they come.
 
 #include <QHostAddress>
 #include <QObject>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void aHostKeepsItsShareBesideAFlood();
     void newConnectionsGiveWayToNobody();
     void aRoomOfNewConnectionsHoldsNewcomersBack();
+    void newcomersPastTheirShareTurnedAway();
     void addressOf_data();
     void addressOf();
     void oneIPv6NetworkCountsAsOneAddress();
@@ -241,6 +243,43 @@ void TestPendingConnections::aRoomOfNewConnectionsHoldsNewcomersBack()
     QCOMPARE(pending.untilRoom(), 0ms);
     connections.add(QStringLiteral("c"));
     QCOMPARE(connections.dropped, QStringList{QStringLiteral("a1")});
+    QCOMPARE(pending.count(), room);
+}
+
+// Once the room is full, an address that holds its share of it (the room divided among the addresses
+// in it), with a connection past its grace, has one newcomer a grace take its own oldest's place; the
+// others are turned away as they come. A newcomer from an address below its share, or whose connections
+// are all within their grace, is taken in.
+void TestPendingConnections::newcomersPastTheirShareTurnedAway()
+{
+    constexpr int room = 12;
+    const QString flood = QStringLiteral("flood");
+    const QString host = QStringLiteral("host");
+    const auto pastGrace = [] { QTest::qSleep(int((grace + 100ms).count())); };
+    PendingConnections pending(room, grace);
+    Connections connections(pending);
+    connections.addMany(flood, room - 1);
+    QVERIFY(!pending.turnsAway(flood));
+    connections.add(host);
+    QVERIFY(!pending.turnsAway(flood));
+    pastGrace();
+    QVERIFY(!pending.turnsAway(flood));
+    connections.add(flood);
+    QCOMPARE(connections.dropped, QStringList{QStringLiteral("flood1")});
+    QVERIFY(pending.turnsAway(flood));
+    QVERIFY(pending.turnsAway(flood));
+    QVERIFY(!pending.turnsAway(host));
+    QVERIFY(!pending.turnsAway(QStringLiteral("another")));
+    pastGrace();
+    QVERIFY(!pending.turnsAway(flood));
+    QVERIFY(pending.turnsAway(flood));
+    // The host takes the flood's places up to its share.
+    connections.addMany(host, room / 2 - 2);
+    QVERIFY(!pending.turnsAway(host));
+    connections.add(host);
+    QCOMPARE(pending.countFrom(host), room / 2);
+    QVERIFY(!pending.turnsAway(host));
+    QVERIFY(pending.turnsAway(host));
     QCOMPARE(pending.count(), room);
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void pauseAndResume();
     void stopWhilePausedPlaysNothingMore();
     void twoConnections();
+    void heldReplayGoesOnWithoutPeer();
     void directoryInNameOrder();
     void replayBoxes_data();
     void replayBoxes();
@@ -425,6 +427,23 @@ void TestLogging::twoConnections()
     step(*view);
     QCOMPARE(view->getApplicationCount(), 0);
     QCOMPARE(view->logPlayer().state(), PlayerState::Idle);
+}
+
+// A replayed application has no peer: its commands, held while a box or a drag of it runs (or while a
+// busy one gives way), run once it ends, and nothing is read from a socket then.
+void TestLogging::heldReplayGoesOnWithoutPeer()
+{
+    const auto view = makeView();
+    Controller* controller = view->getMonitor().newConnection(-1, ConnectionSource::Replay);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QIODevice")));
+    {
+        const Controller::InputHold hold(controller);
+        controller->runCommand(QString::fromLatin1(userInterface("held") + "\n"));
+        QVERIFY(!controller->view().rootNode());
+    }
+    QVERIFY(QTest::qWaitFor([controller] { return controller->view().rootNode() != nullptr; }));
+    // What the end of the hold set going has run too.
+    QTest::qWait(50);
 }
 
 void TestLogging::directoryInNameOrder()
