@@ -69,7 +69,7 @@ DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
     , m_ClientChanged(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , m_Room({options.waitingClients, options.stringWaitMs, options.settleMs, options.channelConnects,
-              options.channelConnectsPerAddress, options.channelHoldMs},
+              options.channelsPerAddress, options.channelHoldMs},
              m_Context.ports, [this](const WaitingRoom::Connection& connection, const std::string& text, int error) {
                  m_Context.log.error(connection.number, text, error, aboutClient(connection.address));
              })

@@ -41,10 +41,11 @@ struct RshOptions
     // a client that has connected is not taken for a silent one while it
     // sets out to send.
     int settleMs = 250;
-    // Error channels connected at once, and at once for one address, and how
-    // long one may be under way before it gives way to another address's.
+    // Error channels being connected at once, error channels one address
+    // holds in the waiting room, connected or being connected, and how long
+    // a connect may be under way before it gives way to another address's.
     int channelConnects = 32;
-    int channelConnectsPerAddress = 4;
+    int channelsPerAddress = 8;
     int channelHoldMs = 1000;
     // Requests running at once for one address, and in all (0: by what the
     // machine allows, see RunningRequests); how long a request over the

@@ -204,8 +204,10 @@ void RshSession::tellWaiting(const std::string& text) const
 {
     // A channel that takes nothing more now gets nothing: the daemon never
     // waits for it.
-    if (m_Channel) [[maybe_unused]]
-        const ssize_t sent = send(m_Channel->descriptor(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (!m_Channel)
+        return;
+    [[maybe_unused]] const ssize_t sent =
+        send(m_Channel->descriptor(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 void RshSession::refuseStart(int startError)

@@ -23,7 +23,7 @@ constexpr int eventsAtOnce = 64;
 // daemon's process, and the running requests may take this share of what
 // the machine allows.
 constexpr long processesPerRequest = 4;
-constexpr long descriptorsPerRequest = 8;
+constexpr long descriptorsPerRequest = 16;
 constexpr long machineShare = 8;
 constexpr long mostInAll = 4096;
 

@@ -332,6 +332,14 @@ int WaitingRoom::connectsOf(in_addr_t address) const
     }));
 }
 
+int WaitingRoom::channelsOf(in_addr_t address) const
+{
+    return int(std::count_if(m_Connections.begin(), m_Connections.end(), [address](const Connection& connection) {
+        return connection.address == address
+               && (connection.channelState == Channel::Connecting || connection.channelState == Channel::Connected);
+    }));
+}
+
 int WaitingRoom::connectsUnderWay() const
 {
     return int(std::count_if(m_Connections.begin(), m_Connections.end(), [](const Connection& connection) {
@@ -352,7 +360,7 @@ std::optional<std::size_t> WaitingRoom::nextToConnect() const
         const auto last = m_LastConnected.find(connection.address);
         const std::pair<int, std::uint64_t> rank{connectsOf(connection.address),
                                                  last != m_LastConnected.end() ? last->second : 0};
-        if (rank.first < m_Limits.connectsPerAddress && (!next || rank < best)) {
+        if (channelsOf(connection.address) < m_Limits.channelsPerAddress && (!next || rank < best)) {
             next = index;
             best = rank;
         }

@@ -11,11 +11,13 @@
 //
 // A connection that has not sent its four strings within the string wait
 // is closed, whatever it sent. Error channels are connected a bounded
-// number at a time, and a bounded number for one address: the address
-// connecting the fewest goes first, and of those connecting as many, the one
-// whose last connect began longest ago; when none more may be connected, one
-// whose connection has been under way for the hold gives way to a waiting
-// one of an address that connects fewer (see connectChannels).
+// number at a time, and one address holds a bounded number of them in the
+// room, connected or being connected, so that a burst of one host leaves
+// reserved ports to others: the address connecting the fewest goes first,
+// and of those connecting as many, the one whose last connect began longest
+// ago; when none more may be connected, one whose connection has been under
+// way for the hold gives way to a waiting one of an address that connects
+// fewer (see connectChannels).
 //
 // One address may fill the room while it has space, which a burst of one
 // busy host needs. Once it is full, a newcomer takes the place of the
@@ -57,10 +59,11 @@ public:
         // A connection's first moment, in which it does not count as
         // unfinished.
         int settleMs = 0;
-        // Error channels connected at once, and at once for one address;
-        // how long one may be under way before it may give way.
+        // Error channels being connected at once; error channels one
+        // address holds in the room, connected or being connected; how long
+        // a connect may be under way before it may give way.
         int mostConnects = 0;
-        int connectsPerAddress = 0;
+        int channelsPerAddress = 0;
         int connectHoldMs = 0;
     };
     // How far a connection's four strings have come.
@@ -182,8 +185,9 @@ private:
     bool nameChannel(Connection& connection, std::string_view portText);
     void channelConnected(Connection& connection);
     void beginConnect(Connection& connection);
-    // Error channels under way, by the connection's address.
+    // Error channels under way, and those held, by the connection's address.
     int connectsOf(in_addr_t address) const;
+    int channelsOf(in_addr_t address) const;
     int connectsUnderWay() const;
     // The index of the waiting channel to connect next.
     std::optional<std::size_t> nextToConnect() const;

@@ -10,6 +10,9 @@
 namespace errorChannel {
 
 namespace {
+// Ports tried when the one bound already leads to the client's port.
+constexpr int sharedPortAttempts = 8;
+
 int fail(int socket, std::string& failure, const char* text, int& error)
 {
     error = errno;
@@ -22,14 +25,20 @@ int fail(int socket, std::string& failure, const char* text, int& error)
 
 int begin(const sockaddr_in& client, int port, ReservedPorts& ports, std::string& failure, int& error)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket < 0 || ports.bind(socket) == 0)
-        return fail(socket, failure, "Cannot create stderr socket!", error);
     sockaddr_in address = client;
     address.sin_port = htons(std::uint16_t(port));
-    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
-        return fail(socket, failure, connectFailure, error);
-    return socket;
+    for (int attempt = 0;; ++attempt) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (socket < 0 || ports.bind(socket) == 0)
+            return fail(socket, failure, "Cannot create stderr socket!", error);
+        if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS)
+            return socket;
+        // The port shared, a channel of it already leads to that very port
+        // of the client: the next port may not.
+        if (errno != EADDRNOTAVAIL || attempt == sharedPortAttempts)
+            return fail(socket, failure, connectFailure, error);
+        close(socket);
+    }
 }
 
 int result(int socket)

@@ -829,7 +829,7 @@ void TestRshUnits::roomGivesWay()
     QFETCH(WaitingRoom::Refusal, refusal);
     constexpr int settleMs = 200;
     ReservedPorts ports;
-    WaitingRoom room({int(addresses.size()), 60000, settleMs, 4, 4, 1000}, ports,
+    WaitingRoom room({int(addresses.size()), 60000, settleMs, 32, 8, 1000}, ports,
                      [](const WaitingRoom::Connection&, const std::string&, int) {});
     QVERIFY(room.isValid());
     // The room's end of each connection is the room's to close; the peers' ends are the test's.
