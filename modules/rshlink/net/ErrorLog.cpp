@@ -177,7 +177,7 @@ void ErrorLog::write(const std::string& text, const Source& source) const
         return;
     }
     if (m_Folded.size() >= mostFolded) {
-        ration(text, 1, now);
+        ration(text, now);
         return;
     }
     // The first line of its moment always goes out: no flood of other
@@ -217,10 +217,12 @@ void ErrorLog::writeCounts(Clock::time_point now, bool all) const
         const auto folded = m_Folded.find(m_FoldOrder.front());
         if (!all && now - folded->second.written < m_Fold)
             return;
+        // As many counts as lines whose moments run, at most: never rationed,
+        // so that the record of the attempts stays whole.
         if (folded->second.lines == 2 && !folded->second.byAddress)
-            ration(folded->second.last, 1, now);
+            m_Sink(folded->second.last);
         else if (folded->second.lines > 1)
-            ration(countOf(folded->second), folded->second.lines - 1, now);
+            m_Sink(countOf(folded->second));
         m_Folded.erase(folded);
         m_FoldOrder.pop_front();
     }
@@ -235,13 +237,13 @@ void ErrorLog::writeLeftOut(Clock::time_point now) const
     m_LeftOut = 0;
 }
 
-void ErrorLog::ration(const std::string& text, long lines, Clock::time_point now) const
+void ErrorLog::ration(const std::string& text, Clock::time_point now) const
 {
     // Those left out before are told first, so that the count comes before
     // the line it precedes.
     writeLeftOut(now);
     if (m_LeftOut > 0 || !refill(now)) {
-        m_LeftOut += lines;
+        ++m_LeftOut;
         return;
     }
     m_Allowed -= 1;

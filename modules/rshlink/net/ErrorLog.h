@@ -17,12 +17,13 @@
 // up, and a new address always gets its line. A line about no address is
 // folded with those of the same text, the connection numbers aside.
 //
-// Lines folded at one time are bounded; beyond them, and for the counts,
-// the lines are rationed: a burst goes out at once, then a few a second,
-// and once the ration allows again a line tells how many were left out.
-// The counts and that line are written when they are due (see writeDue),
-// without waiting for another line. The process's error output is never
-// waited for: a line its reader cannot take at once is dropped.
+// Lines folded at one time are bounded, and so are the lines that open and
+// close their moments; beyond them the lines are rationed: a burst goes out
+// at once, then a few a second, and once the ration allows again a line
+// tells how many were left out. The counts and that line are written when
+// they are due (see writeDue), without waiting for another line. The
+// process's error output is never waited for: a line its reader cannot take
+// at once is dropped.
 
 #include <chrono>
 #include <deque>
@@ -49,7 +50,8 @@ class ErrorLog
 public:
     using Sink = std::function<void(const std::string& text)>;
 
-    // Rationed lines written at once, and a second on average after them.
+    // Rationed lines (those beyond the folded ones) written at once, and a
+    // second on average after them.
     static constexpr int burstLines = 50;
     static constexpr int linesPerSecond = 5;
     // How long the moment of a line lasts, in which the lines folded with it
@@ -104,9 +106,9 @@ private:
     void writeCounts(Clock::time_point now, bool all) const;
     // Writes the count of the lines left out when the ration allows. Under the lock.
     void writeLeftOut(Clock::time_point now) const;
-    // Writes the text when the ration allows, which it stands for `lines`
-    // lines of; else counts them as left out. Under the lock.
-    void ration(const std::string& text, long lines, Clock::time_point now) const;
+    // Writes the text when the ration allows; else counts it as left out.
+    // Under the lock.
+    void ration(const std::string& text, Clock::time_point now) const;
     // Counts what came into the ration since; true when a line may go out.
     bool refill(Clock::time_point now) const;
 
