@@ -19,9 +19,20 @@ QString currentTest()
 
 bool runCurrentTest(QString& output)
 {
+    return runCurrentTestThrough(QString(), {}, QProcessEnvironment::systemEnvironment(), output);
+}
+
+bool runCurrentTestThrough(const QString& launcher, const QStringList& launcherArguments,
+                           const QProcessEnvironment& environment, QString& output)
+{
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {currentTest()});
+    child.setProcessEnvironment(environment);
+    const QStringList test{QCoreApplication::applicationFilePath(), currentTest()};
+    if (launcher.isEmpty())
+        child.start(test.first(), test.mid(1));
+    else
+        child.start(launcher, launcherArguments + test);
     const bool finished = child.waitForFinished(runTimeout);
     if (!finished) {
         child.kill();

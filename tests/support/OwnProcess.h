@@ -4,7 +4,9 @@
 // where another function of the program came first, such a function runs
 // again alone, in a process of its own.
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 namespace OwnProcess {
@@ -14,6 +16,10 @@ QString currentTest();
 // new process and waits for it; true when it passed. `output` gets what it
 // wrote.
 bool runCurrentTest(QString& output);
+// The same through a launcher with its arguments (the test program and its
+// function follow them), in the environment.
+bool runCurrentTestThrough(const QString& launcher, const QStringList& launcherArguments,
+                           const QProcessEnvironment& environment, QString& output);
 } // namespace OwnProcess
 
 // The first statement of such a test function, `used` telling whether this

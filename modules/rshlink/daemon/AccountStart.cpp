@@ -21,11 +21,13 @@ constexpr pid_t firstProcess = 1;
 constexpr mode_t loginMask = 022;
 } // namespace
 
-AccountStart::AccountStart(const std::vector<std::string>& arguments, const LocalAccount& account, int graceMs)
+AccountStart::AccountStart(const std::vector<std::string>& arguments, const LocalAccount& account, int graceMs,
+                           int idleMs)
     : m_Account(account)
     , m_Switched(!account.isProcessUser())
     , m_ArgumentTexts(arguments)
     , m_GraceText(std::to_string(graceMs))
+    , m_IdleText(std::to_string(idleMs))
 {
     for (std::string& argument : m_ArgumentTexts)
         m_Arguments.push_back(argument.data());
@@ -49,7 +51,7 @@ AccountStart::AccountStart(const std::vector<std::string>& arguments, const Loca
     }
 }
 
-void AccountStart::run(const Descriptors& descriptors, int program, int start) const
+void AccountStart::run(const Descriptors& descriptors, const KeeperDescriptors& keeper, int program, int start) const
 {
     // The keeper's session and process group, which the serving process
     // shares: what the keeper cannot end, the daemon ends by it.
@@ -64,7 +66,7 @@ void AccountStart::run(const Descriptors& descriptors, int program, int start) c
     sigprocmask(SIG_SETMASK, &none, nullptr);
     // Whatever of the request loses its parent comes to the keeper, from its
     // first child on.
-    if (!place(descriptors, program, start) || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || chdir("/") != 0)
+    if (!place(descriptors, keeper, program, start) || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || chdir("/") != 0)
         fail(start);
     // Without the fork handlers, which a child of a process with threads may not run.
     const pid_t serving = _Fork();
@@ -72,10 +74,20 @@ void AccountStart::run(const Descriptors& descriptors, int program, int start) c
         startServing(program, start);
     if (serving < 0)
         fail(start);
+    // The client's sockets stay the keeper's across its exec.
+    for (int index = 0; index < serveProtocol::keeperDescriptorCount; ++index) {
+        if (keeper[std::size_t(index)] >= 0 && fcntl(serveProtocol::connectionDescriptor + index, F_SETFD, 0) != 0)
+            fail(start);
+    }
     char servingText[16] = {};
     std::to_chars(servingText, servingText + sizeof servingText - 1, serving);
     char keep[] = "keep";
-    char* const arguments[] = {m_Arguments.front(), keep, servingText, const_cast<char*>(m_GraceText.c_str()), nullptr};
+    char* const arguments[] = {m_Arguments.front(),
+                               keep,
+                               servingText,
+                               const_cast<char*>(m_GraceText.c_str()),
+                               const_cast<char*>(m_IdleText.c_str()),
+                               nullptr};
     fexecve(program, arguments, environ);
     const int error = errno;
     kill(serving, SIGKILL);
@@ -98,11 +110,11 @@ void AccountStart::startServing(int program, int start) const
     fail(start);
 }
 
-bool AccountStart::place(const Descriptors& descriptors, int& program, int& start)
+bool AccountStart::place(const Descriptors& descriptors, const KeeperDescriptors& keeper, int& program, int& start)
 {
-    // Above the places (the start descriptor's too) first, so that none is
-    // overwritten before it moved.
-    constexpr int above = serveProtocol::startDescriptor + 1;
+    // Above the places (the start descriptor's and the keeper's too) first,
+    // so that none is overwritten before it moved.
+    constexpr int above = serveProtocol::connectionDescriptor + serveProtocol::keeperDescriptorCount;
     const int highStart = fcntl(start, F_DUPFD_CLOEXEC, above);
     if (highStart < 0)
         return false;
@@ -117,12 +129,26 @@ bool AccountStart::place(const Descriptors& descriptors, int& program, int& star
         if (moved[index] < 0)
             return false;
     }
+    KeeperDescriptors keeperMoved{};
+    for (int index = 0; index < serveProtocol::keeperDescriptorCount; ++index) {
+        keeperMoved[index] = keeper[index] < 0 ? -1 : fcntl(keeper[index], F_DUPFD_CLOEXEC, above);
+        if (keeper[index] >= 0 && keeperMoved[index] < 0)
+            return false;
+    }
     for (int index = 0; index < descriptorCount; ++index) {
         if (dup2(moved[index], index) != index)
             return false;
     }
+    for (int index = 0; index < serveProtocol::keeperDescriptorCount; ++index) {
+        const int place = serveProtocol::connectionDescriptor + index;
+        if (keeperMoved[index] < 0)
+            close(place);
+        else if (dup3(keeperMoved[index], place, O_CLOEXEC) != place)
+            return false;
+    }
     // Nothing else of the daemon's process is inherited; the program and the
-    // start pipe stay open until the exec.
+    // start pipe stay open until the exec, the keeper's descriptors until the
+    // serving process's.
     return close_range(descriptorCount, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 }
 

@@ -3,7 +3,9 @@
 // the fork: after it, the child of a process with threads may only make
 // system calls. The child becomes the request's keeper (see RequestKeeper),
 // with the client's rights, in a session of its own; it starts the serving
-// process below itself and then runs the program as the keeper. A serving
+// process below itself and then runs the program as the keeper, with the
+// client's sockets, which the serving process never gets but as a copy's
+// input. A serving
 // process of another account than the client's drops to it completely
 // before its exec (supplementary groups, group and user, which leaves it no
 // capability) and gets that account's environment (HOME, USER, LOGNAME,
@@ -19,6 +21,8 @@
 
 #include <array>
 #include <string>
+
+#include "modules/rshlink/serve/ServeProtocol.h"
 #include <sys/resource.h>
 #include <vector>
 
@@ -31,18 +35,23 @@ public:
     // output, and the daemon's report and life descriptors.
     static constexpr int descriptorCount = 5;
     using Descriptors = std::array<int, descriptorCount>;
+    // The keeper's own, in the order of serveProtocol (from its connection
+    // descriptor on); -1 for one the request has none of.
+    using KeeperDescriptors = std::array<int, serveProtocol::keeperDescriptorCount>;
 
     // The program's name is the serving process's first argument; the
     // serving process gets the grace to end by itself once the daemon lets
-    // go of the request.
-    AccountStart(const std::vector<std::string>& arguments, const LocalAccount& account, int graceMs);
+    // go of the request, and the keeper waits for the client to take what it
+    // sends for the idle limit.
+    AccountStart(const std::vector<std::string>& arguments, const LocalAccount& account, int graceMs, int idleMs);
     // The argument and environment lists point into the object's own texts.
     AccountStart(const AccountStart&) = delete;
     AccountStart& operator=(const AccountStart&) = delete;
 
     // In the child: never returns. A failure goes to the start pipe as errno;
     // the serving process gets that pipe as its start descriptor.
-    [[noreturn]] void run(const Descriptors& descriptors, int program, int start) const;
+    [[noreturn]] void run(const Descriptors& descriptors, const KeeperDescriptors& keeper, int program,
+                          int start) const;
 
 private:
     struct Limit
@@ -53,9 +62,10 @@ private:
         rlimit reachable;
     };
 
-    // Puts the descriptors at 0 to 4, open across the exec, and the program
-    // and the start pipe above them; false when that failed.
-    static bool place(const Descriptors& descriptors, int& program, int& start);
+    // Puts the descriptors at 0 to 4, open across the exec, the keeper's
+    // above them, closed at the exec, and the program and the start pipe
+    // above those; false when that failed.
+    static bool place(const Descriptors& descriptors, const KeeperDescriptors& keeper, int& program, int& start);
     [[noreturn]] void startServing(int program, int start) const;
     bool dropToAccount() const;
     [[noreturn]] static void fail(int start);
@@ -68,4 +78,5 @@ private:
     std::vector<char*> m_Environment;
     std::vector<Limit> m_Limits;
     std::string m_GraceText;
+    std::string m_IdleText;
 };

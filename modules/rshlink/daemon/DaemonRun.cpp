@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -36,10 +38,12 @@ std::string dottedAddress(in_addr_t address)
     return peerNames::dottedAddress(peer);
 }
 
-// A line about a client of the address, for its ration.
+// A line about a client of the address, for its fold.
 ErrorLog::Source aboutClient(in_addr_t address)
 {
-    return {ErrorLog::Source::Kind::Other, dottedAddress(address)};
+    ErrorLog::Source source;
+    source.address = dottedAddress(address);
+    return source;
 }
 
 // The sooner of two time-outs as poll takes them, -1 being none.
@@ -64,7 +68,11 @@ int tcpProtocol()
 DaemonRun::DaemonRun(const RshOptions& options)
     : m_Context(options)
     , m_ClientChanged(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , m_Room({options.waitingClients, options.stringWaitMs})
+    , m_Room({options.waitingClients, options.stringWaitMs, options.settleMs, options.channelConnects,
+              options.channelsPerAddress, options.channelHoldMs},
+             m_Context.ports, [this](const WaitingRoom::Connection& connection, const std::string& text, int error) {
+                 m_Context.log.error(connection.number, text, error, aboutClient(connection.address));
+             })
 {}
 
 DaemonRun::~DaemonRun()
@@ -103,7 +111,8 @@ bool DaemonRun::listen()
         return false;
     }
     m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, tcpProtocol());
-    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientChanged < 0 || !m_Room.isValid()) {
+    if (m_Listener < 0 || !m_Context.stop.isValid() || m_ClientChanged < 0 || !m_Room.isValid()
+        || !m_Context.requests.isValid()) {
         fatal("Cannot allocate socket for the rshd daemon.", errno);
         return false;
     }
@@ -148,29 +157,42 @@ bool DaemonRun::start()
     return true;
 }
 
+int DaemonRun::nextTimeoutMs() const
+{
+    int next = -1;
+    for (const int left : {m_Context.refused.nextTimeoutMs(), m_Room.nextTimeoutMs(),
+                           m_Context.requests.nextTimeoutMs(), m_Context.log.nextDueMs()})
+        next = soonerMs(next, left);
+    return next;
+}
+
 void DaemonRun::daemonThread()
 {
     while (!m_Context.stop.requested()) {
         joinClients(false);
+        m_Context.requests.refuseExpired();
         if (!startWaiting())
             break;
         // Accepting goes on while the threads are taken, so that the
         // waiting room, not the order of the listening queue, decides who
         // gets the next one.
-        std::array<pollfd, 4> waits = {{{m_Context.stop.descriptor(), POLLIN, 0},
+        std::array<pollfd, 6> waits = {{{m_Context.stop.descriptor(), POLLIN, 0},
                                         {m_ClientChanged, POLLIN, 0},
                                         {m_Listener, POLLIN, 0},
-                                        {m_Room.descriptor(), POLLIN, 0}}};
-        const int ready = poll(waits.data(), waits.size(),
-                               soonerMs(soonerMs(m_Context.refused.nextTimeoutMs(), m_Room.nextTimeoutMs()),
-                                        soonerMs(m_TakeBackInMs, m_RunningWaitInMs)));
-        const auto notReceived = [this](int number, int socketError) {
-            m_Context.log.error(number, "Cannot receive client data.", socketError);
-        };
+                                        {m_Room.descriptor(), POLLIN, 0},
+                                        {m_Context.requests.descriptor(), POLLIN, 0},
+                                        {m_Context.names.descriptor(), POLLIN, 0}}};
+        const int ready = poll(waits.data(), waits.size(), nextTimeoutMs());
+        if (waits[5].revents)
+            m_Context.names.takeAnswers();
         if (waits[3].revents)
-            m_Room.look(notReceived);
+            m_Room.look();
+        for (const WaitingRoom::Connection& gaveWay : m_Room.connectChannels())
+            refuseForLoad(gaveWay.descriptor, gaveWay.number, gaveWay.address);
+        m_Room.closeExpired();
+        m_Context.requests.look();
         m_Context.refused.closeExpired();
-        m_Room.closeExpired(notReceived);
+        m_Context.log.writeDue();
         if (ready <= 0) {
             if (ready < 0 && errno != EINTR)
                 m_Context.stop.waitFor(exhaustedPauseMs);
@@ -189,6 +211,9 @@ void DaemonRun::daemonThread()
     m_Listener = -1;
     m_Room.closeAll();
     joinClients(true);
+    m_Context.requests.endAll();
+    m_Context.names.end();
+    m_Context.log.writeDue(true);
 }
 
 bool DaemonRun::acceptClient()
@@ -212,42 +237,40 @@ bool DaemonRun::acceptClient()
         m_Context.refused.refuse(descriptor, refusalText(Refusal::Denied));
         return true;
     }
+    // The name is looked up while the request comes, so that its wait ends
+    // the sooner.
+    m_Context.names.prepare(peer.sin_addr.s_addr);
     const WaitingRoom::Admission admission = m_Room.admit(descriptor, peer.sin_addr.s_addr, number);
     if (admission.evicted)
         refuseForLoad(admission.evicted->descriptor, admission.evicted->number, admission.evicted->address);
-    if (admission.refusal == WaitingRoom::Refusal::HostHoldsShare)
-        refuseForLoad(descriptor, number, peer.sin_addr.s_addr);
+    if (admission.refusal != WaitingRoom::Refusal::None)
+        refuseForLoad(descriptor, number, peer.sin_addr.s_addr,
+                      admission.refusal == WaitingRoom::Refusal::HostHoldsShare);
     return true;
 }
 
-void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address)
+void DaemonRun::refuseForLoad(int descriptor, int number, in_addr_t address, bool ownHost)
 {
-    m_Context.log.write("[" + std::to_string(number) + "] Too many connections of host " + dottedAddress(address)
-                            + " are waiting: refused...\n",
-                        aboutClient(address));
-    m_Context.refused.refuse(descriptor, refusalText(Refusal::HostBusy));
+    m_Context.log.write(
+        "[" + std::to_string(number) + "] "
+            + (ownHost ? "Too many connections of host " + dottedAddress(address) + " are waiting: "
+                       : "Too many connections of other hosts are waiting: host " + dottedAddress(address) + " ")
+            + "refused...\n",
+        aboutClient(address));
+    m_Context.refused.refuse(descriptor, refusalText(ownHost ? Refusal::HostBusy : Refusal::Busy));
 }
 
 int DaemonRun::threadsOf(in_addr_t address) const
 {
     return int(std::count_if(m_Clients.begin(), m_Clients.end(), [address](const auto& client) {
-        return client->address == address && !client->finished && !client->hold.isTakenBack();
+        return client->address == address && !client->finished;
     }));
 }
 
 std::int64_t DaemonRun::rankOf(in_addr_t address) const
 {
-    int threads = 0;
-    int reading = 0;
-    for (const auto& client : m_Clients) {
-        if (client->address != address || client->finished || client->hold.isTakenBack())
-            continue;
-        ++threads;
-        if (client->hold.isReading())
-            ++reading;
-    }
-    const RshOptions& options = m_Context.options;
-    if (threads >= options.clientsPerAddress || reading >= options.unnamedPerAddress)
+    const int threads = threadsOf(address);
+    if (threads >= m_Context.options.clientsPerAddress)
         return -1;
     // Of addresses holding as many, the one served longest ago goes first:
     // the low bits hold the count of threads started when it was last
@@ -259,86 +282,47 @@ std::int64_t DaemonRun::rankOf(in_addr_t address) const
 
 bool DaemonRun::startWaiting()
 {
-    if (!refuseRunningHosts())
-        return false;
+    const std::size_t most = std::size_t(m_Context.options.maxClients);
+    if (m_Clients.size() < most) {
+        for (std::unique_ptr<RshSession>& session : m_Context.requests.takeStartable(most - m_Clients.size())) {
+            const in_addr_t address = session->address();
+            if (!startClient(address, [shared = std::shared_ptr<RshSession>(std::move(session))] { shared->start(); }))
+                return false;
+        }
+    }
     const auto rank = [this](in_addr_t address) { return rankOf(address); };
-    m_TakeBackInMs = -1;
-    while (int(m_Clients.size()) < m_Context.options.maxClients) {
+    while (m_Clients.size() < most) {
         const std::optional<WaitingRoom::Connection> next = m_Room.takeNext(rank);
         if (!next)
             return true;
-        if (!startClient(*next))
+        if (!startClient(next->address, [this, connection = *next] { serveClient(connection); })) {
+            close(next->descriptor);
+            if (next->channel >= 0)
+                close(next->channel);
             return false;
-    }
-    takeThreadBack();
-    return true;
-}
-
-bool DaemonRun::runsItsShare(in_addr_t address) const
-{
-    return std::count_if(m_Clients.begin(), m_Clients.end(),
-                         [address](const auto& client) {
-                             return client->address == address && !client->finished && !client->refusing
-                                    && !client->hold.isReading() && !client->hold.isTakenBack();
-                         })
-           >= m_Context.options.clientsPerAddress;
-}
-
-bool DaemonRun::refuseRunningHosts()
-{
-    m_RunningWaitInMs = -1;
-    const auto wait = std::chrono::milliseconds(m_Context.options.runningHostWaitMs);
-    const auto standsStill = [this, wait](in_addr_t address) -> std::int64_t {
-        if (!runsItsShare(address))
-            return -1;
-        const auto moved = m_LastMoved.find(address);
-        const int left = moved == m_LastMoved.end() ? 0 : remainingMs(moved->second + wait);
-        if (left > 0) {
-            m_RunningWaitInMs = soonerMs(m_RunningWaitInMs, left);
-            return -1;
         }
-        return 0;
-    };
-    while (const WaitingRoom::Connection* next = m_Room.peekNext(standsStill)) {
-        // One that names its error channel needs a thread to be told.
-        if (!next->isFinished() && int(m_Clients.size()) >= m_Context.options.maxClients)
-            return true;
-        const WaitingRoom::Connection refused = *m_Room.takeNext(standsStill);
-        m_Context.log.write("[" + std::to_string(refused.number) + "] Too many requests of host "
-                                + dottedAddress(refused.address) + " are running: refused...\n",
-                            aboutClient(refused.address));
-        if (refused.isFinished())
-            m_Context.refused.refuse(refused.descriptor, refusalText(Refusal::HostRunning));
-        else if (!startClient(refused, Refusal::HostRunning))
-            return false;
+        m_LastServed[next->address] = ++m_Served;
+        forgetServedAddresses();
     }
     return true;
 }
 
-bool DaemonRun::startClient(const WaitingRoom::Connection& connection, std::optional<Refusal> refusal)
+bool DaemonRun::startClient(in_addr_t address, std::function<void()> serve)
 {
     auto client = std::make_unique<Client>();
-    client->address = connection.address;
-    client->number = connection.number;
-    client->refusing = refusal.has_value();
-    client->started = std::chrono::steady_clock::now();
-    // Without it the thread cannot be taken back, and is served all the same.
-    client->spare = fcntl(connection.descriptor, F_DUPFD_CLOEXEC, 0);
+    client->address = address;
+    Client& started = *client;
     try {
-        client->thread = std::thread(&DaemonRun::serveClient, this, std::ref(*client), connection.descriptor, refusal);
+        client->thread = std::thread([this, &started, serve = std::move(serve)] {
+            serve();
+            started.finished = true;
+            clientChanged();
+        });
     } catch (const std::system_error& failure) {
-        close(connection.descriptor);
-        if (client->spare >= 0)
-            close(client->spare);
         fatal("Cannot start client thread...", failure.code().value());
         return false;
     }
     m_Clients.push_back(std::move(client));
-    if (refusal)
-        return true;
-    m_LastServed[connection.address] = ++m_Served;
-    m_LastMoved[connection.address] = std::chrono::steady_clock::now();
-    forgetServedAddresses();
     return true;
 }
 
@@ -351,57 +335,15 @@ void DaemonRun::forgetServedAddresses()
         return;
     std::erase_if(m_LastServed,
                   [this](const auto& served) { return threadsOf(served.first) == 0 && !m_Room.holds(served.first); });
-    std::erase_if(m_LastMoved, [this](const auto& moved) { return !m_LastServed.contains(moved.first); });
 }
 
-void DaemonRun::takeThreadBack()
+void DaemonRun::serveClient(const WaitingRoom::Connection& connection)
 {
-    // One at a time: the thread taken back is on its way out, and the
-    // connection first in line takes it.
-    if (std::any_of(m_Clients.begin(), m_Clients.end(),
-                    [](const auto& client) { return !client->finished && client->hold.isTakenBack(); }))
+    auto session = std::make_unique<RshSession>(m_Context, connection);
+    if (!session->check())
         return;
-    const WaitingRoom::Connection* waiting = m_Room.peekNext([this](in_addr_t address) { return rankOf(address); });
-    if (!waiting)
-        return;
-    const int own = threadsOf(waiting->address);
-    const auto holdEnds = std::chrono::milliseconds(m_Context.options.readingHoldMs);
-    Client* taken = nullptr;
-    int takenThreads = 0;
-    for (const auto& client : m_Clients) {
-        if (client->finished || client->spare < 0 || !client->hold.isReading())
-            continue;
-        const int threads = threadsOf(client->address);
-        if (threads <= own && !waiting->isFinished())
-            continue;
-        if (const int holdMs = remainingMs(client->started + holdEnds); holdMs > 0) {
-            m_TakeBackInMs = soonerMs(m_TakeBackInMs, holdMs);
-            continue;
-        }
-        // The clients are in the order they started: the first of an
-        // address is its oldest.
-        if (!taken || threads > takenThreads) {
-            taken = client.get();
-            takenThreads = threads;
-        }
-    }
-    // A client that has just read its request keeps its thread.
-    if (!taken || !taken->hold.takeBack())
-        return;
-    m_TakeBackInMs = -1;
-    refuseForLoad(taken->spare, taken->number, taken->address);
-    // Its thread's waits end, and what it has not read yet stays unread.
-    shutdown(taken->spare, SHUT_RDWR);
-    taken->spare = -1;
-}
-
-void DaemonRun::serveClient(Client& client, int descriptor, std::optional<Refusal> refusal)
-{
-    RshSession(
-        m_Context, descriptor, client.number, client.hold, [this] { clientChanged(); }, refusal)
-        .serve();
-    client.finished = true;
-    clientChanged();
+    if (const std::unique_ptr<RshSession> startsNow = m_Context.requests.admit(std::move(session)))
+        startsNow->start();
 }
 
 void DaemonRun::clientChanged()
@@ -413,16 +355,9 @@ void DaemonRun::clientChanged()
 void DaemonRun::joinClients(bool all)
 {
     for (auto client = m_Clients.begin(); client != m_Clients.end();) {
-        Client& current = **client;
-        const bool ends = all || current.finished;
+        const bool ends = all || (*client)->finished;
         if (ends)
-            current.thread.join();
-        if (ends && !current.refusing)
-            m_LastMoved[current.address] = std::chrono::steady_clock::now();
-        if (current.spare >= 0 && (ends || !current.hold.isReading())) {
-            close(current.spare);
-            current.spare = -1;
-        }
+            (*client)->thread.join();
         client = ends ? m_Clients.erase(client) : std::next(client);
     }
 }

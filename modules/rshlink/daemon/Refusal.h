@@ -17,6 +17,9 @@ enum class Refusal {
     // Its host has as many requests running as it may, and none of them
     // has ended for a while.
     HostRunning,
+    // As many requests run as the workstation runs at once, and none of
+    // them has ended for a while.
+    Running,
     // A string of its request is longer than the daemon takes.
     TooLong
 };
@@ -32,6 +35,8 @@ inline std::string refusalText(Refusal refusal)
         return "\1too many connections; try again\n";
     case Refusal::HostRunning:
         return "\1too many requests of your host are running; try again later\n";
+    case Refusal::Running:
+        return "\1too many requests are running; try again later\n";
     case Refusal::TooLong:
         return "\1request too long\n";
     }

@@ -8,8 +8,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
-#include "modules/rshlink/daemon/AccountStart.h"
-#include "modules/rshlink/net/Deadline.h"
 #include "modules/rshlink/net/StopSignal.h"
 
 namespace {
@@ -25,11 +23,12 @@ constexpr int keeperMarginMs = 1000;
 } // namespace
 
 RequestProcess::RequestProcess(const std::string& program, const LocalAccount& account,
-                               const std::vector<std::string>& arguments, int graceMs)
+                               const std::vector<std::string>& arguments, int graceMs, int idleMs)
     : m_Program(program)
     , m_Account(account)
     , m_Arguments(arguments)
     , m_GraceMs(graceMs)
+    , m_IdleMs(idleMs)
 {}
 
 RequestProcess::~RequestProcess()
@@ -37,7 +36,8 @@ RequestProcess::~RequestProcess()
     end();
 }
 
-bool RequestProcess::start(const StopSignal& stop, int input, int output, int errors)
+bool RequestProcess::start(const StopSignal& stop, int input, int output, int errors,
+                           const AccountStart::KeeperDescriptors& keeper)
 {
     // Opened with the client's rights: the account need not be able to
     // reach the folder the program is installed in.
@@ -48,7 +48,7 @@ bool RequestProcess::start(const StopSignal& stop, int input, int output, int er
     }
     std::vector<std::string> arguments{m_Program};
     arguments.insert(arguments.end(), m_Arguments.begin(), m_Arguments.end());
-    const AccountStart start(arguments, m_Account, m_GraceMs);
+    const AccountStart start(arguments, m_Account, m_GraceMs, m_IdleMs);
     const OwnedDescriptor none(open("/dev/null", O_RDWR | O_CLOEXEC));
     OwnedDescriptor reports;
     OwnedDescriptor reportsEnd;
@@ -66,7 +66,7 @@ bool RequestProcess::start(const StopSignal& stop, int input, int output, int er
                                                 lifeEnd.get()};
     const pid_t process = fork();
     if (process == 0)
-        start.run(descriptors, program.get(), startEnd.get());
+        start.run(descriptors, keeper, program.get(), startEnd.get());
     if (process < 0) {
         m_StartError = errno;
         return false;
@@ -150,13 +150,22 @@ bool RequestProcess::hasEnded()
     return true;
 }
 
+void RequestProcess::letGo()
+{
+    if (m_LetGo)
+        return;
+    m_LetGo = true;
+    m_Life.reset();
+    // The keeper gives the serving process its grace and then ends what is left.
+    m_Due = deadlineIn(m_GraceMs + serveProtocol::sweepMs + keeperMarginMs);
+}
+
 void RequestProcess::end()
 {
     if (m_Pid < 0)
         return;
-    m_Life.reset();
-    // The keeper gives the serving process its grace and then ends what is left.
-    waitForExit(m_GraceMs + serveProtocol::sweepMs + keeperMarginMs);
+    letGo();
+    waitForExit(remainingMs(m_Due));
     reap();
 }
 
@@ -185,22 +194,4 @@ void RequestProcess::reap()
     m_Pid = -1;
     m_ExitWatch.reset();
     m_Life.reset();
-}
-
-void RequestProcess::waitForEnd(const StopSignal& stop, int connection, const ReportHandler& handler)
-{
-    bool clientGone = false;
-    while (!clientGone && !hasEnded() && !stop.requested()) {
-        // The connection is the process's to read: only its failure is watched.
-        pollfd waits[4] = {{m_ExitWatch.get(), POLLIN, 0},
-                           {m_Reports.get(), POLLIN, 0},
-                           {stop.descriptor(), POLLIN, 0},
-                           {connection, 0, 0}};
-        if (poll(waits, 4, pollTimeout()) < 0 && errno != EINTR)
-            break;
-        passReports(handler);
-        clientGone = waits[3].revents & (POLLHUP | POLLERR);
-    }
-    end();
-    passReports(handler);
 }

@@ -1,14 +1,15 @@
 #pragma once
-// The remote-shell daemon: listens on the rsh port, serves each client in a
-// thread of its own (a bounded number at once) and runs until stopped. The
-// port is taken on the caller's thread, so that a failed start is known to
-// it; accepting runs on the daemon's thread.
+// The remote-shell daemon: listens on the rsh port, reads and checks each
+// request in a thread of its own (a bounded number at once), hands a granted
+// request to its own processes, and runs until stopped. The port is taken on
+// the caller's thread, so that a failed start is known to it; accepting runs
+// on the daemon's thread.
 //
 // Threads: start and stop come from one thread (the GUI thread). A client's
 // "rshShutdown" ends the run from its own thread; the next start or stop
 // joins what is left of it. Stopping answers a pending prompt No, ends every
-// client and its command, and joins them all, so that it never waits for a
-// thread that waits for the caller.
+// client and its command, and joins every thread, so that it never waits
+// for a thread that waits for the caller.
 
 #include <memory>
 

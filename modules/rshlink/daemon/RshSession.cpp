@@ -5,39 +5,33 @@
 #include <sys/socket.h>
 
 #include "modules/rshlink/daemon/PeerNames.h"
+#include "modules/rshlink/daemon/RequestProcess.h"
 #include "modules/rshlink/daemon/RshContext.h"
-#include "modules/rshlink/daemon/ShellCommand.h"
-#include "modules/rshlink/net/ErrorChannel.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
 
 namespace {
 const std::string shutdownCommand = "rshShutdown";
 const std::string rcpMark = "rcp -";
-
-// A port number in decimal digits, or 0 for any other text.
-int portNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 5
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    const int port = std::stoi(text);
-    return port <= 65535 ? port : 0;
-}
-
 } // namespace
 
-RshSession::RshSession(RshContext& context, int descriptor, int number, ThreadHold& hold, std::function<void()> named,
-                       std::optional<Refusal> refusal)
+RshSession::RshSession(RshContext& context, const WaitingRoom::Connection& connection)
     : m_Context(context)
-    , m_Number(number)
-    , m_Hold(hold)
-    , m_Named(std::move(named))
-    , m_Refusal(refusal)
-    , m_Connection(descriptor, context.stop)
+    , m_Number(connection.number)
+    , m_Address(connection.address)
+    , m_Connection(connection.descriptor, context.stop)
 {
     socklen_t length = sizeof m_Peer;
-    m_PeerKnown =
-        getpeername(descriptor, reinterpret_cast<sockaddr*>(&m_Peer), &length) == 0 && m_Peer.sin_family == AF_INET;
+    m_PeerKnown = getpeername(connection.descriptor, reinterpret_cast<sockaddr*>(&m_Peer), &length) == 0
+                  && m_Peer.sin_family == AF_INET;
+    // The request has come: reading it waits for nothing but what is left
+    // of the string wait.
+    m_Connection.setDeadline(connection.until);
+    if (connection.channel < 0)
+        return;
+    m_Channel = std::make_unique<PeerSocket>(connection.channel, m_Context.stop);
+    m_Channel->setIdleLimit(m_Context.options.idleWaitMs);
+    if (!m_Channel->setKeepAlive())
+        error("Cannot set SO_KEEPALIVE!", m_Channel->lastError());
 }
 
 RshSession::~RshSession() = default;
@@ -56,38 +50,34 @@ ErrorLog::Source RshSession::logSource() const
 {
     using Kind = ErrorLog::Source::Kind;
     const Kind kind = !m_Account ? Kind::Other : (m_Account->uid == 0 ? Kind::Root : Kind::Account);
-    return {kind, m_PeerKnown ? peerNames::dottedAddress(m_Peer) : std::string()};
+    return {kind, m_PeerKnown ? peerNames::dottedAddress(m_Peer) : std::string(), m_RemoteUser, m_LocalUser};
 }
 
-void RshSession::serve()
+bool RshSession::check()
 {
     if (!m_Connection.setKeepAlive())
         error("Cannot set SO_KEEPALIVE!", m_Connection.lastError());
     m_Connection.setIdleLimit(m_Context.options.idleWaitMs);
-    // A client that says nothing holds its thread for the string wait only.
-    m_Deadline = deadlineIn(m_Context.options.stringWaitMs);
-    m_Connection.setDeadline(m_Deadline);
+    // The error channel the first string names is the waiting room's.
     std::string portText;
-    if (!readField(portText, "Cannot receive client data."))
-        return;
-    if (!portText.empty() && !openChannel(portText))
-        return;
-    if (!readField(m_RemoteUser, "Cannot receive client data.")
+    if (!readField(portText, "Cannot receive client data.") || !readField(m_RemoteUser, "Cannot receive client data.")
         || !readField(m_LocalUser, "Cannot receive local user name.")
         || !readField(m_Command, "Cannot receive remote command."))
-        return;
+        return false;
     m_Connection.clearDeadline();
-    if (!keepThread())
-        return;
-    if (m_Refusal) {
-        refuse(refusalText(*m_Refusal));
-        return;
-    }
     if (const std::optional<Refusal> refusal = checkClient()) {
         refuse(refusalText(*refusal));
-        return;
+        return false;
     }
-    runCommand();
+    if (m_Command == shutdownCommand) {
+        shutDown();
+        return false;
+    }
+    const std::size_t mark = m_Command.find(rcpMark);
+    m_Runs = mark == std::string::npos ? m_Command : m_Command.substr(mark);
+    m_Copy = mark != std::string::npos && RcpRequest::parse(m_Runs);
+    m_Prefixed = m_Copy && mark > 0;
+    return true;
 }
 
 bool RshSession::grant()
@@ -104,8 +94,6 @@ bool RshSession::readField(std::string& text, const char* failure)
     case PeerSocket::Status::Ok:
         return true;
     case PeerSocket::Status::TooLong:
-        if (!keepThread())
-            return false;
         // Refused whole, never cut.
         error(failure, m_Connection.lastError());
         refuse(refusalText(Refusal::TooLong));
@@ -114,54 +102,10 @@ bool RshSession::readField(std::string& text, const char* failure)
         return false;
     case PeerSocket::Status::Closed:
     case PeerSocket::Status::Failed:
-        if (!isLeaving())
-            error(failure, m_Connection.lastError());
+        error(failure, m_Connection.lastError());
         return false;
     }
     return false;
-}
-
-bool RshSession::keepThread()
-{
-    if (!m_Hold.keep())
-        return false;
-    if (m_Named)
-        m_Named();
-    return true;
-}
-
-bool RshSession::isLeaving() const
-{
-    return m_Context.stop.requested() || m_Hold.isTakenBack();
-}
-
-bool RshSession::openChannel(const std::string& portText)
-{
-    const int port = portNumber(portText);
-    if (port == 0) {
-        error("Wrong stderr port number!");
-        return true;
-    }
-    if (!ReservedPorts::isReserved(port)) {
-        error("Client stderr port outside the 512-1023 range");
-        return false;
-    }
-    std::string failure;
-    int socketError = 0;
-    const int channel = ErrorChannel::open(m_Peer, port, m_Connection.descriptor(), m_Context.ports, m_Context.stop,
-                                           m_Deadline, failure, socketError);
-    if (channel < 0) {
-        if (isLeaving())
-            return false;
-        error(failure, socketError);
-        // A client whose connection has ended has nothing more to send.
-        return socketError != ECONNABORTED;
-    }
-    m_Channel = std::make_unique<PeerSocket>(channel, m_Context.stop);
-    m_Channel->setIdleLimit(m_Context.options.idleWaitMs);
-    if (!m_Channel->setKeepAlive())
-        error("Cannot set SO_KEEPALIVE!", m_Channel->lastError());
-    return true;
 }
 
 std::optional<Refusal> RshSession::checkClient()
@@ -179,7 +123,7 @@ std::optional<Refusal> RshSession::checkClient()
     }
     if (m_Context.trust.trusts(address, m_RemoteUser, *m_Account))
         return std::nullopt;
-    const std::string name = peerNames::confirmedName(m_Peer, m_Context.options.resolver);
+    const std::string name = m_Context.names.nameOf(m_Address, m_Context.stop.token());
     const std::string host = name.empty() ? address : name;
     if (!peerNames::isAcceptable(host)) {
         denied(address);
@@ -256,6 +200,16 @@ void RshSession::refuse(const std::string& answer)
     m_Context.refused.refuse(m_Connection.release(), answer);
 }
 
+void RshSession::tellWaiting(const std::string& text) const
+{
+    // A channel that takes nothing more now gets nothing: the daemon never
+    // waits for it.
+    if (!m_Channel)
+        return;
+    [[maybe_unused]] const ssize_t sent =
+        send(m_Channel->descriptor(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
 void RshSession::refuseStart(int startError)
 {
     const std::string failure = "Cannot run the command as local user " + m_LocalUser;
@@ -272,67 +226,55 @@ void RshSession::refuseStart(int startError)
     refuse("\1" + failure + ": " + reason + "\n");
 }
 
-void RshSession::runCommand()
+void RshSession::shutDown()
 {
-    if (m_Command == shutdownCommand) {
-        if (!grant())
-            return;
-        m_Connection.send("rshd shutdown!\n");
-        m_Channel.reset();
-        m_Context.requestStop();
-        return;
-    }
-    const std::size_t mark = m_Command.find(rcpMark);
-    if (mark == std::string::npos) {
-        runShell(m_Command);
-        return;
-    }
-    const std::string text = m_Command.substr(mark);
-    if (RcpRequest::parse(text))
-        rcpCommand(text, mark > 0);
-    else
-        runShell(text);
-}
-
-void RshSession::runShell(const std::string& command)
-{
-    ShellCommand shell(m_Context.stop, *m_Account, m_Context.options.serveProgram, command, reportHandler());
-    if (!shell.start()) {
-        refuseStart(shell.startError());
-        return;
-    }
     if (!grant())
         return;
-    shell.run(m_Connection, m_Channel ? *m_Channel : m_Connection);
-    if (shell.sendFailed())
-        error("Error sending results.", m_Connection.lastError());
+    m_Connection.send("rshd shutdown!\n");
+    m_Channel.reset();
+    m_Context.requestStop();
 }
 
-void RshSession::rcpCommand(const std::string& text, bool prefixed)
+void RshSession::start()
 {
-    // The copy is the account's own process: it reads and writes with that
-    // account's rights alone, and none of the client's.
+    // The copy and the command are the account's own processes: they read
+    // and write with that account's rights alone, and none of the client's.
+    // The shell is not asked to end: it does not see the request's end.
     const RshOptions& options = m_Context.options;
-    RequestProcess copy(options.serveProgram, *m_Account,
-                        {"copy", prefixed ? "1" : "0", std::to_string(options.refusalPauseMs),
-                         std::to_string(options.idleWaitMs), text},
-                        RequestProcess::endWaitMs);
-    if (!copy.start(m_Context.stop, m_Connection.descriptor(), -1, -1)) {
-        refuseStart(copy.startError());
+    auto process =
+        m_Copy ? std::make_unique<RequestProcess>(options.serveProgram, *m_Account,
+                                                  std::vector<std::string>{"copy", m_Prefixed ? "1" : "0",
+                                                                           std::to_string(options.refusalPauseMs),
+                                                                           std::to_string(options.idleWaitMs), m_Runs},
+                                                  RequestProcess::endWaitMs, options.idleWaitMs)
+               : std::make_unique<RequestProcess>(options.serveProgram, *m_Account,
+                                                  std::vector<std::string>{"command", m_Account->shell, m_Runs}, 0,
+                                                  options.idleWaitMs);
+    const int connection = m_Connection.descriptor();
+    const int channel = channelDescriptor();
+    // A command's output and error output go through its keeper, which
+    // carries the client's sockets; a copy speaks on the connection itself.
+    OwnedDescriptor outputEnd;
+    OwnedDescriptor output;
+    OwnedDescriptor errorsEnd;
+    OwnedDescriptor errors;
+    bool started = false;
+    int startError = 0;
+    if (m_Copy) {
+        started = process->start(m_Context.stop, connection, -1, -1, {connection, channel, -1, -1});
+    } else if (OwnedDescriptor::makePipe(outputEnd, output) && OwnedDescriptor::makePipe(errorsEnd, errors)) {
+        started = process->start(m_Context.stop, -1, output.get(), errors.get(),
+                                 {connection, channel, outputEnd.get(), errorsEnd.get()});
+    } else {
+        startError = errno;
+    }
+    if (!started || !grant()) {
+        m_Context.requests.cancel(m_Address);
+        if (!started)
+            refuseStart(startError != 0 ? startError : process->startError());
         return;
     }
-    if (!grant())
-        return;
-    copy.begin();
-    copy.waitForEnd(m_Context.stop, m_Connection.descriptor(), reportHandler());
-}
-
-RequestProcess::ReportHandler RshSession::reportHandler() const
-{
-    return [this](const std::string& text, int code, serveProtocol::ErrorKind kind) {
-        if (kind == serveProtocol::ErrorKind::System)
-            m_Context.log.systemError(m_Number, text, code, logSource());
-        else
-            error(text, code);
-    };
+    process->begin();
+    m_Context.requests.add(m_Address, std::move(process), m_Connection.release(), m_Channel ? m_Channel->release() : -1,
+                           m_Number, logSource());
 }

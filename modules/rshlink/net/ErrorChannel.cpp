@@ -2,41 +2,16 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "modules/rshlink/net/ReservedPorts.h"
-#include "modules/rshlink/net/StopSignal.h"
+
+namespace errorChannel {
 
 namespace {
-// Waits for the channel's connection, the stop or the deadline, or the end
-// of the client's connection; 0 or the errno value.
-int finishConnect(int socket, int connection, const StopSignal& stop, Deadline deadline)
-{
-    // Only a hang-up or an error of the client's connection ends the wait:
-    // what the client sends, or the end of its sending, waits its turn.
-    pollfd waits[3] = {{socket, POLLOUT, 0}, {stop.descriptor(), POLLIN, 0}, {connection, 0, 0}};
-    for (;;) {
-        const int ready = poll(waits, 3, remainingMs(deadline));
-        if (ready == 0)
-            return ETIMEDOUT;
-        if (ready > 0)
-            break;
-        if (errno != EINTR)
-            return errno;
-    }
-    if (stop.requested())
-        return EINTR;
-    if (waits[2].revents)
-        return ECONNABORTED;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        return errno;
-    return error;
-}
+// Ports tried when the one bound already leads to the client's port.
+constexpr int sharedPortAttempts = 8;
 
 int fail(int socket, std::string& failure, const char* text, int& error)
 {
@@ -48,21 +23,36 @@ int fail(int socket, std::string& failure, const char* text, int& error)
 }
 } // namespace
 
-int ErrorChannel::open(const sockaddr_in& client, int port, int connection, ReservedPorts& ports,
-                       const StopSignal& stop, Deadline deadline, std::string& failure, int& error)
+int begin(const sockaddr_in& client, int port, ReservedPorts& ports, std::string& failure, int& error)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket < 0 || ports.bind(socket) == 0)
-        return fail(socket, failure, "Cannot create stderr socket!", error);
     sockaddr_in address = client;
     address.sin_port = htons(std::uint16_t(port));
-    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EINPROGRESS)
-            return fail(socket, failure, "Cannot connect to the client stderr port!", error);
-        if (const int result = finishConnect(socket, connection, stop, deadline); result != 0) {
-            errno = result;
-            return fail(socket, failure, "Cannot connect to the client stderr port!", error);
-        }
+    for (int attempt = 0;; ++attempt) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (socket < 0 || ports.bind(socket) == 0)
+            return fail(socket, failure, "Cannot create stderr socket!", error);
+        if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS)
+            return socket;
+        // The port shared, a channel of it already leads to that very port
+        // of the client: the next port may not.
+        if (errno != EADDRNOTAVAIL || attempt == sharedPortAttempts)
+            return fail(socket, failure, connectFailure, error);
+        close(socket);
     }
-    return socket;
 }
+
+int result(int socket)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return errno;
+    if (error != 0)
+        return error;
+    // Writable without an error, and connected.
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 ? 0 : ENOTCONN;
+}
+
+} // namespace errorChannel

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <iterator>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -97,18 +97,15 @@ void writeToErrorOutput(const std::string& text)
 ErrorLog::ErrorLog(Sink sink, int foldMs)
     : m_Sink(sink ? std::move(sink) : Sink(writeToErrorOutput))
     , m_Fold(std::chrono::milliseconds(foldMs))
-{
-    const Clock::time_point now = Clock::now();
-    for (int kind = 0; kind < kindCount; ++kind)
-        m_Kinds[kind] = {kindParts[kind], burstLines * kindParts[kind], now};
-}
+    , m_Counted(Clock::now())
+{}
 
-bool ErrorLog::Allowance::refill(Clock::time_point now)
+bool ErrorLog::refill(Clock::time_point now) const
 {
-    const double seconds = std::chrono::duration<double>(now - counted).count();
-    lines = std::min(burstLines * part, lines + seconds * linesPerSecond * part);
-    counted = now;
-    return lines >= 1;
+    const double seconds = std::chrono::duration<double>(now - m_Counted).count();
+    m_Allowed = std::min(double(burstLines), m_Allowed + seconds * linesPerSecond);
+    m_Counted = now;
+    return m_Allowed >= 1;
 }
 
 std::string ErrorLog::socketErrorText(int socketError)
@@ -142,7 +139,7 @@ void ErrorLog::systemError(int connection, const std::string& text, int error, c
           source);
 }
 
-std::string ErrorLog::foldKey(const std::string& text)
+std::string ErrorLog::textKey(const std::string& text)
 {
     std::string key;
     key.reserve(text.size());
@@ -169,76 +166,114 @@ void ErrorLog::write(const std::string& text, const Source& source) const
 {
     const std::lock_guard lock(m_Mutex);
     const Clock::time_point now = Clock::now();
-    writeRepeats(now);
-    std::string key = foldKey(text);
+    writeCounts(now, false);
+    writeLeftOut(now);
+    const bool byAddress = !source.address.empty();
+    std::string key = byAddress ? "a" + std::to_string(int(source.kind)) + ' ' + source.address : "t" + textKey(text);
     if (const auto folded = m_Folded.find(key); folded != m_Folded.end()) {
-        ++folded->second.repeats;
+        ++folded->second.lines;
         folded->second.last = text;
+        folded->second.source = source;
         return;
     }
-    if (!ration(text, 1, source, now) || m_Folded.size() >= mostFolded)
+    if (m_Folded.size() >= mostFolded) {
+        ration(text, now);
         return;
+    }
+    // The first line of its moment always goes out: no flood of other
+    // addresses or texts hides it.
+    m_Sink(text);
     m_FoldOrder.push_back(key);
-    m_Folded.emplace(std::move(key), Folded{now, 0, {}, source});
+    m_Folded.emplace(std::move(key), Folded{now, 1, text, source, byAddress});
 }
 
-void ErrorLog::writeRepeats(Clock::time_point now) const
+std::string ErrorLog::countOf(const Folded& folded) const
+{
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(m_Fold).count();
+    std::string moment = std::to_string(milliseconds / 1000);
+    if (milliseconds % 1000 != 0)
+        moment += "." + std::to_string(milliseconds % 1000 / 100);
+    const Source& source = folded.source;
+    const std::string count = "*** " + std::to_string(folded.lines);
+    if (!folded.byAddress)
+        return "*** " + std::to_string(folded.lines - 2) + " more like the next line were left out.\n" + folded.last;
+    const std::string within = " from " + source.address + " in " + moment + " s";
+    const std::string as = source.user.empty() ? std::string() : ", the last as " + source.user;
+    switch (source.kind) {
+    case Source::Kind::Root:
+        return count + " requests for root" + within + as + "\n";
+    case Source::Kind::Account:
+        return count + " requests for local accounts" + within + as
+               + (source.account.empty() ? std::string() : " for " + source.account) + "\n";
+    case Source::Kind::Other:
+        break;
+    }
+    return count + " lines about " + source.address + " in " + moment + " s, the last:\n" + folded.last;
+}
+
+void ErrorLog::writeCounts(Clock::time_point now, bool all) const
 {
     while (!m_FoldOrder.empty()) {
         const auto folded = m_Folded.find(m_FoldOrder.front());
-        if (now - folded->second.written < m_Fold)
+        if (!all && now - folded->second.written < m_Fold)
             return;
-        // The last repeat is written; those before it are counted.
-        if (const long repeats = folded->second.repeats; repeats > 1)
-            ration("*** " + std::to_string(repeats - 1) + " more like the next line were left out.\n"
-                       + folded->second.last,
-                   repeats, folded->second.source, now);
-        else if (repeats == 1)
-            ration(folded->second.last, 1, folded->second.source, now);
+        // As many counts as lines whose moments run, at most: never rationed,
+        // so that the record of the attempts stays whole.
+        if (folded->second.lines == 2 && !folded->second.byAddress)
+            m_Sink(folded->second.last);
+        else if (folded->second.lines > 1)
+            m_Sink(countOf(folded->second));
         m_Folded.erase(folded);
         m_FoldOrder.pop_front();
     }
 }
 
-ErrorLog::Allowance* ErrorLog::addressAllowance(const Source& source, Clock::time_point now) const
+void ErrorLog::writeLeftOut(Clock::time_point now) const
 {
-    if (source.address.empty())
-        return nullptr;
-    const int kind = int(source.kind);
-    const double part = kindParts[kind] * addressPart;
-    std::string key = std::to_string(kind) + ' ' + source.address;
-    auto found = m_Addresses.find(key);
-    if (found == m_Addresses.end()) {
-        // Those back at their full ration are as good as new.
-        for (auto entry = m_Addresses.begin(); m_Addresses.size() >= mostAddresses && entry != m_Addresses.end();) {
-            entry->second.refill(now);
-            entry = entry->second.isFull() ? m_Addresses.erase(entry) : std::next(entry);
-        }
-        // Past the bound, the new addresses of a kind share one ration.
-        if (m_Addresses.size() >= mostAddresses)
-            key = std::to_string(kind);
-        found = m_Addresses.try_emplace(std::move(key), Allowance{part, burstLines * part, now}).first;
-    }
-    found->second.refill(now);
-    return &found->second;
+    if (m_LeftOut == 0 || !refill(now))
+        return;
+    m_Allowed -= 1;
+    m_Sink("*** " + std::to_string(m_LeftOut) + " more error lines were left out.\n");
+    m_LeftOut = 0;
 }
 
-bool ErrorLog::ration(const std::string& text, long lines, const Source& source, Clock::time_point now) const
+void ErrorLog::ration(const std::string& text, Clock::time_point now) const
 {
-    Allowance& kind = m_Kinds[int(source.kind)];
-    Allowance* const address = addressAllowance(source, now);
-    if (!kind.refill(now) || (address && address->lines < 1)) {
-        m_LeftOut += lines;
-        return false;
+    // Those left out before are told first, so that the count comes before
+    // the line it precedes.
+    writeLeftOut(now);
+    if (m_LeftOut > 0 || !refill(now)) {
+        ++m_LeftOut;
+        return;
     }
-    kind.lines -= 1;
-    if (address)
-        address->lines -= 1;
-    // Under the lock, so that the count comes before the line it precedes.
-    if (m_LeftOut > 0)
-        m_Sink("*** " + std::to_string(m_LeftOut) + " more error lines were left out.\n" + text);
-    else
-        m_Sink(text);
-    m_LeftOut = 0;
-    return true;
+    m_Allowed -= 1;
+    m_Sink(text);
+}
+
+void ErrorLog::writeDue(bool all) const
+{
+    const std::lock_guard lock(m_Mutex);
+    const Clock::time_point now = Clock::now();
+    writeCounts(now, all);
+    writeLeftOut(now);
+}
+
+int ErrorLog::nextDueMs() const
+{
+    const std::lock_guard lock(m_Mutex);
+    const Clock::time_point now = Clock::now();
+    int next = -1;
+    const auto sooner = [&next](Clock::duration left) {
+        const int milliseconds =
+            int(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        next = next < 0 ? milliseconds : std::min(next, milliseconds);
+    };
+    if (!m_FoldOrder.empty())
+        sooner(m_Folded.at(m_FoldOrder.front()).written + m_Fold - now);
+    if (m_LeftOut > 0) {
+        refill(now);
+        sooner(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, 1 - m_Allowed) / linesPerSecond)));
+    }
+    return next;
 }

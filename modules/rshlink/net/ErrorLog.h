@@ -7,20 +7,23 @@
 // system's own text of it.
 //
 // Peers decide how often the daemon has something to report, so the lines
-// are rationed: a burst of them goes out at once, then a few a second, and
-// the next line written after a pause tells how many were left out. The
-// ration is shared out, so that no flood hides a real attempt: lines about
-// requests for root, and about requests for other existing accounts, each
-// have a part of their own, the rest of the lines the remainder; and within
-// each part, the lines about one client address get no more than a third. A
-// line
-// that says again what one said a moment ago (the same text, the
-// connection numbers aside, so from the same address where the text names
-// one) is counted rather than written; the first line written after that
-// moment is preceded by the last of them and how many more there were. A
-// flood of one line so leaves the ration to the lines that differ from it.
-// The process's error output is never waited for: a line its reader cannot
-// take at once is dropped.
+// are folded: the lines about one client address and one kind (requests for
+// root, requests for other existing accounts, the rest) make one line and a
+// count a moment. The first line about an address and kind is written at
+// once; those that follow it within the moment are counted, and when the
+// moment is over a line tells how many there were and the last of them
+// ("12 requests for root from 192.0.2.7 in 10 s, the last as mallory"). So
+// an address that floods takes two lines a moment, whatever names it makes
+// up, and a new address always gets its line. A line about no address is
+// folded with those of the same text, the connection numbers aside.
+//
+// Lines folded at one time are bounded, and so are the lines that open and
+// close their moments; beyond them the lines are rationed: a burst goes out
+// at once, then a few a second, and once the ration allows again a line
+// tells how many were left out. The counts and that line are written when
+// they are due (see writeDue), without waiting for another line. The
+// process's error output is never waited for: a line its reader cannot take
+// at once is dropped.
 
 #include <chrono>
 #include <deque>
@@ -29,7 +32,7 @@
 #include <string>
 #include <unordered_map>
 
-// Whom a line is about, for its part of the ration.
+// Whom a line is about, for its fold.
 struct ErrorSource
 {
     // The account a request asked for: root, another that exists, or none.
@@ -37,6 +40,9 @@ struct ErrorSource
     Kind kind = Kind::Other;
     // The client's address, empty when the line is about none.
     std::string address;
+    // The remote user and the local account the request named, where known.
+    std::string user;
+    std::string account;
 };
 
 class ErrorLog
@@ -44,24 +50,18 @@ class ErrorLog
 public:
     using Sink = std::function<void(const std::string& text)>;
 
-    // Lines written at once, and lines a second on average after them.
+    // Rationed lines (those beyond the folded ones) written at once, and a
+    // second on average after them.
     static constexpr int burstLines = 50;
     static constexpr int linesPerSecond = 5;
-    // How long after a line its repeats are counted rather than written.
+    // How long the moment of a line lasts, in which the lines folded with it
+    // are counted rather than written.
     static constexpr int foldMs = 10000;
-    // Lines whose repeats are counted at one time, at most; the lines
-    // beyond them are only rationed.
+    // Lines whose moments run at one time, at most: a new address or text
+    // beyond them is only rationed.
     static constexpr std::size_t mostFolded = 256;
 
     using Source = ErrorSource;
-    // The parts of the ration, as a fraction of the whole, by Kind.
-    static constexpr int kindCount = 3;
-    static constexpr double kindParts[kindCount] = {0.6, 0.2, 0.2};
-    // One address's part of its kind's.
-    static constexpr double addressPart = 1.0 / 3;
-    // Addresses whose rations are kept; beyond, the lines of a new one
-    // share one ration.
-    static constexpr std::size_t mostAddresses = 1024;
 
     // A null sink writes to the process's error output.
     explicit ErrorLog(Sink sink = {}, int foldMs = ErrorLog::foldMs);
@@ -72,6 +72,11 @@ public:
     void systemError(int connection, const std::string& text, int error, const Source& source = {}) const;
     // A line of its own, written as it is.
     void write(const std::string& text, const Source& source = {}) const;
+    // Writes the counts of the moments that are over (all of them at the
+    // end: `all`), and how many lines were left out once the ration allows.
+    void writeDue(bool all = false) const;
+    // Milliseconds until writeDue has something to write, or -1.
+    int nextDueMs() const;
 
     // The text of the socket error of that errno value: the socket layer's
     // own texts where the codes correspond, else its number.
@@ -82,45 +87,38 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // A line written, whose repeats are being counted.
+    // A line written, and those counted in its moment since.
     struct Folded
     {
         Clock::time_point written;
-        long repeats = 0;
+        long lines = 1;
         std::string last;
         Source source;
-    };
-    // Lines that may go out now, and when that was last counted, of a part
-    // of the ration.
-    struct Allowance
-    {
-        double part = 0;
-        double lines = 0;
-        Clock::time_point counted;
-        // Counts what came since; false when not even one line may go out.
-        bool refill(Clock::time_point now);
-        bool isFull() const { return lines >= burstLines * part; }
+        // Folded by its address and kind, not by its text.
+        bool byAddress = false;
     };
 
     // The text with its connection numbers ("[12]") left out.
-    static std::string foldKey(const std::string& text);
-    // Writes the counts of the lines whose moment is over. Under the lock.
-    void writeRepeats(Clock::time_point now) const;
-    // Writes the text when the ration allows, which it stands for `lines`
-    // lines of; false when it was left out. Under the lock.
-    bool ration(const std::string& text, long lines, const Source& source, Clock::time_point now) const;
-    // The allowance of the source's address, or null when it has none.
+    static std::string textKey(const std::string& text);
+    // The line that stands for a moment's folded lines. Under the lock.
+    std::string countOf(const Folded& folded) const;
+    // Writes the counts of the moments over by then (or all). Under the lock.
+    void writeCounts(Clock::time_point now, bool all) const;
+    // Writes the count of the lines left out when the ration allows. Under the lock.
+    void writeLeftOut(Clock::time_point now) const;
+    // Writes the text when the ration allows; else counts it as left out.
     // Under the lock.
-    Allowance* addressAllowance(const Source& source, Clock::time_point now) const;
+    void ration(const std::string& text, Clock::time_point now) const;
+    // Counts what came into the ration since; true when a line may go out.
+    bool refill(Clock::time_point now) const;
 
     Sink m_Sink;
     const Clock::duration m_Fold;
     mutable std::mutex m_Mutex;
-    // By Kind, and by Kind and address.
-    mutable Allowance m_Kinds[kindCount];
-    mutable std::unordered_map<std::string, Allowance> m_Addresses;
+    mutable double m_Allowed = burstLines;
+    mutable Clock::time_point m_Counted;
     mutable long m_LeftOut = 0;
-    // The lines being counted by their keys, and the keys, oldest first.
+    // The lines in their moments by their keys, and the keys, oldest first.
     mutable std::unordered_map<std::string, Folded> m_Folded;
     mutable std::deque<std::string> m_FoldOrder;
 };

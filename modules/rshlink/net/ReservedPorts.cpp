@@ -7,6 +7,9 @@
 
 int ReservedPorts::bind(int socket)
 {
+    const int share = 1;
+    if (setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &share, sizeof share) != 0)
+        return 0;
     const std::lock_guard lock(m_Mutex);
     int port = m_Last;
     for (int attempt = 0; attempt <= highest - lowest; ++attempt) {

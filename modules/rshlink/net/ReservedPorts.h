@@ -1,7 +1,10 @@
 #pragma once
 // The local ports of 512 to 1023 that error channels are connected from, so
 // that the client sees a privileged peer. One search at a time: two clients
-// asking at once get different ports.
+// asking at once get different ports. A port is shared by the channels to
+// different clients (each connection is its own pair of ends), so that the
+// running requests' channels are not bounded by the 512 ports; one that a
+// listening socket, or a socket that shares nothing, holds is passed by.
 
 #include <mutex>
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,9 +152,19 @@ void killDescendants()
 }
 } // namespace
 
-RequestKeeper::RequestKeeper(pid_t serving, int graceMs)
+namespace {
+// The descriptor when the daemon handed it over, else -1.
+int handedOver(int descriptor)
+{
+    return fcntl(descriptor, F_GETFD) >= 0 ? descriptor : -1;
+}
+} // namespace
+
+RequestKeeper::RequestKeeper(pid_t serving, int graceMs, int idleMs)
     : m_Serving(serving)
     , m_GraceMs(graceMs)
+    , m_Relay(handedOver(serveProtocol::connectionDescriptor), handedOver(serveProtocol::channelDescriptor),
+              handedOver(serveProtocol::outputDescriptor), handedOver(serveProtocol::errorsDescriptor), idleMs)
 {}
 
 int RequestKeeper::run()
@@ -172,8 +183,17 @@ int RequestKeeper::run()
     sigaddset(&childSignal, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childSignal, nullptr);
     m_ChildEnded.reset(signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK));
-    waitForServing();
+    const Ending ending = carry();
+    // The serving process learns it as from the daemon: a copy removes what
+    // it left unfinished.
+    if (ending == Ending::ClientLeft)
+        shutdown(serveProtocol::lifeDescriptor, SHUT_RDWR);
+    if (ending != Ending::ServingEnded)
+        waitForServing();
     endDescendants();
+    // The command has ended with all it started: what it wrote is in the pipes.
+    if (ending == Ending::ServingEnded)
+        m_Relay.drain(serveProtocol::lifeDescriptor);
     return 0;
 }
 
@@ -200,19 +220,34 @@ void RequestKeeper::waitForChild(int milliseconds) const
     poll(&ended, 1, m_ChildEnded.isValid() ? milliseconds : std::min(milliseconds, childPollMs));
 }
 
+RequestKeeper::Ending RequestKeeper::carry()
+{
+    std::vector<pollfd> waits;
+    bool childEnded = true;
+    for (;;) {
+        // Only when a child may have ended: a command's output passes by here.
+        if (childEnded || !m_ChildEnded.isValid())
+            reapChildren();
+        if (m_ServingEnded)
+            return Ending::ServingEnded;
+        // Its hang-up alone: the go on it is the serving process's to read.
+        waits.assign({{serveProtocol::lifeDescriptor, 0, 0}, {m_ChildEnded.get(), POLLIN, 0}});
+        m_Relay.addWaits(waits);
+        int timeout = m_Relay.nextTimeoutMs();
+        if (!m_ChildEnded.isValid())
+            timeout = timeout < 0 ? childPollMs : std::min(timeout, childPollMs);
+        if (poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR)
+            return Ending::LetGo;
+        if (waits[0].revents)
+            return Ending::LetGo;
+        childEnded = waits[1].revents != 0;
+        if (!m_Relay.handle(waits.data() + 2))
+            return Ending::ClientLeft;
+    }
+}
+
 void RequestKeeper::waitForServing()
 {
-    for (;;) {
-        reapChildren();
-        if (m_ServingEnded)
-            return;
-        // Its hang-up alone: the go on it is the serving process's to read.
-        pollfd waits[2] = {{serveProtocol::lifeDescriptor, 0, 0}, {m_ChildEnded.get(), POLLIN, 0}};
-        if (poll(waits, 2, m_ChildEnded.isValid() ? -1 : childPollMs) < 0 && errno != EINTR)
-            break;
-        if (waits[0].revents)
-            break;
-    }
     const Deadline until = deadlineIn(m_GraceMs);
     while (reapChildren() && !m_ServingEnded && remainingMs(until) > 0)
         waitForChild(remainingMs(until));

@@ -1,10 +1,12 @@
 // The processes that serve one request of the rsh daemon (see AccountStart
 // and ServeProtocol), with the report and life descriptors as 3 and 4:
 //
-//   rshlink-serve keep SERVING GRACE
-//     the request's keeper: watches its child SERVING and then ends every
-//     process below itself (see RequestKeeper); SERVING gets GRACE
-//     milliseconds to end by itself once the daemon lets go of the request.
+//   rshlink-serve keep SERVING GRACE IDLE
+//     the request's keeper: carries the client's sockets, descriptors 6 to
+//     9, watches its child SERVING and then ends every process below itself
+//     (see RequestKeeper); SERVING gets GRACE milliseconds to end by itself
+//     once the daemon lets go of the request, and the client IDLE
+//     milliseconds to take what is sent to it.
 //   rshlink-serve copy PREFIXED PAUSE IDLE TEXT
 //     plays the workstation's side of the remote copy TEXT ("rcp -t path" or
 //     "rcp -f path" and their options) on the connection, its input; PREFIXED
@@ -13,9 +15,12 @@
 //     milliseconds.
 //   rshlink-serve command SHELL COMMAND
 //     becomes "SHELL -c COMMAND", its output and error output as its own.
+//   rshlink-serve names
+//     looks up the host names of the addresses it reads (see NameService).
 //
-// The last two are the serving process: it tells the daemon on descriptor 5
-// that it is ready, or why it cannot serve, and begins with the go.
+// "copy" and "command" are the serving process: it tells the daemon on
+// descriptor 5 that it is ready, or why it cannot serve, and begins with the
+// go.
 
 #include <cerrno>
 #include <charconv>
@@ -32,6 +37,7 @@
 #include "modules/rshlink/rcp/RcpSink.h"
 #include "modules/rshlink/rcp/RcpSource.h"
 #include "modules/rshlink/serve/LifeWatch.h"
+#include "modules/rshlink/serve/NameService.h"
 #include "modules/rshlink/serve/RequestKeeper.h"
 #include "modules/rshlink/serve/ServeProtocol.h"
 
@@ -69,11 +75,12 @@ int keep(const std::vector<std::string>& arguments)
 {
     const std::optional<int> serving = number(arguments[1]);
     const std::optional<int> grace = number(arguments[2]);
-    if (!serving || !grace) {
+    const std::optional<int> idle = number(arguments[3]);
+    if (!serving || !grace || !idle) {
         serveProtocol::report("Cannot keep the request.", EINVAL, serveProtocol::ErrorKind::System);
         return misused;
     }
-    return RequestKeeper(pid_t(*serving), *grace).run();
+    return RequestKeeper(pid_t(*serving), *grace, *idle).run();
 }
 
 int serveCopy(const std::vector<std::string>& arguments)
@@ -121,6 +128,10 @@ int runCommand(const std::string& shell, const std::string& command)
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Not a process of a request: it has none of the daemon's descriptors.
+    if (arguments.size() == 1 && arguments[0] == "names")
+        nameService::run();
     // Reports the daemon no longer takes are dropped, never waited for.
     signal(SIGPIPE, SIG_IGN);
     fcntl(serveProtocol::reportDescriptor, F_SETFL, O_NONBLOCK);
@@ -128,8 +139,7 @@ int main(int argc, char** argv)
     for (const int descriptor :
          {serveProtocol::reportDescriptor, serveProtocol::lifeDescriptor, serveProtocol::startDescriptor})
         fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 3 && arguments[0] == "keep")
+    if (arguments.size() == 4 && arguments[0] == "keep")
         return keep(arguments);
     if (arguments.size() == 5 && arguments[0] == "copy")
         return serveCopy(arguments);

@@ -2,8 +2,10 @@
 // How the daemon and the processes that serve one request talk, beside the
 // serving process's input and outputs (descriptors 0 to 2). The keeper,
 // which stays with the client's rights, starts the serving process, which
-// has become the local account, and ends every process below itself once
-// the serving process has ended or the daemon lets go of the request. The
+// has become the local account, carries the client's sockets once the
+// daemon has granted the request, and ends every process below itself once
+// the serving process has ended, the client has left or the daemon lets go
+// of the request. The
 // serving process tells the daemon on the start descriptor that it is
 // ready, or why it cannot serve, before the daemon grants anything; it
 // begins once the daemon sends the go on the life descriptor, which the
@@ -26,6 +28,14 @@ constexpr int lifeDescriptor = 4;
 // The serving process's only: one int, 0 when it is ready, else an errno
 // value; closed after it.
 constexpr int startDescriptor = 5;
+// The keeper's alone: the client's connection and its error channel, and
+// the read ends of a command's output and error output (see ClientRelay);
+// one the request has none of is closed.
+constexpr int connectionDescriptor = 6;
+constexpr int channelDescriptor = 7;
+constexpr int outputDescriptor = 8;
+constexpr int errorsDescriptor = 9;
+constexpr int keeperDescriptorCount = 4;
 
 // How long the keeper goes on ending the processes left below it; what is
 // still there after is left to the daemon.

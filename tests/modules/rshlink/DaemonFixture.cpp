@@ -35,7 +35,19 @@ DaemonFixture::~DaemonFixture()
 
 void DaemonFixture::withoutHostNames(RshOptions& options)
 {
-    options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); };
+    options.nameProgram = namesAnswering(QByteArray());
+}
+
+std::vector<std::string> DaemonFixture::namesAnswering(const QByteArray& name)
+{
+    const std::string answer = name.isEmpty() ? std::string() : " " + name.toStdString();
+    return {"/bin/sh", "-c", "while IFS= read -r address; do echo \"$address" + answer + "\"; done"};
+}
+
+std::vector<std::string> DaemonFixture::namesNeverAnswering()
+{
+    // It reads nothing: what it is asked stays in its input.
+    return {"/bin/sh", "-c", "exec sleep 100000"};
 }
 
 void DaemonFixture::installInClientDirectory(RshOptions& options)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "modules/rshlink/daemon/RshDaemon.h"
 #include "tests/modules/rshlink/ScriptedRshPrompt.h"
@@ -31,6 +33,10 @@ public:
     // An adjustment of the options: no client address has a name, so that
     // crowds of loopback addresses send no lookups off the machine.
     static void withoutHostNames(RshOptions& options);
+    // A program in place of the name lookups that answers every address
+    // with the name (none when empty), or never answers.
+    static std::vector<std::string> namesAnswering(const QByteArray& name);
+    static std::vector<std::string> namesNeverAnswering();
 
     bool start();
     RshDaemon& daemon() { return *m_Daemon; }

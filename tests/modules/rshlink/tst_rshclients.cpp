@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "tests/modules/rshlink/CopiedFiles.h"
 #include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/LoginAccount.h"
+#include "tests/modules/rshlink/OwnNetwork.h"
 #include "tests/modules/rshlink/RshBurst.h"
 #include "tests/modules/rshlink/RshClients.h"
 #include "tests/modules/rshlink/RshCrowd.h"
@@ -43,6 +45,28 @@ QString remote(const QString& path)
 {
     return host + QLatin1Char(':') + path;
 }
+
+// Debian's rsh, started with the arguments and without input.
+std::unique_ptr<QProcess> startRsh(const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(rshClients::program(QStringLiteral("rsh")), arguments);
+    return process;
+}
+
+// A raw request of root from the address (in host order), and its error
+// channel when it names one; false when it could not be sent.
+bool requestFrom(RshPeer& peer, quint32 address, const QByteArray& command, ChannelListener* channel = nullptr)
+{
+    peer.setSourceAddress(address);
+    if (!peer.connect(RshPeer::rshPort()))
+        return false;
+    if (!channel)
+        return peer.sendStrings({"", "root", "root", command});
+    return peer.send(QByteArray::number(channel->port()) + '\0') && channel->accept() != 0
+           && peer.sendStrings({"root", "root", command});
+}
 } // namespace
 
 class TestRshClients : public QObject
@@ -64,6 +88,10 @@ private Q_SLOTS:
     void unknownClientAsked();
     void busyHostToldSo();
     void busyHostsExtraRequestTold();
+    void busyHostsLeaveOthersServed();
+    void parallelJobRunnerServed();
+    void servedBesideStalledNameLookups();
+    void trustedBurstBesideChannelCrowd();
     void plusTrustsEveryone();
     void rcpToWorkstation_data();
     void rcpToWorkstation();
@@ -93,6 +121,9 @@ private Q_SLOTS:
 private:
     // The daemon on the rsh port, not started yet, and the folders of the copies.
     bool makeFixture(const std::function<void(RshOptions&)>& adjust = {});
+    // Debian's rsh and rcp, each attempt served within the time; the copy
+    // sends local/file.bin, whose content it is.
+    void rshAndRcpServed(const QByteArray& content, int withinMs, const std::function<void()>& alsoServed = {});
     void sizes();
     QString work(const QString& name) const { return m_Fixture->workPath(name); }
 
@@ -214,9 +245,20 @@ void TestRshClients::servedBesideCompleteCrowd()
     RshCrowd crowd(m_Fixture->port(), RshCrowd::refusedRequest);
     crowd.startReconnecting(RshCrowd::addresses(addresses, 1), perAddress);
     QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByDaemon() >= addresses * perAddress, RshPeer::timeoutMs);
+    // Both served within a few seconds, also on a busy machine.
+    rshAndRcpServed(content, 8000);
+}
+
+void TestRshClients::rshAndRcpServed(const QByteArray& content, int withinMs, const std::function<void()>& alsoServed)
+{
     for (int attempt = 0; attempt < 3; ++attempt) {
         QElapsedTimer elapsed;
         elapsed.start();
+        if (alsoServed) {
+            alsoServed();
+            if (QTest::currentTestFailed())
+                return;
+        }
         const ClientRun run = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
         QCOMPARE(run.errors, QByteArray());
         QCOMPARE(run.output, QByteArray("hi\n"));
@@ -225,8 +267,7 @@ void TestRshClients::servedBesideCompleteCrowd()
             rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(copy)});
         QCOMPARE(copied.errors, QByteArray());
         QCOMPARE(readAll(copy), content);
-        // Both served within a few seconds, also on a busy machine.
-        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < withinMs, qPrintable(QString::number(elapsed.elapsed())));
     }
 }
 
@@ -327,17 +368,27 @@ void TestRshClients::busyHostToldSo()
 
 void TestRshClients::busyHostsExtraRequestTold()
 {
+    constexpr int waitMs = 1500;
+    QVERIFY(makeFixture([](RshOptions& options) {
+        options.runningPerAddress = 2;
+        options.runningWaitMs = waitMs;
+        // The lines are looked for below, each by its own.
+        options.errorFoldMs = 0;
+    }));
     QVERIFY(m_Fixture->start());
     // As many commands that last as the host may have running.
     std::vector<std::unique_ptr<QProcess>> running;
-    for (int index = 0; index < 8; ++index) {
-        auto& process = running.emplace_back(std::make_unique<QProcess>());
-        process->setStandardInputFile(QProcess::nullDevice());
-        process->start(
-            rshClients::program(QStringLiteral("rsh")),
-            rshArguments(QStringLiteral("echo started; %1").arg(index % 2 ? "sleep 40" : "tail -f /dev/null")));
-        QVERIFY(process->waitForReadyRead(RshPeer::timeoutMs));
+    const auto endRunning = qScopeGuard([&running] {
+        for (const auto& process : running) {
+            process->kill();
+            process->waitForFinished();
+        }
+    });
+    for (const char* lasting : {"sleep 40", "tail -f /dev/null"}) {
+        running.push_back(startRsh(rshArguments(QStringLiteral("echo started; ") + QLatin1String(lasting))));
+        QVERIFY(running.back()->waitForReadyRead(RshPeer::timeoutMs));
     }
+    // A request waits while none of them ends, and is then told.
     const QByteArray told("too many requests of your host are running; try again later");
     QElapsedTimer elapsed;
     elapsed.start();
@@ -345,19 +396,162 @@ void TestRshClients::busyHostsExtraRequestTold()
     QVERIFY2(rsh.errors.contains(told), rsh.errors.constData());
     QCOMPARE(rsh.output, QByteArray());
     QCOMPARE(rsh.exitCode, 1);
+    QVERIFY2(elapsed.elapsed() >= waitMs && elapsed.elapsed() < waitMs + 6000,
+             qPrintable(QString::number(elapsed.elapsed())));
     writeAll(work(QStringLiteral("local/file.bin")), "content");
     const ClientRun rcp = rshClients::run(
         QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(work(QStringLiteral("target")))});
     QVERIFY2(rcp.errors.contains(told), rcp.errors.constData());
     QCOMPARE(rcp.exitCode, 1);
     QVERIFY(!QFile::exists(work(QStringLiteral("target/file.bin"))));
-    // Told within a few seconds, never left waiting.
-    QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
-    // Once one of the host's commands has ended, its next request is served.
+    // One that waits while one of them ends starts then, told why it waited.
+    const std::unique_ptr<QProcess> waiting = startRsh(rshArguments(QStringLiteral("echo hi")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_Fixture->errors().count(QStringLiteral("waits for its turn")), 3, RshPeer::timeoutMs);
     running.front()->kill();
-    QVERIFY(running.front()->waitForFinished(RshPeer::timeoutMs));
-    QTRY_COMPARE_WITH_TIMEOUT(rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi"))).output,
-                              QByteArray("hi\n"), RshPeer::timeoutMs);
+    QVERIFY(waiting->waitForFinished(RshPeer::timeoutMs));
+    QCOMPARE(waiting->readAllStandardOutput(), QByteArray("hi\n"));
+    QVERIFY2(waiting->readAllStandardError().contains(
+                 "Waiting for its turn: 2 requests of your host are running, as many as one host may run at once."),
+             qPrintable(m_Fixture->errors()));
+    QCOMPARE(waiting->exitCode(), 0);
+}
+
+void TestRshClients::busyHostsLeaveOthersServed()
+{
+    // Four hosts, this one among them, each with commands that last: as
+    // many as the daemon has threads.
+    QByteArray trusted;
+    for (quint32 address = 0; address < 5; ++address)
+        trusted += "127.0.0." + QByteArray::number(address + 1) + " root\n";
+    m_Fixture->writeTrustFile(trusted);
+    QVERIFY(m_Fixture->start());
+    std::vector<std::unique_ptr<RshPeer>> busy;
+    for (quint32 address = 0; address < 4; ++address) {
+        for (int index = 0; index < 8; ++index) {
+            RshPeer& peer = *busy.emplace_back(std::make_unique<RshPeer>());
+            QVERIFY(requestFrom(peer, INADDR_LOOPBACK + address,
+                                index % 2 ? "echo started; sleep 20" : "echo started; tail -f /dev/null"));
+        }
+    }
+    for (const auto& peer : busy)
+        QCOMPARE(peer->read(9), QByteArray(1, '\0') + "started\n");
+    // Another host's requests, with and without an error channel, and the
+    // busy host's next rsh and rcp, are served at once.
+    const auto servedSoon = [](const QElapsedTimer& elapsed) { return QStringLiteral("%1 ms").arg(elapsed.elapsed()); };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RshPeer other;
+    QVERIFY(requestFrom(other, INADDR_LOOPBACK + 4, "echo other"));
+    QCOMPARE(other.readToEnd(), QByteArray(1, '\0') + "other\n");
+    ChannelListener channel;
+    RshPeer otherWithChannel;
+    QVERIFY(requestFrom(otherWithChannel, INADDR_LOOPBACK + 4, "echo out; echo err >&2", &channel));
+    QCOMPARE(otherWithChannel.readToEnd(), QByteArray(1, '\0') + "out\n");
+    QCOMPARE(channel.readToEnd(), QByteArray("err\n"));
+    const ClientRun rsh = rshClients::run(QStringLiteral("rsh"), rshArguments(QStringLiteral("echo hi")));
+    QCOMPARE(rsh.output, QByteArray("hi\n"));
+    QCOMPARE(rsh.errors, QByteArray());
+    writeAll(work(QStringLiteral("local/file.bin")), "content");
+    const ClientRun rcp = rshClients::run(
+        QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(work(QStringLiteral("target")))});
+    QCOMPARE(rcp.errors, QByteArray());
+    QCOMPARE(readAll(work(QStringLiteral("target/file.bin"))), QByteArray("content"));
+    // Within a few seconds all told, also on a busy machine: the commands
+    // last far longer.
+    QVERIFY2(elapsed.elapsed() < 8000, qPrintable(servedSoon(elapsed)));
+    for (const auto& peer : busy)
+        QVERIFY(peer->quietFor(0));
+}
+
+void TestRshClients::parallelJobRunnerServed()
+{
+    QVERIFY(m_Fixture->start());
+    // A job runner's commands at once, more than the daemon has threads.
+    constexpr int jobs = 40;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int index = 0; index < jobs; ++index)
+        runs.push_back(startRsh(rshArguments(QStringLiteral("sleep 3; echo tok-%1").arg(index))));
+    for (int index = 0; index < jobs; ++index) {
+        QProcess& run = *runs[std::size_t(index)];
+        QVERIFY(run.waitForFinished(RshPeer::timeoutMs));
+        QCOMPARE(run.readAllStandardError(), QByteArray());
+        QCOMPARE(run.readAllStandardOutput(), "tok-" + QByteArray::number(index) + '\n');
+        QCOMPARE(run.exitCode(), 0);
+    }
+    // And through xargs, 16 at a time.
+    QProcess xargs;
+    xargs.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("seq 1 32 | xargs -P 16 -I{} %1 -n -l root %2 'sleep 1; echo tok-{}'")
+                                   .arg(rshClients::program(QStringLiteral("rsh")), host)});
+    QVERIFY(xargs.waitForFinished(RshPeer::timeoutMs));
+    QCOMPARE(xargs.readAllStandardError(), QByteArray());
+    QCOMPARE(xargs.exitCode(), 0);
+    QList<QByteArray> tokens = xargs.readAllStandardOutput().split('\n');
+    tokens.removeAll(QByteArray());
+    QCOMPARE(tokens.size(), 32);
+    for (int index = 1; index <= 32; ++index)
+        QVERIFY(tokens.contains("tok-" + QByteArray::number(index)));
+}
+
+void TestRshClients::servedBesideStalledNameLookups()
+{
+    KESTREL_IN_OWN_NETWORK();
+    const OwnNetwork network;
+    QVERIFY2(network.failure().isEmpty(), qPrintable(network.failure()));
+    QVERIFY(m_Fixture->start());
+    const QByteArray content = binaryContent(100003);
+    writeAll(work(QStringLiteral("local/file.bin")), content);
+    // A request from each of 300 addresses, whose names never come, each back
+    // as soon as it is closed.
+    RshCrowd crowd(m_Fixture->port(), RshCrowd::refusedRequest);
+    crowd.startReconnecting(RshCrowd::addresses(300, 1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByDaemon() >= 300, RshPeer::timeoutMs);
+    // Past the wait for the names its first connections asked for, which
+    // holds the threads that took them and keeps the room full meanwhile.
+    QTest::qWait(3000);
+    // The host's requests, trusted by its address, are served all the same:
+    // within a few seconds, also on a busy machine, where a name lookup takes 10.
+    rshAndRcpServed(content, 6000, [] {
+        RshPeer raw;
+        QVERIFY(requestFrom(raw, INADDR_LOOPBACK, "echo raw"));
+        QCOMPARE(raw.readToEnd(), QByteArray(1, '\0') + "raw\n");
+    });
+}
+
+void TestRshClients::trustedBurstBesideChannelCrowd()
+{
+    QVERIFY(makeFixture(DaemonFixture::withoutHostNames));
+    QVERIFY(m_Fixture->start());
+    // From each of 32 addresses, complete requests that are refused and
+    // requests that name an error channel the daemon cannot connect to and
+    // say no more, each back as soon as it is closed.
+    const std::vector<quint32> addresses = RshCrowd::addresses(32, 1);
+    const RshCrowd::Channel closed(RshCrowd::Channel::Kind::Refused);
+    QVERIFY(!closed.named().isEmpty());
+    RshCrowd complete(m_Fixture->port(), RshCrowd::refusedRequest);
+    RshCrowd naming(m_Fixture->port(), closed.named());
+    complete.startReconnecting(addresses, 8);
+    naming.startReconnecting(addresses, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(complete.closedByDaemon() >= 8 * int(addresses.size()), RshPeer::timeoutMs);
+    writeAll(work(QStringLiteral("local/file.bin")), "content");
+    // The host's burst of rsh, and an rcp, all served.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<QProcess>> burst;
+        for (int index = 0; index < 8; ++index)
+            burst.push_back(startRsh(rshArguments(QStringLiteral("echo burst%1").arg(index))));
+        const QString copy = work(QStringLiteral("target/copy%1").arg(round));
+        const ClientRun rcp =
+            rshClients::run(QStringLiteral("rcp"), {work(QStringLiteral("local/file.bin")), remote(copy)});
+        QCOMPARE(rcp.errors, QByteArray());
+        QCOMPARE(readAll(copy), QByteArray("content"));
+        for (int index = 0; index < 8; ++index) {
+            QProcess& run = *burst[std::size_t(index)];
+            QVERIFY(run.waitForFinished(RshPeer::timeoutMs));
+            QCOMPARE(run.readAllStandardError(), QByteArray());
+            QCOMPARE(run.readAllStandardOutput(), "burst" + QByteArray::number(index) + '\n');
+        }
+    }
 }
 
 void TestRshClients::plusTrustsEveryone()

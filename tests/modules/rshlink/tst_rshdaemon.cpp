@@ -36,6 +36,7 @@
 #include "tests/support/OrdinaryUser.h"
 
 Q_DECLARE_METATYPE(std::optional<RshCrowd::Channel::Kind>)
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 const QByteArray granted(1, '\0');
@@ -105,8 +106,8 @@ private Q_SLOTS:
     void relativeCopyPathsFromHome();
     void unsafeTrustFileNotBelieved_data();
     void unsafeTrustFileNotBelieved();
-    void confirmedNameAsked_data();
-    void confirmedNameAsked();
+    void hostNameAsked_data();
+    void hostNameAsked();
     void shutdownCommand();
     void stopAnswersOpenPromptNo();
     void stopEndsCommand();
@@ -123,10 +124,10 @@ private Q_SLOTS:
     void crowdKeepsNoTrustedClientOut();
     void completeCrowdKeepsNoTrustedClientOut_data();
     void completeCrowdKeepsNoTrustedClientOut();
-    void readingThreadGivesWay_data();
-    void readingThreadGivesWay();
-    void servedClientsKeepTheirThreads_data();
-    void servedClientsKeepTheirThreads();
+    void channelConnectGivesWay_data();
+    void channelConnectGivesWay();
+    void runningRequestsHoldNoThread_data();
+    void runningRequestsHoldNoThread();
     void errorOutputBounded();
     void floodKeepsOtherLines_data();
     void floodKeepsOtherLines();
@@ -464,15 +465,11 @@ void TestRshDaemon::oneQuestionPerHost()
 void TestRshDaemon::oneQuestionPerAddress()
 {
     // The peer controls its address's reverse names: each lookup gives a
-    // new name that leads back to it.
-    auto lookups = std::make_shared<std::atomic<int>>(0);
-    m_Fixture = std::make_unique<DaemonFixture>(0, [lookups](RshOptions& options) {
-        options.resolver.nameOf = [lookups](const sockaddr_in&) {
-            return "peer" + std::to_string(++*lookups) + ".example";
-        };
-        options.resolver.addressesOf = [](const std::string&) {
-            return std::vector<in_addr_t>{htonl(INADDR_LOOPBACK)};
-        };
+    // new name that leads back to it, and none is kept.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
+        options.nameProgram = {
+            "/bin/sh", "-c", "n=0; while IFS= read -r address; do n=$((n+1)); echo \"$address peer$n.example\"; done"};
+        options.nameKeepMs = 0;
     });
     QVERIFY(fixture().start());
     RshPeer first;
@@ -494,7 +491,7 @@ void TestRshDaemon::oneQuestionPerAddress()
 void TestRshDaemon::waitingQuestionsBounded()
 {
     m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
-        options.resolver.nameOf = [](const sockaddr_in&) { return std::string(); };
+        DaemonFixture::withoutHostNames(options);
         // Every refusal is counted below, each by its own line.
         options.errorFoldMs = 0;
     });
@@ -925,34 +922,40 @@ void TestRshDaemon::unsafeTrustFileNotBelieved()
     QCOMPARE(fixture().errors().count(QStringLiteral(" is not used: ") + reason), 1);
 }
 
-void TestRshDaemon::confirmedNameAsked_data()
+void TestRshDaemon::hostNameAsked_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("leadsBack");
+    // The program in place of the name lookups, and the name the question
+    // gives, or none when the name is trusted.
+    QTest::addColumn<std::vector<std::string>>("program");
     QTest::addColumn<QString>("asked");
-    QTest::newRow("leads back") << "peer.example" << true << "peer.example";
-    // Whoever controls the address's reverse name cannot claim the trusted host.
-    QTest::newRow("leads elsewhere") << "trusted.example" << false << "127.0.0.1";
+    QTest::newRow("named") << DaemonFixture::namesAnswering("peer.example") << "peer.example";
+    QTest::newRow("trusted by its name") << DaemonFixture::namesAnswering("trusted.example") << QString();
+    QTest::newRow("no name") << DaemonFixture::namesAnswering(QByteArray()) << "127.0.0.1";
+    // A name server that never answers holds the request for the wait only.
+    QTest::newRow("never answered") << DaemonFixture::namesNeverAnswering() << "127.0.0.1";
 }
 
-void TestRshDaemon::confirmedNameAsked()
+void TestRshDaemon::hostNameAsked()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, leadsBack);
+    QFETCH(std::vector<std::string>, program);
     QFETCH(QString, asked);
-    m_Fixture = std::make_unique<DaemonFixture>(0, [name, leadsBack](RshOptions& options) {
-        options.resolver.nameOf = [name](const sockaddr_in&) { return name.toStdString(); };
-        options.resolver.addressesOf = [leadsBack](const std::string&) {
-            return std::vector<in_addr_t>{leadsBack ? htonl(INADDR_LOOPBACK) : htonl(0x0a010101)};
-        };
+    constexpr int waitMs = 500;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [program](RshOptions& options) {
+        options.nameProgram = program;
+        options.nameWaitMs = waitMs;
     });
     fixture().writeTrustFile("trusted.example alice\n");
     QVERIFY(fixture().start());
     fixture().prompt().answer(false);
+    QElapsedTimer elapsed;
+    elapsed.start();
     RshPeer peer;
     QVERIFY(request(peer, {"", "alice", otherUser, "echo hi"}));
-    QCOMPARE(peer.readToEnd(), refused);
-    QCOMPARE(fixture().prompt().asked(), (QList<QPair<QString, QString>>{{asked, QStringLiteral("alice")}}));
+    QCOMPARE(peer.readToEnd(), asked.isEmpty() ? granted + "hi\n" : refused);
+    QVERIFY2(elapsed.elapsed() < waitMs + 3000, qPrintable(QString::number(elapsed.elapsed())));
+    const QList<QPair<QString, QString>> questions =
+        asked.isEmpty() ? QList<QPair<QString, QString>>() : QList<QPair<QString, QString>>{{asked, "alice"}};
+    QCOMPARE(fixture().prompt().asked(), questions);
 }
 
 void TestRshDaemon::shutdownCommand()
@@ -1021,8 +1024,8 @@ void TestRshDaemon::leavingClientEndsCommand()
 {
     QFETCH(QString, leaving);
     QFETCH(QByteArray, loop);
-    // One slot: the next client is served only once the command has let go of it.
-    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.maxClients = 1; });
+    // One place: the host's next request starts only once the command has ended.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.runningPerAddress = 1; });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     const QString pids = fixture().workPath(QStringLiteral("pids"));
@@ -1075,23 +1078,28 @@ void TestRshDaemon::manyClientsAtOnce()
 void TestRshDaemon::burstFromOneHost_data()
 {
     // How many requests come at once from one host, the room for waiting
-    // connections (0 for the default) and what each runs.
+    // connections and the client threads (0 for the defaults) and what each
+    // runs.
     QTest::addColumn<int>("clients");
     QTest::addColumn<int>("room");
+    QTest::addColumn<int>("threads");
     QTest::addColumn<QByteArray>("command");
-    QTest::newRow("200 at once") << 200 << 0 << QByteArray("echo ");
-    // The host's threads are taken long enough for the room to fill.
-    QTest::newRow("more than the room holds") << 100 << 16 << QByteArray("sleep 0.5; echo ");
+    QTest::newRow("200 at once") << 200 << 0 << 0 << QByteArray("echo ");
+    // One thread reads and starts them, slowly enough for the room to fill.
+    QTest::newRow("more than the room holds") << 100 << 16 << 1 << QByteArray("sleep 0.5; echo ");
 }
 
 void TestRshDaemon::burstFromOneHost()
 {
     QFETCH(int, clients);
     QFETCH(int, room);
+    QFETCH(int, threads);
     QFETCH(QByteArray, command);
-    m_Fixture = std::make_unique<DaemonFixture>(0, [room](RshOptions& options) {
+    m_Fixture = std::make_unique<DaemonFixture>(0, [room, threads](RshOptions& options) {
         if (room > 0)
             options.waitingClients = room;
+        if (threads > 0)
+            options.maxClients = threads;
     });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
@@ -1126,8 +1134,8 @@ void TestRshDaemon::unfinishedConnectionsTimeOut_data()
     QTest::newRow("nothing") << QByteArray() << true;
     QTest::newRow("a byte") << QByteArray("5") << true;
     QTest::newRow("two strings") << QByteArray("\0alice\0", 7) << true;
-    // rsh sends the rest once its channel is connected: it waits for the daemon.
-    QTest::newRow("its error channel") << QByteArray("600\0", 4) << false;
+    // Its channel is the room's to connect; the rest of its request is owed.
+    QTest::newRow("its error channel") << QByteArray("600\0", 4) << true;
     QTest::newRow("its whole request") << QByteArray("\0alice\0root\0echo hi\0", 20) << false;
 }
 
@@ -1136,15 +1144,18 @@ void TestRshDaemon::unfinishedConnectionsTimeOut()
     QFETCH(QByteArray, said);
     QFETCH(bool, closed);
     constexpr int waitMs = 300;
-    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.stringWaitMs = waitMs; });
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
+        options.stringWaitMs = waitMs;
+        options.maxClients = 1;
+        // The lines are looked for below, each by its own.
+        options.errorFoldMs = 0;
+    });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
-    // Every thread the host may hold is taken by a command.
-    std::array<RshPeer, 8> busy;
-    for (RshPeer& peer : busy) {
-        QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
-        QCOMPARE(peer.read(1), granted);
-    }
+    // The one thread waits for the answer to a question.
+    RshPeer asking;
+    QVERIFY(request(asking, {"", "carol", otherUser, "echo hi"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture().prompt().open(), 1, RshPeer::timeoutMs);
     RshPeer waiting;
     QVERIFY(waiting.connect(fixture().port()));
     QElapsedTimer elapsed;
@@ -1162,31 +1173,52 @@ void TestRshDaemon::unfinishedConnectionsTimeOut()
 
 void TestRshDaemon::busyHostsExtraRequestTold_data()
 {
-    // Whether the extra request names an error channel, which the daemon
-    // connects before it answers.
+    // Whether the extra request names an error channel, on which it is told
+    // that it waits, and whether its host's bound or the whole's holds it.
     QTest::addColumn<bool>("channel");
-    QTest::newRow("its whole request") << false;
-    QTest::newRow("its error channel") << true;
+    QTest::addColumn<bool>("ownBound");
+    QTest::newRow("its whole request, its host's bound") << false << true;
+    QTest::newRow("its error channel, its host's bound") << true << true;
+    QTest::newRow("its error channel, the bound of all") << true << false;
 }
 
 void TestRshDaemon::busyHostsExtraRequestTold()
 {
     QFETCH(bool, channel);
+    QFETCH(bool, ownBound);
     constexpr int waitMs = 500;
-    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.runningHostWaitMs = waitMs; });
-    fixture().writeTrustFile(trustedAlice);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
+        options.runningPerAddress = 2;
+        options.runningInAll = 3;
+        options.runningWaitMs = waitMs;
+        // The lines are looked for below, each by its own.
+        options.errorFoldMs = 0;
+    });
+    fixture().writeTrustFile(trustedAlice + "127.0.0.2 alice\n127.0.0.3 alice\n");
     QVERIFY(fixture().start());
-    // Every thread the host may hold runs a command that lasts.
-    std::array<RshPeer, 8> busy;
-    for (RshPeer& peer : busy) {
+    // As many commands that last as the host may run, and with another
+    // host's, as all may; the extra request comes from the host, or from a
+    // third that runs none.
+    std::vector<std::unique_ptr<RshPeer>> busy;
+    for (int index = 0; index < (ownBound ? 2 : 3); ++index) {
+        RshPeer& peer = *busy.emplace_back(std::make_unique<RshPeer>());
+        peer.setSourceAddress(index < 2 ? INADDR_LOOPBACK : INADDR_LOOPBACK + 1);
         QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
         QCOMPARE(peer.read(1), granted);
     }
+    const QByteArray waits = ownBound ? "Waiting for its turn: 2 requests of your host are running"
+                                      : "Waiting for its turn: 3 requests are running";
+    const QByteArray told = ownBound ? "\1too many requests of your host are running; try again later\n"
+                                     : "\1too many requests are running; try again later\n";
+    // A request waits while none of those it waits for ends, told so, and
+    // then is refused for load; the next waits its turn and starts once one
+    // of them ends.
     for (int attempt = 0; attempt < 2; ++attempt) {
         QElapsedTimer elapsed;
         elapsed.start();
         ChannelListener listener;
         RshPeer extra;
+        extra.setSourceAddress(ownBound ? INADDR_LOOPBACK : INADDR_LOOPBACK + 2);
         QVERIFY(extra.connect(fixture().port()));
         if (channel) {
             QVERIFY(extra.send(QByteArray::number(listener.port()) + '\0'));
@@ -1195,17 +1227,21 @@ void TestRshDaemon::busyHostsExtraRequestTold()
         } else {
             QVERIFY(extra.sendStrings({"", "alice", "root", "echo hi"}));
         }
-        QCOMPARE(extra.readToEnd(), QByteArray("\1too many requests of your host are running; try again later\n"));
-        // Told once the host's requests have stood still for the wait: the
-        // second at once.
-        QVERIFY2(elapsed.elapsed() < (attempt == 0 ? waitMs : 0) + 3000,
-                 qPrintable(QString::number(elapsed.elapsed())));
+        if (attempt == 1) {
+            QTest::qWait(waitMs / 2);
+            busy.front()->reset();
+            QCOMPARE(extra.readToEnd(), granted + "hi\n");
+        } else {
+            QCOMPARE(extra.readToEnd(), told);
+            QVERIFY2(elapsed.elapsed() >= waitMs && elapsed.elapsed() < waitMs + 3000,
+                     qPrintable(QString::number(elapsed.elapsed())));
+        }
+        if (channel)
+            QVERIFY2(listener.readToEnd().startsWith(waits), qPrintable(fixture().errors()));
     }
-    QVERIFY2(fixture().errors().contains(QStringLiteral("Too many requests of host 127.0.0.1 are running: refused...")),
+    QVERIFY2(fixture().errors().contains(ownBound ? "Too many requests of host 127.0.0.1 are running: refused..."
+                                                  : "Too many requests are running: refused..."),
              qPrintable(fixture().errors()));
-    // Once one of them ends, the next is served.
-    busy.front().reset();
-    QTRY_VERIFY_WITH_TIMEOUT(trustedAnswerMs() >= 0, RshPeer::timeoutMs);
 }
 
 void TestRshDaemon::crowdKeepsNoTrustedClientOut_data()
@@ -1300,86 +1336,90 @@ void TestRshDaemon::completeCrowdKeepsNoTrustedClientOut()
     }
 }
 
-void TestRshDaemon::readingThreadGivesWay_data()
+void TestRshDaemon::channelConnectGivesWay_data()
 {
-    // The commands the trusted client's host runs already, and the threads
-    // that read requests of another host.
-    QTest::addColumn<int>("ownCommands");
-    QTest::addColumn<int>("readers");
-    QTest::newRow("another host's") << 0 << 2;
-    // A complete request takes a thread back even from a host that holds fewer.
-    QTest::newRow("its host holding more") << 2 << 1;
+    // Whether the trusted client names an error channel, which waits for a
+    // connect when all are under way.
+    QTest::addColumn<bool>("channel");
+    QTest::newRow("naming its channel") << true;
+    // Its request has come and needs no connect: it takes a thread at once.
+    QTest::newRow("without a channel") << false;
 }
 
-void TestRshDaemon::readingThreadGivesWay()
+void TestRshDaemon::channelConnectGivesWay()
 {
-    QFETCH(int, ownCommands);
-    QFETCH(int, readers);
+    QFETCH(bool, channel);
     constexpr int holdMs = 300;
-    m_Fixture = std::make_unique<DaemonFixture>(0, [ownCommands, readers](RshOptions& options) {
-        options.maxClients = ownCommands + readers;
-        options.readingHoldMs = holdMs;
+    constexpr int connects = 2;
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
+        options.channelConnects = connects;
+        options.channelHoldMs = holdMs;
         options.stringWaitMs = 600000;
-        // The readers are counted below, each by its own line.
+        options.maxClients = 1;
         options.errorFoldMs = 0;
     });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
-    std::vector<std::unique_ptr<RshPeer>> commands;
-    for (int index = 0; index < ownCommands; ++index) {
-        RshPeer& peer = *commands.emplace_back(std::make_unique<RshPeer>());
-        QVERIFY(request(peer, {"", "alice", "root", "sleep 60"}));
-        QCOMPARE(peer.read(1), granted);
-    }
-    // The other threads read the requests of another host, which names an
-    // error channel that refuses the daemon and then says nothing.
-    const RshCrowd::Channel channel(RshCrowd::Channel::Kind::Refused);
-    std::vector<std::unique_ptr<RshPeer>> reading;
-    for (int index = 0; index < readers; ++index) {
-        RshPeer& peer = *reading.emplace_back(std::make_unique<RshPeer>());
+    // Another host's requests name error channels that take the first few of
+    // the daemon's connections and never accept the rest, and then say
+    // nothing: as many connects as may be under way hang.
+    const RshCrowd::Channel taken(RshCrowd::Channel::Kind::Taken);
+    std::vector<std::unique_ptr<RshPeer>> connecting;
+    for (int index = 0; index < 3 * connects; ++index) {
+        RshPeer& peer = *connecting.emplace_back(std::make_unique<RshPeer>());
         peer.setSourceAddress(INADDR_LOOPBACK + 1);
-        QVERIFY(peer.connect(fixture().port()) && peer.send(channel.named()));
+        QVERIFY(peer.connect(fixture().port()) && peer.send(taken.named()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(fixture().errors().count(QStringLiteral("Cannot connect to the client stderr port!"))
-                                 == readers,
-                             RshPeer::timeoutMs);
+    QTest::qWait(200);
     QElapsedTimer elapsed;
     elapsed.start();
+    ChannelListener listener;
     RshPeer trusted;
-    QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
+    QVERIFY(trusted.connect(fixture().port()));
+    if (channel) {
+        QVERIFY(trusted.send(QByteArray::number(listener.port()) + '\0'));
+        QVERIFY(listener.accept() != 0);
+        QVERIFY(trusted.sendStrings({"alice", "root", "echo hi"}));
+    } else {
+        QVERIFY(trusted.sendStrings({"", "alice", "root", "echo hi"}));
+    }
     QCOMPARE(trusted.readToEnd(), granted + "hi\n");
-    QVERIFY2(elapsed.elapsed() < holdMs + 3000, qPrintable(QString::number(elapsed.elapsed())));
-    // The oldest gave its thread and was told why; the others keep theirs.
-    QCOMPARE(reading.front()->readToEnd(), tooBusy);
-    for (std::size_t index = 1; index < reading.size(); ++index)
-        QVERIFY(reading[index]->quietFor(holdMs));
-    for (const auto& peer : commands)
-        QVERIFY(peer->quietFor(0));
+    QVERIFY2(elapsed.elapsed() < (channel ? holdMs : 0) + 3000, qPrintable(QString::number(elapsed.elapsed())));
+    if (!channel) {
+        for (const auto& peer : connecting)
+            QVERIFY(peer->quietFor(0));
+        return;
+    }
+    // One connect gave way and its client was told why; the others keep theirs.
+    int told = 0;
+    for (const auto& peer : connecting) {
+        if (peer->quietFor(holdMs))
+            continue;
+        QCOMPARE(peer->readToEnd(), tooBusy);
+        ++told;
+    }
+    QCOMPARE(told, 1);
     QVERIFY2(fixture().errors().contains(QStringLiteral("Too many connections of host 127.0.0.2 are waiting")),
              qPrintable(fixture().errors()));
-    QVERIFY2(!fixture().errors().contains(QStringLiteral("Cannot receive client data.")),
-             qPrintable(fixture().errors()));
 }
 
-void TestRshDaemon::servedClientsKeepTheirThreads_data()
+void TestRshDaemon::runningRequestsHoldNoThread_data()
 {
-    // What the clients that hold the threads do: send the rest of their
-    // request a while after their error channel was made, within the reading
-    // hold; or run commands that last.
+    // What the other host's clients do while the trusted one comes: run
+    // commands that last, or send the rest of their requests a while after
+    // their error channels were connected.
     QTest::addColumn<bool>("slowRequest");
-    QTest::newRow("a slow request") << true;
     QTest::newRow("long commands") << false;
+    QTest::newRow("a slow request") << true;
 }
 
-void TestRshDaemon::servedClientsKeepTheirThreads()
+void TestRshDaemon::runningRequestsHoldNoThread()
 {
     QFETCH(bool, slowRequest);
-    constexpr int holdMs = 2000;
     constexpr int slowMs = 500;
-    m_Fixture = std::make_unique<DaemonFixture>(0, [slowRequest](RshOptions& options) {
-        options.maxClients = 2;
-        options.readingHoldMs = slowRequest ? holdMs : 300;
-    });
+    // Fewer threads than requests: a running request holds none, nor does
+    // one that has not come whole.
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) { options.maxClients = 1; });
     fixture().writeTrustFile(trustedAlice + "127.0.0.2 alice\n");
     QVERIFY(fixture().start());
     std::array<RshPeer, 2> holders;
@@ -1397,21 +1437,22 @@ void TestRshDaemon::servedClientsKeepTheirThreads()
             QCOMPARE(peer.read(1), granted);
         }
     }
+    QElapsedTimer elapsed;
+    elapsed.start();
     RshPeer trusted;
     QVERIFY(request(trusted, {"", "alice", "root", "echo hi"}));
-    if (slowRequest) {
-        QTest::qWait(slowMs);
+    QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+    QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+    if (!slowRequest) {
         for (RshPeer& peer : holders)
-            QVERIFY(peer.sendStrings({"alice", "root", "echo slow"}));
-        for (RshPeer& peer : holders)
-            QCOMPARE(peer.readToEnd(), granted + "slow\n");
-        QCOMPARE(trusted.readToEnd(), granted + "hi\n");
+            QVERIFY(peer.quietFor(0));
         return;
     }
-    // Served in its turn, not before.
-    QVERIFY(trusted.quietFor(1000));
+    QTest::qWait(slowMs);
     for (RshPeer& peer : holders)
-        QVERIFY(peer.quietFor(0));
+        QVERIFY(peer.sendStrings({"alice", "root", "echo slow"}));
+    for (RshPeer& peer : holders)
+        QCOMPARE(peer.readToEnd(), granted + "slow\n");
 }
 
 void TestRshDaemon::errorOutputBounded()
@@ -1443,22 +1484,31 @@ void TestRshDaemon::errorOutputBounded()
 
 void TestRshDaemon::floodKeepsOtherLines_data()
 {
-    // Whether each of the flood's lines differs from the others, and how
-    // many requests for root, each from an address of its own, come in it.
-    QTest::addColumn<bool>("distinct");
+    // The flood, how many requests for root, each from an address of its
+    // own, come in it, and the count of the flood's lines that is written
+    // once its moment is over, without another line.
+    QTest::addColumn<int>("flood");
     QTest::addColumn<int>("forRoot");
+    QTest::addColumn<QString>("counted");
     // Connections from ports above the reserved ones, each refused with the
     // same line.
-    QTest::newRow("one line again and again") << false << 1;
+    QTest::newRow("one line again and again") << 0 << 1 << "lines about 127.0.0.1 in 1 s, the last:";
     // Requests of one address that each name a new local user.
-    QTest::newRow("distinct lines") << true << 3;
+    QTest::newRow("distinct lines") << 1 << 3 << "lines about 127.0.0.2 in 1 s, the last:";
+    // Requests for root from four addresses, each with a new remote user.
+    QTest::newRow("root from four addresses")
+        << 2 << 3 << "requests for root from 127.0.0.2 in 1 s, the last as mallory";
 }
 
 void TestRshDaemon::floodKeepsOtherLines()
 {
-    QFETCH(bool, distinct);
+    QFETCH(int, flood);
     QFETCH(int, forRoot);
-    m_Fixture = std::make_unique<DaemonFixture>(0, DaemonFixture::withoutHostNames);
+    QFETCH(QString, counted);
+    m_Fixture = std::make_unique<DaemonFixture>(0, [](RshOptions& options) {
+        DaemonFixture::withoutHostNames(options);
+        options.errorFoldMs = 1000;
+    });
     fixture().writeTrustFile(trustedAlice);
     QVERIFY(fixture().start());
     QElapsedTimer elapsed;
@@ -1467,35 +1517,44 @@ void TestRshDaemon::floodKeepsOtherLines()
     // requests below are answered.
     std::atomic<bool> flooding = true;
     std::atomic<int> refusals = 0;
-    std::thread flood([this, distinct, &flooding, &refusals] {
+    std::thread flooder([this, flood, &flooding, &refusals] {
         for (int index = 0; flooding; ++index) {
             RshPeer peer;
-            peer.setSourceAddress(INADDR_LOOPBACK + 1);
-            if (distinct ? request(peer, {"", "mallory", "nouser" + QByteArray::number(index), "id"})
-                               && peer.readLine() == refused
-                         : peer.connect(fixture().port(), false))
+            peer.setSourceAddress(INADDR_LOOPBACK + 1 + quint32(flood == 2 ? index % 4 : 0));
+            const QByteArray number = QByteArray::number(index);
+            const bool refusedOnce =
+                flood == 0 ? peer.connect(fixture().port(), false)
+                           : request(peer, flood == 1 ? QList<QByteArray>{"", "mallory", "nouser" + number, "id"}
+                                                      : QList<QByteArray>{"", "mallory" + number, "root", "id"})
+                                 && peer.readLine() == refused;
+            if (refusedOnce)
                 ++refusals;
             peer.reset();
         }
     });
-    const auto endFlood = qScopeGuard([&flooding, &flood] {
+    const auto endFlood = qScopeGuard([&flooding, &flooder] {
         flooding = false;
-        flood.join();
+        if (flooder.joinable())
+            flooder.join();
     });
     // More than the ration lets out at once.
     QTRY_VERIFY_WITH_TIMEOUT(refusals > 4 * ErrorLog::burstLines, RshPeer::timeoutMs);
     for (int index = 0; index < forRoot; ++index) {
         RshPeer asRoot;
-        asRoot.setSourceAddress(INADDR_LOOPBACK + 2 + quint32(index));
+        asRoot.setSourceAddress(INADDR_LOOPBACK + 10 + quint32(index));
         QVERIFY(request(asRoot, {"", "carol" + QByteArray::number(index), "root", "id -un"}));
         QCOMPARE(asRoot.readToEnd(), refused);
     }
     for (int index = 0; index < forRoot; ++index)
         QTRY_VERIFY2(fixture().errors().contains(QStringLiteral(" and user carol%1...\n").arg(index)),
                      qPrintable(fixture().errors().right(2000)));
+    flooding = false;
+    flooder.join();
+    // The flood's count comes when its moment is over, no other line after it.
+    QTRY_VERIFY2_WITH_TIMEOUT(fixture().errors().contains(counted), qPrintable(fixture().errors().right(2000)), 5000);
     const qint64 seconds = elapsed.elapsed() / 1000 + 1;
-    // Still within the ration, each line well below 200 bytes.
-    const qint64 bound = 200 * (ErrorLog::burstLines + ErrorLog::linesPerSecond * seconds);
+    // Two lines a second for each flooding address, each well below 200 bytes.
+    const qint64 bound = 200 * (ErrorLog::burstLines + 4 * 2 * seconds);
     QVERIFY2(fixture().errors().size() <= bound, qPrintable(QStringLiteral("%1 bytes in %2 s after %3 refusals")
                                                                 .arg(fixture().errors().size())
                                                                 .arg(seconds)

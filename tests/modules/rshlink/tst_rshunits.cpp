@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <future>
@@ -19,6 +20,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,23 +28,27 @@
 #include <unistd.h>
 
 #include "modules/rshlink/daemon/LocalAccount.h"
+#include "modules/rshlink/daemon/NameLookups.h"
 #include "modules/rshlink/daemon/PeerNames.h"
 #include "modules/rshlink/daemon/PromptGate.h"
 #include "modules/rshlink/daemon/TrustList.h"
 #include "modules/rshlink/daemon/WaitingRoom.h"
 #include "modules/rshlink/net/ErrorLog.h"
 #include "modules/rshlink/net/OwnedDescriptor.h"
+#include "modules/rshlink/net/ReservedPorts.h"
 #include "modules/rshlink/rcp/PathWalk.h"
 #include "modules/rshlink/rcp/RcpEntry.h"
 #include "modules/rshlink/rcp/RcpPaths.h"
 #include "modules/rshlink/rcp/RcpRequest.h"
 #include "modules/rshlink/serve/ServeProtocol.h"
+#include "tests/modules/rshlink/DaemonFixture.h"
 #include "tests/modules/rshlink/ScriptedRshPrompt.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/OrdinaryUser.h"
 
 Q_DECLARE_METATYPE(WaitingRoom::Progress)
 Q_DECLARE_METATYPE(WaitingRoom::Refusal)
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 using Pairs = QList<QPair<QString, QString>>;
@@ -148,12 +154,14 @@ private Q_SLOTS:
     void stringProgress();
     void roomGivesWay_data();
     void roomGivesWay();
+    void nameLookupsBounded_data();
+    void nameLookupsBounded();
     void errorTexts_data();
     void errorTexts();
     void errorLines();
     void errorOutputWithoutReader();
     void errorLinesRationed();
-    void errorLinesSharedOut();
+    void errorLinesFoldedByAddress();
     void errorLinesFolded();
     void rcpRequest_data();
     void rcpRequest();
@@ -730,66 +738,99 @@ void TestRshUnits::stringProgress_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<WaitingRoom::Progress>("progress");
+    // The first string once it is whole, or "-" while it is not.
+    QTest::addColumn<QByteArray>("firstString");
     using Progress = WaitingRoom::Progress;
-    QTest::newRow("nothing") << QByteArray() << Progress::Silent;
-    QTest::newRow("part of the port") << QByteArray("60") << Progress::Speaking;
-    QTest::newRow("no channel, two strings") << QByteArray("\0alice\0", 7) << Progress::Speaking;
-    QTest::newRow("no channel, three strings and a half") << QByteArray("\0alice\0root\0ech", 15) << Progress::Speaking;
-    QTest::newRow("its channel") << QByteArray("600\0", 4) << Progress::AwaitsDaemon;
-    QTest::newRow("its channel and more") << QByteArray("600\0ali", 7) << Progress::AwaitsDaemon;
-    QTest::newRow("four strings") << QByteArray("\0alice\0root\0echo hi\0", 20) << Progress::Complete;
-    QTest::newRow("four strings with a channel") << QByteArray("600\0a\0b\0c\0", 10) << Progress::Complete;
-    QTest::newRow("four strings and input") << QByteArray("\0a\0b\0c\0input", 12) << Progress::Complete;
-    QTest::newRow("4095 bytes of a string") << QByteArray("\0") + QByteArray(4095, 'x') << Progress::Speaking;
+    QTest::newRow("nothing") << QByteArray() << Progress::Silent << QByteArray("-");
+    QTest::newRow("part of the port") << QByteArray("60") << Progress::Speaking << QByteArray("-");
+    QTest::newRow("no channel, two strings") << QByteArray("\0alice\0", 7) << Progress::Speaking << QByteArray();
+    QTest::newRow("no channel, three strings and a half")
+        << QByteArray("\0alice\0root\0ech", 15) << Progress::Speaking << QByteArray();
+    // The room connects the channel; the rest comes after.
+    QTest::newRow("its channel") << QByteArray("600\0", 4) << Progress::Speaking << QByteArray("600");
+    QTest::newRow("its channel and more") << QByteArray("600\0ali", 7) << Progress::Speaking << QByteArray("600");
+    QTest::newRow("four strings") << QByteArray("\0alice\0root\0echo hi\0", 20) << Progress::Complete << QByteArray();
+    QTest::newRow("four strings with a channel")
+        << QByteArray("600\0a\0b\0c\0", 10) << Progress::Complete << QByteArray("600");
+    QTest::newRow("four strings and input") << QByteArray("\0a\0b\0c\0input", 12) << Progress::Complete << QByteArray();
+    QTest::newRow("4095 bytes of a string")
+        << QByteArray("\0") + QByteArray(4095, 'x') << Progress::Speaking << QByteArray("-");
     // Its thread refuses it whole.
-    QTest::newRow("4096 bytes of a string") << QByteArray("\0") + QByteArray(4096, 'x') << Progress::AwaitsDaemon;
+    QTest::newRow("4096 bytes of a string")
+        << QByteArray("\0") + QByteArray(4096, 'x') << Progress::TooLong << QByteArray("-");
+    QTest::newRow("4096 bytes of the command")
+        << QByteArray("\0a\0b\0", 5) + QByteArray(4096, 'x') << Progress::TooLong << QByteArray();
+    QTest::newRow("4096 bytes of the port") << QByteArray(4096, '6') << Progress::TooLong << QByteArray("-");
 }
 
 void TestRshUnits::stringProgress()
 {
     QFETCH(QByteArray, sent);
     QFETCH(WaitingRoom::Progress, progress);
-    QCOMPARE(WaitingRoom::progressOf(std::string_view(sent.constData(), std::size_t(sent.size()))), progress);
+    QFETCH(QByteArray, firstString);
+    const WaitingRoom::Sent parsed = WaitingRoom::parse(std::string_view(sent.constData(), std::size_t(sent.size())));
+    QCOMPARE(parsed.progress, progress);
+    QCOMPARE(parsed.firstString ? QByteArray(parsed.firstString->data(), qsizetype(parsed.firstString->size()))
+                                : QByteArray("-"),
+             firstString);
 }
 
 void TestRshUnits::roomGivesWay_data()
 {
-    // A full room of four: the address and what each sent, oldest first; a
-    // newcomer's address; the number (index) of the one that gives way, or
-    // -1, and the refusal.
+    // A full room: the address and what each sent, oldest first, and
+    // how many of the newest are still in their first moment; a newcomer's
+    // address; the number (index) of the one that gives way, or -1, and the
+    // refusal.
     QTest::addColumn<QList<int>>("addresses");
     QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<int>("settling");
     QTest::addColumn<int>("newcomer");
     QTest::addColumn<int>("givesWay");
     QTest::addColumn<WaitingRoom::Refusal>("refusal");
     using Refusal = WaitingRoom::Refusal;
     const QByteArray whole("\0a\0b\0c\0", 8);
     QTest::newRow("the oldest unfinished of the biggest holder")
-        << QList<int>{1, 2, 2, 2} << QList<QByteArray>{"", "5", "", QByteArray("600\0", 4)} << 3 << 1 << Refusal::None;
+        << QList<int>{1, 2, 2, 2} << QList<QByteArray>{"", "5", "", QByteArray("600\0", 4)} << 0 << 3 << 1
+        << Refusal::None;
     QTest::newRow("a complete request keeps its place")
-        << QList<int>{1, 2, 2, 2} << QList<QByteArray>{"", whole, "5", ""} << 3 << 2 << Refusal::None;
+        << QList<int>{1, 2, 2, 2} << QList<QByteArray>{"", whole, "5", ""} << 0 << 3 << 2 << Refusal::None;
     QTest::newRow("the newcomer's own silent one")
-        << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"5", "5", "5", ""} << 2 << 3 << Refusal::None;
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"5", "5", "5", ""} << 0 << 2 << 3 << Refusal::None;
     QTest::newRow("no bigger holder, nothing silent of its own")
-        << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"", "", "5", "5"} << 2 << -1 << Refusal::HostHoldsShare;
-    QTest::newRow("a busy host's burst") << QList<int>{1, 1, 1, 1} << QList<QByteArray>(4, whole) << 1 << -1
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>{"", "", "5", "5"} << 0 << 2 << -1 << Refusal::HostHoldsShare;
+    QTest::newRow("a busy host's burst") << QList<int>{1, 1, 1, 1} << QList<QByteArray>(4, whole) << 0 << 1 << -1
                                          << Refusal::HostHoldsShare;
     // Below its share, a newcomer takes the place of the newest of the
     // address holding the most, complete or not.
     QTest::newRow("complete requests of others")
-        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 3 << 1 << Refusal::None;
+        << QList<int>{1, 1, 2, 2} << QList<QByteArray>(4, whole) << 0 << 3 << 1 << Refusal::None;
     QTest::newRow("complete requests of the biggest holder")
-        << QList<int>{1, 1, 2, 1} << QList<QByteArray>(4, whole) << 2 << 3 << Refusal::None;
+        << QList<int>{1, 1, 2, 1} << QList<QByteArray>(4, whole) << 0 << 2 << 3 << Refusal::None;
+    // An address's only place is never taken, the newcomer's address holding
+    // none or one.
+    QTest::newRow("only places, silent") << QList<int>{1, 2, 3, 4} << QList<QByteArray>(4, QByteArray()) << 0 << 5 << -1
+                                         << Refusal::Full;
+    QTest::newRow("only places, complete")
+        << QList<int>{1, 2, 3, 4} << QList<QByteArray>(4, whole) << 0 << 4 << -1 << Refusal::HostHoldsShare;
+    // A client that has just connected has not had the time to send: the
+    // next holder's unfinished one gives way.
+    QTest::newRow("unfinished in their first moment")
+        << QList<int>{4, 4, 4, 2, 2, 2, 2} << QList<QByteArray>{"", "", whole, "", "", "", ""} << 4 << 5 << 0
+        << Refusal::None;
 }
 
 void TestRshUnits::roomGivesWay()
 {
     QFETCH(QList<int>, addresses);
     QFETCH(QList<QByteArray>, sent);
+    QFETCH(int, settling);
     QFETCH(int, newcomer);
     QFETCH(int, givesWay);
     QFETCH(WaitingRoom::Refusal, refusal);
-    WaitingRoom room({int(addresses.size()), 60000});
+    constexpr int settleMs = 200;
+    ReservedPorts ports;
+    WaitingRoom room({int(addresses.size()), 60000, settleMs, 32, 8, 1000}, ports,
+                     [](const WaitingRoom::Connection&, const std::string&, int) {});
     QVERIFY(room.isValid());
     // The room's end of each connection is the room's to close; the peers' ends are the test's.
     std::vector<int> peers;
@@ -805,14 +846,17 @@ void TestRshUnits::roomGivesWay()
         return ends[0];
     };
     for (int index = 0; index < addresses.size(); ++index) {
+        // Those before the settling ones are past their first moment.
+        if (index == addresses.size() - settling)
+            QTest::qWait(settleMs + 50);
         const int descriptor = connection();
         QVERIFY(descriptor >= 0);
         QCOMPARE(::send(peers.back(), sent[index].constData(), std::size_t(sent[index].size()), 0), sent[index].size());
         QCOMPARE(room.admit(descriptor, in_addr_t(addresses[index]), index).refusal, WaitingRoom::Refusal::None);
     }
-    QList<int> left;
-    room.look([&left](int number, int) { left.append(number); });
-    QCOMPARE(left, QList<int>());
+    if (settling == 0)
+        QTest::qWait(settleMs + 50);
+    room.look();
     const int descriptor = connection();
     QVERIFY(descriptor >= 0);
     const WaitingRoom::Admission admission = room.admit(descriptor, in_addr_t(newcomer), 99);
@@ -822,6 +866,66 @@ void TestRshUnits::roomGivesWay()
         ::close(admission.evicted->descriptor);
     if (admission.refusal != WaitingRoom::Refusal::None)
         ::close(descriptor);
+}
+
+void TestRshUnits::nameLookupsBounded_data()
+{
+    // The program in place of the lookups, how long before the name is
+    // waited for it was asked for, the name the wait gives, and whether it
+    // comes at once or at the end of the wait.
+    QTest::addColumn<std::vector<std::string>>("program");
+    QTest::addColumn<int>("askedBeforeMs");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("atOnce");
+    const auto named = DaemonFixture::namesAnswering("peer.example");
+    const auto never = DaemonFixture::namesNeverAnswering();
+    QTest::newRow("a name") << named << 0 << "peer.example" << true;
+    QTest::newRow("no name") << DaemonFixture::namesAnswering(QByteArray()) << 0 << "" << true;
+    QTest::newRow("no answer") << never << 0 << "" << false;
+    // The wait counts from when the name was asked for, as the connection
+    // arrived: a request that came later waits no longer.
+    QTest::newRow("no answer, asked a while ago") << never << 400 << "" << true;
+    QTest::newRow("no program") << std::vector<std::string>{"/nonexistent/names"} << 0 << "" << true;
+}
+
+void TestRshUnits::nameLookupsBounded()
+{
+    QFETCH(std::vector<std::string>, program);
+    QFETCH(int, askedBeforeMs);
+    QFETCH(QString, name);
+    QFETCH(bool, atOnce);
+    constexpr int waitMs = 400;
+    QStringList written;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    NameLookups lookups(program, {waitMs, 60000}, log);
+    // The daemon's thread: it takes the answers.
+    std::atomic<bool> done = false;
+    std::thread taker([&lookups, &done] {
+        while (!done) {
+            pollfd answers{lookups.descriptor(), POLLIN, 0};
+            if (poll(&answers, 1, 10) > 0)
+                lookups.takeAnswers();
+        }
+    });
+    const auto endTaker = qScopeGuard([&done, &taker] {
+        done = true;
+        taker.join();
+    });
+    const in_addr_t address = htonl(0xc0000207);
+    lookups.prepare(address);
+    QTest::qWait(askedBeforeMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::stop_source stop;
+    QCOMPARE(QString::fromStdString(lookups.nameOf(address, stop.get_token())), name);
+    // At once: well within the wait, also on a busy machine.
+    if (atOnce)
+        QVERIFY2(elapsed.elapsed() < waitMs / 2, qPrintable(QString::number(elapsed.elapsed())));
+    else
+        QVERIFY2(elapsed.elapsed() >= waitMs - 50 && elapsed.elapsed() < waitMs + 2000,
+                 qPrintable(QString::number(elapsed.elapsed())));
+    // A program that cannot run is said once.
+    QCOMPARE(written.size(), program.front() == "/nonexistent/names" ? 1 : 0);
 }
 
 void TestRshUnits::errorTexts_data()
@@ -902,46 +1006,66 @@ void TestRshUnits::errorLinesRationed()
 {
     QStringList written;
     const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
-    // Lines that differ from each other, about no client: the burst of the
-    // lines that are about no root or existing account.
-    constexpr int burst = int(ErrorLog::burstLines * ErrorLog::kindParts[0]);
-    constexpr int flood = burst + 100;
+    // Lines that differ from each other, about no client, more than are
+    // folded at once: those beyond are rationed.
+    constexpr int flood = int(ErrorLog::mostFolded) + ErrorLog::burstLines + 100;
     for (int index = 0; index < flood; ++index)
         log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index)
                   + " for host 127.0.0.2...\n");
-    // The burst; a line more or two should the machine pause the loop.
-    QVERIFY2(written.size() >= burst && written.size() <= burst + 2, qPrintable(QString::number(written.size())));
+    // Every first line of its moment, and the burst; a line more or two
+    // should the machine pause the loop.
+    const int shown = int(ErrorLog::mostFolded) + ErrorLog::burstLines;
+    QVERIFY2(written.size() >= shown && written.size() <= shown + 2, qPrintable(QString::number(written.size())));
     const qsizetype leftOut = flood - written.size();
+    // The count comes once the ration allows, without another line.
+    QVERIFY(log.nextDueMs() >= 0 && log.nextDueMs() <= 1000 / ErrorLog::linesPerSecond + 1);
     QTest::qWait(2 * 1000 / ErrorLog::linesPerSecond);
-    log.write("after\n");
-    QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\nafter\n").arg(leftOut));
+    log.writeDue();
+    QCOMPARE(written.last(), QStringLiteral("*** %1 more error lines were left out.\n").arg(leftOut));
 }
 
-void TestRshUnits::errorLinesSharedOut()
+void TestRshUnits::errorLinesFoldedByAddress()
 {
     QStringList written;
-    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); });
+    constexpr int foldMs = 300;
+    const ErrorLog log([&written](const std::string& text) { written.append(QString::fromStdString(text)); }, foldMs);
     using Kind = ErrorLog::Source::Kind;
-    // A flood of distinct lines from one address, about no account.
-    constexpr int flood = ErrorLog::burstLines + 100;
-    for (int index = 0; index < flood; ++index)
-        log.write("[" + std::to_string(index) + "] No local user u" + std::to_string(index) + "...\n",
-                  {Kind::Other, "127.0.0.2"});
-    // That address's part of the other lines' part; a line more should the
-    // machine pause the loop.
-    const int part = int(ErrorLog::burstLines * ErrorLog::kindParts[0] * ErrorLog::addressPart);
-    QVERIFY2(written.size() >= part && written.size() <= part + 1, qPrintable(QString::number(written.size())));
-    // Another address, and requests for root and for an account of the same
-    // address, still get their lines.
-    const QList<std::pair<Kind, std::string>> others = {
-        {Kind::Other, "127.0.0.3"}, {Kind::Root, "127.0.0.2"}, {Kind::Account, "127.0.0.2"}};
-    for (const auto& [kind, address] : others) {
-        const qsizetype before = written.size();
-        const std::string line = "a line of kind " + std::to_string(int(kind)) + " about " + address + "\n";
-        log.write(line, {kind, address});
-        QCOMPARE(written.size(), before + 1);
-        QVERIFY(written.last().endsWith(QString::fromStdString(line)));
+    const auto forRoot = [](const std::string& address, const std::string& user) {
+        return "[1] Commands as root only for pairs of the trust file: access denied to host " + address + " and user "
+               + user + "...\n";
+    };
+    // Four addresses flood requests for root, each with a new user, and
+    // among them real attempts from three other addresses.
+    constexpr int flood = 2000;
+    for (int index = 0; index < flood; ++index) {
+        const std::string address = "127.0.0." + std::to_string(2 + index % 4);
+        const std::string user = "mallory" + std::to_string(index);
+        log.write(forRoot(address, user), {Kind::Root, address, user, "root"});
+        if (index % 600 == 300) {
+            const std::string real = "127.0.1." + std::to_string(index / 600);
+            log.write(forRoot(real, "carol"), {Kind::Root, real, "carol", "root"});
+        }
     }
+    // Each address's first line, and every real attempt.
+    QCOMPARE(written.size(), 4 + 3);
+    for (int index = 0; index < 3; ++index)
+        QVERIFY(written.contains(QString::fromStdString(forRoot("127.0.1." + std::to_string(index), "carol"))));
+    // When the moment is over, each flooding address's count, the last user
+    // named, without another line.
+    QTest::qWait(foldMs + 50);
+    log.writeDue();
+    QCOMPARE(written.size(), 4 + 3 + 4);
+    for (int address = 0; address < 4; ++address) {
+        const QString count =
+            QStringLiteral("*** %1 requests for root from 127.0.0.%2 in 0.3 s, the last as mallory%3\n")
+                .arg(flood / 4)
+                .arg(2 + address)
+                .arg(flood - 4 + address);
+        QVERIFY2(written.contains(count), qPrintable(written.join(QString())));
+    }
+    // The next moment of an address begins with its line.
+    log.write(forRoot("127.0.0.2", "again"), {Kind::Root, "127.0.0.2", "again", "root"});
+    QCOMPARE(written.last(), QString::fromStdString(forRoot("127.0.0.2", "again")));
 }
 
 void TestRshUnits::errorLinesFolded()
