@@ -171,8 +171,11 @@ void TestMenus::toolBarFrameShowsEveryButton()
     QCOMPARE(bar->objectName(), node(1)->widget()->objectName() + QStringLiteral("_ActionFrame-Toolbar"));
     QVERIFY(!bar->isMovable());
     QTRY_COMPARE(ring()->shownCount(), 6);
+    // The bar shows its buttons as it lays them out, those that do not fit in its extension's menu: with
+    // room for all of them, all of them.
+    node(1)->widget()->resize(1000, node(1)->widget()->height());
     for (int id = 11; id <= 16; ++id)
-        QVERIFY(!button(id)->isHidden());
+        QTRY_VERIFY(!button(id)->isHidden());
 }
 
 void TestMenus::ringPagesAndWraps()
