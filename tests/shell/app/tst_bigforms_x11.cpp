@@ -688,7 +688,7 @@ void TestBigFormsX11::runawayActionsAndMenusRefusedAtOnce()
     clock.start();
     big->sendCommand(nextCall(8, 5));
     const bool both = QTest::qWaitFor(noteArrivals, runawayWait);
-    qInfo("refused %lld ms after its last byte was sent; the other application's front call waited %lld ms",
+    qInfo("answered %lld ms after its last byte was sent; the other application's front call waited %lld ms",
           refusedAfter, othersWaited);
     QVERIFY2(both, "no answer in time");
     const QString answer = big->readEvent(runawayWait);
