@@ -226,6 +226,10 @@ int CommandParser::appendNode(Node* parent, int depth, bool top)
     }
     if (top)
         m_View->addNewNode(id);
+    // What a node shows as it arrives (an entry of a menu that shows already) counts as it is made:
+    // past a bound nothing more of the command is read.
+    if (m_View->isTreeRefused())
+        return -1;
     if (nextToken() != OpenBrace) {
         fail(QStringLiteral("appendNode: children expected"));
         return -1;

@@ -19,7 +19,14 @@ bool CommandProcessor::process(const QString& command)
     m_View->clearPendingFunctionCalls();
     m_View->trackFocusWidget();
     m_View->widgetBudget().startCommand();
-    if (!m_Parser.parse(command)) {
+    const bool parsed = m_Parser.parse(command);
+    // A tree the client will not show fails its command and goes before it is painted: the parser
+    // stops where it was refused.
+    if (m_View->isTreeRefused()) {
+        m_View->destroyTree();
+        return false;
+    }
+    if (!parsed) {
         m_Owner->logComment(QStringLiteral("command failed: ") + m_Parser.error());
         return false;
     }
@@ -28,7 +35,6 @@ bool CommandProcessor::process(const QString& command)
         return false;
     }
     m_View->afterCommand();
-    // A tree the client will not show fails its command and goes before it is painted.
     if (m_View->isTreeRefused()) {
         m_View->destroyTree();
         return false;

@@ -53,47 +53,65 @@ QString ActionRegistry::acceleratorKey(const ActionNode* action, int which)
 
 void ActionRegistry::addAction(ActionNode* action)
 {
-    if (m_Actions.contains(action))
+    if (m_Filed.contains(action))
         return;
-    const QString name = action->actionName();
-    if (!name.isNull() && m_ActionsByName.value(name).contains(action))
-        return;
-    appendUnder(m_ByAcceleratorChar, action->attribute(attrs::acceleratorChar).toUpper(), action);
-    for (int which = 1; which <= 3; ++which)
-        appendUnder(acceleratorMap(which), acceleratorKey(action, which), action);
-    if (name.isNull())
-        return;
-    m_ActionsByName[name].append(action);
-    m_Actions.append(action);
+    FiledKeys keys{action->actionName(), action->attribute(attrs::acceleratorChar).toUpper(), {}};
+    appendUnder(m_ByAcceleratorChar, keys.character, action);
+    for (int which = 1; which <= 3; ++which) {
+        keys.accelerators[which - 1] = acceleratorKey(action, which);
+        appendUnder(acceleratorMap(which), keys.accelerators[which - 1], action);
+    }
+    if (!keys.name.isNull()) {
+        m_ActionsByName[keys.name].append(action);
+        m_Actions.append(action);
+    }
+    m_Filed.insert(action, keys);
+    // An action and its keys count among what the command builds.
+    m_View->fileBuilt(action);
 }
 
-void ActionRegistry::removeFrom(ActionMap& map, ActionNode* action)
+void ActionRegistry::removeUnder(ActionMap& map, const QString& key, ActionNode* action)
 {
-    // Under every key, not only the one its attributes give now: an
-    // accelerator may have changed since it was filed.
-    for (auto it = map.begin(); it != map.end();) {
-        it->removeAll(action);
-        it = it->isEmpty() ? map.erase(it) : std::next(it);
-    }
+    const auto found = map.find(key);
+    if (found == map.end())
+        return;
+    // Filed once under a key; actions go in the order they came, so it is found near the front.
+    found->removeOne(action);
+    if (found->isEmpty())
+        map.erase(found);
 }
 
 void ActionRegistry::removeAction(ActionNode* action)
 {
-    removeFrom(m_ActionsByName, action);
-    m_Actions.removeAll(action);
-    removeFrom(m_ByAcceleratorChar, action);
-    for (ActionMap& map : m_ByAcceleratorName)
-        removeFrom(map, action);
+    const auto filed = m_Filed.constFind(action);
+    if (filed == m_Filed.constEnd())
+        return;
+    const FiledKeys keys = filed.value();
+    m_Filed.erase(filed);
+    if (!keys.name.isNull()) {
+        removeUnder(m_ActionsByName, keys.name, action);
+        m_Actions.removeOne(action);
+    }
+    removeUnder(m_ByAcceleratorChar, keys.character, action);
+    for (int which = 1; which <= 3; ++which)
+        removeUnder(acceleratorMap(which), keys.accelerators[which - 1], action);
+    m_View->releaseBuilt(action);
 }
 
 void ActionRegistry::changeAccelerator(int which, const QString& newName, ActionNode* action)
 {
+    // An action not filed yet is filed under its keys of the moment when it is.
+    const auto filed = m_Filed.find(action);
+    if (filed == m_Filed.end())
+        return;
+    QString& key = filed->accelerators[which - 1];
     const QString newKey = normalizeKeyName(newName);
-    if (newKey == acceleratorKey(action, which))
+    if (newKey == key)
         return;
     ActionMap& map = acceleratorMap(which);
-    removeFrom(map, action);
+    removeUnder(map, key, action);
     appendUnder(map, newKey, action);
+    key = newKey;
 }
 
 void ActionRegistry::addActionUser(Node* user)
@@ -102,20 +120,37 @@ void ActionRegistry::addActionUser(Node* user)
     if (localActionNames.contains(name))
         if (ViewServices* services = m_View->services())
             services->addLocalActionView(user);
-    m_UsersByWindow[windowIdOf(user)][name].append(user);
-    if (!m_Users.contains(user))
+    const int windowId = windowIdOf(user);
+    m_UsersByWindow[windowId][name].append(user);
+    auto places = m_UserPlaces.find(user);
+    if (places == m_UserPlaces.end()) {
+        places = m_UserPlaces.insert(user, {});
         m_Users.append(user);
+        // A view of an action counts among what the command builds.
+        m_View->fileBuilt(user);
+    }
+    places->append({windowId, name});
 }
 
 void ActionRegistry::removeActionUser(Node* user)
 {
     if (ViewServices* services = m_View->services())
         services->removeLocalActionView(user);
-    m_Users.removeAll(user);
-    // Its window may already be half gone: look in every window.
-    for (auto& byName : m_UsersByWindow)
-        for (QList<Node*>& users : byName)
-            users.removeAll(user);
+    const auto places = m_UserPlaces.constFind(user);
+    if (places == m_UserPlaces.constEnd())
+        return;
+    // Where it was filed, whatever its window or name are now: its window may already be half gone.
+    for (const auto& [windowId, name] : places.value()) {
+        const auto window = m_UsersByWindow.find(windowId);
+        if (window == m_UsersByWindow.end())
+            continue;
+        const auto users = window->find(name);
+        if (users != window->end())
+            users->removeAll(user);
+    }
+    m_UserPlaces.erase(places);
+    m_Users.removeOne(user);
+    m_View->releaseBuilt(user);
 }
 
 void ActionRegistry::removeWindow(Node* window)
@@ -147,7 +182,10 @@ void ActionRegistry::updateDefaultViews()
     // Showing a button may file new users and actions: walk a copy.
     const QList<ActionNode*> actions = m_Actions;
     for (ActionNode* action : actions) {
-        if (isLocalAction(action) || !m_Actions.contains(action))
+        // A button past a bound refuses the tree: nothing more of it is built.
+        if (m_View->isTreeRefused())
+            return;
+        if (isLocalAction(action) || !m_Filed.contains(action))
             continue;
         if (!action->isParentActive()) {
             action->attributeChanged(attrs::active, values::zero);

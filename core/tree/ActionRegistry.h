@@ -3,10 +3,12 @@
 // nodes that trigger them (buttons, menu items, tool-bar items, fields) by
 // window and name. It owns none of the nodes: they file and unfile themselves.
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <array>
+#include <utility>
 
 class ActionNode;
 class Node;
@@ -48,18 +50,29 @@ public:
 
 private:
     using ActionMap = QMap<QString, QList<ActionNode*>>;
+    // The keys an action is filed under: it leaves exactly those, however its attributes changed since.
+    struct FiledKeys
+    {
+        QString name;
+        QString character;
+        std::array<QString, 3> accelerators;
+    };
+    // Where a user is filed: its window's id and its action name, once per filing.
+    using UserPlaces = QList<std::pair<int, QString>>;
 
     static int windowIdOf(const Node* node);
     static QString acceleratorKey(const ActionNode* action, int which);
-    static void removeFrom(ActionMap& map, ActionNode* action);
+    static void removeUnder(ActionMap& map, const QString& key, ActionNode* action);
     static ActionNode* findIn(const ActionMap& map, const QString& key);
     ActionMap& acceleratorMap(int which) { return m_ByAcceleratorName[which - 1]; }
 
     View* m_View;
     QList<Node*> m_Users;
+    QHash<const Node*, UserPlaces> m_UserPlaces;
     QMap<int, QMap<QString, QList<Node*>>> m_UsersByWindow;
     ActionMap m_ActionsByName;
     QList<ActionNode*> m_Actions;
+    QHash<const ActionNode*, FiledKeys> m_Filed;
     std::array<ActionMap, 3> m_ByAcceleratorName;
     ActionMap m_ByAcceleratorChar;
 };

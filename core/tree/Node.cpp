@@ -451,6 +451,10 @@ void Node::createWidgets()
     if (m_Parent)
         m_View->countChildren(m_Parent->widget());
     if (m_WidgetState == WidgetState::None) {
+        // What it built may have passed a bound: a tool bar's buttons, a menu's entries, its filing as
+        // an action.
+        if (m_View->isTreeRefused())
+            return;
         for (Node* child : children())
             child->createWidgets();
         widgetsCreated();

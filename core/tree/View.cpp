@@ -103,6 +103,7 @@ void View::unregisterNode(Node* node)
     if (!node->parent())
         m_TopNodes.removeOne(node);
     forgetNode(node);
+    m_WidgetBudget.releaseNode(node);
     m_EventQueue.dropEventsOf(node);
     m_ImageLoader.cancelRequests(node, ImageRequestKind::All, false);
 }
@@ -311,6 +312,20 @@ void View::unregisterWidget(QWidget* widget)
 {
     m_WidgetMap.remove(widget);
     m_WidgetBudget.release(widget);
+}
+
+bool View::fileBuilt(const Node* node)
+{
+    if (m_TreeRefused)
+        return false;
+    if (const QString excess = m_WidgetBudget.takeBuilt(node); !excess.isEmpty())
+        refuseTree(excess);
+    return !m_TreeRefused;
+}
+
+void View::releaseBuilt(const Node* node)
+{
+    m_WidgetBudget.releaseBuilt(node);
 }
 
 Node* View::nodeOfWidget(const QWidget* widget) const

@@ -110,6 +110,11 @@ public:
     // Refuses the tree once the container holds more widgets than one container shows.
     void countChildren(const QWidget* container);
     void unregisterWidget(QWidget* widget);
+    // Files one more of what the node built besides its widgets: a menu entry or separator, a tree
+    // item, its filing as an action or an action's view. Past a bound the tree is refused; answers
+    // whether building goes on.
+    bool fileBuilt(const Node* node);
+    void releaseBuilt(const Node* node);
     Node* nodeOfWidget(const QWidget* widget) const;
     QString nodeIdOfWidget(const QWidget* widget) const;
     int widgetCount() const { return int(m_WidgetMap.size()); }

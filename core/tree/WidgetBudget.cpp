@@ -12,12 +12,13 @@ const Node* windowOf(const Node* node)
     return node->kind() == NodeKind::Window ? node : node->windowNode();
 }
 
-// A record list's own widget (not the cells a matrix files under it) weighs as its views and timers do.
+// A record list's own widget (not the cells a matrix files under it) weighs as its views and timers do,
+// a window's as its frames, bars, status bar and window of the window system do.
 int weightOf(const QWidget* widget, const Node* node)
 {
     const int kind = node->kind();
-    const bool recordList = kind == NodeKind::Table || kind == NodeKind::Matrix;
-    return recordList && widget == node->widget() ? WidgetBudget::recordListWeight : 1;
+    const bool heavy = kind == NodeKind::Table || kind == NodeKind::Matrix || kind == NodeKind::Window;
+    return heavy && widget == node->widget() ? WidgetBudget::heavyWidgetWeight : 1;
 }
 } // namespace
 
@@ -59,14 +60,29 @@ QString WidgetBudget::take(const QWidget* widget, const Node* node)
     m_ApplicationWeight += filed.weight;
     if (++m_WidgetsOf[filed.window] > m_WindowWidgets)
         return QStringLiteral("more than %1 widgets in one window").arg(m_WindowWidgets);
+    return excess();
+}
+
+QString WidgetBudget::takeBuilt(const Node* node)
+{
+    ++m_BuiltBy[node];
+    ++m_CommandWeight;
+    ++m_ApplicationWeight;
+    return excess();
+}
+
+QString WidgetBudget::excess() const
+{
     if (m_CommandWeight > maxCommandWeight)
-        return QStringLiteral("more than %1 widgets built by one command (a table or matrix counts as %2)")
+        return QStringLiteral("more than %1 widgets, menu entries and actions built by one command (a table, "
+                              "matrix or window counts as %2)")
             .arg(maxCommandWeight)
-            .arg(recordListWeight);
+            .arg(heavyWidgetWeight);
     if (m_ApplicationWeight > maxApplicationWeight)
-        return QStringLiteral("more than %1 widgets in one application (a table or matrix counts as %2)")
+        return QStringLiteral("more than %1 widgets, menu entries and actions in one application (a table, "
+                              "matrix or window counts as %2)")
             .arg(maxApplicationWeight)
-            .arg(recordListWeight);
+            .arg(heavyWidgetWeight);
     return {};
 }
 
@@ -80,4 +96,22 @@ void WidgetBudget::release(const QWidget* widget)
     if (count != m_WidgetsOf.end() && --count.value() <= 0)
         m_WidgetsOf.erase(count);
     m_Filed.erase(filed);
+}
+
+void WidgetBudget::releaseBuilt(const Node* node)
+{
+    const auto built = m_BuiltBy.find(node);
+    if (built == m_BuiltBy.end())
+        return;
+    --m_ApplicationWeight;
+    if (--built.value() <= 0)
+        m_BuiltBy.erase(built);
+}
+
+void WidgetBudget::releaseNode(const Node* node)
+{
+    if (const auto built = m_BuiltBy.constFind(node); built != m_BuiltBy.constEnd()) {
+        m_ApplicationWeight -= built.value();
+        m_BuiltBy.erase(built);
+    }
 }

@@ -71,6 +71,8 @@ public:
     QString readEvent(int timeout = defaultTimeout);
     // Whatever arrives within the time (nothing is consumed beyond it).
     QByteArray readAvailable(int timeout);
+    // Whether something arrived that was not read yet.
+    bool hasUnread() const { return !m_Received.isEmpty() || m_Socket.bytesAvailable() > 0; }
     // One byte of TCP urgent data, or -1.
     int readUrgentByte(int timeout = defaultTimeout);
     // A peer that stops reading (false) takes nothing more from the socket

@@ -278,8 +278,9 @@ void ActionFrame::addButton(ActionNode* action)
         raiseInnerWidth(button);
         m_ResizeTimer.start(0);
     } else {
+        // The bar shows the button when it lays out its items next: showing each at once would lay out
+        // the whole bar, measuring every button, once for every button added to it.
         static_cast<QToolBar*>(m_Container.data())->addWidget(button);
-        button->show();
         m_ShownCount = int(m_Buttons.size());
     }
 }

@@ -109,8 +109,11 @@ LocalActionNode* LocalActions::createAction(Node* parent, const QString& name, c
 
 void LocalActions::removeAction(LocalActionNode* action)
 {
-    for (QList<LocalActionNode*>& list : m_Actions)
-        list.removeAll(action);
+    // Listed once, under the name it was made with, which nothing changes; dialogs go in the order
+    // they came, so it is found near the front.
+    const auto list = m_Actions.find(action->attribute(attrs::name));
+    if (list != m_Actions.end())
+        list->removeOne(action);
 }
 
 bool LocalActions::isLocalAction(const Node* view)
@@ -126,13 +129,16 @@ LocalActionNode* LocalActions::latest(const QString& name) const
 
 void LocalActions::addLocalActionView(Node* view)
 {
-    if (!m_ActionViews.contains(view))
+    if (!m_ListedViews.contains(view)) {
+        m_ListedViews.insert(view);
         m_ActionViews.append(view);
+    }
 }
 
 void LocalActions::removeLocalActionView(Node* view)
 {
-    m_ActionViews.removeAll(view);
+    if (m_ListedViews.remove(view))
+        m_ActionViews.removeOne(view);
 }
 
 void LocalActions::updateLocalActionStates()

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include "core/tree/ActionNode.h"
@@ -44,6 +45,7 @@ private:
     int m_NextId = 1000;
     QMap<QString, QList<LocalActionNode*>> m_Actions;
     QList<Node*> m_ActionViews;
+    QSet<const Node*> m_ListedViews;
 };
 
 class LocalActionNode : public ActionNode

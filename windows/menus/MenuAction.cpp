@@ -91,6 +91,8 @@ void MenuAction::createWidget()
         const QString text = hasAttribute(attrs::text) ? attribute(attrs::text) : attribute(attrs::name);
         // No key of its own: only the registry handles keys.
         m_Item = owner->popup()->addAction(text);
+        // An entry counts among what the command builds; it goes with the node.
+        view()->fileBuilt(this);
         m_Item->setData(id());
         connect(m_Item, &QAction::triggered, this, &MenuAction::clicked);
         if (const QPixmap picture = ImageLoader::localPicture(attribute(attrs::image)); !picture.isNull())

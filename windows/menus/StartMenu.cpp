@@ -244,8 +244,9 @@ QWidget* StartMenu::branchMenu(const Node* window) const
 
 void StartMenu::showAsTree(Node* window)
 {
+    // Past a bound nothing more of the tree is built.
     auto* mainWindow = window ? qobject_cast<FMainWindow*>(window->widget()) : nullptr;
-    if (!mainWindow || m_Trees.contains(window))
+    if (!mainWindow || m_Trees.contains(window) || view()->isTreeRefused())
         return;
     auto* dock = new QDockWidget(mainWindow);
     dock->setObjectName(widgetName());
@@ -290,7 +291,7 @@ void StartMenu::hideTree(const Node* window)
 void StartMenu::showAsMenu(Node* window)
 {
     auto* mainWindow = window ? qobject_cast<FMainWindow*>(window->widget()) : nullptr;
-    if (!mainWindow || m_Menus.contains(window))
+    if (!mainWindow || m_Menus.contains(window) || view()->isTreeRefused())
         return;
     QMenuBar* bar = mainWindow->menuBar();
     m_Menus.insert(window, bar);

@@ -100,9 +100,19 @@ void StartMenuEntryNode::mirror()
             addToMenu(window, parentMenu);
 }
 
+bool StartMenuEntryNode::keepMenuEntry(const Node* window, QAction* entry)
+{
+    m_MenuEntries.insert(window, entry);
+    // One entry in every menu bar that shows it.
+    return view()->fileBuilt(this);
+}
+
 void StartMenuEntryNode::removeFromMenu(const Node* window)
 {
+    if (!m_MenuEntries.contains(window))
+        return;
     delete m_MenuEntries.take(window).data();
+    view()->releaseBuilt(this);
 }
 
 // StartMenuItemNode
@@ -190,7 +200,8 @@ void StartMenuItemNode::applyTo(QAction* entry, const QString& name, const QStri
 
 void StartMenuItemNode::addToTree(const Node* window, QTreeWidgetItem* under)
 {
-    if (m_TreeItems.contains(window))
+    // Past a bound nothing more of the tree is built.
+    if (m_TreeItems.contains(window) || view()->isTreeRefused())
         return;
     auto* item = new QTreeWidgetItem(under, {attribute(attrs::text)});
     // A chosen item leads back to its node.
@@ -198,6 +209,9 @@ void StartMenuItemNode::addToTree(const Node* window, QTreeWidgetItem* under)
     if (!m_Pixmap.isNull())
         item->setIcon(0, QIcon(m_Pixmap));
     m_TreeItems.insert(window, item);
+    // One item in every tree that shows it.
+    if (!view()->fileBuilt(this))
+        return;
     // An absent attribute leaves the item as it is: shown and enabled.
     for (const QString& name : {attrs::disabled, attrs::hidden})
         if (hasAttribute(name))
@@ -206,19 +220,22 @@ void StartMenuItemNode::addToTree(const Node* window, QTreeWidgetItem* under)
 
 void StartMenuItemNode::forgetTree(const Node* window)
 {
-    m_TreeItems.remove(window);
+    if (m_TreeItems.remove(window))
+        view()->releaseBuilt(this);
 }
 
-void StartMenuItemNode::fileMenuEntry(const Node* window, QAction* entry)
+bool StartMenuItemNode::fileMenuEntry(const Node* window, QAction* entry)
 {
     entry->setText(attribute(attrs::internalText));
     entry->setData(id());
     if (!m_Pixmap.isNull())
         entry->setIcon(entryIcon());
-    m_MenuEntries.insert(window, entry);
+    if (!keepMenuEntry(window, entry))
+        return false;
     for (const QString& name : {attrs::disabled, attrs::hidden})
         if (hasAttribute(name))
             applyTo(entry, name, attribute(name));
+    return true;
 }
 
 // StartMenuGroupNode
@@ -278,6 +295,8 @@ void StartMenuGroupNode::addToTree(const Node* window, QTreeWidgetItem* under)
 {
     StartMenuItemNode::addToTree(window, under);
     QTreeWidgetItem* item = m_TreeItems.value(window);
+    if (!item)
+        return;
     for (StartMenuEntryNode* entry : entries())
         entry->addToTree(window, item);
 }
@@ -297,7 +316,7 @@ QWidget* StartMenuGroupNode::branchMenu(const Node* window) const
 void StartMenuGroupNode::addToMenu(const Node* window, QWidget* menu)
 {
     StartMenu* owner = startMenu();
-    if (m_Popups.contains(window) || !owner)
+    if (m_Popups.contains(window) || !owner || view()->isTreeRefused())
         return;
     auto* popup = new QMenu(menu);
     popup->setObjectName(widgetName());
@@ -311,7 +330,8 @@ void StartMenuGroupNode::addToMenu(const Node* window, QWidget* menu)
         return;
     }
     m_Popups.insert(window, popup);
-    fileMenuEntry(window, entry);
+    if (!fileMenuEntry(window, entry))
+        return;
     for (StartMenuEntryNode* child : entries())
         child->addToMenu(window, popup);
 }
@@ -323,7 +343,8 @@ void StartMenuGroupNode::removeFromMenu(const Node* window)
     for (StartMenuEntryNode* entry : entries())
         entry->removeFromMenu(window);
     // The entry goes with its pop-up.
-    m_MenuEntries.remove(window);
+    if (m_MenuEntries.remove(window))
+        view()->releaseBuilt(this);
     delete m_Popups.take(window).data();
 }
 
@@ -361,7 +382,7 @@ void StartMenuCommandNode::addToMenu(const Node* window, QWidget* menu)
 {
     auto* popup = qobject_cast<QMenu*>(menu);
     StartMenu* owner = startMenu();
-    if (!popup || !owner || m_MenuEntries.contains(window))
+    if (!popup || !owner || m_MenuEntries.contains(window) || view()->isTreeRefused())
         return;
     QAction* entry = popup->addAction(QString());
     fileMenuEntry(window, entry);
@@ -385,6 +406,6 @@ int StartMenuSeparatorNode::kind() const
 void StartMenuSeparatorNode::addToMenu(const Node* window, QWidget* menu)
 {
     auto* popup = qobject_cast<QMenu*>(menu);
-    if (popup && !m_MenuEntries.contains(window))
-        m_MenuEntries.insert(window, popup->addSeparator());
+    if (popup && !m_MenuEntries.contains(window) && !view()->isTreeRefused())
+        keepMenuEntry(window, popup->addSeparator());
 }

@@ -65,6 +65,9 @@ protected:
     // Adds the entry to the trees and menus in which its parent already shows.
     void mirror();
     bool isParentGone() const;
+    // Keeps the window's menu entry, which counts among what the command builds; answers whether
+    // building goes on.
+    bool keepMenuEntry(const Node* window, QAction* entry);
 
     QMap<const Node*, QPointer<QAction>> m_MenuEntries;
 };
@@ -85,8 +88,8 @@ public:
     void placeLabel(StartMenuBranch& owner, const QString& text);
 
 protected:
-    // Labels, looks and id of a new menu entry.
-    void fileMenuEntry(const Node* window, QAction* entry);
+    // Labels, looks and id of a new menu entry; answers whether building goes on.
+    bool fileMenuEntry(const Node* window, QAction* entry);
     // Whether "hidden" hides the tree items too, or only the menu entries.
     virtual bool hidesTreeItems() const = 0;
     virtual QIcon entryIcon() const;

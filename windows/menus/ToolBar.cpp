@@ -91,8 +91,9 @@ void ToolBar::createWidget()
 
 void ToolBar::createIn(Node* window)
 {
+    // Past a bound nothing more of the tree is built.
     auto* mainWindow = window ? qobject_cast<FMainWindow*>(window->widget()) : nullptr;
-    if (!mainWindow || m_ToolBars.contains(window))
+    if (!mainWindow || m_ToolBars.contains(window) || view()->isTreeRefused())
         return;
     // "none" is no dock area: no tool bar at all.
     const Qt::ToolBarArea area = dockFromPosition(toolBarPositionOf(window));
@@ -112,6 +113,8 @@ void ToolBar::createIn(Node* window)
 
 void ToolBar::showChildIn(Node* child, Node* window, FToolBar* bar)
 {
+    if (view()->isTreeRefused())
+        return;
     if (child->kind() == NodeKind::ToolBarItem)
         static_cast<ToolBarItem*>(child)->createIn(window, bar);
     else if (child->kind() == NodeKind::ToolBarSeparator)
@@ -301,16 +304,18 @@ void ToolBarItem::setUsesText(QToolButton* button, bool uses)
 
 void ToolBarItem::createIn(Node* window, FToolBar* bar)
 {
-    if (m_Buttons.contains(window))
+    if (m_Buttons.contains(window) || view()->isTreeRefused())
         return;
-    auto* button = new QToolButton(bar);
+    // Made without a parent: the bar takes it from no window, and so walks no window's focus chain
+    // for it. It shows the button when it lays out its items next, whether it shows already or not:
+    // showing each button at once would lay out the whole bar once for every item added to it.
+    auto* button = new QToolButton();
     button->setObjectName(window->attribute(attrs::name) + QStringLiteral("_ToolBarItem_") + attribute(attrs::name));
+    m_Placed.insert(window, bar->addWidget(button));
     view()->registerWidget(button, this);
     const auto* owner = parent() && parent()->kind() == NodeKind::ToolBar ? static_cast<ToolBar*>(parent()) : nullptr;
     setUsesText(button, !owner || !owner->textsHidden());
     applyFontAndBackgroundTo(button);
-    bar->addWidget(button);
-    button->show();
     connect(button, &QToolButton::clicked, this, &ToolBarItem::clicked);
     m_Buttons.insert(window, button);
     for (const QString& name : {attrs::comment, attrs::text, attrs::image, attrs::rolloverImage, attrs::hidden})
@@ -319,9 +324,13 @@ void ToolBarItem::createIn(Node* window, FToolBar* bar)
 
 void ToolBarItem::removeFrom(Node* window)
 {
-    // The button goes with its tool bar.
-    if (QToolButton* button = m_Buttons.take(window))
+    m_Placed.remove(window);
+    // Deleted before its tool bar: a bar that goes gives each of its buttons back to no window, a walk
+    // over the whole window's focus chain for every button.
+    if (QToolButton* button = m_Buttons.take(window)) {
         view()->unregisterWidget(button);
+        delete button;
+    }
 }
 
 void ToolBarItem::toggleText(Node* window)
@@ -350,7 +359,9 @@ void ToolBarItem::attributeChanged(const QString& name, const QString& value)
         } else if (name == attrs::buttonTextHidden) {
             setUsesText(button, value != values::one);
         } else if (name == attrs::hidden) {
-            button->setHidden(value == values::one);
+            // A bar shows the buttons of its visible items whenever it lays them out.
+            if (QAction* placed = m_Placed.value(it.key()))
+                placed->setVisible(value != values::one);
         }
     }
     if (name == attrs::image && !m_Buttons.isEmpty())
@@ -404,7 +415,15 @@ void ToolBarSeparatorNode::addTo(const QString& name, FToolBar* bar)
 {
     m_SeparatorName = name;
     m_ToolBars.append(bar);
-    applyAttribute(attrs::hidden);
+    // One separator in every tool bar that shows it.
+    if (view()->fileBuilt(this))
+        applyAttribute(attrs::hidden);
+}
+
+void ToolBarSeparatorNode::drop(FToolBar* bar)
+{
+    if (m_ToolBars.removeAll(bar) > 0)
+        view()->releaseBuilt(this);
 }
 
 void ToolBarSeparatorNode::attributeChanged(const QString& name, const QString& value)

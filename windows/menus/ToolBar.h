@@ -107,6 +107,8 @@ private:
     void setUsesText(QToolButton* button, bool uses);
 
     QMap<Node*, QPointer<QToolButton>> m_Buttons;
+    // The items by which the bars show the buttons.
+    QMap<Node*, QPointer<QAction>> m_Placed;
 };
 
 class ToolBarSeparatorNode : public Node
@@ -116,7 +118,7 @@ public:
     ~ToolBarSeparatorNode() override;
 
     void addTo(const QString& name, FToolBar* bar);
-    void drop(FToolBar* bar) { m_ToolBars.removeAll(bar); }
+    void drop(FToolBar* bar);
 
     int kind() const override;
     void createWidget() override;

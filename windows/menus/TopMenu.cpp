@@ -99,8 +99,9 @@ void TopMenu::createWidget()
 
 void TopMenu::createIn(Node* window)
 {
+    // Past a bound nothing more of the tree is built.
     auto* mainWindow = window ? qobject_cast<FMainWindow*>(window->widget()) : nullptr;
-    if (!mainWindow || m_MenuBars.contains(window))
+    if (!mainWindow || m_MenuBars.contains(window) || view()->isTreeRefused())
         return;
     QMenuBar* bar = mainWindow->menuBar();
     m_MenuBars.insert(window, bar);
@@ -207,7 +208,7 @@ TopMenu* TopMenuItemNode::topMenu() const
     return nullptr;
 }
 
-void TopMenuItemNode::fileEntry(Node* window, QAction* entry)
+bool TopMenuItemNode::fileEntry(Node* window, QAction* entry)
 {
     // The letter is taken once, by the first window that shows the entry.
     if (!hasAttribute(attrs::internalText)) {
@@ -218,6 +219,8 @@ void TopMenuItemNode::fileEntry(Node* window, QAction* entry)
     entry->setData(id());
     entry->setText(labelOf(attribute(attrs::internalText)));
     m_Entries.insert(window, entry);
+    // One entry in every window that shows it.
+    return view()->fileBuilt(this);
 }
 
 void TopMenuItemNode::relabel(const QString& text)
@@ -251,7 +254,10 @@ void TopMenuItemNode::setImage(const QPixmap& pixmap, const QString&, bool)
 
 void TopMenuItemNode::removeFrom(Node* window)
 {
+    if (!m_Entries.contains(window))
+        return;
     delete m_Entries.take(window).data();
+    view()->releaseBuilt(this);
 }
 
 // TopMenuGroupNode
@@ -279,16 +285,15 @@ int TopMenuGroupNode::kind() const
 void TopMenuGroupNode::addTo(Node* window, QWidget* menu)
 {
     TopMenu* owner = topMenu();
-    if (m_Popups.contains(window) || !owner)
+    if (m_Popups.contains(window) || !owner || view()->isTreeRefused())
         return;
     auto* popup = new QMenu(menu);
     popup->setObjectName(widgetName());
     m_Popups.insert(window, popup);
     owner->watchMenu(popup);
     QAction* entry = addEntry(menu, popup);
-    if (!entry)
+    if (!entry || !fileEntry(window, entry))
         return;
-    fileEntry(window, entry);
     for (Node* child : children())
         if (auto* shown = dynamic_cast<TopMenuEntry*>(child))
             shown->addTo(window, popup);
@@ -304,7 +309,8 @@ void TopMenuGroupNode::removeFrom(Node* window)
     for (Node* child : children())
         if (auto* shown = dynamic_cast<TopMenuEntry*>(child))
             shown->removeFrom(window);
-    m_Entries.remove(window);
+    if (m_Entries.remove(window))
+        view()->releaseBuilt(this);
     // The entry goes with its pop-up.
     delete m_Popups.take(window).data();
 }
@@ -365,11 +371,11 @@ QString TopMenuCommandNode::labelOf(const QString& text) const
 void TopMenuCommandNode::addTo(Node* window, QWidget* menu)
 {
     auto* popup = qobject_cast<QMenu*>(menu);
-    if (!popup || m_Entries.contains(window))
+    if (!popup || m_Entries.contains(window) || view()->isTreeRefused())
         return;
-    if (TopMenu* owner = topMenu())
-        owner->watchMenu(popup);
-    fileEntry(window, popup->addAction(QString()));
+    // The group watches its pop-up once, for all its entries.
+    if (!fileEntry(window, popup->addAction(QString())))
+        return;
     if (!hasAttribute(attrs::acceleratorName))
         if (const Node* known = view()->findActionDefault(nullptr, attribute(attrs::name)))
             if (known->hasAttribute(attrs::acceleratorName))
@@ -435,15 +441,17 @@ void TopMenuSeparatorNode::createWidget()
 void TopMenuSeparatorNode::addTo(Node* window, QWidget* menu)
 {
     auto* popup = qobject_cast<QMenu*>(menu);
-    if (!popup || m_Entries.contains(window))
+    if (!popup || m_Entries.contains(window) || view()->isTreeRefused())
         return;
     m_Entries.insert(window, popup->addSeparator());
-    applyAttribute(attrs::hidden);
+    if (view()->fileBuilt(this))
+        applyAttribute(attrs::hidden);
 }
 
 void TopMenuSeparatorNode::removeFrom(Node* window)
 {
-    m_Entries.remove(window);
+    if (m_Entries.remove(window))
+        view()->releaseBuilt(this);
 }
 
 void TopMenuSeparatorNode::attributeChanged(const QString& name, const QString& value)

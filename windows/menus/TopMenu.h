@@ -96,8 +96,8 @@ protected:
     // The owner of the mnemonics this entry takes its letter from.
     MenuMnemonics* ownerMnemonics() const;
     TopMenu* topMenu() const;
-    // Files the entry's action for the window and labels it.
-    void fileEntry(Node* window, QAction* entry);
+    // Files the entry's action for the window and labels it; answers whether building goes on.
+    bool fileEntry(Node* window, QAction* entry);
     void relabel(const QString& text);
     virtual QString labelOf(const QString& text) const { return text; }
     void setEntriesVisible(bool visible);

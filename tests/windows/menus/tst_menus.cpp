@@ -14,6 +14,7 @@
 #include "core/net/ControllerVM.h"
 #include "core/protocol/Names.h"
 #include "core/tree/NodeKind.h"
+#include "core/tree/WidgetBudget.h"
 #include "tests/support/TemporarySettings.h"
 #include "tests/support/TestNodes.h"
 #include "tests/windows/WindowsTestSupport.h"
@@ -90,10 +91,15 @@ private Q_SLOTS:
     void laterToolBarsDockFirst_data();
     void laterToolBarsDockFirst();
     void topMenuMnemonics();
+    void hiddenToolBarItemStaysHidden();
+    void entriesAreGivenBackWithTheirWindows_data();
+    void entriesAreGivenBackWithTheirWindows();
+    void commandBoundCountsEveryEntry();
 
 private:
     Node* node(int id) const { return m_App->node(id); }
     View& view() const { return m_App->view(); }
+    int weight() const { return m_App->view().widgetBudget().applicationWeight(); }
     ActionFrame* ring() const { return ringMenuOf(node(1)); }
     QPushButton* button(int id) const { return qobject_cast<QPushButton*>(node(id)->widget()); }
     bool build(const QString& menu, int lastId, const QString& style = QString())
@@ -171,8 +177,11 @@ void TestMenus::toolBarFrameShowsEveryButton()
     QCOMPARE(bar->objectName(), node(1)->widget()->objectName() + QStringLiteral("_ActionFrame-Toolbar"));
     QVERIFY(!bar->isMovable());
     QTRY_COMPARE(ring()->shownCount(), 6);
+    // The bar shows its buttons as it lays them out, those that do not fit in its extension's menu: with
+    // room for all of them, all of them.
+    node(1)->widget()->resize(1000, node(1)->widget()->height());
     for (int id = 11; id <= 16; ++id)
-        QVERIFY(!button(id)->isHidden());
+        QTRY_VERIFY(!button(id)->isHidden());
 }
 
 void TestMenus::ringPagesAndWraps()
@@ -604,6 +613,135 @@ void TestMenus::topMenuMnemonics()
     // A space is never a mnemonic.
     QCOMPARE(taken.assign(QStringLiteral(" Quit")), QStringLiteral(" &Quit"));
     QCOMPARE(taken.assign(QStringLiteral("O  x")), QStringLiteral("O  &x"));
+}
+
+// The bar lays out its items whenever they change: an item hidden by the runtime system stays hidden.
+void TestMenus::hiddenToolBarItemStaysHidden()
+{
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {"
+                                        "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Label 3 {} {}}}}"
+                                        " {ToolBar 30 {} {{ToolBarItem 31 {{name \"save\"} {text \"Save\"} {hidden "
+                                        "\"1\"}} {}} {ToolBarItem 32 {{name \"open\"} {text \"Open\"}} {}}}}}}}}}\n"),
+                         32));
+    QWidget* window = node(1)->widget();
+    QTRY_VERIFY(window->isVisible());
+    auto* save = window->findChild<QToolButton*>(QStringLiteral("w_ToolBarItem_save"));
+    auto* open = window->findChild<QToolButton*>(QStringLiteral("w_ToolBarItem_open"));
+    QVERIFY(save && open);
+    QTRY_VERIFY(open->isVisible());
+    // More items lay the bar out again.
+    answer(QStringLiteral("{an 30 ToolBarItem 33 {{name \"print\"} {text \"Print\"}} {}}"));
+    auto* print = window->findChild<QToolButton*>(QStringLiteral("w_ToolBarItem_print"));
+    QVERIFY(print);
+    QTRY_VERIFY(print->isVisible());
+    QVERIFY(!save->isVisible());
+    answer(QStringLiteral("{un 31 {{hidden \"0\"}}} {un 32 {{hidden \"1\"}}}"));
+    QTRY_VERIFY(save->isVisible());
+    QTRY_VERIFY(!open->isVisible());
+    answer(QStringLiteral("{an 30 ToolBarItem 34 {{name \"copy\"} {text \"Copy\"}} {}}"));
+    QTRY_VERIFY(window->findChild<QToolButton*>(QStringLiteral("w_ToolBarItem_copy"))->isVisible());
+    QVERIFY(!open->isVisible());
+    QVERIFY(save->isVisible());
+}
+
+void TestMenus::entriesAreGivenBackWithTheirWindows_data()
+{
+    QTest::addColumn<QString>("decoration");
+    QTest::addColumn<QString>("styles");
+    QTest::addColumn<int>("perWindow");
+    QTest::newRow("menu bar") << QStringLiteral(
+        "{TopMenu 20 {} {{TopMenuGroup 21 {{text \"File\"}} {{TopMenuCommand 22 {{name \"save\"}} {}}"
+        " {TopMenuSeparator 23 {} {}} {TopMenuGroup 24 {{text \"More\"}} {{TopMenuCommand 25 {{name \"open\"}} "
+        "{}}}}}}}}") << QString()
+                              << 5;
+    // The bar, two buttons and a separator.
+    QTest::newRow("tool bar") << QStringLiteral("{ToolBar 20 {} {{ToolBarItem 21 {{name \"save\"}} {}} "
+                                                "{ToolBarSeparator 22 {} {}} {ToolBarItem 23 {{name \"open\"}} {}}}}")
+                              << QString() << 4;
+    const QString startMenu = QStringLiteral(
+        "{StartMenu 20 {} {{StartMenuGroup 21 {{text \"Programs\"}} {{StartMenuCommand 22 {{text \"Edit\"}} {}}"
+        " {StartMenuSeparator 23 {} {}} {StartMenuCommand 24 {{text \"Mail\"}} {}}}}}}");
+    QTest::newRow("start menu in menu bars")
+        << startMenu << windowStyle(90, QStringLiteral("startMenuPosition"), QStringLiteral("menu")) << 4;
+    // The tree and an item for the group and each command.
+    QTest::newRow("start menu in trees") << startMenu
+                                         << windowStyle(90, QStringLiteral("startMenuPosition"), QStringLiteral("tree"))
+                                         << 4;
+}
+
+// What every window shows of the application's menu bar, tool bar and start menu counts against the
+// application's bound while it shows: a window that goes gives it back, however often windows come
+// and go, and so does a decoration that goes.
+void TestMenus::entriesAreGivenBackWithTheirWindows()
+{
+    QFETCH(QString, decoration);
+    QFETCH(QString, styles);
+    QFETCH(int, perWindow);
+    QVERIFY(m_App->build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {%1 %2 "
+                                        "{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} {{Label 3 {} {}}}}}}}}}\n")
+                             .arg(styles, decoration),
+                         3));
+    const QString window = QStringLiteral("{an 0 Window 40 {{name \"v\"}} {{Form 41 {{name \"g\"}} {}}}}");
+    const int shown = weight();
+    answer(window);
+    const int withWindow = weight();
+    for (int round = 0; round < 3; ++round) {
+        answer(QStringLiteral("{rn 40}"));
+        QCOMPARE(weight(), shown);
+        answer(window);
+        QCOMPARE(weight(), withWindow);
+    }
+    // A plain window weighs less by what the decoration shows in it.
+    answer(QStringLiteral("{rn 40} {rn 20}"));
+    const int plain = weight();
+    answer(window);
+    QCOMPARE(withWindow - shown - (weight() - plain), perWindow);
+    answer(QStringLiteral("{rn 40}"));
+    QCOMPARE(weight(), plain);
+}
+
+// One command shows as many menu entries and files as many actions as its bound, and one more is
+// refused in the command's own answer.
+void TestMenus::commandBoundCountsEveryEntry()
+{
+    const auto menuBarOf = [](int commands, bool separator) {
+        QString entries;
+        for (int id = 100; id < 100 + commands; ++id)
+            entries += QStringLiteral("{TopMenuCommand %1 {{name \"c%1\"}} {}}").arg(id);
+        if (separator)
+            entries += QStringLiteral("{TopMenuSeparator 99 {} {}}");
+        return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {currentWindow \"1\"}} {{TopMenu 20 {} "
+                              "{{TopMenuGroup 21 {{text \"File\"}} {%1}}}} {Window 1 {{name \"w\"}} {{Form 2 {{name "
+                              "\"f\"}} {{Label 3 {} {}}}}}}}} {an 0 FunctionCall 4 {{moduleName \"standard\"} {name "
+                              "\"feinfo\"} {paramCount \"1\"} {returnCount \"1\"}} {{FunctionCallParameter 5 "
+                              "{{dataType \"STRING\"} {value \"fename\"}} {}}}}}\n")
+            .arg(entries);
+    };
+    // A command's entry and its filing as a view of its action count one each.
+    QVERIFY(m_App->build(menuBarOf(100, false), 3));
+    QVERIFY(m_App->zre().readEvent().contains(QLatin1String("FunctionCallEvent")));
+    const int others = weight() - 2 * 100;
+    const int room = WidgetBudget::maxCommandWeight - others;
+
+    TestApplication full(*m_Client);
+    QVERIFY(full.isConnected());
+    full.zre().sendCommand(menuBarOf(room / 2, room % 2 == 1));
+    QVERIFY(full.zre().readEvent().contains(QLatin1String("FunctionCallEvent")));
+    QCOMPARE(full.view().widgetBudget().applicationWeight(), WidgetBudget::maxCommandWeight);
+
+    TestApplication over(*m_Client);
+    QVERIFY(over.isConnected());
+    over.zre().sendCommand(menuBarOf(room / 2 + 1, false));
+    const QString refused = over.zre().readEvent();
+    QVERIFY2(
+        refused.contains(QStringLiteral("{  DestroyEvent  0 { { status \"-3\" } { message \"Invalid AUI Tree: more "
+                                        "than %1 widgets, menu entries and actions built by one command (a table, "
+                                        "matrix or window counts as %2)\"} } }")
+                             .arg(WidgetBudget::maxCommandWeight)
+                             .arg(WidgetBudget::heavyWidgetWeight))
+            && !refused.contains(QLatin1String("FunctionCallEvent")),
+        qPrintable(refused.left(300)));
+    QVERIFY(over.zre().waitForDisconnected());
 }
 
 QTEST_MAIN(TestMenus)
