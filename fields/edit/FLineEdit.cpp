@@ -349,8 +349,7 @@ void FLineEdit::mousePressEvent(QMouseEvent* event)
 
 void FLineEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    QClipboard* clipboard = QApplication::clipboard();
-    if (event->button() != Qt::MiddleButton || !clipboard->supportsSelection()) {
+    if (event->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection()) {
         QLineEdit::mouseReleaseEvent(event);
         return;
     }
@@ -358,7 +357,8 @@ void FLineEdit::mouseReleaseEvent(QMouseEvent* event)
         return;
     QLineEdit::deselect();
     QLineEdit::setCursorPosition(cursorPositionAt(event->position().toPoint()));
-    enterText(clipboard->text(QClipboard::Selection));
+    // What another program has selected is read aside, as the clipboard is for a paste.
+    UserPaste::paste(this, ClipboardReader::Source::Selection, [this](const QString& text) { enterText(text); });
 }
 
 void FLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
@@ -383,7 +383,7 @@ void FLineEdit::dropEvent(QDropEvent* event)
 void FLineEdit::paste()
 {
     // The owner of the clipboard may hang: the text is read aside and entered when it arrives.
-    ClipboardReader::readText(this, [this](const QString& text) { enterText(text); });
+    UserPaste::paste(this, ClipboardReader::Source::Clipboard, [this](const QString& text) { enterText(text); });
 }
 
 void FLineEdit::cut()

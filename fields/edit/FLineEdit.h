@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "windows/actions/UserPaste.h"
+
 class Decoration;
 class FormElement;
 class FWidget;

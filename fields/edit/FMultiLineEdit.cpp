@@ -165,20 +165,35 @@ void FMultiLineEdit::inputMethodEvent(QInputMethodEvent* event)
     QTextEdit::inputMethodEvent(&admittedEvent);
 }
 
+std::optional<ClipboardReader::Source> FMultiLineEdit::clipboardSource(const QMimeData* source) const
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (source == clipboard->mimeData(QClipboard::Clipboard))
+        return ClipboardReader::Source::Clipboard;
+    if (clipboard->supportsSelection() && source == clipboard->mimeData(QClipboard::Selection))
+        return ClipboardReader::Source::Selection;
+    return std::nullopt;
+}
+
 void FMultiLineEdit::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly() || !source)
         return;
-    // A paste of the clipboard (by key or menu): its owner may hang, so the text is read aside and
-    // entered when it arrives.
-    if (source == QApplication::clipboard()->mimeData()) {
-        ClipboardReader::readText(this, [this](const QString& text) {
-            if (!isReadOnly())
-                insertByRules(text);
-        });
+    // A paste of the clipboard (by key or menu) or of what is selected (by the middle button): its owner
+    // may hang, so the text is read aside and entered when it arrives.
+    if (const std::optional<ClipboardReader::Source> pasted = clipboardSource(source)) {
+        pasteFrom(*pasted);
         return;
     }
     insertByRules(source->text());
+}
+
+void FMultiLineEdit::pasteFrom(ClipboardReader::Source source)
+{
+    UserPaste::paste(this, source, [this](const QString& text) {
+        if (!isReadOnly())
+            insertByRules(text);
+    });
 }
 
 void FMultiLineEdit::focusInEvent(QFocusEvent* event)

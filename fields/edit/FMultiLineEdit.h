@@ -6,6 +6,9 @@
 // the rules are enforced where text enters: keys, input methods, paste and drop.
 
 #include <QTextEdit>
+#include <optional>
+
+#include "windows/actions/UserPaste.h"
 
 class Decoration;
 class FormElement;
@@ -65,6 +68,10 @@ private:
     int scrollBarAllowance() const;
     bool isCurrent() const;
     void followInsertMode();
+    // The clipboard or what is selected, read aside; by the rules once it is in.
+    void pasteFrom(ClipboardReader::Source source);
+    // Which of the clipboard's data the source is, if it is one of them.
+    std::optional<ClipboardReader::Source> clipboardSource(const QMimeData* source) const;
 
     bool m_SuppressContextMenu = false;
     // The decoration given at construction, for an editor without element.
