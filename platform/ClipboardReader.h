@@ -22,7 +22,7 @@ constexpr int timeoutMs = 2000;
 // a MiB by the shape of the text, and every application waits meanwhile.
 constexpr qsizetype maxBytes = 1024 * 1024;
 // Reads under way at once; past it a read fails at once. Only owners that do not answer keep reads under
-// way: the user's pastes wait for each other, and a runtime asks one at a time.
+// way long: a paste by a key waits for the one before, and a runtime asks one at a time.
 constexpr int maxReads = 8;
 
 enum class Source {

@@ -22,6 +22,7 @@
 #include "fields/edit/PlainTextValue.h"
 #include "fields/edit/SentText.h"
 #include "platform/ClipboardReader.h"
+#include "windows/actions/EditMenus.h"
 
 FMultiLineEdit::FMultiLineEdit(QWidget* parent, const QString& name, const Decoration* decoration, FormElement* element)
     : QTextEdit(parent)
@@ -175,6 +176,13 @@ std::optional<ClipboardReader::Source> FMultiLineEdit::clipboardSource(const QMi
     return std::nullopt;
 }
 
+bool FMultiLineEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Asking the clipboard's data for its formats waits for the program that holds it: whether it holds
+    // text shows when it is read.
+    return clipboardSource(source) || QTextEdit::canInsertFromMimeData(source);
+}
+
 void FMultiLineEdit::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly() || !source)
@@ -262,7 +270,7 @@ QMenu* FMultiLineEdit::createPopupMenu()
         menu->addAction(menuTexts::copyField, this, &FMultiLineEdit::copyField);
         return menu;
     }
-    QMenu* menu = createStandardContextMenu();
+    QMenu* menu = EditMenus::textEditMenu(this, {}, {[this] { pasteFrom(ClipboardReader::Source::Clipboard); }, {}});
     if (view) {
         menu->addSeparator();
         view->actionRegistry().buildActionPopup(menu);

@@ -14,7 +14,7 @@ class Decoration;
 class FormElement;
 class QMenu;
 
-class FMultiLineEdit : public QTextEdit
+class FMultiLineEdit : public QTextEdit, public OwnPasteHandling
 {
     Q_OBJECT
     Q_PROPERTY(QString cursorParagraph READ cursorParagraph)
@@ -60,6 +60,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
