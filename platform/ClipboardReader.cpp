@@ -456,8 +456,6 @@ QByteArray selectionOf(ClipboardReader::Source source)
 Answer answerAtHand(ClipboardReader::Source source)
 {
     const QString text = QGuiApplication::clipboard()->text(modeOf(source));
-    if (!ClipboardReader::fits(text))
-        return {};
     return {text.isEmpty() ? Answer::NoText : Answer::Read, text};
 }
 

@@ -5,7 +5,7 @@
 // request (requestor, selection, target, property and time), falls back from UTF-8 to the encodings older
 // programs offer, gives up after a bound of time and of size, and hands the text to the receiver through
 // the event loop. Elsewhere, and when this client holds the selection, the text is at hand and delivered
-// at once, within the same bound of size.
+// at once; a paste bounds it as it bounds another program's (UserPaste).
 
 #include <QObject>
 #include <QString>
@@ -17,9 +17,10 @@ namespace ClipboardReader {
 
 // Longest wait for the owner; past it the read gives nothing.
 constexpr int timeoutMs = 2000;
-// Largest text taken, in the bytes it travels in (UTF-8 for this client's own): a longer one is not taken
-// at all, rather than cut. Qt lays out what enters a text edit at once, at half a second to two seconds
-// a MiB by the shape of the text, and every application waits meanwhile.
+// Largest text taken from another program, and entered by a paste, in the bytes it travels in (UTF-8 for
+// this client's own): a longer one is not taken at all, rather than cut. Qt lays out what enters a text
+// edit at once, at half a second to two seconds a MiB by the shape of the text, and every application
+// waits meanwhile.
 constexpr qsizetype maxBytes = 1024 * 1024;
 // Reads under way at once; past it a read fails at once. Only owners that do not answer keep reads under
 // way long: a paste by a key waits for the one before, and a runtime asks one at a time.

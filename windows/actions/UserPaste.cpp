@@ -133,14 +133,14 @@ private:
     QTimer m_Release;
 };
 
-// The delivery of a paste's text: entered into the target when it is whole and the target is still there;
-// the keys held for it go on after.
+// The delivery of a paste's text: entered into the target when it is whole, within the bound (this
+// client's own text too), and the target is still there; the keys held for it go on after.
 std::function<void(const Answer&)> enterWhenRead(QWidget* target, std::function<void(const QString&)> enter)
 {
     KeyHold& hold = KeyHold::instance();
     hold.begin();
     return [&hold, target = QPointer<QWidget>(target), enter = std::move(enter)](const Answer& answer) {
-        if (target && answer.isText())
+        if (target && answer.isText() && ClipboardReader::fits(answer.text))
             enter(answer.text);
         hold.end();
     };

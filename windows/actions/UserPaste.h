@@ -23,7 +23,7 @@ public:
 namespace UserPaste {
 
 // Reads the source's text and gives it to `enter`, unless the target is gone by then; nothing is entered
-// when no whole text within the bound came in time.
+// when no whole text within the bound (ClipboardReader::maxBytes) came in time.
 void paste(QWidget* target, ClipboardReader::Source source, std::function<void(const QString&)> enter);
 
 // The same for the text another program drops on the target, read while the drop is being made; false

@@ -387,6 +387,8 @@ void TestPastePathsX11::bigTexts_data()
     QTest::newRow("middle button, within it") << "middle button" << 4 << within;
     QTest::newRow("Ctrl+V, beyond the bound") << "ctrl+v" << 4 << beyond;
     QTest::newRow("Ctrl+V, within it") << "ctrl+v" << 4 << within;
+    QTest::newRow("Ctrl+V of the client's own text, beyond the bound") << "own ctrl+v" << 4 << beyond;
+    QTest::newRow("Ctrl+V of the client's own text, within it") << "own ctrl+v" << 4 << within;
     QTest::newRow("cbpaste, beyond the bound") << "cbpaste" << 4 << beyond;
     QTest::newRow("cbpaste, within it") << "cbpaste" << 4 << within;
     QTest::newRow("cbget, beyond the bound") << "cbget" << 0 << beyond;
@@ -402,8 +404,13 @@ void TestPastePathsX11::bigTexts()
     QFETCH(qsizetype, size);
     const QByteArray text = linesOf(size);
     const bool taken = size <= ClipboardReader::maxBytes;
-    QVERIFY(m_Owner->startXclip(text, how == QLatin1String("middle button") ? QStringLiteral("primary")
-                                                                            : QStringLiteral("clipboard")));
+    if (how.startsWith(QLatin1String("own "))) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        how = how.mid(4);
+    } else {
+        QVERIFY(m_Owner->startXclip(text, how == QLatin1String("middle button") ? QStringLiteral("primary")
+                                                                                : QStringLiteral("clipboard")));
+    }
     FrontCaller other(*m_Client);
     QVERIFY(other.start());
     QElapsedTimer clock;
