@@ -10,9 +10,12 @@
 #include <xcb/xcb.h>
 
 #include "platform/ClipboardReader.h"
+#include "tests/fields/FieldsTestSupport.h"
 #include "tests/support/ClientHarness.h"
 #include "tests/support/FakeZre.h"
+#include "tests/support/XInput.h"
 #include "tests/windows/WindowsTestSupport.h"
+#include "windows/actions/UserPaste.h"
 
 // Far below the five seconds that one read of a hung owner's clipboard took, far above a busy machine's
 // time for one command.
@@ -189,4 +192,20 @@ inline bool readsEnded()
 {
     return QTest::qWaitFor([] { return ClipboardReader::readsUnderWay() == 0; },
                            ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
+}
+
+// Nothing of a paste reaches the next test's fields: every read ended, and the keys held for it went on.
+inline bool pastesEnded()
+{
+    return readsEnded() && QTest::qWaitFor([] { return !UserPaste::holdsKeys(); });
+}
+
+// Builds the application's fields and shows its window 1 with the keyboard in it.
+inline bool showFields(FieldApplication& app, const QString& tree, int lastId)
+{
+    if (!app.isConnected() || !app.build(tree, lastId))
+        return false;
+    QWidget* window = app.node(1)->widget();
+    return QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout)
+           && QTest::qWaitForWindowExposed(window) && XInput::activate(window);
 }

@@ -88,12 +88,7 @@ void TestClipboardX11::init()
 {
     m_Client = std::make_unique<ClientHarness>();
     m_App = std::make_unique<FieldApplication>(*m_Client, QStringLiteral("UTF-8"));
-    QVERIFY(m_App->isConnected());
-    QVERIFY(m_App->build(fieldsWithDialog(), 9));
-    QWidget* window = m_App->node(1)->widget();
-    QVERIFY(QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout));
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(XInput::activate(window));
+    QVERIFY(showFields(*m_App, fieldsWithDialog(), 9));
     QTRY_VERIFY(edit(3) && edit(3)->hasFocus());
     drainEvents(m_App->zre());
     m_Owner = std::make_unique<SelectionOwner>();
@@ -101,9 +96,7 @@ void TestClipboardX11::init()
 
 void TestClipboardX11::cleanup()
 {
-    // Nothing of a paste reaches the next test's fields.
-    QVERIFY(readsEnded());
-    QTRY_VERIFY(!UserPaste::holdsKeys());
+    QVERIFY(pastesEnded());
     m_Owner.reset();
     m_App.reset();
     m_Client.reset();
