@@ -163,14 +163,12 @@ public:
         return sent.contains(QLatin1String("FunctionCallEvent")) ? sent : QString();
     }
     bool answered(int timeout) { return !answer(timeout).isEmpty(); }
-    // Asks, runs `meanwhile`, and tells how long the answer took.
-    template <class Meanwhile>
-    qint64 timeAnswer(Meanwhile meanwhile)
+    // Asks, and tells how long the answer took; -1 when none came.
+    qint64 answerTime()
     {
         QElapsedTimer clock;
         clock.start();
         call();
-        meanwhile();
         return answered(FakeZre::defaultTimeout * 2) ? clock.elapsed() : -1;
     }
 

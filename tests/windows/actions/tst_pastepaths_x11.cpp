@@ -52,6 +52,12 @@ QByteArray linesOf(qsizetype size)
     return text;
 }
 
+// Far below the five seconds and more that a read of a hung owner's clipboard held the client; above the
+// longest pause of a busy machine's scheduler.
+constexpr qint64 stillLimitMs = 1500;
+// The same for the time from the click or key to the open menu, which counts xdotool's start too.
+constexpr qint64 openLimitMs = 2500;
+
 // The longest time the client's event loop stood still while it is watched.
 class StillWatch : public QObject
 {
@@ -240,11 +246,11 @@ void TestPastePathsX11::fieldMenus()
     QTRY_VERIFY(ClipboardWatch::instance().mayHoldText());
     StillWatch still;
     const MenuSeen hung = openMenu(editOf(field), how, false);
-    QVERIFY2(hung.openedAfterMs >= 0 && hung.openedAfterMs < answerLimitMs,
+    QVERIFY2(hung.openedAfterMs >= 0 && hung.openedAfterMs < openLimitMs,
              qPrintable(QStringLiteral("opened after %1 ms").arg(hung.openedAfterMs)));
-    QVERIFY2(still.longestMs() < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
+    QVERIFY2(still.longestMs() < stillLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
     QVERIFY(hung.pasteOn);
-    const qint64 answer = other.timeAnswer([] {});
+    const qint64 answer = other.answerTime();
     QVERIFY2(answer >= 0 && answer < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(answer)));
 
     m_Owner = std::make_unique<SelectionOwner>();
@@ -273,8 +279,10 @@ void TestPastePathsX11::middleButton()
     FrontCaller other(*m_Client);
     QVERIFY(other.start());
     StillWatch still;
-    const qint64 answer = other.timeAnswer([this, edit] { click(edit, 2); });
-    QVERIFY2(still.longestMs() < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
+    QVERIFY(click(edit, 2));
+    // Another application is answered while the read waits.
+    const qint64 answer = other.answerTime();
+    QVERIFY2(still.longestMs() < stillLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
     QVERIFY2(answer >= 0 && answer < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(answer)));
     QVERIFY(readsEnded());
     QCOMPARE(textOf(field), QString());
@@ -352,11 +360,11 @@ void TestPastePathsX11::fileDialog()
         m_Owner->hang();
         QTRY_VERIFY(!byMenu || ClipboardWatch::instance().mayHoldText());
         StillWatch still;
-        const qint64 answer = other.timeAnswer([&] {
-            const MenuSeen seen = paste(false);
-            QVERIFY(!byMenu || seen.pasteOn);
-        });
-        QVERIFY2(still.longestMs() < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
+        const MenuSeen seen = paste(false);
+        QVERIFY(!byMenu || seen.pasteOn);
+        // Another application is answered while a read waits.
+        const qint64 answer = other.answerTime();
+        QVERIFY2(still.longestMs() < stillLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
         QVERIFY2(answer >= 0 && answer < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(answer)));
         QVERIFY(readsEnded());
         QCOMPARE(name->text(), QString());
@@ -412,7 +420,7 @@ void TestPastePathsX11::bigTexts()
         FrontCaller asking(*m_Client);
         QVERIFY(asking.start());
         asking.call(QStringLiteral("cbget"));
-        const qint64 answer = other.timeAnswer([] {});
+        const qint64 answer = other.answerTime();
         QVERIFY2(answer >= 0 && answer < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(answer)));
         const QString got = asking.answer(ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
         QCOMPARE(got.size() > size, taken);
@@ -430,13 +438,13 @@ void TestPastePathsX11::bigTexts()
         QVERIFY(XInput::keys({how}));
     QVERIFY(readsEnded());
     QTRY_VERIFY(!UserPaste::holdsKeys());
-    const qint64 answer = other.timeAnswer([] {});
+    const qint64 answer = other.answerTime();
     qInfo("%lld bytes by %s: in after %lld ms, the client stood still %lld ms at most", qlonglong(size),
           qPrintable(how), clock.elapsed(), still.longestMs());
     QVERIFY2(answer >= 0 && answer < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(answer)));
     QCOMPARE(textOf(field).size(), taken ? text.size() : 0);
     if (!taken)
-        QVERIFY2(still.longestMs() < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
+        QVERIFY2(still.longestMs() < stillLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
 }
 
 void TestPastePathsX11::drops_data()
@@ -475,11 +483,12 @@ void TestPastePathsX11::drops()
     FrontCaller other(*m_Client);
     QVERIFY(other.start());
     StillWatch still;
-    const qint64 answer = other.timeAnswer([from, to] { XInput::dragAt(from, to); });
+    QVERIFY(XInput::dragAt(from, to));
+    const qint64 answer = other.answerTime();
     QVERIFY(readsEnded());
     QTRY_VERIFY(!UserPaste::holdsKeys());
     qInfo("%lld bytes dropped: the client stood still %lld ms at most", qlonglong(text.size()), still.longestMs());
-    QVERIFY2(still.longestMs() < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
+    QVERIFY2(still.longestMs() < stillLimitMs, qPrintable(QStringLiteral("%1 ms").arg(still.longestMs())));
     QVERIFY2(answer >= 0 && answer < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(answer)));
     if (text.size() > ClipboardReader::maxBytes)
         QCOMPARE(textOf(field), QString());
