@@ -4,6 +4,7 @@
 #include "core/tree/NodeFactory.h"
 #include "core/tree/UiHooks.h"
 #include "windows/actions/ActionNodeClasses.h"
+#include "windows/actions/StockEdits.h"
 #include "windows/layouts/BoxNodes.h"
 #include "windows/layouts/GridNode.h"
 #include "windows/layouts/GroupNode.h"
@@ -24,6 +25,8 @@
 void registerWindowNodeClasses()
 {
     registerActionNodeClasses();
+    // Qt's own edit widgets read the clipboard as the client's do, from the first one on.
+    StockEdits::install();
     UiHooks::instance().containerAnswers = &ContainerRegistry::instance();
     using NodeFactory::construct;
     using NodeFactory::registerClass;

@@ -93,29 +93,33 @@ void Standard::addClipboardFunctions()
         clipboard()->setText(value(0));
         sendInteger(1, 1);
     });
-    addFunction(frontCalls::cbget, anyCount,
-                [this] { withClipboardText([this](const QString& text) { sendString(1, text); }); });
+    // A clipboard whose text did not come in time gives an empty text.
+    addFunction(frontCalls::cbget, anyCount, [this] {
+        withClipboardText([this](const ClipboardReader::Answer& answer) { sendString(1, answer.text); });
+    });
     addFunction(frontCalls::cbadd, 1, [this] {
-        withClipboardText([this, added = value(0)](const QString& text) {
-            clipboard()->setText(text + added);
+        withClipboardText([this, added = value(0)](const ClipboardReader::Answer& answer) {
+            // Without the whole text held now, the clipboard keeps it: the call fails.
+            if (answer.outcome == ClipboardReader::Answer::Failed) {
+                sendInteger(1, 0);
+                return;
+            }
+            clipboard()->setText(answer.text + added);
             sendInteger(1, 1);
         });
     });
 }
 
-void Standard::withClipboardText(std::function<void(const QString&)> use)
+void Standard::withClipboardText(std::function<void(const ClipboardReader::Answer&)> use)
 {
-    if (ClipboardReader::textAtHand()) {
-        use(clipboard()->text());
-        return;
-    }
     Controller* controller = registry()->controller();
     // The peer's next commands wait for the answer, and the controller stays until it is given.
     auto hold = std::make_shared<Controller::InputHold>(controller);
-    ClipboardReader::readText(this, [controller, hold, use = std::move(use)](const QString& text) {
-        if (!controller->isClosed())
-            use(text);
-    });
+    ClipboardReader::readText(ClipboardReader::Source::Clipboard, this,
+                              [controller, hold, use = std::move(use)](const ClipboardReader::Answer& answer) {
+                                  if (!controller->isClosed())
+                                      use(answer);
+                              });
 }
 
 void Standard::addReportFunctions()

@@ -7,6 +7,7 @@
 
 #include "core/protocol/FrontCallModule.h"
 #include "core/protocol/ReportPrinter.h"
+#include "platform/ClipboardReader.h"
 
 class QProcess;
 class QSoundEffect;
@@ -36,8 +37,8 @@ private:
     bool releaseProgram();
     void shellexec();
     void playsound();
-    // Runs `use` with the clipboard's text once its owner gave it (bounded), outside the receive path.
-    void withClipboardText(std::function<void(const QString&)> use);
+    // Runs `use` with what a read of the clipboard gave (bounded), outside the receive path.
+    void withClipboardText(std::function<void(const ClipboardReader::Answer&)> use);
     void chooseFile(bool save);
     void chooseDirectory();
     void sendChosen(const QString& path);

@@ -6,6 +6,7 @@
 
 #include "core/tree/ControllerUI.h"
 #include "core/tree/View.h"
+#include "platform/ClipboardReader.h"
 
 namespace {
 // Input that changes what a field holds or where its cursor is; a mere move of the pointer is not.
@@ -24,6 +25,13 @@ bool takesInput(const QEvent* event)
     default:
         return false;
     }
+}
+
+// Another program's drop: its text is read aside first, and dropped again once it is in; that drop waits
+// here. Held now, its data would be read at once, from a program that may hang.
+bool isOtherProgramsDrop(const QEvent* event)
+{
+    return event->type() == QEvent::Drop && ClipboardReader::isOtherProgramsDrop(static_cast<const QDropEvent*>(event));
 }
 } // namespace
 
@@ -59,7 +67,7 @@ View* InputOrder::viewOf(QObject* widget) const
 
 bool InputOrder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!takesInput(event) || !watched->isWidgetType())
+    if (!takesInput(event) || !watched->isWidgetType() || isOtherProgramsDrop(event))
         return false;
     View* view = viewOf(watched);
     return view && view->eventQueue().holdInput(watched, event);

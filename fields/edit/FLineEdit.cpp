@@ -1,6 +1,5 @@
 #include "fields/edit/FLineEdit.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,6 +18,7 @@
 #include "fields/edit/EditedStretch.h"
 #include "fields/edit/SentText.h"
 #include "platform/ClipboardReader.h"
+#include "windows/actions/EditMenus.h"
 
 namespace {
 bool isTypedPosition(QChar position)
@@ -42,12 +42,6 @@ QString templateOf(const QString& picture)
         if (isTypedPosition(position))
             position = QLatin1Char(' ');
     return text;
-}
-
-// An entry of Qt's edit menu, by its object name where Qt gives one, else by its text.
-bool isStandardAction(const QAction* action, const QString& objectName, const QString& text)
-{
-    return action->objectName() == objectName || action->text().startsWith(text);
 }
 
 // The text a key types: a printable character without Control, Alt or Meta; empty for any other key.
@@ -349,8 +343,7 @@ void FLineEdit::mousePressEvent(QMouseEvent* event)
 
 void FLineEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    QClipboard* clipboard = QApplication::clipboard();
-    if (event->button() != Qt::MiddleButton || !clipboard->supportsSelection()) {
+    if (event->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection()) {
         QLineEdit::mouseReleaseEvent(event);
         return;
     }
@@ -358,7 +351,8 @@ void FLineEdit::mouseReleaseEvent(QMouseEvent* event)
         return;
     QLineEdit::deselect();
     QLineEdit::setCursorPosition(cursorPositionAt(event->position().toPoint()));
-    enterText(clipboard->text(QClipboard::Selection));
+    // What another program has selected is read aside, as the clipboard is for a paste.
+    UserPaste::paste(this, ClipboardReader::Source::Selection, [this](const QString& text) { enterText(text); });
 }
 
 void FLineEdit::mouseDoubleClickEvent(QMouseEvent* event)
@@ -383,7 +377,7 @@ void FLineEdit::dropEvent(QDropEvent* event)
 void FLineEdit::paste()
 {
     // The owner of the clipboard may hang: the text is read aside and entered when it arrives.
-    ClipboardReader::readText(this, [this](const QString& text) { enterText(text); });
+    UserPaste::paste(this, ClipboardReader::Source::Clipboard, [this](const QString& text) { enterText(text); });
 }
 
 void FLineEdit::cut()
@@ -658,17 +652,8 @@ QMenu* FLineEdit::createPopupMenu()
     View* view = m_Element ? m_Element->view() : nullptr;
     const bool active = m_Element && m_Element->listOwner()->attribute(attrs::active) != values::zero;
     if (view && active && decoration() && decoration()->actionContextMenu()) {
-        QMenu* menu = createStandardContextMenu();
         // The menu's paste and cut go by the field's rules too.
-        for (QAction* action : menu->actions()) {
-            if (isStandardAction(action, QStringLiteral("edit-paste"), QLineEdit::tr("&Paste"))) {
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                connect(action, &QAction::triggered, this, &FLineEdit::paste);
-            } else if (isStandardAction(action, QStringLiteral("edit-cut"), QLineEdit::tr("Cu&t"))) {
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                connect(action, &QAction::triggered, this, &FLineEdit::cut);
-            }
-        }
+        QMenu* menu = EditMenus::lineEditMenu(this, {[this] { paste(); }, [this] { cut(); }});
         menu->addSeparator();
         view->actionRegistry().buildActionPopup(menu);
         return menu;

@@ -4,16 +4,20 @@
 // connection sends, pictures edited with a block cursor, automatic next
 // field, a cursor the ZRE can set). Qt's setters are not virtual, so the
 // rules are enforced where text enters: keys, input methods, paste and drop.
+// Pastes read the clipboard aside (UserPaste), and its menu asks nothing of
+// the clipboard's owner.
 
 #include <QLineEdit>
 #include <QTimer>
+
+#include "windows/actions/UserPaste.h"
 
 class Decoration;
 class FormElement;
 class FWidget;
 class QMenu;
 
-class FLineEdit : public QLineEdit
+class FLineEdit : public QLineEdit, public OwnPasteHandling
 {
     Q_OBJECT
 public:

@@ -22,6 +22,7 @@
 #include "fields/edit/PlainTextValue.h"
 #include "fields/edit/SentText.h"
 #include "platform/ClipboardReader.h"
+#include "windows/actions/EditMenus.h"
 
 FMultiLineEdit::FMultiLineEdit(QWidget* parent, const QString& name, const Decoration* decoration, FormElement* element)
     : QTextEdit(parent)
@@ -165,20 +166,42 @@ void FMultiLineEdit::inputMethodEvent(QInputMethodEvent* event)
     QTextEdit::inputMethodEvent(&admittedEvent);
 }
 
+std::optional<ClipboardReader::Source> FMultiLineEdit::clipboardSource(const QMimeData* source) const
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (source == clipboard->mimeData(QClipboard::Clipboard))
+        return ClipboardReader::Source::Clipboard;
+    if (clipboard->supportsSelection() && source == clipboard->mimeData(QClipboard::Selection))
+        return ClipboardReader::Source::Selection;
+    return std::nullopt;
+}
+
+bool FMultiLineEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Asking the clipboard's data for its formats waits for the program that holds it: whether it holds
+    // text shows when it is read.
+    return clipboardSource(source) || QTextEdit::canInsertFromMimeData(source);
+}
+
 void FMultiLineEdit::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly() || !source)
         return;
-    // A paste of the clipboard (by key or menu): its owner may hang, so the text is read aside and
-    // entered when it arrives.
-    if (source == QApplication::clipboard()->mimeData()) {
-        ClipboardReader::readText(this, [this](const QString& text) {
-            if (!isReadOnly())
-                insertByRules(text);
-        });
+    // A paste of the clipboard (by key or menu) or of what is selected (by the middle button): its owner
+    // may hang, so the text is read aside and entered when it arrives.
+    if (const std::optional<ClipboardReader::Source> pasted = clipboardSource(source)) {
+        pasteFrom(*pasted);
         return;
     }
     insertByRules(source->text());
+}
+
+void FMultiLineEdit::pasteFrom(ClipboardReader::Source source)
+{
+    UserPaste::paste(this, source, [this](const QString& text) {
+        if (!isReadOnly())
+            insertByRules(text);
+    });
 }
 
 void FMultiLineEdit::focusInEvent(QFocusEvent* event)
@@ -247,7 +270,7 @@ QMenu* FMultiLineEdit::createPopupMenu()
         menu->addAction(menuTexts::copyField, this, &FMultiLineEdit::copyField);
         return menu;
     }
-    QMenu* menu = createStandardContextMenu();
+    QMenu* menu = EditMenus::textEditMenu(this, {}, {[this] { pasteFrom(ClipboardReader::Source::Clipboard); }, {}});
     if (view) {
         menu->addSeparator();
         view->actionRegistry().buildActionPopup(menu);

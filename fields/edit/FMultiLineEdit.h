@@ -6,12 +6,15 @@
 // the rules are enforced where text enters: keys, input methods, paste and drop.
 
 #include <QTextEdit>
+#include <optional>
+
+#include "windows/actions/UserPaste.h"
 
 class Decoration;
 class FormElement;
 class QMenu;
 
-class FMultiLineEdit : public QTextEdit
+class FMultiLineEdit : public QTextEdit, public OwnPasteHandling
 {
     Q_OBJECT
     Q_PROPERTY(QString cursorParagraph READ cursorParagraph)
@@ -57,6 +60,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
@@ -65,6 +69,10 @@ private:
     int scrollBarAllowance() const;
     bool isCurrent() const;
     void followInsertMode();
+    // The clipboard or what is selected, read aside; by the rules once it is in.
+    void pasteFrom(ClipboardReader::Source source);
+    // Which of the clipboard's data the source is, if it is one of them.
+    std::optional<ClipboardReader::Source> clipboardSource(const QMimeData* source) const;
 
     bool m_SuppressContextMenu = false;
     // The decoration given at construction, for an editor without element.

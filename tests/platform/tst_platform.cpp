@@ -4,6 +4,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "platform/CompoundText.h"
 #include "platform/FatalSignalReport.h"
 #include "platform/LocalAddresses.h"
 #include "platform/UserName.h"
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void localAddresses();
     void fatalSignalNames_data();
     void fatalSignalNames();
+    void compoundText_data();
+    void compoundText();
 };
 
 void TestPlatform::userName()
@@ -65,6 +68,36 @@ void TestPlatform::fatalSignalNames()
     QFETCH(int, code);
     QFETCH(QString, name);
     QCOMPARE(QString::fromLatin1(platform::fatalSignalName(signal, code)), name);
+}
+
+void TestPlatform::compoundText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Latin-1 as it is") << QByteArray("Gr\xfc\xdf"
+                                                    "e")
+                                      << QStringLiteral("Grüße");
+    QTest::newRow("Greek right half, then Latin-1 again")
+        << QByteArray("a \x1b-F\xe1\xe2 \x1b-A\xe4") << QStringLiteral("a αβ ä");
+    QTest::newRow("Cyrillic right half") << QByteArray("\x1b-L\xbf\xe0\xd8") << QStringLiteral("Привет").left(3);
+    QTest::newRow("Japanese in the left half, ASCII again")
+        << QByteArray("\x1b$(B\x46\x7c\x4b\x5c\x1b(B ok") << QStringLiteral("日本 ok");
+    QTest::newRow("Chinese in the right half") << QByteArray("\x1b$)A\xd6\xd0\xce\xc4") << QStringLiteral("中文");
+    QTest::newRow("Korean in the right half") << QByteArray("\x1b$)C\xc7\xd1") << QStringLiteral("한");
+    QTest::newRow("UTF-8 segment") << QByteArray("x\x1b%G\xe2\x82\xac\x1b%@y") << QStringLiteral("x€y");
+    QTest::newRow("extended segment") << QByteArray("\x1b%/1\x80\x8ciso8859-15\x02\xa4") << QStringLiteral("€");
+    QTest::newRow("tab and line feed kept, other controls left out") << QByteArray("a\tb\nc\x01\x7f\x85\x9b"
+                                                                                   "1]d")
+                                                                     << QStringLiteral("a\tb\ncd");
+    QTest::newRow("unknown set left out") << QByteArray("a\x1b-~\xe1\xe2\x1b-Ab") << QStringLiteral("ab");
+    QTest::newRow("cut short") << QByteArray("a\x1b$") << QStringLiteral("a");
+}
+
+void TestPlatform::compoundText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(CompoundText::decode(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -41,18 +41,23 @@ ClipboardWatch::ClipboardWatch()
 
 void ClipboardWatch::update()
 {
+    const bool mayHold = currentState();
+    if (mayHold == m_MayHoldText)
+        return;
+    m_MayHoldText = mayHold;
+    Q_EMIT mayHoldTextChanged(mayHold);
+}
+
+bool ClipboardWatch::currentState() const
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Our own text is read here, without the window system.
-    if (clipboard->ownsClipboard()) {
-        m_MayHoldText = !clipboard->text().isEmpty();
-        return;
-    }
+    if (clipboard->ownsClipboard())
+        return !clipboard->text().isEmpty();
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-        m_MayHoldText = x11ClipboardHasOwner(connection);
-        return;
-    }
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        return x11ClipboardHasOwner(connection);
     // Elsewhere (offscreen, Wayland) the offered formats are known here without asking the owner.
     const QMimeData* data = clipboard->mimeData();
-    m_MayHoldText = data && data->hasText();
+    return data && data->hasText();
 }

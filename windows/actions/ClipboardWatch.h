@@ -18,9 +18,14 @@ public:
     // not asked: pasting something else than text enters nothing).
     bool mayHoldText() const { return m_MayHoldText; }
 
+Q_SIGNALS:
+    // Whether the clipboard may hold text changed; a menu open meanwhile follows it.
+    void mayHoldTextChanged(bool mayHoldText);
+
 private:
     ClipboardWatch();
     void update();
+    bool currentState() const;
 
     bool m_MayHoldText = false;
 };

@@ -1,120 +1,43 @@
-// The clipboard on a real X server, held by another program (xclip). While that program hangs
-// (stopped), nothing a runtime does waits for it: commands, focus moves and runtimeStatus switches
-// are run at once, and another application's front call is answered beside them. Only the user's
+// The clipboard on a real X server, held by another program (xclip, or the tests' own owner). While that
+// program hangs (stopped), nothing a runtime does waits for it: commands, focus moves and runtimeStatus
+// switches are run at once, and another application's front call is answered beside them. Only the user's
 // paste reads the text, aside: with a live owner it enters it; with a hung one the client serves on
-// meanwhile, and the paste gives up after its bound and enters nothing.
+// meanwhile, and the paste gives up after its bound and enters nothing. A paste takes only the answer to its
+// own request, holds the keys typed after it until its text is in, and reads the older formats that some
+// programs offer alone.
 
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
-#include <csignal>
 
 #include "core/protocol/Names.h"
 #include "platform/ClipboardReader.h"
 #include "tests/fields/FieldsTestSupport.h"
 #include "tests/fields/records/TableTestSupport.h"
 #include "tests/support/XInput.h"
+#include "tests/windows/actions/ClipboardTestSupport.h"
 #include "windows/actions/ClipboardWatch.h"
 #include "windows/actions/LocalActions.h"
+#include "windows/actions/UserPaste.h"
 
 namespace {
-// Far below the five seconds that one read of a hung owner's clipboard took, far above a busy
-// machine's time for one command.
-constexpr qint64 answerLimitMs = 1000;
-
-// Window 1 with the Edit fields 3 and 4 and a Dialog whose local actions paste on CONTROL-V.
+// Window 1 with the Edit fields 3 and 4 and a Dialog whose local actions paste on CONTROL-V and whose
+// action 11 accepts on RETURN.
 QString fieldsWithDialog()
 {
     return QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"app\"} {runtimeStatus \"interactive\"} "
                           "{currentWindow \"1\"} {focus \"3\"}} {{Window 1 {{name \"w\"}} {{Form 2 {{name \"f\"}} "
-                          "{{Grid 5 {} {%1 %2}}}} {Dialog 60 {{active \"1\"}} {}}}} {Action 9 {{name \"accept\"}} "
-                          "{}}}}}\n")
+                          "{{Grid 5 {} {%1 %2}}}} {Dialog 60 {{active \"1\"}} {{Action 11 {{name \"accept\"} "
+                          "{active \"1\"} {acceleratorName \"RETURN\"}} {}}}}}} {Action 9 {{name \"accept\"}} {}}}}}\n")
         .arg(formField(3, QStringLiteral("a"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString()),
              formField(4, QStringLiteral("b"), QStringLiteral("{active \"1\"}"), QStringLiteral("Edit"), QString(), 1));
 }
 
-// Another program that owns the clipboard with a text, and can be made to hang.
-class ClipboardOwner
+// The value of a field as an event carries it.
+QString valueItem(const QString& value)
 {
-public:
-    ~ClipboardOwner()
-    {
-        if (m_Process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_Process.processId()), SIGCONT);
-        m_Process.kill();
-        m_Process.waitForFinished();
-    }
-
-    // True once the clipboard offers the text: the X server names it the owner, and it answers. A change
-    // of the clipboard is no sign of it: on a busy machine the news that an owner ended before it may come
-    // late.
-    bool start(const QString& text)
-    {
-        m_Process.start(QStringLiteral("xclip"),
-                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-        if (!m_Process.waitForStarted())
-            return false;
-        m_Process.write(text.toUtf8());
-        m_Process.closeWriteChannel();
-        return QTest::qWaitFor([&text] { return QGuiApplication::clipboard()->text() == text; },
-                               FakeZre::defaultTimeout);
-    }
-    void hang() { ::kill(pid_t(m_Process.processId()), SIGSTOP); }
-    void end()
-    {
-        ::kill(pid_t(m_Process.processId()), SIGCONT);
-        m_Process.kill();
-        m_Process.waitForFinished();
-    }
-
-private:
-    QProcess m_Process;
-};
-
-// Another application that asks for the front end's name again and again.
-class FrontCaller
-{
-public:
-    explicit FrontCaller(ClientHarness& client)
-        : m_App(client)
-    {}
-
-    // An interactive root: its front calls are answered at once.
-    bool start()
-    {
-        return m_App.isConnected()
-               && m_App.build(QStringLiteral("om 0 {{an 0 UserInterface 0 {{name \"other\"} "
-                                             "{runtimeStatus \"interactive\"}} {}}}\n"),
-                              0);
-    }
-    // Sends one front call of the standard module; the next call's command answers the event of this one.
-    void call(const QString& name = QStringLiteral("feinfo"))
-    {
-        ++m_Id;
-        m_App.zre().sendCommand(
-            QStringLiteral("om %1 {{an 0 FunctionCall %1 {{moduleName \"standard\"} {name \"%3\"} "
-                           "{paramCount \"1\"} {returnCount \"1\"}} {{FunctionCallParameter %2 {{dataType \"STRING\"} "
-                           "{value \"fename\"}} {}}}}}\n")
-                .arg(m_Id)
-                .arg(m_Id + 100000)
-                .arg(name));
-    }
-    // The answer to the call, or empty when none came in time.
-    QString answer(int timeout)
-    {
-        const QString sent = m_App.zre().readEvent(timeout);
-        return sent.contains(QLatin1String("FunctionCallEvent")) ? sent : QString();
-    }
-    bool answered(int timeout) { return !answer(timeout).isEmpty(); }
-
-private:
-    TestApplication m_App;
-    int m_Id = 10;
-};
+    return QStringLiteral("{ value \"%1\" }").arg(value);
+}
 } // namespace
 
 class TestClipboardX11 : public QObject
@@ -129,6 +52,13 @@ private Q_SLOTS:
     void pasteWithLiveOwner();
     void pasteWithHungOwner();
     void clipboardFrontCalls();
+    void lateAnswerIsNotTaken_data();
+    void lateAnswerIsNotTaken();
+    void keysWaitForThePaste_data();
+    void keysWaitForThePaste();
+    void olderFormats_data();
+    void olderFormats();
+    void cbaddWithoutAnswerKeepsTheText();
 
 private:
     QString pasteActive() const;
@@ -136,10 +66,14 @@ private:
     FLineEdit* edit(int id) const;
     // Sends the command with a mark; true once the client ran it.
     bool runs(const QString& changes);
+    // The events the client sends up to the given one, each answered.
+    QString eventsUntil(const QString& event);
+    // The same up to the event of action 9, which is queued now.
+    QString eventsUpToAction();
 
     std::unique_ptr<ClientHarness> m_Client;
     std::unique_ptr<FieldApplication> m_App;
-    std::unique_ptr<ClipboardOwner> m_Owner;
+    std::unique_ptr<SelectionOwner> m_Owner;
     int m_Command = 1;
 };
 
@@ -154,19 +88,15 @@ void TestClipboardX11::init()
 {
     m_Client = std::make_unique<ClientHarness>();
     m_App = std::make_unique<FieldApplication>(*m_Client, QStringLiteral("UTF-8"));
-    QVERIFY(m_App->isConnected());
-    QVERIFY(m_App->build(fieldsWithDialog(), 9));
-    QWidget* window = m_App->node(1)->widget();
-    QVERIFY(QTest::qWaitFor([window] { return window->isVisible(); }, FakeZre::defaultTimeout));
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(XInput::activate(window));
+    QVERIFY(showFields(*m_App, fieldsWithDialog(), 9));
     QTRY_VERIFY(edit(3) && edit(3)->hasFocus());
     drainEvents(m_App->zre());
-    m_Owner = std::make_unique<ClipboardOwner>();
+    m_Owner = std::make_unique<SelectionOwner>();
 }
 
 void TestClipboardX11::cleanup()
 {
+    QVERIFY(pastesEnded());
     m_Owner.reset();
     m_App.reset();
     m_Client.reset();
@@ -208,7 +138,7 @@ void TestClipboardX11::hungOwnerHoldsNothing()
     QFETCH(QStringList, commands);
     FrontCaller other(*m_Client);
     QVERIFY(other.start());
-    QVERIFY(m_Owner->start(QStringLiteral("held")));
+    QVERIFY(m_Owner->startXclip("held"));
     m_Owner->hang();
     for (int round = 0; round < 2; ++round) {
         for (const QString& command : std::as_const(commands)) {
@@ -229,10 +159,11 @@ void TestClipboardX11::hungOwnerHoldsNothing()
 // The user pastes what another program holds; once nobody holds the clipboard, paste is off.
 void TestClipboardX11::pasteWithLiveOwner()
 {
-    QVERIFY(m_Owner->start(QStringLiteral("pasted")));
+    QVERIFY(m_Owner->startXclip("pasted"));
     QVERIFY(runs(QStringLiteral("{un 0 {{focus \"4\"}}}")));
     QTRY_VERIFY(edit(4)->hasFocus());
-    QCOMPARE(pasteActive(), values::one);
+    // The news that another program holds the clipboard may come after the focus moved.
+    QTRY_COMPARE(pasteActive(), values::one);
     QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
     QTRY_COMPARE(edit(4)->text(), QStringLiteral("pasted"));
 
@@ -250,7 +181,7 @@ void TestClipboardX11::pasteWithHungOwner()
 {
     FrontCaller other(*m_Client);
     QVERIFY(other.start());
-    QVERIFY(m_Owner->start(QStringLiteral("never")));
+    QVERIFY(m_Owner->startXclip("never"));
     m_Owner->hang();
     QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
     QElapsedTimer timer;
@@ -260,13 +191,12 @@ void TestClipboardX11::pasteWithHungOwner()
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed < answerLimitMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     // The read gives up after its bound and enters nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(!ClipboardReader::readUnderWay(), ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
+    QVERIFY(readsEnded());
     QCOMPARE(edit(3)->text(), QString());
     QVERIFY(actionGoesThrough(*m_App, 9));
-    // With an owner that answers, the next paste works (one asked while the hung read was under way
-    // would take its empty text).
-    m_Owner = std::make_unique<ClipboardOwner>();
-    QVERIFY(m_Owner->start(QStringLiteral("again")));
+    // With an owner that answers, the next paste works.
+    m_Owner = std::make_unique<SelectionOwner>();
+    QVERIFY(m_Owner->startXclip("again"));
     QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
     QTRY_COMPARE(edit(3)->text(), QStringLiteral("again"));
 }
@@ -279,7 +209,7 @@ void TestClipboardX11::clipboardFrontCalls()
     QVERIFY(asking.start());
     FrontCaller other(*m_Client);
     QVERIFY(other.start());
-    QVERIFY(m_Owner->start(QStringLiteral("live text")));
+    QVERIFY(m_Owner->startXclip("live text"));
     asking.call(QStringLiteral("cbget"));
     const QString live = asking.answer(FakeZre::defaultTimeout);
     QVERIFY2(live.contains(QLatin1String("live text")), qPrintable(live));
@@ -295,6 +225,142 @@ void TestClipboardX11::clipboardFrontCalls()
     const QString hung = asking.answer(ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
     QVERIFY2(!hung.isEmpty() && !hung.contains(QLatin1String("live text")), qPrintable(hung));
     qInfo("a front call's read of a hung owner's clipboard was answered after %lld ms", timer.elapsed());
+}
+
+QString TestClipboardX11::eventsUntil(const QString& event)
+{
+    QString sent;
+    for (int round = 0; round < 8 && !sent.contains(event); ++round) {
+        const QString next = m_App->zre().readEvent();
+        if (next.isEmpty())
+            break;
+        sent += next;
+        m_App->zre().sendCommand(QStringLiteral("om %1 {}\n").arg(8000 + round));
+    }
+    return sent;
+}
+
+QString TestClipboardX11::eventsUpToAction()
+{
+    m_App->view().eventQueue().queueActionEvent(m_App->node(9));
+    return eventsUntil(QStringLiteral("ActionEvent 0 { { idRef \"9\""));
+}
+
+void TestClipboardX11::lateAnswerIsNotTaken_data()
+{
+    QTest::addColumn<bool>("byFrontCall");
+    QTest::newRow("paste") << false;
+    QTest::newRow("front call") << true;
+}
+
+// The owner answers each request only after it answered the one before again, late, to the window that
+// now asks (as a program that resumed after a hang does where the X server gave the new window the old
+// one's number), with a list of its formats. Only the answer to the read under way is taken.
+void TestClipboardX11::lateAnswerIsNotTaken()
+{
+    QFETCH(bool, byFrontCall);
+    QVERIFY(m_Owner->startOwner({QStringLiteral("--late-answers")}, "fresh"));
+    if (byFrontCall) {
+        FrontCaller asking(*m_Client);
+        QVERIFY(asking.start());
+        for (int round = 0; round < 3; ++round) {
+            asking.call(QStringLiteral("cbget"));
+            const QString answer = asking.answer(ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
+            QVERIFY2(answer.contains(QLatin1String("\"fresh\"")), qPrintable(answer));
+        }
+        return;
+    }
+    for (int round = 0; round < 3; ++round)
+        QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
+    QTRY_COMPARE(edit(3)->text(), QStringLiteral("freshfreshfresh"));
+    QVERIFY(readsEnded());
+    QCOMPARE(edit(3)->text(), QStringLiteral("freshfreshfresh"));
+    QVERIFY2(eventsUpToAction().contains(valueItem(QStringLiteral("freshfreshfresh"))), "the value sent");
+}
+
+void TestClipboardX11::keysWaitForThePaste_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    // What the runtime gets: the pasted text as the value, before the event of the key typed after it.
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Return") << QStringList{QStringLiteral("Return")} << QStringLiteral("ActionEvent 0 { { idRef \"11\"")
+                            << QStringLiteral("OWNERTEXT");
+    QTest::newRow("Tab") << QStringList{QStringLiteral("Tab")} << QStringLiteral("KeyEvent 0 { { keyName \"Tab\"")
+                         << QStringLiteral("OWNERTEXT");
+    QTest::newRow("abc") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                         << QStringLiteral("ActionEvent 0 { { idRef \"9\"") << QStringLiteral("OWNERTEXTabc");
+}
+
+// An owner that answers in 300 ms (a remote program, a busy editor): the keys typed right after Ctrl+V wait
+// for the pasted text and then go on in the order typed.
+void TestClipboardX11::keysWaitForThePaste()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, event);
+    QFETCH(QString, value);
+    QVERIFY(m_Owner->startOwner({QStringLiteral("--delay-ms"), QStringLiteral("300")}, "OWNERTEXT"));
+    QVERIFY(XInput::keys(QStringList{QStringLiteral("ctrl+v")} + typed));
+    QTRY_COMPARE(edit(3)->text(), value);
+    const QString sent = event.contains(QLatin1String("idRef \"9\"")) ? eventsUpToAction() : eventsUntil(event);
+    const qsizetype valueAt = sent.indexOf(valueItem(value));
+    QVERIFY2(valueAt >= 0 && valueAt < sent.indexOf(event), qPrintable(sent));
+}
+
+void TestClipboardX11::olderFormats_data()
+{
+    QTest::addColumn<QStringList>("owner");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QByteArray latin1("Gr\xfc\xdf"
+                            "e");
+    const QString greeting = QStringLiteral("Grüße");
+    const auto offering = [](const char* format) {
+        return QStringList{QStringLiteral("--targets"), QLatin1String(format)};
+    };
+    QTest::newRow("STRING alone") << offering("STRING") << latin1 << greeting;
+    QTest::newRow("STRING, by xclip") << QStringList{QStringLiteral("xclip"), QStringLiteral("STRING")} << latin1
+                                      << greeting;
+    QTest::newRow("TEXT alone") << offering("TEXT") << latin1 << greeting;
+    QTest::newRow("COMPOUND_TEXT alone") << offering("COMPOUND_TEXT")
+                                         << QByteArray("Gr\xfc\xdf"
+                                                       "e \x1b-F\xe1\xe2\x1b-A\xe4")
+                                         << QStringLiteral("Grüße αβä");
+    QTest::newRow("text/plain alone") << offering("text/plain;charset=utf-8") << greeting.toUtf8() << greeting;
+}
+
+// Older and remote programs offer STRING, TEXT or COMPOUND_TEXT, not UTF8_STRING: their text is pasted and
+// given to cbget all the same.
+void TestClipboardX11::olderFormats()
+{
+    QFETCH(QStringList, owner);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    if (owner.first() == QLatin1String("xclip"))
+        QVERIFY(m_Owner->startXclip(bytes, QStringLiteral("clipboard"), owner.last()));
+    else
+        QVERIFY(m_Owner->startOwner(owner, bytes));
+    QVERIFY(XInput::keys({QStringLiteral("ctrl+v")}));
+    QTRY_COMPARE(edit(3)->text(), text);
+    FrontCaller asking(*m_Client);
+    QVERIFY(asking.start());
+    asking.call(QStringLiteral("cbget"));
+    const QString answer = asking.answer(ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
+    QVERIFY2(answer.contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(answer));
+}
+
+// cbadd whose read of the clipboard gets no answer in time fails, and the clipboard keeps its owner's text.
+void TestClipboardX11::cbaddWithoutAnswerKeepsTheText()
+{
+    QVERIFY(m_Owner->startXclip("held"));
+    m_Owner->hang();
+    FrontCaller asking(*m_Client);
+    QVERIFY(asking.start());
+    asking.call(QStringLiteral("cbadd"), QStringLiteral("more"));
+    const QString answer = asking.answer(ClipboardReader::timeoutMs + FakeZre::defaultTimeout);
+    QVERIFY2(answer.contains(QLatin1String("\"INTEGER\" } { isNull \"0\" } { value \"0\"")), qPrintable(answer));
+    // The other program still holds the clipboard: the client did not put the added text alone there.
+    QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
 }
 
 QTEST_MAIN(TestClipboardX11)
