@@ -12,6 +12,12 @@ TerminalPort::TerminalPort(int greetingDelay, const QByteArray& greeting)
     listen(QHostAddress::LocalHost, 0);
 }
 
+bool TerminalPort::listenOn(const QHostAddress& address, quint16 port)
+{
+    close();
+    return listen(address, port);
+}
+
 void TerminalPort::take()
 {
     while (QTcpSocket* connection = nextPendingConnection()) {

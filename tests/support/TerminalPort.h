@@ -14,6 +14,8 @@ public:
 
     // Greets after so many milliseconds; never when negative.
     explicit TerminalPort(int greetingDelay = 0, const QByteArray& greeting = QByteArray(sshGreeting));
+    // Listens on the address and port instead, as the server it stands for would; false when taken.
+    bool listenOn(const QHostAddress& address, quint16 port);
     // Connections taken so far.
     int connectionsTaken() const { return m_Taken; }
 

@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +28,7 @@
 #include "tests/support/FreePorts.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TemporaryEtc.h"
+#include "tests/support/TerminalPort.h"
 #include "tests/support/TerminalStandIn.h"
 #include "tests/support/WindowChild.h"
 #include "tests/support/XInput.h"
@@ -229,8 +229,8 @@ void TestShortcutWizardX11::terminalShortcutWithRule()
     // Started from the list, the terminal program is handed what the shortcut
     // says, and the rules answer what it prints: the password typed into the
     // prompt, the command after the login, and the rule added in the editor.
-    QTcpServer sshPort;
-    if (!sshPort.listen(QHostAddress(server), 22))
+    TerminalPort sshPort;
+    if (!sshPort.listenOn(QHostAddress(server), 22))
         QSKIP("port 22 of the test's address cannot be taken here");
     TerminalStandIn standIn;
     standIn.setScript({QStringLiteral("handle"), TerminalStandIn::print(QStringLiteral("Password:")),
