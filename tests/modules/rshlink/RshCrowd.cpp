@@ -1,6 +1,7 @@
 #include "tests/modules/rshlink/RshCrowd.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
@@ -76,9 +77,15 @@ bool RshCrowd::gather(const std::vector<quint32>& addresses, int perAddress)
     return true;
 }
 
-void RshCrowd::startReturning(const std::vector<quint32>& addresses)
+bool RshCrowd::granted()
 {
-    m_Returning = std::thread([this, addresses] {
+    return std::all_of(m_Peers.begin(), m_Peers.end(),
+                       [](const std::unique_ptr<RshPeer>& peer) { return peer->read(1) == QByteArray(1, '\0'); });
+}
+
+void RshCrowd::startReturning(const std::vector<quint32>& addresses, std::chrono::milliseconds pause)
+{
+    m_Returning = std::thread([this, addresses, pause] {
         std::deque<std::unique_ptr<RshPeer>> own;
         for (std::size_t round = 0; !m_Done; ++round) {
             join(own, addresses[round % addresses.size()]);
@@ -86,7 +93,7 @@ void RshCrowd::startReturning(const std::vector<quint32>& addresses)
                 own.front()->reset();
                 own.pop_front();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(pause);
         }
         for (auto& peer : own)
             peer->reset();

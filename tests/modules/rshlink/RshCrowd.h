@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -37,8 +38,11 @@ public:
     // That many connections from each address, one address after the other
     // in each round; false when one could not connect or send.
     bool gather(const std::vector<quint32>& addresses, int perAddress);
-    // Starts the one that leaves and comes back.
-    void startReturning(const std::vector<quint32>& addresses);
+    // True when every gathered connection was granted its request.
+    bool granted();
+    // Starts the one that leaves and comes back, after each pause.
+    void startReturning(const std::vector<quint32>& addresses,
+                        std::chrono::milliseconds pause = std::chrono::milliseconds(5));
     // Starts that many connections from each address, each of which comes
     // back as soon as the daemon has closed it.
     void startReconnecting(const std::vector<quint32>& addresses, int perAddress);

@@ -1306,7 +1306,13 @@ void TestRshDaemon::crowdKeepsNoTrustedClientOut()
     QVERIFY(fixture().start());
     RshCrowd crowd(fixture().port(), said);
     QVERIFY(crowd.gather(crowdAddresses, perAddress));
-    crowd.startReturning(crowdAddresses);
+    // A crowd of whole requests runs its commands before the client comes;
+    // its returning one starts a command each time, as a busy client would,
+    // not hundreds a second (each start costs processes, which a trusted
+    // host may run as it likes).
+    const bool running = said.count('\0') == 4;
+    QVERIFY(!running || crowd.granted());
+    crowd.startReturning(crowdAddresses, std::chrono::milliseconds(running ? 100 : 5));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const qint64 answerMs = trustedAnswerMs();
         QVERIFY2(answerMs >= 0 && answerMs < promptMs, qPrintable(QString::number(answerMs)));
